@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need; only what is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # libraries
+  qt6-base-dev libxml2-dev libxslt1-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libsdl2-dev libcurl4-openssl-dev libcdio-dev
+  zlib1g-dev libjpeg-dev libpng-dev libvorbis-dev libogg-dev
+  # tests
+  libgtest-dev libgmock-dev libxml2-utils python3 python3-mutagen sox id3v2
+  # encoders, taggers and outside readers the program and the tests call
+  ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# The package lists may be stale or absent on a new machine: refresh once, then install.
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

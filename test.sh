@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test with ctest.
+#   ./test.sh          normal build
+#   ./test.sh --asan   AddressSanitizer + UndefinedBehaviorSanitizer build
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+mode=debug
+extra=()
+for arg in "$@"; do
+  case "$arg" in
+    --asan) mode=asan; extra+=(-DVLK_SANITIZE=ON) ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+"$root/scripts/install-deps.sh"
+build="$root/build/test-$mode"
+"$root/scripts/build.sh" "$build" RelWithDebInfo "${extra[@]}"
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Qt's own start-up allocations are not ours to chase.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
