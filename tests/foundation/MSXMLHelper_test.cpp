@@ -97,6 +97,12 @@ TEST(MSXMLHelper, DocumentsCannotReachOtherFilesOrExplode)
     doc->loadXML(QStringLiteral("<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1\">]><a>&x;</a>").arg(secret));
     EXPECT_FALSE(doc->documentElement().text().contains(QStringLiteral("secret")));
 
+    const QString dtd = dir.file(QStringLiteral("leak.dtd"));
+    ASSERT_TRUE(vlktest::writeFileBytes(dtd, "<!ENTITY leak \"top secret\">"));
+    if (doc->loadXML(QStringLiteral("<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://%1\"> %p;]><a>&leak;</a>").arg(dtd))) {
+        EXPECT_FALSE(doc->documentElement().text().contains(QStringLiteral("secret")));
+    }
+
     QString laughs = QStringLiteral("<!DOCTYPE a [<!ENTITY l0 \"hahahahahahahahahaha\">");
     for (int i = 1; i <= 10; ++i)
         laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
