@@ -14,7 +14,7 @@ void TIntegerList::CheckBounds(int Value) const
 void TIntegerList::CheckIndex(int Index, int limit) const
 {
     if (Index < 0 || Index >= limit)
-        throw EIntegerListIndexError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
 void TIntegerList::SetMin(int Value)

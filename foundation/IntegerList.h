@@ -8,18 +8,18 @@
 // How Find treats equal values; the other operations ignore it.
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
-// A value outside the list's bounds.
-class EOutOfRange : public EVLKException {
-public:
-    using EVLKException::EVLKException;
-    const char* className() const noexcept override { return "EOutOfRange"; }
-};
-
-// A position outside the list.
-class EIntegerListIndexError : public EVLKException {
+// A position outside a list.
+class EListError : public EVLKException {
 public:
     using EVLKException::EVLKException;
     const char* className() const noexcept override { return "EListError"; }
+};
+
+// A value outside the list's bounds.
+class EOutOfRange : public EListError {
+public:
+    using EListError::EListError;
+    const char* className() const noexcept override { return "EOutOfRange"; }
 };
 
 // An ordered list of 32-bit integers with optional bounds and an optional sorted mode that

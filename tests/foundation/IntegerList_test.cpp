@@ -49,12 +49,12 @@ TEST(IntegerList, BasicEditingAndReading)
 TEST(IntegerList, PositionsOutsideTheListAreRejected)
 {
     TIntegerList list = listOf({ 1, 2 });
-    EXPECT_THROW(list.Get(-1), EIntegerListIndexError);
-    EXPECT_THROW(list.Put(2, 0), EIntegerListIndexError);
-    EXPECT_THROW(list.Delete(2), EIntegerListIndexError);
-    EXPECT_THROW(list.Exchange(0, 2), EIntegerListIndexError);
-    EXPECT_THROW(list.Move(-1, 0), EIntegerListIndexError);
-    EXPECT_THROW(list.Insert(3, 0), EIntegerListIndexError);
+    EXPECT_THROW(list.Get(-1), EListError);
+    EXPECT_THROW(list.Put(2, 0), EListError);
+    EXPECT_THROW(list.Delete(2), EListError);
+    EXPECT_THROW(list.Exchange(0, 2), EListError);
+    EXPECT_THROW(list.Move(-1, 0), EListError);
+    EXPECT_THROW(list.Insert(3, 0), EListError);
     EXPECT_EQ(list.CommaString(), "1,2");
 }
 
