@@ -1,5 +1,7 @@
 #include "foundation/DRVClassHelper.h"
 
+#include "foundation/ClassHelperDetail.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -22,21 +24,9 @@ namespace {
 
 constexpr std::array<quint8, 10> kRatingSteps = { 25, 51, 76, 102, 127, 153, 178, 204, 229, 255 };
 
-// The extension is taken from the name only, after the last path separator or drive colon.
-QString upperExtension(const QString& filename)
-{
-    qsizetype nameStart = 0;
-    for (const QChar separator : { QChar(u'/'), QChar(u'\\'), QChar(u':') })
-        nameStart = std::max(nameStart, filename.lastIndexOf(separator) + 1);
-    const qsizetype dot = filename.lastIndexOf(u'.');
-    if (dot < nameStart)
-        return {};
-    return filename.mid(dot).toUpper();
-}
-
 bool hasExtension(const QString& filename, std::initializer_list<const char*> extensions)
 {
-    const QString ext = upperExtension(filename);
+    const QString ext = classhelper::extensionOf(filename).toUpper();
     if (ext.isEmpty())
         return false;
     for (const char* candidate : extensions) {
@@ -46,40 +36,13 @@ bool hasExtension(const QString& filename, std::initializer_list<const char*> ex
     return false;
 }
 
-// The cleaned name with its extension (from its last ".") replaced, or ext appended.
-QString withExtension(const QString& name, const QString& ext)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot < 0 ? name : name.left(dot)) + ext;
-}
-
-QString withTrailingSeparator(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
-// Any entry blocks a new file of that name, a folder or a dangling link as much as a file.
-bool pathOccupied(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// Sane integer reading of the parts of a masked time stamp: a blank is an unfilled digit.
+// A part of a masked time stamp as a number; a blank is an unfilled digit.
 int maskedNumber(QString text)
 {
     text.replace(u' ', u'0');
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : 0;
-}
-
-// File times keep the two-second resolution of the DOS date-time form the files' times are
-// compared in.
-QDateTime toEvenSecond(const QDateTime& local)
-{
-    const QTime t = local.time();
-    return QDateTime(local.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), Qt::LocalTime);
 }
 
 void silenceStandardHandles(QProcess& process)
@@ -90,6 +53,8 @@ void silenceStandardHandles(QProcess& process)
 }
 
 } // namespace
+
+using namespace classhelper;
 
 bool TDRVClassHelper::IsCDAFile(const QString& Filename)
 {

@@ -1,6 +1,7 @@
 #include "foundation/DRVXMLHelper.h"
 
 #include "foundation/AnsiCodePage.h"
+#include "foundation/ConvertError.h"
 #include "foundation/VLKException.h"
 
 #include <QFile>
@@ -438,7 +439,7 @@ QString TDRVXMLHelper::ParseSearchExpression(const QString& AString)
             bool ok = false;
             const int code = piece.toInt(&ok, 10);
             if (!ok || code < 0 || code > 0xFFFF)
-                throw EVLKException(QStringLiteral("'%1' is not a valid integer value").arg(piece));
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(piece));
             chars += QChar(char16_t(code));
         }
     }

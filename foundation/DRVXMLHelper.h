@@ -45,6 +45,6 @@ public:
     static QString WSToHTMLEx(const QString& AString);
     static void FlattenHTMLDoc(QStringList& ADoc, bool ARemoveATags);
     static QString GetSearchExpression(const QString& AString);
-    // Throws EVLKException for a piece that is not a number.
+    // Throws EConvertError for a piece that is not a number.
     static QString ParseSearchExpression(const QString& AString);
 };

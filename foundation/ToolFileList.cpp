@@ -1,6 +1,7 @@
 #include "foundation/ToolFileList.h"
 
 #include "foundation/AnsiCodePage.h"
+#include "foundation/ClassHelperDetail.h"
 #include "foundation/DRVClassHelper.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@ std::unique_ptr<TFileListItemEx> copyWithoutJobMarks(const TFileListItemEx& item
     copy->NewVolumeID = 0;
     copy->NewVolumeName.clear();
     return copy;
-}
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash + 1);
 }
 
 } // namespace
@@ -172,7 +167,7 @@ QString TToolFileList::GetDatabaseIDAsString(int AIndex) const
 
 QString TToolFileList::GetFilePathFromList(int AIndex) const
 {
-    return folderOf(GetItem(AIndex)->Filename);
+    return classhelper::folderOf(GetItem(AIndex)->Filename);
 }
 
 void TToolFileList::SetModified(int AIndex, bool AValue)
@@ -241,7 +236,7 @@ void TToolFileList::GetDistinctPaths(QStringList& AList) const
     // Folders that differ only in case are different folders here.
     AList.clear();
     for (const auto& item : FItemList) {
-        const QString folder = folderOf(item->Filename);
+        const QString folder = classhelper::folderOf(item->Filename);
         if (!AList.contains(folder, Qt::CaseSensitive))
             AList.append(folder);
     }

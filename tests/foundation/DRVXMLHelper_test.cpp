@@ -1,6 +1,6 @@
 #include "foundation/DRVXMLHelper.h"
 
-#include "foundation/VLKException.h"
+#include "foundation/ConvertError.h"
 #include "support/test_support.h"
 #include "tests/foundation/QtPrinters.h"
 
@@ -265,7 +265,7 @@ TEST(SearchExpression, RoundTripsAndRejectsNonNumbers)
         TDRVXMLHelper::ParseSearchExpression(TDRVXMLHelper::GetSearchExpression(QString::fromUtf8("é€"))),
         QString::fromUtf8("%é€%"));
     EXPECT_EQ(TDRVXMLHelper::ParseSearchExpression(""), "%%");
-    EXPECT_THROW(TDRVXMLHelper::ParseSearchExpression("65,x"), EVLKException);
+    EXPECT_THROW(TDRVXMLHelper::ParseSearchExpression("65,x"), EConvertError);
     EXPECT_THROW(TDRVXMLHelper::ParseSearchExpression("65,,66"), EVLKException);
     EXPECT_THROW(TDRVXMLHelper::ParseSearchExpression("70000"), EVLKException);
 }
