@@ -8,8 +8,7 @@
 class EVLKException : public std::runtime_error {
 public:
     explicit EVLKException(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : std::runtime_error(message.toStdString()), m_message(message)
     {
     }
     const QString& message() const noexcept { return m_message; }
