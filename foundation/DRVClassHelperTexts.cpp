@@ -54,8 +54,8 @@ int TDRVClassHelper::CountOccurances(const QString& AString, QChar AChar)
 
 int TDRVClassHelper::CountCharMatches(QChar AChar, const QString& AString)
 {
-    // Counts cuts, not characters: the last cut drops a character even when no separator is
-    // left in the text, so "a,b,c" gives 3 and ",,," gives 2.
+    // Counts cuts, not separators: each cut also swallows the character after the separator,
+    // and one more cut follows the last separator ("a,bcd" gives 2, ",,," gives 2).
     QString s = AString;
     int count = 0;
     qsizetype position = s.indexOf(AChar) + 1;
