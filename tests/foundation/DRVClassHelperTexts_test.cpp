@@ -1,5 +1,6 @@
 #include "foundation/DRVClassHelper.h"
 
+#include "support/test_support.h"
 #include "tests/foundation/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -88,12 +89,13 @@ TEST(ClassHelperTextOperations, UrlAndParameterEncodings)
     EXPECT_EQ(TDRVClassHelper::ExtractVideoURL("http://example.org/watch?v=abc"), "");
 }
 
-TEST(ClassHelperTextOperations, ProgramParameters)
+TEST(ClassHelperTextOperations, ProgramParametersByName)
 {
-    // The test program's own arguments hold no name=value pair unless given.
-    EXPECT_EQ(TDRVClassHelper::GetParamValue("no-such-switch"), "");
-    const QStringList args = QCoreApplication::arguments();
-    ASSERT_FALSE(args.isEmpty());
+    EXPECT_EQ(TDRVClassHelper::GetParamValue("mode"), "");
+    const auto r = vlktest::runTool(QStringLiteral(VLK_BINARY_DIR "/tests/vlk_param_probe"),
+                                    { "/Lang=DE", "mode=Fast=Yes", "missing" }, 30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, "LANG[de]\nmode[fast=yes]\nmissing[]\n");
 }
 
 TEST(ClassHelperTextOperations, PasswordScrambler)
