@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+enum class TDRVAudioFileFileTypes : int;
+
 // Special-folder numbers the callers pass to GetSpecialFolderPath.
 enum : int {
     CSIDL_DESKTOP = 0x00,
@@ -102,6 +104,7 @@ public:
     static bool IsStream(const QString& AFilename);
     // Exact comparison: 0 MP3, 1 FLAC, 2 WMA, 3 WAVE, 4 WavPack, 5 MP4, 6 Musepack, 7 Ogg, 255 other.
     static quint8 GetFileTypeFromExt(const QString& AExt);
+    static TDRVAudioFileFileTypes GetFileFormatByExtension(const QString& AFilename);
     static QString GetFileFormatStringByExtension(const QString& AFilename);
     // As GetUniqueFilename, a candidate being taken when AList holds it (ignoring case).
     static QString GetUniqueFilenameByList(const QStringList& AList, const QString& ADirectory,

@@ -2,6 +2,7 @@
 
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/DRVClassHelper.h"
+#include "taglib/model/DRVAudioFileTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,42 @@ quint8 TDRVClassHelper::GetFileTypeFromExt(const QString& AExt)
             return entry.type;
     }
     return 255;
+}
+
+TDRVAudioFileFileTypes TDRVClassHelper::GetFileFormatByExtension(const QString& AFilename)
+{
+    using enum TDRVAudioFileFileTypes;
+    const struct {
+        const char* ext;
+        TDRVAudioFileFileTypes type;
+    } table[] = {
+        { ".MP3", aftMPEG },
+        { ".MP2", aftMPEG },
+        { ".MPC", aftMPEGPlus },
+        { ".MP+", aftMPEGPlus },
+        { ".APE", aftMonkey },
+        { ".WMA", aftWMA },
+        { ".AAC", aftAAC },
+        { ".FLAC", aftFLAC },
+        { ".FLA", aftFLAC },
+        { ".OGG", aftOGG },
+        { ".ID32", aftID3v2Cache },
+        { ".M4A", aftM4A },
+        { ".MP4", aftM4A },
+        { ".M4P", aftM4A },
+        { ".M4B", aftM4A },
+        { ".CDA", aftCDA },
+        { ".WAV", aftWAVE },
+        { ".WAVE", aftWAVE },
+        { ".WV", aftWavePack },
+        { ".WVC", aftWavePack },
+    };
+    const QString ext = extensionOf(AFilename).toUpper();
+    for (const auto& entry : table) {
+        if (!ext.isEmpty() && ext == QLatin1String(entry.ext))
+            return entry.type;
+    }
+    return aftUnknown;
 }
 
 QString TDRVClassHelper::GetFileFormatStringByExtension(const QString& AFilename)

@@ -1,4 +1,5 @@
 #include "foundation/DRVClassHelper.h"
+#include "taglib/model/DRVAudioFileTypes.h"
 
 #include "support/test_support.h"
 #include "tests/foundation/QtPrinters.h"
@@ -55,6 +56,41 @@ TEST(ClassHelperFileNames, KindsByExtension)
         { "a.wvc", "WavePack" }, { "a.txt", "" }, { "noext", "" } };
     for (const auto& f : formats)
         EXPECT_EQ(TDRVClassHelper::GetFileFormatStringByExtension(f.name), f.format) << f.name;
+}
+
+TEST(ClassHelperFileNames, FileFormatByExtension)
+{
+    using enum TDRVAudioFileFileTypes;
+    const struct {
+        const char* name;
+        TDRVAudioFileFileTypes type;
+    } cases[] = {
+        { "a.Mp3", aftMPEG },
+        { "a.mp2", aftMPEG },
+        { "a.mpc", aftMPEGPlus },
+        { "a.mp+", aftMPEGPlus },
+        { "a.ape", aftMonkey },
+        { "a.wma", aftWMA },
+        { "a.aac", aftAAC },
+        { "a.flac", aftFLAC },
+        { "a.fla", aftFLAC },
+        { "a.ogg", aftOGG },
+        { "x.ID32", aftID3v2Cache },
+        { "a.m4a", aftM4A },
+        { "a.mp4", aftM4A },
+        { "a.m4p", aftM4A },
+        { "a.m4b", aftM4A },
+        { "a.cda", aftCDA },
+        { "a.wav", aftWAVE },
+        { "a.wave", aftWAVE },
+        { "a.wv", aftWavePack },
+        { "a.wvc", aftWavePack },
+        { "a.ID31", aftUnknown },
+        { "a.txt", aftUnknown },
+        { "/x.mp3/a", aftUnknown },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDRVClassHelper::GetFileFormatByExtension(c.name), c.type) << c.name;
 }
 
 TEST(ClassHelperFileNames, UniqueNameByList)
