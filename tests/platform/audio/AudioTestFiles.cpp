@@ -4,8 +4,10 @@
 #include "platform/audio/EncoderOutput.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <memory>
@@ -18,6 +20,36 @@ vlktest::TempDir& runFolder()
 {
     static vlktest::TempDir folder;
     return folder;
+}
+
+// The encodings are shared by the test processes of one build and made once: each test runs in a
+// process of its own, and encoding two minutes of audio takes seconds. Bump the version when the
+// source or an encoding changes.
+QString sharedFolder()
+{
+    static const QString folder = [] {
+        const QString path = QStringLiteral(VLK_BINARY_DIR "/test-audio/v1");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
+// Another process may be making the same file: each makes its own under a private name and moves
+// it into place, so a reader never sees half a file.
+QString privateName(const QString& finalPath)
+{
+    const QFileInfo info(finalPath);
+    return info.dir().filePath(QStringLiteral("making-%1-%2").arg(QCoreApplication::applicationPid()).arg(info.fileName()));
+}
+
+bool publish(const QString& made, const QString& finalPath)
+{
+    if (QFile::exists(finalPath)) {
+        QFile::remove(made);
+        return true;
+    }
+    return QFile::rename(made, finalPath) || QFile::exists(finalPath);
 }
 
 bool encode(const QString& program, const QStringList& args)
@@ -60,45 +92,48 @@ QString scratchPath(const QString& name)
 
 QString sourceFile(const QString& kind)
 {
-    static QMap<QString, QString> made;
-    if (made.contains(kind))
-        return made.value(kind);
-    const QString wav = runFolder().file(QStringLiteral("source.wav"));
-    if (!QFile::exists(wav))
-        writeFile(wav, wavFile(kRate, 2, indexedPcm(0, kSourceFrames)));
-    const QString target = runFolder().file(QStringLiteral("source.") + kind);
-    bool ok = true;
+    static QMap<QString, QString> known;
+    if (known.contains(kind))
+        return known.value(kind);
+    const QString wav = QDir(sharedFolder()).filePath(QStringLiteral("source.wav"));
+    if (!QFile::exists(wav)) {
+        const QString made = privateName(wav);
+        writeFile(made, wavFile(kRate, 2, indexedPcm(0, kSourceFrames)));
+        publish(made, wav);
+    }
     if (kind == u"wav")
-        return made[kind] = wav;
+        return known[kind] = wav;
+    const QString target = QDir(sharedFolder()).filePath(QStringLiteral("source.") + kind);
+    if (QFile::exists(target))
+        return known[kind] = target;
+
+    const QString made = privateName(target);
+    const QStringList quietFfmpeg = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), wav};
+    bool ok = false;
     if (kind == u"flac")
-        ok = encode(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), target, wav});
+        ok = encode(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), made, wav});
     else if (kind == u"mp3")
-        ok = encode(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+        ok = encode(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, made});
     else if (kind == u"mp3-notag")
-        ok = encode(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-t"), wav, target});
+        ok = encode(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-t"), wav, made});
     else if (kind == u"ogg")
-        ok = encode(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), target, wav});
+        ok = encode(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), made, wav});
     else if (kind == u"wv")
-        ok = encode(QStringLiteral("wavpack"), {QStringLiteral("-q"), QStringLiteral("-y"), wav, QStringLiteral("-o"), target});
+        ok = encode(QStringLiteral("wavpack"), {QStringLiteral("-q"), QStringLiteral("-y"), wav, QStringLiteral("-o"), made});
     else if (kind == u"mpc")
-        ok = encode(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), QStringLiteral("--overwrite"), wav, target});
-    else if (kind == u"m4a")
+        ok = encode(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), QStringLiteral("--overwrite"), wav, made});
+    else if (kind == u"m4a" || kind == u"aac")
         // Without perceptual noise substitution: its noise comes from a generator whose state is
         // the whole history of the decode, so no decoder can give those bands bit-exactly after a
         // seek. Positions are exact either way; this keeps the comparison bit-exact.
-        ok = encode(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                               QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                               QStringLiteral("-aac_pns"), QStringLiteral("0"), target});
-    else if (kind == u"aac")
-        ok = encode(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                               QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                               QStringLiteral("-aac_pns"), QStringLiteral("0"), target});
+        ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                                                        QStringLiteral("-aac_pns"), QStringLiteral("0"),
+                                                                        QStringLiteral("-f"), kind == u"aac" ? QStringLiteral("adts") : QStringLiteral("ipod"), made});
     else if (kind == u"wma")
-        ok = encode(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                               QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("wmav2"), target});
-    else
-        ok = false;
-    return made[kind] = ok ? target : QString();
+        ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                                                                        QStringLiteral("-f"), QStringLiteral("asf"), made});
+    ok = ok && publish(made, target);
+    return known[kind] = ok ? target : QString();
 }
 
 QByteArray ffmpegDecode(const QString& path)
