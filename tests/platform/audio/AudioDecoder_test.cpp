@@ -42,7 +42,9 @@ class SampleAccuracy : public testing::TestWithParam<Format> {};
 const qint64 kSeekFrames[] = {
     0,           1,           1151,        1152,       1153,          4095,        44100,
     2646000,     1323001,     13,          2646000 - 1, 5291999,       5290000,     2000000,
-    2003000,     5000003,     576,         88199,      4000000 - 7,   3154876,     3110592 + 5};
+    2003000,     5000003,     576,         88199,      4000000 - 7,   3154876,     3110592 + 5,
+    // Where packets of one Ogg page repeat each other in this periodic source.
+    3934339,     1976936,     3952099};
 
 TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
 {
