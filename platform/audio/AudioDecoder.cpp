@@ -410,8 +410,10 @@ bool AudioDecoder::buildTableByDecoding()
 bool AudioDecoder::atEnd()
 {
     while (m_pending.size() == m_pendingOffset) {
-        if (!decodeMore())
+        if (!decodeMore()) {
+            m_length = m_position; // what a lying header promised beyond this is not there
             return true;
+        }
     }
     return false;
 }
@@ -769,5 +771,11 @@ bool AudioDecoder::seekLinear(qint64 target)
     m_position = target;
     m_seeking = true;
     m_seekLate = false;
-    return fillUntil();
+    if (fillUntil())
+        return true;
+    // The audio ends before the target, whatever the header said: stay at its real end.
+    m_length = std::clamp<qint64>(m_decodePos, 0, m_length);
+    m_position = m_length;
+    dropPending();
+    return false;
 }
