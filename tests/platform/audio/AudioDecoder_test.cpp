@@ -75,7 +75,9 @@ TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
 
 INSTANTIATE_TEST_SUITE_P(Sources, SampleAccuracy,
                          testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
-                                         Format{"mp3", false}, Format{"ogg", false}, Format{"m4a", false}),
+                                         Format{"mp3", false}, Format{"ogg", false}, Format{"m4a", false},
+                                         // 24-bit sources come out as FFmpeg's own conversion to 16 bits.
+                                         Format{"flac24", false}),
                          formatName);
 
 class ExactLength : public testing::TestWithParam<Format> {};
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, ExactLength,
                          testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
                                          Format{"mp3", false}, Format{"mp3-notag", false}, Format{"ogg", false},
                                          Format{"m4a", false}, Format{"aac", false}, Format{"mpc", false},
-                                         Format{"wma", false}),
+                                         Format{"wma", false}, Format{"mp2", false}, Format{"wav24", false}),
                          formatName);
 
 TEST(DecodeStream, FilesItCannotReadGiveTheirReasons)
