@@ -1,4 +1,5 @@
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
 #include "support/test_support.h"
@@ -83,8 +84,10 @@ TEST(RandomFiles, LoadOrFailCleanly)
             EXPECT_GT(analyser.SampleRate(), 0u);
         }
 
+        TDRVID3v1Tag id3v1;
+        id3v1.LoadFromStream(&stream, path, -128, TSeekOrigin::soEnd);
         TDRVLyrics3v2Tag lyrics;
-        lyrics.LoadFromStream(&stream, path, -128, TSeekOrigin::soEnd);
+        lyrics.LoadFromStream(&stream, path, -id3v1.GetSize(), TSeekOrigin::soEnd);
         lyrics.LoadFromStream(&stream, path, 0, TSeekOrigin::soEnd);
         if (lyrics.Exists()) {
             EXPECT_LE(qint64(lyrics.GetSize()), stream.size());

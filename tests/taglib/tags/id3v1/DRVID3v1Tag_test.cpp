@@ -163,7 +163,9 @@ TEST(ID3v1Tag, SetContentByKey)
     loaded.SetContentByKey(QStringLiteral("genre"), QStringLiteral("Jazz"));
     loaded.SetContentByKeyAsInteger(QStringLiteral("TRACK"), 4);
     EXPECT_EQ(loaded.GetContentByKey(QStringLiteral("Title")), QStringLiteral("New"));
-    EXPECT_EQ(static_cast<TDRVID3v1GenreField*>(loaded.FindField(QStringLiteral("Genre")))->GenreIndex(), 8);
+    const TDRVAbstractTagField* genre = loaded.FindField(QStringLiteral("Genre"));
+    EXPECT_EQ(static_cast<const TDRVID3v1GenreField*>(genre)->GenreIndex(), 8);
+    EXPECT_EQ(genre->ToXML(), QStringLiteral("  <TagField name=\"GENRE\" content=\"Jazz\"/>"));
     EXPECT_EQ(loaded.GetContentByKeyAsInteger(QStringLiteral("Track")), 4);
 }
 
