@@ -103,7 +103,7 @@ public:
     // The plug-in library needs the .NET registration tool, which does not exist here.
     static bool RegisterDRVPluginLib(const QString& AAppPath);
 
-    // ---- further file kinds and file names ----
+    // Further file kinds and file names.
     static bool IsPlaylist(const QString& AFilename);
     static bool IsLosslessFile(const QString& AFilename);
     static bool SupportsID3v1(const QString& AFilename);
@@ -137,7 +137,7 @@ public:
     static void FindAllRootPaths(QStringList& ASource, QStringList& ADestination);
     static bool IsParentOf(const QString& AText1, const QString& AText2);
 
-    // ---- texts and encodings ----
+    // Texts and encodings.
     static QString RemoveTrailingComma(const QString& AText);
     static int CountOccurances(const QString& AString, QChar AChar);
     static int CountCharMatches(QChar AChar, const QString& AString);
@@ -173,7 +173,7 @@ public:
     static QString EncryptDecryptPassword(const QString& APassword);
     static QString EncryptDecryptPasswordEx(const QString& APassword, bool AEncode);
 
-    // ---- times, dates, names and values ----
+    // Times, dates, names and values.
     static QString FixSizeEx(qint64 i);
     static QString FormatDisplayTime(const QString& AElapsed, const QString& ATotal, const QString& ARemaining,
                                      TPlayerDisplayMode AType);
@@ -204,7 +204,7 @@ public:
     // A 0..255 rating rounded to half stars of 51.
     static int GetAlbumRating(int ARating);
 
-    // ---- files, folders and shell folders ----
+    // Files, folders and shell folders.
     // Copies the plain, visible files matching ASource + AMask into ADestination (created when
     // missing), never over an existing file.
     static void CopyFolderContents(const QString& ASource, const QString& ADestination, bool ASkipExisting,
@@ -241,7 +241,7 @@ public:
     static QString MyDocumentsName();
     static QString GetMyComputerName();
 
-    // ---- system information and drawing ----
+    // System information and drawing.
     // There is no Windows here: 0, an empty text, false and wvUnknown.
     static int GetWindowsMajorVersion();
     static QString GetWindowsVersion();
@@ -276,7 +276,7 @@ public:
     static TColor GetHalfBrightRGB(TColor AColor, double APercentage);
     static QString ConvertToHTMLColor(TColor AColor, bool AForGradient);
 
-    // ---- processes and component registration ----
+    // Processes and component registration.
     // Runs a command line (split by its quoting, no shell) and waits; its exit code, or -1
     // when it could not start or crashed.
     static int WinExecAndWait32(const QString& FileName, quint16 Visibility);
