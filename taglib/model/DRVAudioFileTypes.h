@@ -97,11 +97,3 @@ public:
     using EVLKException::EVLKException;
     const char* className() const noexcept override { return "EDRVAudioFile"; }
 };
-
-// A field list or iterator asked for an index it does not hold: a caller's programming error,
-// raised instead of reading outside the list.
-class EListError : public EVLKException {
-public:
-    using EVLKException::EVLKException;
-    const char* className() const noexcept override { return "EListError"; }
-};

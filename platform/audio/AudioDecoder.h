@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/audio/PcmSource.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+// Decodes one audio file to interleaved 16-bit PCM at the file's own rate and channel count.
+// Positions count sample frames: frame 0 is the first frame a decode from the start gives, and the
+// length is the number of frames such a decode gives. A seek lands on the exact frame whatever the
+// codec, so that a cut made by position is the same cut a decode from the start would make.
+class AudioDecoder : public PcmSource {
+public:
+    enum class OpenError { None, FileNotOpened, FormatNotRecognised, CodecNotAvailable, OutOfMemory };
+
+    static std::unique_ptr<AudioDecoder> open(const QString& path, OpenError* error);
+    ~AudioDecoder() override;
+
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    int sampleRate() const override { return m_rate; }
+    int channels() const override { return m_channels; }
+    qint64 length() const override { return m_length; }
+    qint64 position() const override { return m_position; }
+    // Decided by decoding ahead, not by the length, which a lying header may have got wrong.
+    bool atEnd() override;
+    bool seek(qint64 frame) override;
+    qint64 read(qint16* out, qint64 maxFrames) override;
+
+private:
+    // How positions are found after a seek: by the demuxer's sample-exact timestamps, or by our own
+    // table of every packet and the first output frame it gives.
+    enum class Mode { Timestamps, PacketTable };
+
+    // Every kCheckpointSpacing-th packet as a pass from the start meets it. After a seek the packets
+    // read are found among these by offset and content (demuxers' timestamps after a seek are not
+    // always exact); the packets after a checkpoint follow in order.
+    struct Checkpoint {
+        qint64 index;    // of the packet in the stream
+        qint64 pos;      // byte offset of the packet in the file, -1 when the demuxer gives none
+        qint64 dts;      // the demuxer's own timestamp, used to seek formats without byte seeking
+        qint64 rawStart; // first output frame of the packet in a decode from the start, before trimming
+        qint32 size;
+        quint32 digest;
+        // No other packet at the same offset looks the same; only such checkpoints anchor a seek.
+        bool unique;
+    };
+
+    AudioDecoder() = default;
+    OpenError openFile(const QString& path);
+    OpenError openDemuxerAndCodec();
+    void closeDemuxerAndCodec();
+    bool buildTableByDemuxing(bool vorbis);
+    bool addTablePacket(const AVPacket* packet, qint64 rawStart);
+    void closePacketRun();
+    qint64 packetFrames(qint64 index) const;
+    bool buildTableByDecoding();
+    bool prime();
+    bool restartFromBeginning();
+
+    bool decodeMore();
+    bool readPacket();
+    bool sendPacket();
+    void takeFrame(AVFrame* frame);
+    bool convert(AVFrame* frame, std::vector<qint16>& out);
+    qint64 frameStartFor(AVFrame* frame);
+    const Checkpoint* findCheckpoint(const AVPacket* packet) const;
+
+    bool seekByTimestamp(qint64 target);
+    bool seekByTable(qint64 target);
+    bool seekLinear(qint64 target);
+    void startSeek(qint64 target);
+    bool fillUntil();
+    void dropPending();
+
+    QString m_path;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_stream = -1;
+    int m_rate = 0;
+    int m_channels = 0;
+    bool m_byteSeek = false;
+    int m_swrFormat = -1;
+    int m_swrRate = 0;
+    int m_swrChannels = 0;
+
+    Mode m_mode = Mode::Timestamps;
+    std::vector<Checkpoint> m_checkpoints;
+    std::vector<qint32> m_packetFrames; // output frames of each packet; empty when all give m_fixedFrames
+    qint64 m_fixedFrames = 0;
+    qint64 m_packetCount = 0;
+    bool m_checkpointsSorted = true; // by byte offset
+    // The packets at the offset being scanned, to tell whether a checkpoint among them is unique.
+    std::vector<std::pair<qint32, quint32>> m_run;
+    qint64 m_runPos = -1;
+    size_t m_runFirstCheckpoint = 0;
+    qint64 m_startTrim = 0;  // output frames of a decode from the start that come before frame 0
+    qint64 m_nextPacket = -1; // stream index of the next packet read, -1 while it is not known
+    qint64 m_nextRaw = 0;     // its first output frame
+    qint64 m_lastFramePts = 0;
+    bool m_havePts = false;
+    int m_prerollPackets = 0;
+
+    qint64 m_origin = 0; // timestamp, in frames, of the first frame of a decode from the start
+    qint64 m_length = 0;
+    qint64 m_position = 0;
+    qint64 m_decodePos = 0;  // frame index of the next frame the decoder gives
+    bool m_needSync = true;
+    bool m_learnOrigin = false;
+    bool m_seeking = false;  // nothing handed out yet since a seek
+    bool m_seekLate = false; // the first frame after a seek started after the wanted one
+    bool m_demuxEnded = false;
+    bool m_decoderEnded = false;
+
+    std::vector<qint16> m_pending; // decoded frames from m_position on
+    size_t m_pendingOffset = 0;    // in samples
+    std::vector<qint16> m_convertBuffer;
+};
