@@ -1,0 +1,458 @@
+#include "foundation/DRVClassHelper.h"
+
+#include "foundation/ClassHelperDetail.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array<quint8, 10> kRatingSteps = { 25, 51, 76, 102, 127, 153, 178, 204, 229, 255 };
+
+bool hasExtension(const QString& filename, std::initializer_list<const char*> extensions)
+{
+    const QString ext = classhelper::extensionOf(filename).toUpper();
+    if (ext.isEmpty())
+        return false;
+    for (const char* candidate : extensions) {
+        if (ext == QLatin1String(candidate))
+            return true;
+    }
+    return false;
+}
+
+// A part of a masked time stamp as a number; a blank is an unfilled digit.
+int maskedNumber(QString text)
+{
+    text.replace(u' ', u'0');
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+void silenceStandardHandles(QProcess& process)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+} // namespace
+
+using namespace classhelper;
+
+bool TDRVClassHelper::IsCDAFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".CDA" });
+}
+
+bool TDRVClassHelper::IsCUEFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".CUE" });
+}
+
+bool TDRVClassHelper::IsMPEGFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".MP3", ".MP2" });
+}
+
+bool TDRVClassHelper::IsM4AFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".M4A", ".M4P", ".MP4", ".M4B" });
+}
+
+bool TDRVClassHelper::IsMPEGPlusFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".MPC", ".MP+" });
+}
+
+bool TDRVClassHelper::IsFLACFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".FLAC", ".FLA" });
+}
+
+bool TDRVClassHelper::IsAACFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".AAC" });
+}
+
+bool TDRVClassHelper::IsAPEFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".APE" });
+}
+
+bool TDRVClassHelper::IsOggFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".OGG" });
+}
+
+bool TDRVClassHelper::IsWMAFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".WMA" });
+}
+
+bool TDRVClassHelper::IsWAVEFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".WAV", ".WAVE" });
+}
+
+bool TDRVClassHelper::IsWAVPackFile(const QString& Filename)
+{
+    return hasExtension(Filename, { ".WV", ".WVC" });
+}
+
+bool TDRVClassHelper::ValidAudioFile(const QString& Filename, bool AIncludeAAC)
+{
+    return IsWAVEFile(Filename) || IsMPEGFile(Filename) || IsMPEGPlusFile(Filename) || IsOggFile(Filename)
+        || IsWMAFile(Filename) || IsM4AFile(Filename) || IsFLACFile(Filename) || IsAPEFile(Filename)
+        || IsWAVPackFile(Filename) || (AIncludeAAC && IsAACFile(Filename));
+}
+
+quint8 TDRVClassHelper::DownsizeRating(quint8 ARating)
+{
+    for (std::size_t i = 0; i < kRatingSteps.size(); ++i) {
+        if (kRatingSteps[i] == ARating)
+            return quint8(i + 1);
+    }
+    return 0;
+}
+
+quint8 TDRVClassHelper::UpsizeRating(quint8 ARating)
+{
+    if (ARating < 1 || ARating > kRatingSteps.size())
+        return 0;
+    return kRatingSteps[ARating - 1];
+}
+
+quint8 TDRVClassHelper::CheckRatingBounds(quint8 ARating)
+{
+    if (ARating == 0 || DownsizeRating(ARating) != 0)
+        return ARating;
+    const int lo = std::max(0, ARating - 5);
+    const int hi = std::min(255, ARating + 5);
+    // Each step is tried with the step below it, from the top.
+    for (int i = int(kRatingSteps.size()) - 1; i >= 0; --i) {
+        const int step = kRatingSteps[i];
+        const int below = i > 0 ? kRatingSteps[i - 1] : 0;
+        if (lo <= step && hi > below)
+            return quint8(step);
+    }
+    return 0;
+}
+
+int TDRVClassHelper::CompareFloat(double f1, double f2)
+{
+    if (f1 > f2)
+        return 1;
+    return f1 == f2 ? 0 : -1;
+}
+
+int TDRVClassHelper::CompareInt(int I1, int I2)
+{
+    if (I1 > I2)
+        return 1;
+    return I1 == I2 ? 0 : -1;
+}
+
+QString TDRVClassHelper::FormatTime(qint64 i, bool IncludeHour)
+{
+    const qint64 total = std::max<qint64>(i, 0);
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (IncludeHour)
+        return two(total / 3600) + u':' + two(total % 3600 / 60) + u':' + two(total % 60);
+    return two(total / 60) + u':' + two(total % 60);
+}
+
+QString TDRVClassHelper::FormatTime(double d, bool IncludeHour)
+{
+    // Beyond this the seconds no longer fit a 64-bit count; nothing real lasts that long.
+    constexpr double kLongest = 9.0e18;
+    if (!(d > 0))
+        return FormatTime(qint64(0), IncludeHour);
+    return FormatTime(qint64(std::trunc(std::min(d, kLongest))), IncludeHour);
+}
+
+QString TDRVClassHelper::TimeStampToStr(double AValue)
+{
+    // Rounded to whole milliseconds before splitting, so that a value read back from a time
+    // stamp (5.002 is 5.00199999...) shows the same text again.
+    constexpr double kLongestSeconds = 1e15;
+    const double seconds = AValue > 0 ? std::min(AValue, kLongestSeconds) : 0.0;
+    const qint64 totalMs = std::llround(seconds * 1000.0);
+    const qint64 minutes = totalMs / 60000;
+    const qint64 wholeSeconds = totalMs / 1000 % 60;
+    const qint64 ms = totalMs % 1000;
+    return QStringLiteral("%1:%2.%3")
+        .arg(minutes, 4, 10, QLatin1Char('0'))
+        .arg(wholeSeconds, 2, 10, QLatin1Char('0'))
+        .arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+double TDRVClassHelper::GetResultingTimeMS(const QString& AString)
+{
+    // Without a ":" the text is the minutes alone: it has no seconds part to read.
+    const QStringList parts = AString.split(u':');
+    int minutes = maskedNumber(parts.at(0));
+    int seconds = 0;
+    int ms = 0;
+    if (parts.size() > 1) {
+        const QString& rest = parts.at(1);
+        const qsizetype dot = rest.indexOf(u'.');
+        seconds = maskedNumber(dot < 0 ? rest : rest.left(dot));
+        ms = dot < 0 ? 0 : maskedNumber(rest.mid(dot + 1));
+    }
+    minutes = std::min(minutes, 9999);
+    seconds = std::min(seconds, 59);
+    ms = std::min(ms, 999);
+    return minutes * 60.0 + seconds + ms / 1000.0;
+}
+
+QString TDRVClassHelper::FixSize(qint64 ASize, quint8 ANumDecimals)
+{
+    constexpr qint64 kMiB = 1048576;
+    constexpr qint64 kGiB = 1073741824;
+    const bool inMegabytes = ASize / kMiB <= 1024;
+    if (ANumDecimals == 0)
+        return inMegabytes ? QString::number(ASize / kMiB) + QLatin1String(" MB")
+                           : QString::number(ASize / kGiB) + QLatin1String(" GB");
+    const double value = inMegabytes ? double(ASize) / kMiB : double(ASize) / kGiB;
+    QString text = QString::number(value, 'f', 2);
+    text.replace(u'.', QLocale::system().decimalPoint());
+    return text + (inMegabytes ? QLatin1String(" MB") : QLatin1String(" GB"));
+}
+
+QString TDRVClassHelper::GetTitleString(
+    const QString& ATitle, const QString& ASubtitle, const QString& ARemix)
+{
+    QString title = ATitle;
+    if (!ASubtitle.isEmpty())
+        title += QLatin1String(" [") + ASubtitle + u']';
+    if (!ARemix.isEmpty())
+        title += QLatin1String(" (") + ARemix + u')';
+    return title;
+}
+
+QString TDRVClassHelper::GetUniqueFilename(
+    const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix)
+{
+    const QString start = withTrailingSeparator(ADirectory) + APrefix;
+    const QString cleaned = ReplaceIllegalChars(AFilename, QStringLiteral("_"));
+    QString candidate = start + withExtension(cleaned, ADefaultExt);
+    if (!pathOccupied(candidate))
+        return candidate;
+    candidate = start + withExtension(QLatin1String("Copy of ") + cleaned, ADefaultExt);
+    for (qint64 count = 1; pathOccupied(candidate); ++count)
+        candidate
+            = start + withExtension(QStringLiteral("Copy (%1) of %2").arg(count).arg(cleaned), ADefaultExt);
+    return candidate;
+}
+
+QString TDRVClassHelper::GetUniqueFilenameAppendNumber(
+    const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix)
+{
+    const QString start = withTrailingSeparator(ADirectory) + APrefix;
+    QString candidate
+        = start + withExtension(ReplaceIllegalChars(AFilename, QStringLiteral("_")), ADefaultExt);
+    const QString base = ReplaceIllegalChars(
+        AFilename.chopped(std::min(ADefaultExt.size(), AFilename.size())), QStringLiteral("_"));
+    for (qint64 count = 1; pathOccupied(candidate); ++count)
+        candidate = start + QStringLiteral("%1 (%2)%3").arg(base).arg(count).arg(ADefaultExt);
+    return candidate;
+}
+
+QString TDRVClassHelper::GetShortFilename(const QString& AFilename)
+{
+    return AFilename;
+}
+
+QString TDRVClassHelper::GetNewGUID()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QString TDRVClassHelper::ReplaceIllegalChars(const QString& s, const QString& AReplacement)
+{
+    QString result = s;
+    for (const QChar c : { u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|' })
+        result.replace(c, AReplacement);
+    return result;
+}
+
+qint64 TDRVClassHelper::GetFileSize(const QString& AFilename)
+{
+    QFile file(AFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.size();
+}
+
+bool TDRVClassHelper::IsFileInUse(const QString& AFilename)
+{
+    if (!QFileInfo::exists(AFilename))
+        return false;
+    QFile file(AFilename);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return true;
+    // Another program that holds a lock on it is using it; nobody else can be told apart.
+    const int fd = file.handle();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+TDateTime TDRVClassHelper::GetCreatedFileDate(const QString& AFilename)
+{
+    const QFileInfo info(AFilename);
+    if (!info.exists())
+        return 0;
+    return dateTimeToOleDate(toEvenSecond(info.lastModified().toLocalTime()));
+}
+
+bool TDRVClassHelper::SetCreatedFileDate(const QString& AFilename, TDateTime ADate)
+{
+    const QDateTime when = oleDateToDateTime(ADate);
+    if (!when.isValid())
+        return false;
+    QFile file(AFilename);
+    // Opened for writing, as a read-only file must refuse; the contents stay as they are.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+        return false;
+    return file.setFileTime(toEvenSecond(when), QFileDevice::FileModificationTime);
+}
+
+QString TDRVClassHelper::MyMusicPath()
+{
+    QString path;
+    if (!GetSpecialFolderPath(CSIDL_MYMUSIC, path) || path.isEmpty())
+        return {};
+    return withTrailingSeparator(path);
+}
+
+bool TDRVClassHelper::IsDotNetInstalled(const QString& AVersion, QString& APath, QString& AFrameworkList)
+{
+    Q_UNUSED(AVersion);
+    APath.clear();
+    AFrameworkList.clear();
+    return false;
+}
+
+bool TDRVClassHelper::ExecNewProcess(
+    const QString& ProgramName, const QStringList& Arguments, bool Wait, bool AShow)
+{
+    // Command-line tools have no window to show or hide here.
+    Q_UNUSED(AShow);
+    if (ProgramName.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(ProgramName);
+    process.setArguments(Arguments);
+    silenceStandardHandles(process);
+    // Its own process group, so that an interrupt meant for us does not reach it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (!Wait)
+        return process.startDetached();
+    process.start();
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    return true;
+}
+
+bool TDRVClassHelper::ExecNewProcess(const QString& ProgramName, bool Wait, bool AShow)
+{
+    QStringList words = QProcess::splitCommand(ProgramName);
+    if (words.isEmpty())
+        return false;
+    const QString program = words.takeFirst();
+    return ExecNewProcess(program, words, Wait, AShow);
+}
+
+bool TDRVClassHelper::RegisterDRVPluginLib(const QString& AAppPath)
+{
+    Q_UNUSED(AAppPath);
+    return false;
+}
+
+bool GetSpecialFolderPath(int csidl, QString& path)
+{
+    path.clear();
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CSIDL_PERSONAL:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case CSIDL_MYMUSIC:
+        path = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        break;
+    case CSIDL_MYVIDEO:
+        path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        break;
+    case CSIDL_MYPICTURES:
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        break;
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    case CSIDL_COMMON_APPDATA: {
+        const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        // The first entry is the user's own folder; the shared ones follow it.
+        if (dirs.size() > 1)
+            path = dirs.at(1);
+        break;
+    }
+    case CSIDL_PROFILE:
+        path = QDir::homePath();
+        break;
+    default:
+        return false;
+    }
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return !path.isEmpty();
+}
+
+bool ExecuteHiddenAndWait(const QString& program, const QString& parameters)
+{
+    if (program.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(QProcess::splitCommand(parameters));
+    silenceStandardHandles(process);
+
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
+        if (process.state() == QProcess::NotRunning)
+            loop.quit();
+    });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+
+    process.start();
+    if (!process.waitForStarted(-1))
+        return false;
+    if (process.state() == QProcess::Running)
+        loop.exec();
+    return true;
+}

@@ -1,0 +1,111 @@
+#include "taglib/model/ByteView.h"
+
+#include <algorithm>
+
+ByteView ByteView::mid(qint64 offset, qint64 count) const
+{
+    if (offset < 0 || offset >= size())
+        return ByteView();
+    const qint64 rest = size() - offset;
+    const qint64 n = (count < 0 || count > rest) ? rest : count;
+    return ByteView(m_bytes.mid(offset, n));
+}
+
+bool ByteView::matches(qint64 offset, const QByteArray& pattern) const
+{
+    if (!has(offset, pattern.size()))
+        return false;
+    return std::equal(pattern.cbegin(), pattern.cend(), m_bytes.cbegin() + offset);
+}
+
+qint64 ByteView::indexOf(const QByteArray& pattern, qint64 from) const
+{
+    if (from < 0 || from > size())
+        return -1;
+    return m_bytes.indexOf(pattern, from);
+}
+
+quint32 ByteView::synchSafeUInt32(qint64 offset, bool* ok) const
+{
+    const bool inside = has(offset, 4);
+    if (ok)
+        *ok = inside;
+    if (!inside)
+        return 0;
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 7) | (at(offset + i) & 0x7F);
+    return value;
+}
+
+quint64 ByteView::read(qint64 offset, int width, bool bigEndian, bool* ok) const
+{
+    const bool inside = has(offset, width);
+    if (ok)
+        *ok = inside;
+    if (!inside)
+        return 0;
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i) {
+        const quint64 byte = quint8(m_bytes[offset + i]);
+        if (bigEndian)
+            value = (value << 8) | byte;
+        else
+            value |= byte << (8 * i);
+    }
+    return value;
+}
+
+namespace ByteEncode {
+
+namespace {
+    QByteArray encode(quint64 value, int width, bool bigEndian)
+    {
+        QByteArray out(width, '\0');
+        for (int i = 0; i < width; ++i) {
+            const char byte = char((value >> (8 * i)) & 0xFF);
+            out[bigEndian ? width - 1 - i : i] = byte;
+        }
+        return out;
+    }
+} // namespace
+
+QByteArray uint16BE(quint16 value)
+{
+    return encode(value, 2, true);
+}
+QByteArray uint16LE(quint16 value)
+{
+    return encode(value, 2, false);
+}
+QByteArray uint24BE(quint32 value)
+{
+    return encode(value, 3, true);
+}
+QByteArray uint32BE(quint32 value)
+{
+    return encode(value, 4, true);
+}
+QByteArray uint32LE(quint32 value)
+{
+    return encode(value, 4, false);
+}
+QByteArray uint64BE(quint64 value)
+{
+    return encode(value, 8, true);
+}
+QByteArray uint64LE(quint64 value)
+{
+    return encode(value, 8, false);
+}
+
+QByteArray synchSafeUInt32(quint32 value)
+{
+    const quint32 v = std::min<quint32>(value, 0x0FFFFFFF);
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[3 - i] = char((v >> (7 * i)) & 0x7F);
+    return out;
+}
+
+} // namespace ByteEncode
