@@ -98,10 +98,6 @@ public:
     const char* className() const noexcept override { return "EDRVAudioFile"; }
 };
 
-// A field list or iterator asked for an index it does not hold: a caller's programming error,
-// raised instead of reading outside the list.
-class EListError : public EVLKException {
-public:
-    using EVLKException::EVLKException;
-    const char* className() const noexcept override { return "EListError"; }
-};
+// EListError (a field list or iterator asked for an index it does not hold) is the one class the
+// integer list also raises; it is defined there once so that both headers can meet in one unit.
+#include "foundation/IntegerList.h"
