@@ -24,4 +24,9 @@ bool pathOccupied(const QString& path);
 // File times keep the two-second resolution of the DOS date-time form.
 QDateTime toEvenSecond(const QDateTime& local);
 
+// Without the characters up to the blank at either end (or only at the right end), as the
+// system's trimming does.
+QString trimBlanks(const QString& text);
+QString trimBlanksRight(const QString& text);
+
 } // namespace classhelper

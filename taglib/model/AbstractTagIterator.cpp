@@ -1,7 +1,6 @@
 #include "taglib/model/AbstractTagIterator.h"
 
 #include "taglib/model/DRVAbstractTagField.h"
-#include "taglib/model/DRVAudioFileTypes.h"
 #include "taglib/model/TagFieldList.h"
 
 TAbstractTagIterator::TAbstractTagIterator(TagFieldList* AList)

@@ -62,6 +62,8 @@ public:
     virtual void LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset);
     virtual bool GetIsVBR() const = 0;
     virtual QString GetFileType() const = 0;
+    // The <FileData> block of the XML export, each line ended by CR LF.
+    virtual QString ToXML() const;
 
 protected:
     QString FFileName;

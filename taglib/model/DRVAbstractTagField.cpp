@@ -1,5 +1,7 @@
 #include "taglib/model/DRVAbstractTagField.h"
 
+#include "foundation/DRVXMLHelper.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -9,6 +11,11 @@
 bool SameTagKey(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString TagFieldXMLName(const QString& AKey)
+{
+    return TDRVXMLHelper::PrepareXMLString(AKey.toUpper());
 }
 
 TDRVAbstractTagField::TDRVAbstractTagField(const QString& AKey, bool AExists)
@@ -51,6 +58,14 @@ QString TDRVAbstractTextField::ToString() const
         .arg(Key(), FContent, ClassName(), Exists() ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+QString TDRVAbstractTextField::ToXML() const
+{
+    if (!Exists())
+        return QString();
+    return QStringLiteral("  <TagField name=\"%1\" content=\"%2\"/>")
+        .arg(TagFieldXMLName(Key()), TDRVXMLHelper::PrepareXMLString(FContent));
+}
+
 void TDRVAbstractValueField::SetValueAsString(const QString& AValue)
 {
     bool ok = false;
@@ -68,4 +83,12 @@ QString TDRVAbstractValueField::ToString() const
     return QStringLiteral("Key: %1, Content: %2, Class: %3, Exists: %4")
         .arg(Key(), QString::number(FContent), ClassName(),
             Exists() ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+QString TDRVAbstractValueField::ToXML() const
+{
+    if (!Exists())
+        return QString();
+    return QStringLiteral("  <TagField name=\"%1\" content=\"%2\"/>")
+        .arg(TagFieldXMLName(Key()), QString::number(FContent));
 }

@@ -8,6 +8,10 @@ class Stream;
 // so that "tit2" finds "TIT2" and "artist" finds "ARTIST".
 bool SameTagKey(const QString& a, const QString& b);
 
+// The name attribute of a field's XML line: the key upper-cased and escaped. Keys come from files
+// (Vorbis and APEv2 keys may hold quotes and angle brackets), so they are escaped like contents.
+QString TagFieldXMLName(const QString& AKey);
+
 // One item of a tag, found by its key. Each tag kind derives its fields from this (or from the text
 // and integer variants below) and a tag reader creates the class that fits the key it meets.
 //
@@ -40,6 +44,8 @@ public:
     virtual void SaveToStream(Stream& AStream) = 0;
     // A one-line description for display.
     virtual QString ToString() const = 0;
+    // One line of the XML export, "" for a field without a value.
+    virtual QString ToXML() const = 0;
 
     // The name of the object's class as the displays print it ("Class: %s"); by default the
     // C++ class name of the most derived object.
@@ -66,6 +72,8 @@ public:
     bool GetExists() const override;
     // "Key: %s, Content: %s, Class: %s, Exists: %s" with "-1"/"0" for Exists.
     QString ToString() const override;
+    // '  <TagField name="KEY" content="escaped text"/>' when the field exists, else "".
+    QString ToXML() const override;
 
 protected:
     QString FContent;
@@ -86,6 +94,8 @@ public:
     bool GetExists() const override;
     // "Key: %s, Content: %d, Class: %s, Exists: %s".
     QString ToString() const override;
+    // '  <TagField name="KEY" content="7"/>' when the field exists, else "".
+    QString ToXML() const override;
 
 private:
     int FContent = 0;

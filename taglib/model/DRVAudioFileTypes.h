@@ -97,7 +97,3 @@ public:
     using EVLKException::EVLKException;
     const char* className() const noexcept override { return "EDRVAudioFile"; }
 };
-
-// EListError (a field list or iterator asked for an index it does not hold) is the one class the
-// integer list also raises; it is defined there once so that both headers can meet in one unit.
-#include "foundation/IntegerList.h"

@@ -1,23 +1,20 @@
 #include "taglib/model/DRVDateHelperClass.h"
 
-#include "foundation/VLKException.h"
+#include "foundation/ConvertError.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 
-#include <cmath>
 #include <limits>
 
 namespace {
 
-const QDate OleEpoch(1899, 12, 30);
-
-QDate dateFromOle(double ADate)
+// The calendar day of a value; the epoch for a value that names no day.
+QDate dateFromOle(TDateTime ADate)
 {
-    if (!std::isfinite(ADate) || std::fabs(ADate) > 1e8)
-        return OleEpoch;
-    return OleEpoch.addDays(qint64(std::trunc(ADate)));
+    const QDateTime value = oleDateToDateTime(ADate);
+    return value.isValid() ? value.date() : QDate(1899, 12, 30);
 }
 
 QString twoDigits(int value)
@@ -211,7 +208,7 @@ void TDRVDateHelperClass::FillOut()
     FDay = twoDigits(day);
 }
 
-QString TDRVDateHelperClass::ConvertDateToStr(double ADate) const
+QString TDRVDateHelperClass::ConvertDateToStr(TDateTime ADate) const
 {
     const QDate d = dateFromOle(ADate);
     return QStringLiteral("%1%2%3")
@@ -220,14 +217,14 @@ QString TDRVDateHelperClass::ConvertDateToStr(double ADate) const
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-int TDRVDateHelperClass::ConvertDateToInt(double ADate) const
+int TDRVDateHelperClass::ConvertDateToInt(TDateTime ADate) const
 {
     bool ok = false;
     const int value = ParseStrictDecimal(ConvertDateToStr(ADate), &ok);
     return ok ? value : 0;
 }
 
-double TDRVDateHelperClass::ConvertStrToDate(const QString& s) const
+TDateTime TDRVDateHelperClass::ConvertStrToDate(const QString& s) const
 {
     bool ok = false;
     int year = ParseStrictDecimal(pickByMask(FMask, s, u'Y'), &ok);
@@ -241,8 +238,8 @@ double TDRVDateHelperClass::ConvertStrToDate(const QString& s) const
         day = 1;
     const QDate date(year, month, day);
     if (year < 1 || year > 9999 || !date.isValid())
-        throw EVLKException(QStringLiteral("Invalid argument to date encode"));
-    return double(OleEpoch.daysTo(date));
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return dateTimeToOleDate(QDateTime(date, QTime(0, 0)));
 }
 
 QString TDRVDateHelperClass::ConvertIntToStr(int i) const

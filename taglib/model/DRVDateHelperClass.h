@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/OleDate.h"
+
 #include <QString>
 
 // Splits the date texts found in tags (2009, 2009-05, 2009-05-12, 2009-05-12T20:15:00...) into
@@ -34,14 +36,13 @@ public:
     // A sample date in the user's order, e.g. "01.01.2001".
     const QString& DateString() const { return FDateString; }
 
-    // Date-time values are OLE Automation dates (days since 30 December 1899).
     // "YYYYMMDD" of the date.
-    QString ConvertDateToStr(double ADate) const;
+    QString ConvertDateToStr(TDateTime ADate) const;
     // That text as a number, 0 when it is not one.
-    int ConvertDateToInt(double ADate) const;
+    int ConvertDateToInt(TDateTime ADate) const;
     // Reads s by the positions of Y, M and D in Mask; a part that is not a number counts as 2001,
-    // 1 or 1. An impossible date raises EVLKException.
-    double ConvertStrToDate(const QString& s) const;
+    // 1 or 1. An impossible date raises EConvertError.
+    TDateTime ConvertStrToDate(const QString& s) const;
     // A YYYYMMDD date (as number or text) written in the user's Mask.
     QString ConvertIntToStr(int i) const;
     QString ConvertString(const QString& s) const;

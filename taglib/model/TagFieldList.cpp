@@ -1,7 +1,6 @@
 #include "taglib/model/TagFieldList.h"
 
 #include "taglib/model/DRVAbstractTagField.h"
-#include "taglib/model/DRVAudioFileTypes.h"
 
 TagFieldList::~TagFieldList()
 {

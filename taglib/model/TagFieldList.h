@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/IntegerList.h" // EListError, the lists' shared index error
+
 #include <QList>
 
 class TDRVAbstractTagField;

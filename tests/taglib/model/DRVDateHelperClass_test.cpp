@@ -1,6 +1,6 @@
 #include "taglib/model/DRVDateHelperClass.h"
 
-#include "foundation/VLKException.h"
+#include "foundation/ConvertError.h"
 
 #include <QDate>
 #include <QLocale>
@@ -108,7 +108,7 @@ TEST_F(DateHelper, ConversionsBetweenDatesAndTheMask)
     EXPECT_EQ(h.ConvertStrToDate(QStringLiteral("12.05.2009")), 39945.0);
     EXPECT_EQ(
         h.ConvertStrToDate(QStringLiteral("xx.xx.xxxx")), h.ConvertStrToDate(QStringLiteral("01.01.2001")));
-    EXPECT_THROW(h.ConvertStrToDate(QStringLiteral("31.02.2009")), EVLKException);
+    EXPECT_THROW(h.ConvertStrToDate(QStringLiteral("31.02.2009")), EConvertError);
     EXPECT_EQ(h.ConvertIntToStr(20090512), QStringLiteral("12.05.2009"));
     EXPECT_EQ(h.ConvertString(QStringLiteral("20090512")), QStringLiteral("12.05.2009"));
 }

@@ -75,6 +75,28 @@ TEST(TagFields, TextFieldExistsOnlyWithContent)
     EXPECT_TRUE(f.ToString().endsWith(QStringLiteral("Exists: 0")));
 }
 
+TEST(TagFields, XmlLinesOnlyForExistingFieldsWithEscapedText)
+{
+    TTestTextField text(QStringLiteral("tit2"), QStringLiteral("a<b"));
+    EXPECT_EQ(text.ToXML(), QStringLiteral("  <TagField name=\"TIT2\" content=\"a&lt;b\"/>"));
+    text.SetContent(QString::fromUtf8("\u00E9\u20AC"));
+    EXPECT_EQ(text.ToXML(), QStringLiteral("  <TagField name=\"TIT2\" content=\"&#233;&#8364;\"/>"));
+    text.SetContent(QString());
+    EXPECT_EQ(text.ToXML(), QString());
+
+    // Keys come from files too: one holding a quote must not break the attribute.
+    TTestTextField hostile(QStringLiteral("a\"b<"), QStringLiteral("x"));
+    EXPECT_EQ(hostile.ToXML(), QStringLiteral("  <TagField name=\"A&quot;B&lt;\" content=\"x\"/>"));
+
+    TTestValueField value(QStringLiteral("trck"), true);
+    value.SetValue(12);
+    EXPECT_EQ(value.ToXML(), QStringLiteral("  <TagField name=\"TRCK\" content=\"12\"/>"));
+    for (int v : { 0, -1 }) {
+        value.SetValue(v);
+        EXPECT_EQ(value.ToXML(), QString()) << v;
+    }
+}
+
 TEST(TagFields, ToStringKeepsPercentSignsOfTheContent)
 {
     TTestTextField f(QStringLiteral("%1"), QStringLiteral("%2 %3"));

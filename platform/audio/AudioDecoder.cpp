@@ -1,0 +1,724 @@
+#include "platform/audio/AudioDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+// Only the containers of the source kinds the program reads; a playlist or a container that refers
+// to other files or addresses is never followed.
+const char* const kAllowedFormats = "mp3,ogg,wav,w64,aiff,aac,mov,mp4,m4a,ape,mpc,mpc8,flac,asf,wv";
+
+// Decoded audio beyond this many channels is not a source this program splits.
+constexpr int kMaxChannels = 32;
+// A gap between two packets' outputs up to this long is filled with silence so that positions stay
+// those of a decode from the start; a longer one means lying timestamps, which are then ignored.
+constexpr qint64 kMaxFilledGapSeconds = 1;
+// A seek that lands too late is retried this many times, each time further back, before the
+// decoder falls back to decoding from the start.
+constexpr int kSeekRetries = 3;
+// A seek this close ahead decodes forward instead: cheaper than a seek and always exact.
+constexpr qint64 kForwardDecodeFrames = 16384;
+
+bool isPcm(AVCodecID id)
+{
+    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+// Codecs whose packets are decoded on their own and whose demuxers give sample-exact timestamps.
+bool hasExactTimestamps(AVCodecID id)
+{
+    if (isPcm(id))
+        return true;
+    switch (id) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_WAVPACK:
+    case AV_CODEC_ID_APE:
+    case AV_CODEC_ID_TTA:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_TAK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Codecs where every packet decodes to one frame of the codec's fixed size, so that a pass over the
+// packets, without decoding, gives the exact length and the position of every packet.
+bool hasFixedFrames(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_AAC;
+}
+
+// A short fingerprint of a packet's bytes, enough to tell apart the packets that share one offset.
+quint32 packetDigest(const AVPacket* packet)
+{
+    constexpr int kEdge = 32;
+    quint32 hash = 2166136261u;
+    auto mix = [&hash](const uint8_t* data, int count) {
+        for (int i = 0; i < count; ++i)
+            hash = (hash ^ data[i]) * 16777619u;
+    };
+    const int head = std::min(packet->size, kEdge);
+    mix(packet->data, head);
+    const int tail = std::min(packet->size - head, kEdge);
+    mix(packet->data + packet->size - tail, tail);
+    return hash;
+}
+
+// Packets decoded before the wanted one after a seek, so that a codec whose output depends on the
+// packets before it (overlapping transforms, a bit reservoir) is back in step.
+int tablePrerollPackets(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+        return 24; // the bit reservoir may reach 511 bytes back, many small frames
+    case AV_CODEC_ID_AAC:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+qint64 skipSamples(const AVPacket* packet, bool atStart)
+{
+    size_t size = 0;
+    const uint8_t* data = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!data || size < 8)
+        return 0;
+    const uint32_t value = atStart ? AV_RL32(data) : AV_RL32(data + 4);
+    return value;
+}
+
+} // namespace
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError* error)
+{
+    // Damaged files are expected input; the libraries' complaints about them are not news.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
+    const OpenError result = decoder->openFile(path);
+    if (error)
+        *error = result;
+    if (result != OpenError::None)
+        return nullptr;
+    return decoder;
+}
+
+AudioDecoder::~AudioDecoder()
+{
+    closeDemuxerAndCodec();
+}
+
+void AudioDecoder::closeDemuxerAndCodec()
+{
+    swr_free(&m_swr);
+    m_swrFormat = -1;
+    avcodec_free_context(&m_codec);
+    avformat_close_input(&m_format);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+}
+
+AudioDecoder::OpenError AudioDecoder::openFile(const QString& path)
+{
+    m_path = path;
+    const QFileInfo info(path);
+    if (!info.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+        return OpenError::FileNotOpened;
+
+    const OpenError opened = openDemuxerAndCodec();
+    if (opened != OpenError::None)
+        return opened;
+
+    const AVStream* stream = m_format->streams[m_stream];
+    const AVCodecID id = stream->codecpar->codec_id;
+    if (hasExactTimestamps(id) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        m_mode = Mode::Timestamps;
+        m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_rate});
+        if (!prime())
+            return OpenError::FormatNotRecognised;
+        return OpenError::None;
+    }
+
+    m_mode = Mode::PacketTable;
+    m_prerollPackets = tablePrerollPackets(id);
+    const bool vorbis = id == AV_CODEC_ID_VORBIS && stream->codecpar->extradata_size > 0;
+    const bool countable = vorbis || (hasFixedFrames(id) && stream->codecpar->frame_size > 0);
+    const bool built = countable ? buildTableByDemuxing(vorbis) : buildTableByDecoding();
+    if (!built)
+        return OpenError::OutOfMemory;
+    if (!restartFromBeginning())
+        return OpenError::FormatNotRecognised;
+    return OpenError::None;
+}
+
+AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
+{
+    closeDemuxerAndCodec();
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    m_format = avformat_alloc_context();
+    if (!m_packet || !m_frame || !m_format)
+        return OpenError::OutOfMemory;
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
+    const QByteArray url = "file:" + QFile::encodeName(m_path);
+    const int openResult = avformat_open_input(&m_format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (openResult < 0) {
+        m_format = nullptr; // freed by avformat_open_input on failure
+        if (openResult == AVERROR(ENOENT) || openResult == AVERROR(EACCES) || openResult == AVERROR(EISDIR))
+            return OpenError::FileNotOpened;
+        if (openResult == AVERROR(ENOMEM))
+            return OpenError::OutOfMemory;
+        return OpenError::FormatNotRecognised;
+    }
+    if (avformat_find_stream_info(m_format, nullptr) < 0)
+        return OpenError::FormatNotRecognised;
+
+    const AVCodec* codec = nullptr;
+    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (m_stream == AVERROR_DECODER_NOT_FOUND)
+        return OpenError::CodecNotAvailable;
+    if (m_stream < 0)
+        return OpenError::FormatNotRecognised;
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        if (static_cast<int>(i) != m_stream)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream* stream = m_format->streams[m_stream];
+    m_codec = avcodec_alloc_context3(codec);
+    if (!m_codec)
+        return OpenError::OutOfMemory;
+    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
+        return OpenError::CodecNotAvailable;
+    m_codec->thread_count = 1; // a frame leaves the decoder with the packet that made it
+    m_codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(m_codec, codec, nullptr) < 0)
+        return OpenError::CodecNotAvailable;
+
+    const int rate = m_codec->sample_rate;
+    const int channels = m_codec->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0 || channels > kMaxChannels)
+        return OpenError::FormatNotRecognised;
+    if (m_rate == 0) {
+        m_rate = rate;
+        m_channels = channels;
+    }
+    m_byteSeek = !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    m_demuxEnded = false;
+    m_decoderEnded = false;
+    return OpenError::None;
+}
+
+// Decodes the first frame, whose timestamp is the origin of every later position.
+bool AudioDecoder::prime()
+{
+    m_needSync = true;
+    m_learnOrigin = true;
+    m_position = 0;
+    m_decodePos = 0;
+    dropPending();
+    while (m_needSync) {
+        if (!decodeMore())
+            break;
+    }
+    if (m_needSync) {
+        // Nothing decodes: an empty stream.
+        m_needSync = false;
+        m_length = 0;
+    }
+    return true;
+}
+
+bool AudioDecoder::restartFromBeginning()
+{
+    if (openDemuxerAndCodec() != OpenError::None)
+        return false;
+    dropPending();
+    m_position = 0;
+    m_tableCursor = 0;
+    m_havePts = false;
+    m_needSync = false;
+    m_decodePos = m_mode == Mode::PacketTable ? -m_startTrim : 0;
+    return true;
+}
+
+void AudioDecoder::addTableEntry(const AVPacket* packet, qint64 rawStart)
+{
+    m_table.push_back(PacketEntry{packet->pos, packet->dts, rawStart, packet->size, packetDigest(packet)});
+}
+
+bool AudioDecoder::buildTableByDemuxing(bool vorbis)
+{
+    const AVStream* stream = m_format->streams[m_stream];
+    const qint64 frameSize = stream->codecpar->frame_size;
+    AVVorbisParseContext* parser = nullptr;
+    if (vorbis) {
+        parser = av_vorbis_parse_init(stream->codecpar->extradata, stream->codecpar->extradata_size);
+        if (!parser)
+            return false;
+    }
+    qint64 raw = 0;
+    qint64 endTrim = 0;
+    bool leading = true;
+    bool ok = true;
+    m_startTrim = 0;
+    try {
+        while (av_read_frame(m_format, m_packet) >= 0) {
+            if (m_packet->stream_index == m_stream) {
+                addTableEntry(m_packet, raw);
+                qint64 frames = frameSize;
+                if (parser) {
+                    // A Vorbis packet gives the overlap of its block with the one before: nothing
+                    // for the first packet, half of each block after it.
+                    const int duration = av_vorbis_parse_frame(parser, m_packet->data, m_packet->size);
+                    frames = m_table.size() == 1 ? 0 : std::max(duration, 0);
+                }
+                raw += frames;
+                if (leading) {
+                    // Priming frames the container marks for removal, or the encoder delay the
+                    // demuxer reads from the stream's own header.
+                    if (m_packet->flags & AV_PKT_FLAG_DISCARD)
+                        m_startTrim += frames;
+                    else {
+                        m_startTrim += skipSamples(m_packet, true);
+                        leading = frames == 0;
+                    }
+                }
+                endTrim += skipSamples(m_packet, false);
+            }
+            av_packet_unref(m_packet);
+        }
+    } catch (const std::bad_alloc&) {
+        av_packet_unref(m_packet);
+        ok = false;
+    }
+    av_vorbis_parse_free(&parser);
+    m_length = std::max<qint64>(0, raw - m_startTrim - endTrim);
+    noteTableOrder();
+    return ok;
+}
+
+// For codecs without a fixed frame size: decode once, noting where each packet's output starts.
+bool AudioDecoder::buildTableByDecoding()
+{
+    qint64 raw = 0;
+    m_startTrim = 0;
+    try {
+        bool flushed = false;
+        while (true) {
+            int result = avcodec_receive_frame(m_codec, m_frame);
+            if (result == 0) {
+                raw += m_frame->nb_samples;
+                av_frame_unref(m_frame);
+                continue;
+            }
+            if (result == AVERROR_EOF || (result != AVERROR(EAGAIN) && flushed))
+                break;
+            if (flushed)
+                break;
+            if (av_read_frame(m_format, m_packet) < 0) {
+                avcodec_send_packet(m_codec, nullptr);
+                flushed = true;
+                continue;
+            }
+            if (m_packet->stream_index == m_stream) {
+                addTableEntry(m_packet, raw);
+                av_packet_free_side_data(m_packet);
+                m_packet->flags &= ~AV_PKT_FLAG_DISCARD;
+                m_packet->pts = m_packet->dts = raw;
+                avcodec_send_packet(m_codec, m_packet);
+            }
+            av_packet_unref(m_packet);
+        }
+    } catch (const std::bad_alloc&) {
+        av_packet_unref(m_packet);
+        return false;
+    }
+    m_length = raw;
+    noteTableOrder();
+    return true;
+}
+
+void AudioDecoder::noteTableOrder()
+{
+    m_tableSorted = std::is_sorted(m_table.begin(), m_table.end(),
+                                   [](const PacketEntry& a, const PacketEntry& b) { return a.pos < b.pos; });
+}
+
+bool AudioDecoder::atEnd()
+{
+    while (m_pending.size() == m_pendingOffset) {
+        if (!decodeMore())
+            return true;
+    }
+    return false;
+}
+
+qint64 AudioDecoder::read(qint16* out, qint64 maxFrames)
+{
+    qint64 done = 0;
+    while (done < maxFrames) {
+        if (m_pending.size() == m_pendingOffset && !decodeMore())
+            break;
+        const qint64 available = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+        const qint64 take = std::min(available, maxFrames - done);
+        std::memcpy(out + done * m_channels, m_pending.data() + m_pendingOffset,
+                    static_cast<size_t>(take * m_channels) * sizeof(qint16));
+        m_pendingOffset += static_cast<size_t>(take * m_channels);
+        done += take;
+        m_position += take;
+    }
+    if (m_position > m_length)
+        m_length = m_position; // the header undercounted; the decode is the truth
+    if (done < maxFrames && m_pending.size() == m_pendingOffset)
+        m_length = m_position; // the end came early: a truncated file
+    return done;
+}
+
+void AudioDecoder::dropPending()
+{
+    m_pending.clear();
+    m_pendingOffset = 0;
+}
+
+// Decodes until at least one frame is pending; false at the end of the stream, or when a seek
+// turns out to have landed after the wanted frame.
+bool AudioDecoder::decodeMore()
+{
+    if (m_pendingOffset > 0 && m_pendingOffset == m_pending.size())
+        dropPending();
+    const size_t before = m_pending.size();
+    while (m_pending.size() == before) {
+        if (m_seekLate || m_decoderEnded)
+            return false;
+        const int result = avcodec_receive_frame(m_codec, m_frame);
+        if (result == 0) {
+            takeFrame(m_frame);
+            av_frame_unref(m_frame);
+            continue;
+        }
+        if (result == AVERROR_EOF || m_demuxEnded) {
+            m_decoderEnded = true;
+            return false;
+        }
+        // The decoder wants more, or it refused a broken packet, whose output is then lost as it
+        // is in any decode of this file.
+        if (!readPacket()) {
+            m_demuxEnded = true;
+            avcodec_send_packet(m_codec, nullptr);
+            // Frames still inside the decoder come out before its end.
+            while (avcodec_receive_frame(m_codec, m_frame) == 0) {
+                takeFrame(m_frame);
+                av_frame_unref(m_frame);
+            }
+            m_decoderEnded = true;
+            break;
+        }
+        sendPacket();
+        av_packet_unref(m_packet);
+    }
+    return m_pending.size() != before && !m_seekLate;
+}
+
+bool AudioDecoder::readPacket()
+{
+    while (av_read_frame(m_format, m_packet) >= 0) {
+        if (m_packet->stream_index == m_stream)
+            return true;
+        av_packet_unref(m_packet);
+    }
+    return false;
+}
+
+bool AudioDecoder::entryMatches(qint64 index, const AVPacket* packet) const
+{
+    const PacketEntry& e = m_table[static_cast<size_t>(index)];
+    return e.pos == packet->pos && e.size == packet->size && e.digest == packetDigest(packet);
+}
+
+qint64 AudioDecoder::matchTableEntry(const AVPacket* packet) const
+{
+    const qint64 count = static_cast<qint64>(m_table.size());
+    if (m_tableCursor >= 0 && m_tableCursor < count && entryMatches(m_tableCursor, packet))
+        return m_tableCursor;
+    // Packets of one container packet share its offset; their sizes and bytes tell them apart.
+    const auto first = std::lower_bound(m_table.begin(), m_table.end(), packet->pos,
+                                        [](const PacketEntry& e, qint64 pos) { return e.pos < pos; });
+    for (auto it = first; it != m_table.end() && it->pos == packet->pos; ++it) {
+        if (entryMatches(it - m_table.begin(), packet))
+            return it - m_table.begin();
+    }
+    if (m_tableSorted)
+        return -1;
+    // Offsets out of order (an interleaved container): look the packet up one by one.
+    for (qint64 i = 0; i < count; ++i) {
+        if (entryMatches(i, packet))
+            return i;
+    }
+    return -1;
+}
+
+bool AudioDecoder::sendPacket()
+{
+    if (m_mode == Mode::PacketTable) {
+        const qint64 index = matchTableEntry(m_packet);
+        if (index < 0)
+            return false; // not a packet of the table: the seek landed inside one; skip to the next
+        m_tableCursor = index + 1;
+        // Our own timestamps, and no trimming by the decoder: positions and trims are ours.
+        m_packet->pts = m_packet->dts = m_table[static_cast<size_t>(index)].rawStart;
+        av_packet_free_side_data(m_packet);
+        m_packet->flags &= ~AV_PKT_FLAG_DISCARD;
+    }
+    const int result = avcodec_send_packet(m_codec, m_packet);
+    return result >= 0;
+}
+
+// The frame index where a decoded frame starts, or AV_NOPTS_VALUE while a seek has not found a
+// frame with a timestamp yet.
+qint64 AudioDecoder::frameStartFor(AVFrame* frame)
+{
+    if (m_mode == Mode::PacketTable) {
+        // Every frame out of one packet carries that packet's timestamp; only the first starts there.
+        const qint64 pts = frame->pts;
+        if (pts != AV_NOPTS_VALUE && (!m_havePts || pts != m_lastFramePts)) {
+            m_havePts = true;
+            m_lastFramePts = pts;
+            return pts - m_startTrim;
+        }
+        return m_decodePos;
+    }
+    if (!m_needSync)
+        return m_decodePos;
+    qint64 pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return m_learnOrigin ? 0 : AV_NOPTS_VALUE;
+    const AVStream* stream = m_format->streams[m_stream];
+    const qint64 frames = av_rescale_q(pts, stream->time_base, AVRational{1, m_rate});
+    if (m_learnOrigin) {
+        m_learnOrigin = false;
+        m_origin = frames;
+    }
+    return frames - m_origin;
+}
+
+void AudioDecoder::takeFrame(AVFrame* frame)
+{
+    const qint64 start = frameStartFor(frame);
+    if (start == AV_NOPTS_VALUE)
+        return; // no timestamp yet after a seek: this frame lies in the preroll
+    m_learnOrigin = false;
+    if (!convert(frame, m_convertBuffer))
+        return;
+    const qint64 count = static_cast<qint64>(m_convertBuffer.size()) / m_channels;
+    m_needSync = false;
+
+    const qint64 expected = m_position + static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+    qint64 placed = start;
+    if (placed > expected) {
+        if (m_seeking) {
+            m_seekLate = true; // started after the wanted frame: seek further back
+            return;
+        }
+        const qint64 gap = placed - expected;
+        if (gap <= kMaxFilledGapSeconds * m_rate && (m_mode == Mode::Timestamps || expected < m_length))
+            m_pending.insert(m_pending.end(), static_cast<size_t>(gap * m_channels), 0);
+        else
+            placed = expected;
+    }
+    m_decodePos = placed + count;
+
+    qint64 first = std::clamp<qint64>(expected - placed, 0, count);
+    qint64 last = count;
+    if (m_mode == Mode::PacketTable)
+        last = std::clamp<qint64>(m_length - placed, first, count); // the encoder's end padding
+    if (last > first) {
+        m_pending.insert(m_pending.end(), m_convertBuffer.begin() + first * m_channels,
+                         m_convertBuffer.begin() + last * m_channels);
+        m_seeking = false;
+    }
+}
+
+bool AudioDecoder::convert(AVFrame* frame, std::vector<qint16>& out)
+{
+    const int format = frame->format;
+    const int rate = frame->sample_rate > 0 ? frame->sample_rate : m_rate;
+    const int channels = frame->ch_layout.nb_channels;
+    if (frame->nb_samples <= 0 || channels <= 0 || channels > kMaxChannels)
+        return false;
+    if (format == AV_SAMPLE_FMT_S16 && channels == m_channels && rate == m_rate) {
+        const auto* samples = reinterpret_cast<const qint16*>(frame->extended_data[0]);
+        out.assign(samples, samples + static_cast<size_t>(frame->nb_samples) * channels);
+        return true;
+    }
+    if (!m_swr || format != m_swrFormat || rate != m_swrRate || channels != m_swrChannels) {
+        swr_free(&m_swr);
+        // The stream keeps the channel count and rate it opened with, whatever a later frame says.
+        AVChannelLayout outLayout{};
+        if (channels == m_channels)
+            av_channel_layout_copy(&outLayout, &frame->ch_layout);
+        else
+            av_channel_layout_default(&outLayout, m_channels);
+        const int made = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &frame->ch_layout,
+                                             static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        if (made < 0 || swr_init(m_swr) < 0) {
+            swr_free(&m_swr);
+            return false;
+        }
+        m_swrFormat = format;
+        m_swrRate = rate;
+        m_swrChannels = channels;
+    }
+    const int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
+    if (capacity <= 0)
+        return false;
+    out.resize(static_cast<size_t>(capacity) * m_channels);
+    auto* target = reinterpret_cast<uint8_t*>(out.data());
+    const int converted = swr_convert(m_swr, &target, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+    if (converted <= 0)
+        return false;
+    out.resize(static_cast<size_t>(converted) * m_channels);
+    return true;
+}
+
+bool AudioDecoder::seek(qint64 frame)
+{
+    if (frame < 0 || frame > m_length)
+        return false;
+    const qint64 pendingFrames = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+    if (frame >= m_position && frame - m_position < pendingFrames) {
+        m_pendingOffset += static_cast<size_t>((frame - m_position) * m_channels);
+        m_position = frame;
+        return true;
+    }
+    if (frame >= m_position && frame - m_position <= kForwardDecodeFrames && !m_decoderEnded) {
+        m_position += pendingFrames;
+        dropPending();
+        m_seeking = true;
+        m_seekLate = false;
+        m_position = frame;
+        // The frames up to the wanted one are decoded and dropped, the decoder staying in step.
+        if (fillUntil())
+            return true;
+    }
+    if (frame == m_length) {
+        // Nothing to decode at the very end; a later seek back starts the decoder afresh.
+        dropPending();
+        m_position = frame;
+        m_demuxEnded = true;
+        m_decoderEnded = true;
+        m_seeking = false;
+        return true;
+    }
+    const bool found = m_mode == Mode::Timestamps ? seekByTimestamp(frame) : seekByTable(frame);
+    if (found)
+        return true;
+    return seekLinear(frame);
+}
+
+void AudioDecoder::startSeek(qint64 target)
+{
+    avcodec_flush_buffers(m_codec);
+    m_demuxEnded = false;
+    m_decoderEnded = false;
+    m_needSync = true;
+    m_learnOrigin = false;
+    m_havePts = false;
+    m_tableCursor = -1;
+    dropPending();
+    m_position = target;
+    m_seeking = true;
+    m_seekLate = false;
+}
+
+bool AudioDecoder::fillUntil()
+{
+    const bool filled = decodeMore();
+    m_seeking = false;
+    return filled && !m_seekLate;
+}
+
+bool AudioDecoder::seekByTimestamp(qint64 target)
+{
+    const AVStream* stream = m_format->streams[m_stream];
+    qint64 preroll = 0;
+    for (int attempt = 0; attempt <= kSeekRetries; ++attempt) {
+        const qint64 from = target - preroll;
+        if (from <= 0)
+            return seekLinear(target);
+        const qint64 ts = av_rescale_q(from + m_origin, AVRational{1, m_rate}, stream->time_base);
+        if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        startSeek(target);
+        if (fillUntil())
+            return true;
+        if (!m_seekLate)
+            return false;
+        preroll = preroll * 2 + m_rate;
+    }
+    return false;
+}
+
+bool AudioDecoder::seekByTable(qint64 target)
+{
+    const qint64 raw = target + m_startTrim;
+    const auto after = std::upper_bound(m_table.begin(), m_table.end(), raw,
+                                        [](qint64 value, const PacketEntry& e) { return value < e.rawStart; });
+    const qint64 packet = (after - m_table.begin()) - 1;
+    qint64 preroll = m_prerollPackets;
+    for (int attempt = 0; attempt <= kSeekRetries; ++attempt) {
+        qint64 from = packet - preroll;
+        // Byte seeks land on the first of the packets that share one container packet.
+        while (from > 0 && m_table[static_cast<size_t>(from)].pos == m_table[static_cast<size_t>(from - 1)].pos)
+            --from;
+        if (from <= 0)
+            return seekLinear(target);
+        const PacketEntry& entry = m_table[static_cast<size_t>(from)];
+        const int result = m_byteSeek && entry.pos >= 0
+                               ? av_seek_frame(m_format, -1, entry.pos, AVSEEK_FLAG_BYTE)
+                               : av_seek_frame(m_format, m_stream, entry.dts, AVSEEK_FLAG_BACKWARD);
+        if (result < 0)
+            return false;
+        startSeek(target);
+        if (fillUntil())
+            return true;
+        if (!m_seekLate)
+            return false;
+        preroll = preroll * 2 + 16;
+    }
+    return false;
+}
+
+bool AudioDecoder::seekLinear(qint64 target)
+{
+    if (!restartFromBeginning())
+        return false;
+    m_position = target;
+    m_seeking = true;
+    m_seekLate = false;
+    return fillUntil();
+}

@@ -1,0 +1,893 @@
+#include "platform/audio/AudioEngine.h"
+
+#include "platform/audio/AudioChannel.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/CdAudio.h"
+#include "platform/audio/ProgramOutput.h"
+#include "platform/audio/WmaFileEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kFailed32 = 0xFFFFFFFFu;
+constexpr int kDefaultUpdatePeriodMs = 100;
+constexpr int kMinUpdatePeriodMs = 5;
+constexpr int kMaxUpdatePeriodMs = 100;
+constexpr int kMaxVolume = 10000;
+// A level reading takes 20 ms of audio.
+constexpr int kLevelsPerSecond = 50;
+
+thread_local int t_error = BASS_OK;
+
+// The block the last BASS_ChannelGetData on this thread filled, so that a WMA encoder fed with
+// that block takes only the bytes really decoded, at the rate they were decoded at.
+struct LastRead {
+    const void* buffer = nullptr;
+    qint64 bytes = 0;
+    int rate = 0;
+    int channels = 0;
+};
+thread_local LastRead t_lastRead;
+
+struct WmaEntry {
+    std::mutex mutex;
+    std::unique_ptr<WmaFileEncoder> encoder;
+};
+
+struct CdStream {
+    quint32 drive;
+    quint32 track;
+};
+
+// Lock order: mutex, then a channel's mutex, then an encoder's; the sound device's list after mutex.
+struct Engine {
+    std::mutex mutex;
+    quint32 nextHandle = 0x10000;
+    std::map<quint32, std::shared_ptr<AudioChannel>> channels;
+    std::map<quint32, std::shared_ptr<ChannelEncoder>> encoders;
+    std::map<quint32, std::shared_ptr<WmaEntry>> wmaEncoders;
+    std::map<quint32, CdStream> cdStreams;
+    std::unique_ptr<AudioOutput> output;
+    int updatePeriod = kDefaultUpdatePeriodMs;
+    int volume = kMaxVolume;
+};
+
+Engine& engine()
+{
+    static Engine instance;
+    return instance;
+}
+
+bool fail(int code)
+{
+    t_error = code;
+    return false;
+}
+
+template <typename T>
+T failWith(int code, T value)
+{
+    t_error = code;
+    return value;
+}
+
+template <typename T>
+T succeed(T value)
+{
+    t_error = BASS_OK;
+    return value;
+}
+
+std::shared_ptr<AudioChannel> findChannel(quint32 handle)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    const auto found = e.channels.find(handle);
+    return found == e.channels.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<ChannelEncoder> findEncoder(quint32 handle)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    const auto found = e.encoders.find(handle);
+    return found == e.encoders.end() ? nullptr : found->second;
+}
+
+int outputRate()
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    return e.output ? e.output->rate() : 0;
+}
+
+// Ends encoders outside every lock but their own: a program may take a moment to write its end.
+bool finishEncoders(const std::vector<std::shared_ptr<ChannelEncoder>>& encoders)
+{
+    bool allFinished = true;
+    for (const auto& encoder : encoders) {
+        const std::lock_guard lock(encoder->mutex);
+        if (encoder->output) {
+            allFinished = encoder->output->finish() && allFinished;
+            encoder->output.reset();
+        }
+    }
+    return allFinished;
+}
+
+// Takes a channel out of the engine; its auto-free encoders are returned to be finished, the others
+// stay, unattached, until they are moved or stopped.
+std::vector<std::shared_ptr<ChannelEncoder>> unregisterChannel(Engine& e, const std::shared_ptr<AudioChannel>& channel)
+{
+    std::vector<std::shared_ptr<ChannelEncoder>> ending;
+    e.channels.erase(channel->handle());
+    e.cdStreams.erase(channel->handle());
+    if (e.output)
+        e.output->remove(channel.get());
+    const std::lock_guard lock(channel->mutex());
+    channel->setPlayState(AudioChannel::PlayState::Stopped);
+    for (const auto& encoder : channel->encoders()) {
+        encoder->channel.reset();
+        if (encoder->autoFree) {
+            e.encoders.erase(encoder->handle);
+            ending.push_back(encoder);
+        }
+    }
+    channel->encoders().clear();
+    return ending;
+}
+
+bool freeChannel(quint32 handle)
+{
+    Engine& e = engine();
+    std::vector<std::shared_ptr<ChannelEncoder>> ending;
+    {
+        const std::lock_guard lock(e.mutex);
+        const auto found = e.channels.find(handle);
+        if (found == e.channels.end())
+            return fail(BASS_ERROR_HANDLE);
+        const std::shared_ptr<AudioChannel> channel = found->second;
+        ending = unregisterChannel(e, channel);
+    }
+    finishEncoders(ending);
+    return succeed(true);
+}
+
+void playbackEnded(const std::shared_ptr<AudioChannel>& channel)
+{
+    if (channel->autoFree())
+        freeChannel(channel->handle());
+}
+
+quint32 registerChannel(std::unique_ptr<PcmSource> source, quint32 flags, const CdStream* cd)
+{
+    Engine& e = engine();
+    const bool decodeOnly = (flags & BASS_STREAM_DECODE) != 0;
+    const std::lock_guard lock(e.mutex);
+    if (!decodeOnly && !e.output)
+        return failWith<quint32>(BASS_ERROR_INIT, 0);
+    const quint32 handle = e.nextHandle++;
+    e.channels[handle] = std::make_shared<AudioChannel>(handle, std::move(source), decodeOnly,
+                                                        !decodeOnly && (flags & BASS_STREAM_AUTOFREE));
+    if (cd)
+        e.cdStreams[handle] = *cd;
+    return succeed(handle);
+}
+
+qint64 framesFor(const AudioChannel& channel, qint64 bytes)
+{
+    return bytes / channel.blockAlign();
+}
+
+} // namespace
+
+bool BASS_Init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, const void* /*classId*/)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    if (e.output)
+        return fail(BASS_ERROR_ALREADY);
+    if (device < -1)
+        return fail(BASS_ERROR_DEVICE);
+    std::unique_ptr<AudioOutput> output = AudioOutput::open(device, freq > 0 ? static_cast<int>(freq) : 44100);
+    if (!output)
+        return fail(BASS_ERROR_DEVICE);
+    output->setUpdatePeriod(e.updatePeriod);
+    output->setVolume(e.volume);
+    output->setEndHandler(playbackEnded);
+    e.output = std::move(output);
+    return succeed(true);
+}
+
+bool BASS_Free()
+{
+    Engine& e = engine();
+    std::unique_ptr<AudioOutput> output;
+    std::vector<std::shared_ptr<ChannelEncoder>> ending;
+    std::vector<std::shared_ptr<WmaEntry>> wma;
+    {
+        const std::lock_guard lock(e.mutex);
+        if (!e.output)
+            return fail(BASS_ERROR_INIT);
+        const auto channels = e.channels;
+        for (const auto& [handle, channel] : channels) {
+            const auto autoFreed = unregisterChannel(e, channel);
+            ending.insert(ending.end(), autoFreed.begin(), autoFreed.end());
+        }
+        for (const auto& [handle, encoder] : e.encoders)
+            ending.push_back(encoder);
+        e.encoders.clear();
+        for (const auto& [handle, entry] : e.wmaEncoders)
+            wma.push_back(entry);
+        e.wmaEncoders.clear();
+        output = std::move(e.output);
+    }
+    output.reset(); // stops the device and its threads before the channels go
+    finishEncoders(ending);
+    for (const auto& entry : wma) {
+        const std::lock_guard lock(entry->mutex);
+        if (entry->encoder)
+            entry->encoder->close();
+        entry->encoder.reset();
+    }
+    return succeed(true);
+}
+
+int BASS_ErrorGetCode()
+{
+    return t_error;
+}
+
+quint32 BASS_PluginLoad(const QString& /*file*/, quint32 /*flags*/)
+{
+    return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
+}
+
+quint32 BASS_GetConfig(quint32 option)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    switch (option) {
+    case BASS_CONFIG_UPDATEPERIOD:
+        return succeed(static_cast<quint32>(e.updatePeriod));
+    case BASS_CONFIG_GVOL_STREAM:
+        return succeed(static_cast<quint32>(e.volume));
+    default:
+        return failWith(BASS_ERROR_ILLTYPE, kFailed32);
+    }
+}
+
+bool BASS_SetConfig(quint32 option, quint32 value)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    switch (option) {
+    case BASS_CONFIG_UPDATEPERIOD:
+        e.updatePeriod = value == 0 ? 0 : static_cast<int>(std::clamp<quint32>(value, kMinUpdatePeriodMs, kMaxUpdatePeriodMs));
+        if (e.output)
+            e.output->setUpdatePeriod(e.updatePeriod);
+        return succeed(true);
+    case BASS_CONFIG_GVOL_STREAM:
+        if (value > kMaxVolume)
+            return fail(BASS_ERROR_ILLPARAM);
+        e.volume = static_cast<int>(value);
+        if (e.output)
+            e.output->setVolume(e.volume);
+        return succeed(true);
+    default:
+        return fail(BASS_ERROR_ILLTYPE);
+    }
+}
+
+quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags)
+{
+    if (mem || offset != 0 || length != 0)
+        return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
+    if (!(flags & BASS_STREAM_DECODE)) {
+        const std::lock_guard lock(engine().mutex);
+        if (!engine().output)
+            return failWith<quint32>(BASS_ERROR_INIT, 0);
+    }
+    AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error);
+    if (!decoder) {
+        switch (error) {
+        case AudioDecoder::OpenError::FileNotOpened:
+            return failWith<quint32>(BASS_ERROR_FILEOPEN, 0);
+        case AudioDecoder::OpenError::CodecNotAvailable:
+            return failWith<quint32>(BASS_ERROR_CODEC, 0);
+        case AudioDecoder::OpenError::OutOfMemory:
+            return failWith<quint32>(BASS_ERROR_MEM, 0);
+        default:
+            return failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+        }
+    }
+    return registerChannel(std::move(decoder), flags, nullptr);
+}
+
+bool BASS_StreamFree(quint32 handle)
+{
+    return freeChannel(handle);
+}
+
+bool BASS_ChannelPlay(quint32 handle, bool restart)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    const auto found = e.channels.find(handle);
+    if (found == e.channels.end())
+        return fail(BASS_ERROR_HANDLE);
+    const std::shared_ptr<AudioChannel> channel = found->second;
+    if (channel->decodeOnly())
+        return fail(BASS_ERROR_DECODE);
+    if (!e.output)
+        return fail(BASS_ERROR_INIT);
+    {
+        const std::lock_guard channelLock(channel->mutex());
+        const AudioChannel::PlayState state = channel->playState();
+        if (state != AudioChannel::PlayState::Stopped && !restart) {
+            channel->setPlayState(AudioChannel::PlayState::Playing);
+            return succeed(true);
+        }
+        // A stream played to its end plays again from the start.
+        if (restart || channel->source().atEnd())
+            channel->source().seek(0);
+        channel->restartPlayback();
+        channel->refill(e.output->rate(), e.output->bufferFrames());
+        channel->setPlayState(AudioChannel::PlayState::Playing);
+    }
+    e.output->add(channel);
+    return succeed(true);
+}
+
+bool BASS_ChannelPause(quint32 handle)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    if (channel->decodeOnly())
+        return fail(BASS_ERROR_DECODE);
+    const std::lock_guard lock(channel->mutex());
+    if (channel->playState() != AudioChannel::PlayState::Playing)
+        return fail(BASS_ERROR_NOPLAY);
+    channel->setPlayState(AudioChannel::PlayState::Paused);
+    return succeed(true);
+}
+
+bool BASS_ChannelStop(quint32 handle)
+{
+    Engine& e = engine();
+    std::shared_ptr<AudioChannel> channel;
+    int rate = 0;
+    {
+        const std::lock_guard lock(e.mutex);
+        const auto found = e.channels.find(handle);
+        if (found == e.channels.end())
+            return fail(BASS_ERROR_HANDLE);
+        channel = found->second;
+        if (channel->decodeOnly())
+            return fail(BASS_ERROR_DECODE);
+        if (e.output) {
+            e.output->remove(channel.get());
+            rate = e.output->rate();
+        }
+    }
+    {
+        const std::lock_guard lock(channel->mutex());
+        if (channel->playState() != AudioChannel::PlayState::Stopped) {
+            // What was buffered but not heard is played again by the next play.
+            const qint64 heard = channel->playedPosition(rate);
+            channel->setPlayState(AudioChannel::PlayState::Stopped);
+            channel->source().seek(heard);
+            channel->restartPlayback();
+        }
+    }
+    if (channel->autoFree())
+        return freeChannel(handle);
+    return succeed(true);
+}
+
+quint32 BASS_ChannelIsActive(quint32 handle)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
+    if (channel->decodeOnly()) {
+        const std::lock_guard lock(channel->mutex());
+        return succeed(channel->source().atEnd() ? BASS_ACTIVE_STOPPED : BASS_ACTIVE_PLAYING);
+    }
+    switch (channel->playState()) {
+    case AudioChannel::PlayState::Playing:
+        return succeed(channel->starved() ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING);
+    case AudioChannel::PlayState::Paused:
+        return succeed(BASS_ACTIVE_PAUSED);
+    default:
+        return succeed(BASS_ACTIVE_STOPPED);
+    }
+}
+
+qint64 BASS_ChannelGetLength(quint32 handle, quint32 mode)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith<qint64>(BASS_ERROR_HANDLE, -1);
+    if (mode != BASS_POS_BYTE)
+        return failWith<qint64>(BASS_ERROR_NOTAVAIL, -1);
+    const std::lock_guard lock(channel->mutex());
+    return succeed(channel->source().length() * channel->blockAlign());
+}
+
+qint64 BASS_ChannelGetPosition(quint32 handle, quint32 mode)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith<qint64>(BASS_ERROR_HANDLE, -1);
+    if (mode != BASS_POS_BYTE)
+        return failWith<qint64>(BASS_ERROR_NOTAVAIL, -1);
+    const int rate = channel->decodeOnly() ? 0 : outputRate();
+    const std::lock_guard lock(channel->mutex());
+    if (channel->decodeOnly() || channel->playState() == AudioChannel::PlayState::Stopped)
+        return succeed(channel->source().position() * channel->blockAlign());
+    return succeed(channel->playedPosition(rate) * channel->blockAlign());
+}
+
+bool BASS_ChannelSetPosition(quint32 handle, qint64 position, quint32 mode)
+{
+    Engine& e = engine();
+    std::shared_ptr<AudioChannel> channel = findChannel(handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    if (mode != BASS_POS_BYTE)
+        return fail(BASS_ERROR_NOTAVAIL);
+    if (position < 0)
+        return fail(BASS_ERROR_POSITION);
+    int rate = 0;
+    qint64 bufferFrames = 0;
+    if (!channel->decodeOnly()) {
+        const std::lock_guard lock(e.mutex);
+        if (e.output) {
+            rate = e.output->rate();
+            bufferFrames = e.output->bufferFrames();
+        }
+    }
+    const std::lock_guard lock(channel->mutex());
+    if (!channel->source().seek(framesFor(*channel, position)))
+        return fail(BASS_ERROR_POSITION);
+    if (!channel->decodeOnly()) {
+        channel->restartPlayback();
+        if (channel->playState() != AudioChannel::PlayState::Stopped && rate > 0)
+            channel->refill(rate, bufferFrames);
+    }
+    return succeed(true);
+}
+
+qint64 BASS_ChannelSeconds2Bytes(quint32 handle, double seconds)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith<qint64>(BASS_ERROR_HANDLE, -1);
+    if (!(seconds > 0)) // also NaN
+        return succeed<qint64>(0);
+    // The small allowance keeps a time that is a whole sample from landing one sample early
+    // through rounding (60.0 s stays 2646000 samples at 44.1 kHz).
+    const double frames = std::floor(seconds * channel->sampleRate() + 1e-6);
+    return succeed(static_cast<qint64>(frames) * channel->blockAlign());
+}
+
+double BASS_ChannelBytes2Seconds(quint32 handle, qint64 bytes)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith(BASS_ERROR_HANDLE, -1.0);
+    return succeed(static_cast<double>(bytes) / static_cast<double>(channel->blockAlign()) / channel->sampleRate());
+}
+
+quint32 BASS_ChannelGetLevel(quint32 handle)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith(BASS_ERROR_HANDLE, kFailed32);
+    if (!channel->decodeOnly()) {
+        if (channel->playState() != AudioChannel::PlayState::Playing)
+            return failWith<quint32>(BASS_ERROR_NOPLAY, 0);
+        return succeed(channel->lastLevel());
+    }
+    const int channels = channel->channelCount();
+    const qint64 frames = std::max(1, channel->sampleRate() / kLevelsPerSecond);
+    std::vector<qint16> block(static_cast<size_t>(frames * channels));
+    const std::lock_guard lock(channel->mutex());
+    const qint64 got = channel->readAndFeed(block.data(), frames);
+    if (got <= 0)
+        return failWith<quint32>(BASS_ERROR_ENDED, 0);
+    int left = 0;
+    int right = 0;
+    for (qint64 i = 0; i < got; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const int peak = std::abs(static_cast<int>(block[static_cast<size_t>(i * channels + c)]));
+            // Beyond stereo, even channels count as left and odd ones as right.
+            int& side = (c % 2 == 0) ? left : right;
+            side = std::max(side, peak);
+        }
+    }
+    if (channels == 1)
+        right = left;
+    return succeed(static_cast<quint32>(left) | (static_cast<quint32>(right) << 16));
+}
+
+qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
+{
+    t_lastRead = LastRead{};
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith<qint32>(BASS_ERROR_HANDLE, -1);
+    if (!channel->decodeOnly())
+        return failWith<qint32>(BASS_ERROR_NOTAVAIL, -1);
+    if (!buffer)
+        return failWith<qint32>(BASS_ERROR_ILLPARAM, -1);
+    const qint64 frames = std::min<qint64>(length, 0x7FFFFFFF) / channel->blockAlign();
+    t_lastRead = LastRead{buffer, 0, channel->sampleRate(), channel->channelCount()};
+    if (frames == 0)
+        return succeed<qint32>(0);
+    qint64 got = 0;
+    {
+        const std::lock_guard lock(channel->mutex());
+        if (reinterpret_cast<quintptr>(buffer) % alignof(qint16) == 0) {
+            got = channel->readAndFeed(static_cast<qint16*>(buffer), frames);
+        } else {
+            std::vector<qint16> aligned(static_cast<size_t>(frames * channel->channelCount()));
+            got = channel->readAndFeed(aligned.data(), frames);
+            std::memcpy(buffer, aligned.data(), static_cast<size_t>(got * channel->blockAlign()));
+        }
+    }
+    if (got <= 0)
+        return failWith<qint32>(BASS_ERROR_ENDED, -1);
+    t_lastRead.bytes = got * channel->blockAlign();
+    return succeed(static_cast<qint32>(t_lastRead.bytes));
+}
+
+quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
+                          void* /*user*/)
+{
+    if (proc)
+        return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
+    const auto channel = findChannel(channelHandle);
+    if (!channel)
+        return failWith<quint32>(BASS_ERROR_HANDLE, 0);
+    const int rate = channel->sampleRate();
+    const int channels = channel->channelCount();
+    std::unique_ptr<EncoderOutput> output;
+    if (flags & BASS_ENCODE_PCM)
+        output = WavFileOutput::create(commandLine, rate, channels);
+    else
+        output = ProgramOutput::start(commandLine, rate, channels);
+    if (!output)
+        return failWith<quint32>(BASS_ERROR_CREATE, 0);
+
+    auto encoder = std::make_shared<ChannelEncoder>();
+    encoder->output = std::move(output);
+    encoder->sampleRate = rate;
+    encoder->channels = channels;
+    encoder->autoFree = (flags & BASS_ENCODE_AUTOFREE) != 0;
+    Engine& e = engine();
+    {
+        const std::lock_guard lock(e.mutex);
+        if (e.channels.count(channelHandle)) {
+            encoder->handle = e.nextHandle++;
+            encoder->channel = channel;
+            e.encoders[encoder->handle] = encoder;
+            const std::lock_guard channelLock(channel->mutex());
+            channel->encoders().push_back(encoder);
+            return succeed(encoder->handle);
+        }
+    }
+    finishEncoders({encoder}); // the channel was freed meanwhile
+    return failWith<quint32>(BASS_ERROR_HANDLE, 0);
+}
+
+bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
+{
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    const auto encoderFound = e.encoders.find(encoderHandle);
+    const auto channelFound = e.channels.find(channelHandle);
+    if (encoderFound == e.encoders.end() || channelFound == e.channels.end())
+        return fail(BASS_ERROR_HANDLE);
+    const std::shared_ptr<ChannelEncoder> encoder = encoderFound->second;
+    const std::shared_ptr<AudioChannel> channel = channelFound->second;
+    if (channel->sampleRate() != encoder->sampleRate || channel->channelCount() != encoder->channels)
+        return fail(BASS_ERROR_FORMAT);
+    if (const auto previous = encoder->channel.lock()) {
+        if (previous == channel)
+            return succeed(true);
+        const std::lock_guard previousLock(previous->mutex());
+        auto& list = previous->encoders();
+        list.erase(std::remove(list.begin(), list.end(), encoder), list.end());
+    }
+    const std::lock_guard channelLock(channel->mutex());
+    channel->encoders().push_back(encoder);
+    encoder->channel = channel;
+    return succeed(true);
+}
+
+bool BASS_Encode_SetPaused(quint32 handle, bool paused)
+{
+    if (const auto encoder = findEncoder(handle)) {
+        encoder->paused.store(paused);
+        return succeed(true);
+    }
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    const std::lock_guard lock(channel->mutex());
+    for (const auto& encoder : channel->encoders())
+        encoder->paused.store(paused);
+    return succeed(true);
+}
+
+bool BASS_Encode_Write(quint32 handle, const void* buffer, quint32 length)
+{
+    if (!buffer && length > 0)
+        return fail(BASS_ERROR_ILLPARAM);
+    const auto* bytes = static_cast<const char*>(buffer);
+    if (const auto encoder = findEncoder(handle)) {
+        if (!encoder->write(bytes, length))
+            return fail(BASS_ERROR_ENDED);
+        return succeed(true);
+    }
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    const std::lock_guard lock(channel->mutex());
+    bool written = true;
+    for (const auto& encoder : channel->encoders())
+        written = encoder->write(bytes, length) && written;
+    return written ? succeed(true) : fail(BASS_ERROR_ENDED);
+}
+
+bool BASS_Encode_Stop(quint32 handle)
+{
+    Engine& e = engine();
+    std::vector<std::shared_ptr<ChannelEncoder>> ending;
+    {
+        const std::lock_guard lock(e.mutex);
+        const auto encoderFound = e.encoders.find(handle);
+        if (encoderFound != e.encoders.end()) {
+            const std::shared_ptr<ChannelEncoder> encoder = encoderFound->second;
+            e.encoders.erase(encoderFound);
+            if (const auto channel = encoder->channel.lock()) {
+                const std::lock_guard channelLock(channel->mutex());
+                auto& list = channel->encoders();
+                list.erase(std::remove(list.begin(), list.end(), encoder), list.end());
+            }
+            encoder->channel.reset();
+            ending.push_back(encoder);
+        } else {
+            const auto channelFound = e.channels.find(handle);
+            if (channelFound == e.channels.end())
+                return fail(BASS_ERROR_HANDLE);
+            const std::lock_guard channelLock(channelFound->second->mutex());
+            ending = channelFound->second->encoders();
+            channelFound->second->encoders().clear();
+            for (const auto& encoder : ending) {
+                e.encoders.erase(encoder->handle);
+                encoder->channel.reset();
+            }
+        }
+    }
+    if (!finishEncoders(ending))
+        return fail(BASS_ERROR_ENCODER_FAILED);
+    return succeed(true);
+}
+
+quint32 BASS_Encode_IsActive(quint32 handle)
+{
+    auto stateOf = [](ChannelEncoder& encoder) {
+        if (!encoder.running())
+            return BASS_ACTIVE_STOPPED;
+        return encoder.paused.load() ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
+    };
+    if (const auto encoder = findEncoder(handle))
+        return succeed(stateOf(*encoder));
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
+    const std::lock_guard lock(channel->mutex());
+    quint32 state = BASS_ACTIVE_STOPPED;
+    for (const auto& encoder : channel->encoders()) {
+        const quint32 one = stateOf(*encoder);
+        if (one == BASS_ACTIVE_PLAYING)
+            return succeed(one);
+        if (one == BASS_ACTIVE_PAUSED)
+            state = one;
+    }
+    return succeed(state);
+}
+
+quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, quint32 bitrate, const QString& file)
+{
+    WmaFileEncoder::OpenError error = WmaFileEncoder::OpenError::None;
+    auto encoder = WmaFileEncoder::open(file, static_cast<int>(freq), static_cast<int>(chans),
+                                        static_cast<int>(std::min<quint32>(bitrate, 0x7FFFFFFF)), &error);
+    if (!encoder)
+        return failWith<quint32>(error == WmaFileEncoder::OpenError::NotSupported ? BASS_ERROR_NOTAVAIL
+                                                                                  : BASS_ERROR_CREATE,
+                                 0);
+    auto entry = std::make_shared<WmaEntry>();
+    entry->encoder = std::move(encoder);
+    Engine& e = engine();
+    const std::lock_guard lock(e.mutex);
+    const quint32 handle = e.nextHandle++;
+    e.wmaEncoders[handle] = entry;
+    return succeed(handle);
+}
+
+bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
+{
+    std::shared_ptr<WmaEntry> entry;
+    {
+        const std::lock_guard lock(engine().mutex);
+        const auto found = engine().wmaEncoders.find(handle);
+        if (found != engine().wmaEncoders.end())
+            entry = found->second;
+    }
+    if (!entry)
+        return fail(BASS_ERROR_HANDLE);
+    if (!buffer && length > 0)
+        return fail(BASS_ERROR_ILLPARAM);
+    const std::lock_guard lock(entry->mutex);
+    if (!entry->encoder)
+        return fail(BASS_ERROR_HANDLE);
+    int rate = entry->encoder->sampleRate();
+    int channels = entry->encoder->channels();
+    qint64 bytes = length;
+    if (buffer && buffer == t_lastRead.buffer) {
+        // A short read at the end of a stream fills only part of the block.
+        bytes = std::min(bytes, t_lastRead.bytes);
+        rate = t_lastRead.rate;
+        channels = t_lastRead.channels;
+    }
+    const qint64 frames = bytes / (channels * 2);
+    if (frames == 0)
+        return succeed(true);
+    std::vector<qint16> aligned(static_cast<size_t>(frames * channels));
+    std::memcpy(aligned.data(), buffer, aligned.size() * sizeof(qint16));
+    if (!entry->encoder->write(aligned.data(), frames, rate, channels))
+        return fail(BASS_ERROR_UNKNOWN);
+    return succeed(true);
+}
+
+bool BASS_WMA_EncodeClose(quint32 handle)
+{
+    std::shared_ptr<WmaEntry> entry;
+    {
+        const std::lock_guard lock(engine().mutex);
+        const auto found = engine().wmaEncoders.find(handle);
+        if (found == engine().wmaEncoders.end())
+            return fail(BASS_ERROR_HANDLE);
+        entry = found->second;
+        engine().wmaEncoders.erase(found);
+    }
+    const std::lock_guard lock(entry->mutex);
+    const bool closed = entry->encoder && entry->encoder->close();
+    entry->encoder.reset();
+    return closed ? succeed(true) : fail(BASS_ERROR_ENCODER_FAILED);
+}
+
+const quint32* BASS_WMA_EncodeGetRates(quint32 freq, quint32 chans, quint32 flags)
+{
+    thread_local std::vector<quint32> rates;
+    if (flags & BASS_WMA_ENCODE_RATES_VBR)
+        return failWith<const quint32*>(BASS_ERROR_NOTAVAIL, nullptr);
+    rates = WmaFileEncoder::supportedBitrates(static_cast<int>(std::min<quint32>(freq, 0x7FFFFFFF)),
+                                              static_cast<int>(std::min<quint32>(chans, 0x7FFFFFFF)));
+    if (rates.empty())
+        return failWith<const quint32*>(BASS_ERROR_NOTAVAIL, nullptr);
+    rates.push_back(0);
+    return succeed<const quint32*>(rates.data());
+}
+
+namespace {
+
+// Every CD call opens the drive afresh, so nothing holds a drive between calls but its streams.
+std::shared_ptr<CdDisc> openCd(quint32 drive)
+{
+    const QList<QByteArray> devices = cdDriveDevices();
+    if (drive >= static_cast<quint32>(devices.size()))
+        return failWith<std::shared_ptr<CdDisc>>(BASS_ERROR_DEVICE, nullptr);
+    CdDisc::OpenError error = CdDisc::OpenError::None;
+    auto disc = CdDisc::open(devices[static_cast<int>(drive)], &error);
+    if (!disc)
+        return failWith<std::shared_ptr<CdDisc>>(error == CdDisc::OpenError::NoDisc ? BASS_ERROR_NOCD
+                                                                                    : BASS_ERROR_DEVICE,
+                                                 nullptr);
+    return disc;
+}
+
+} // namespace
+
+quint32 BASS_CD_SetInterface(quint32 iface)
+{
+    if (iface != 0)
+        return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
+    return succeed<quint32>(0);
+}
+
+quint32 BASS_CD_StreamCreate(quint32 drive, quint32 track, quint32 flags)
+{
+    {
+        const std::lock_guard lock(engine().mutex);
+        for (const auto& [handle, stream] : engine().cdStreams) {
+            if (stream.drive == drive)
+                return failWith<quint32>(BASS_ERROR_ALREADY, 0);
+        }
+    }
+    const auto disc = openCd(drive);
+    if (!disc)
+        return 0;
+    if (track >= static_cast<quint32>(disc->trackCount()))
+        return failWith<quint32>(BASS_ERROR_CDTRACK, 0);
+    auto source = disc->openTrack(static_cast<int>(track));
+    if (!source)
+        return failWith<quint32>(BASS_ERROR_NOTAUDIO, 0);
+    const CdStream cd{drive, track};
+    return registerChannel(std::move(source), flags, &cd);
+}
+
+bool BASS_CD_GetInfo(quint32 drive, BASS_CD_INFO* info)
+{
+    if (!info)
+        return fail(BASS_ERROR_ILLPARAM);
+    const QList<QByteArray> devices = cdDriveDevices();
+    if (drive >= static_cast<quint32>(devices.size()))
+        return fail(BASS_ERROR_DEVICE);
+    CdDriveInfo hardware;
+    if (!readCdDriveInfo(devices[static_cast<int>(drive)], &hardware))
+        return fail(BASS_ERROR_DEVICE);
+    info->vendor = hardware.vendor;
+    info->product = hardware.product;
+    info->rev = hardware.revision;
+    info->letter = static_cast<int>(drive);
+    return succeed(true);
+}
+
+qint32 BASS_CD_GetTracks(quint32 drive)
+{
+    const auto disc = openCd(drive);
+    if (!disc)
+        return -1;
+    return succeed(disc->trackCount());
+}
+
+qint64 BASS_CD_GetTrackLength(quint32 drive, quint32 track)
+{
+    const auto disc = openCd(drive);
+    if (!disc)
+        return -1;
+    const qint64 sectors = track < static_cast<quint32>(disc->trackCount()) ? disc->trackSectors(static_cast<int>(track)) : -1;
+    if (sectors < 0)
+        return failWith<qint64>(BASS_ERROR_CDTRACK, -1);
+    return succeed(sectors * CdDisc::kSectorBytes);
+}
+
+qint32 BASS_CD_StreamGetTrack(quint32 handle)
+{
+    const std::lock_guard lock(engine().mutex);
+    const auto found = engine().cdStreams.find(handle);
+    if (found == engine().cdStreams.end())
+        return failWith<qint32>(engine().channels.count(handle) ? BASS_ERROR_NOTAVAIL : BASS_ERROR_HANDLE, -1);
+    return succeed(static_cast<qint32>(found->second.track | (found->second.drive << 16)));
+}
+
+bool BASS_CD_Release(quint32 drive)
+{
+    if (drive >= static_cast<quint32>(cdDriveDevices().size()))
+        return fail(BASS_ERROR_DEVICE);
+    return succeed(true);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// The 44-byte header of a 16-bit PCM WAV file. A data size of 0xFFFFFFFF tells a reader the length
+// is unknown and the data runs to the end of the input.
+QByteArray makeWavHeader(int sampleRate, int channels, quint32 dataBytes);
+
+constexpr quint32 kUnknownWavDataSize = 0xFFFFFFFFu;
+
+// Where an encoder sends the audio of its channel.
+class EncoderOutput {
+public:
+    virtual ~EncoderOutput() = default;
+    // False once the output takes no more audio (its program has ended, the disk is full).
+    virtual bool write(const char* data, qint64 bytes) = 0;
+    // Ends the output so that its file is complete; false when the output failed.
+    virtual bool finish() = 0;
+    // False once the output has stopped by itself.
+    virtual bool isRunning() = 0;
+};
+
+// A plain WAV file; its sizes are written when it is finished.
+class WavFileOutput : public EncoderOutput {
+public:
+    static std::unique_ptr<WavFileOutput> create(const QString& path, int sampleRate, int channels);
+    ~WavFileOutput() override;
+
+    bool write(const char* data, qint64 bytes) override;
+    bool finish() override;
+    bool isRunning() override { return !m_failed && m_file.isOpen(); }
+
+private:
+    WavFileOutput(const QString& path, int sampleRate, int channels);
+
+    QFile m_file;
+    int m_sampleRate;
+    int m_channels;
+    quint64 m_dataBytes = 0;
+    bool m_failed = false;
+};

@@ -1,0 +1,212 @@
+#include "platform/audio/ProgramOutput.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A program that takes no audio for this long while still running is taken to be hung.
+constexpr int kWriteStallMs = 60000;
+constexpr int kPollStepMs = 200;
+
+void ignoreBrokenPipes()
+{
+    // A program that exits early must show up as a failed write, not end this process.
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+} // namespace
+
+QStringList splitCommandLine(const QString& commandLine)
+{
+    QStringList parts;
+    QString current;
+    bool inQuotes = false;
+    bool inArgument = false;
+    for (const QChar c : commandLine) {
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            inArgument = true; // "" is an empty argument
+        } else if (!inQuotes && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) {
+            if (inArgument)
+                parts.append(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current.append(c);
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        parts.append(current);
+    return parts;
+}
+
+std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels)
+{
+    const QStringList parts = splitCommandLine(commandLine);
+    if (parts.isEmpty() || parts.first().isEmpty())
+        return nullptr;
+    ignoreBrokenPipes();
+
+    std::vector<QByteArray> encoded;
+    for (const QString& part : parts)
+        encoded.push_back(QFile::encodeName(part));
+    std::vector<char*> argv;
+    for (QByteArray& part : encoded)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    // Encoders report progress on their terminal outputs; nobody reads them here.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    const bool searchPath = !encoded.front().contains('/');
+    const int spawned = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                                   : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+        close(pipeEnds[1]);
+        return nullptr;
+    }
+
+    std::unique_ptr<ProgramOutput> output(new ProgramOutput);
+    output->m_pid = pid;
+    output->m_input = pipeEnds[1];
+    fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
+    // The length is not known yet: the header says so, and the program reads to the end of its input.
+    const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize);
+    if (!output->write(header.constData(), header.size())) {
+        output->finish(1000);
+        return nullptr;
+    }
+    return output;
+}
+
+ProgramOutput::~ProgramOutput()
+{
+    finish();
+}
+
+bool ProgramOutput::write(const char* data, qint64 bytes)
+{
+    if (m_input < 0) {
+        m_lostAudio = true;
+        return false;
+    }
+    QElapsedTimer stalled;
+    stalled.start();
+    while (bytes > 0) {
+        const ssize_t written = ::write(m_input, data, static_cast<size_t>(bytes));
+        if (written > 0) {
+            data += written;
+            bytes -= written;
+            stalled.restart();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN) {
+            // The program is busy; wait while it lives and takes audio now and then.
+            pollfd ready{m_input, POLLOUT, 0};
+            poll(&ready, 1, kPollStepMs);
+            if (reap(false, 0) || stalled.elapsed() > kWriteStallMs) {
+                kill();
+                break;
+            }
+            continue;
+        }
+        break; // EPIPE: the program has closed its input or exited
+    }
+    if (bytes > 0) {
+        m_lostAudio = true;
+        if (m_input >= 0) {
+            close(m_input);
+            m_input = -1;
+        }
+        reap(true, 1000);
+        return false;
+    }
+    return true;
+}
+
+bool ProgramOutput::finish(int exitWaitMs)
+{
+    if (m_input >= 0) {
+        close(m_input);
+        m_input = -1;
+    }
+    if (!m_exited && m_pid > 0 && !reap(true, exitWaitMs)) {
+        kill();
+        m_succeeded = false;
+    }
+    return m_succeeded && !m_lostAudio;
+}
+
+bool ProgramOutput::isRunning()
+{
+    return m_input >= 0 && !reap(false, 0);
+}
+
+// True once the program has exited (and its status is kept); waits up to waitMs when asked.
+bool ProgramOutput::reap(bool wait, int waitMs)
+{
+    if (m_exited || m_pid <= 0)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_exited = true;
+            m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return true;
+        }
+        if (done < 0 && errno != EINTR) {
+            m_exited = true; // not our child any more; nothing left to wait for
+            m_succeeded = false;
+            return true;
+        }
+        if (!wait || timer.elapsed() >= waitMs)
+            return false;
+        usleep(5000);
+    }
+}
+
+void ProgramOutput::kill()
+{
+    if (m_pid > 0 && !m_exited) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_exited = true;
+        m_succeeded = false;
+    }
+    if (m_input >= 0) {
+        close(m_input);
+        m_input = -1;
+    }
+}

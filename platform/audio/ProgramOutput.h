@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/audio/EncoderOutput.h"
+
+#include <QStringList>
+
+#include <sys/types.h>
+
+// Splits a command line into the program and its arguments: blanks separate them, double quotes
+// group blanks into one argument and are dropped. No shell is involved, so nothing else is special.
+QStringList splitCommandLine(const QString& commandLine);
+
+// An encoder program reading WAV data on its standard input. It is started with the header
+// already written; the audio follows as it comes.
+class ProgramOutput : public EncoderOutput {
+public:
+    static constexpr int kDefaultExitWaitMs = 120000;
+
+    // Null when the command line is empty or the program cannot be started.
+    static std::unique_ptr<ProgramOutput> start(const QString& commandLine, int sampleRate, int channels);
+    ~ProgramOutput() override;
+
+    bool write(const char* data, qint64 bytes) override;
+    // Closes the program's input, so that it writes the end of its file, and waits for it to exit;
+    // a program still running after exitWaitMs is killed. False unless it exited with status 0.
+    bool finish() override { return finish(kDefaultExitWaitMs); }
+    bool finish(int exitWaitMs);
+    bool isRunning() override;
+
+private:
+    ProgramOutput() = default;
+    bool reap(bool wait, int waitMs);
+    void kill();
+
+    pid_t m_pid = -1;
+    int m_input = -1;
+    bool m_exited = false;
+    bool m_succeeded = false;
+    bool m_lostAudio = false; // a write found the program gone
+};

@@ -1,0 +1,223 @@
+#include "AudioTestFiles.h"
+
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/EncoderOutput.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace audiotest;
+
+namespace {
+
+struct Format {
+    const char* kind;
+    bool lossless;
+};
+
+std::string formatName(const testing::TestParamInfo<Format>& info)
+{
+    std::string name = info.param.kind;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+// What a decode from the start gives: the source itself for lossless files, FFmpeg's decode of the
+// same file for lossy ones.
+QByteArray expectedPcm(const Format& format, const QString& path)
+{
+    if (format.lossless)
+        return indexedPcm(0, kSourceFrames);
+    return ffmpegDecode(path);
+}
+
+class SampleAccuracy : public testing::TestWithParam<Format> {};
+
+// Seek targets in frames, visited in this order so that seeks go forward, backward, short and far.
+const qint64 kSeekFrames[] = {
+    0,           1,           1151,        1152,       1153,          4095,        44100,
+    2646000,     1323001,     13,          2646000 - 1, 5291999,       5290000,     2000000,
+    2003000,     5000003,     576,         88199,      4000000 - 7,   3154876,     3110592 + 5};
+
+TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
+{
+    const QString path = sourceFile(QString::fromLatin1(GetParam().kind));
+    if (path.isEmpty())
+        GTEST_SKIP() << "encoder missing";
+    const QByteArray expected = expectedPcm(GetParam(), path);
+    ASSERT_FALSE(expected.isEmpty());
+
+    const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), expected.size());
+
+    QByteArray block(kBlockBytes, '\0');
+    for (const qint64 frame : kSeekFrames) {
+        SCOPED_TRACE(frame);
+        const qint64 position = frame * 4;
+        ASSERT_TRUE(BASS_ChannelSetPosition(channel, position, BASS_POS_BYTE)) << BASS_ErrorGetCode();
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), position);
+        const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+        const qint64 wanted = std::min<qint64>(kBlockBytes, expected.size() - position);
+        ASSERT_EQ(got, wanted);
+        EXPECT_TRUE(block.left(got) == expected.mid(position, got)) << "samples differ after the seek";
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), position + got);
+    }
+    BASS_StreamFree(channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SampleAccuracy,
+                         testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
+                                         Format{"mp3", false}, Format{"ogg", false}, Format{"m4a", false}),
+                         formatName);
+
+class ExactLength : public testing::TestWithParam<Format> {};
+
+// The length is known before decoding and equals what decoding gives, and the channel turns
+// inactive right after its last block, so a reader never needs an empty read to find the end.
+TEST_P(ExactLength, LengthIsWhatADecodeGivesAndActivityEndsWithTheLastBlock)
+{
+    const QString path = sourceFile(QString::fromLatin1(GetParam().kind));
+    if (path.isEmpty())
+        GTEST_SKIP() << "encoder missing";
+    const qint64 ffmpegBytes = ffmpegDecode(path).size();
+
+    const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    const qint64 length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    EXPECT_EQ(length, ffmpegBytes);
+
+    qint64 total = 0;
+    QByteArray block(kBlockBytes, '\0');
+    while (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING) {
+        const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+        ASSERT_GT(got, 0) << "an active channel had nothing to read";
+        total += got;
+    }
+    EXPECT_EQ(total, length);
+    EXPECT_EQ(BASS_ChannelGetData(channel, block.data(), kBlockBytes), -1);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+    BASS_StreamFree(channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ExactLength,
+                         testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
+                                         Format{"mp3", false}, Format{"mp3-notag", false}, Format{"ogg", false},
+                                         Format{"m4a", false}, Format{"aac", false}, Format{"mpc", false},
+                                         Format{"wma", false}),
+                         formatName);
+
+TEST(DecodeStream, FilesItCannotReadGiveTheirReasons)
+{
+    const QString text = scratchPath(QStringLiteral("notes.mp3"));
+    writeFile(text, QByteArray("These are not the samples you are looking for.\n").repeated(50));
+    const QString playlist = scratchPath(QStringLiteral("list.m3u"));
+    writeFile(playlist, "#EXTM3U\n" + QFile::encodeName(sourceFile(QStringLiteral("wav"))) + "\n");
+    const QString empty = scratchPath(QStringLiteral("empty.wav"));
+    writeFile(empty, QByteArray());
+
+    const struct {
+        QString path;
+        int error;
+    } cases[] = {
+        {scratchPath(QStringLiteral("missing.flac")), BASS_ERROR_FILEOPEN},
+        {scratchPath(QString()), BASS_ERROR_FILEOPEN}, // a folder
+        {text, BASS_ERROR_FILEFORM},
+        {playlist, BASS_ERROR_FILEFORM}, // a list pointing at a playable file is not followed
+        {empty, BASS_ERROR_FILEFORM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(BASS_StreamCreateFile(false, c.path, 0, 0, BASS_STREAM_DECODE), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+    }
+}
+
+// A header that promises more audio than the file holds: the length the channel ends with is
+// what really decodes, and nothing reads past the end of the file.
+TEST(DecodeStream, WavWhoseDataSizeLiesEndsWhereItsDataDoes)
+{
+    const QByteArray pcm = indexedPcm(0, 10000);
+    QByteArray lying = makeWavHeader(44100, 2, 4000000) + pcm;
+    const QString path = scratchPath(QStringLiteral("lying-size.wav"));
+    writeFile(path, lying);
+
+    const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(channel, 0u);
+    const QByteArray decoded = readToEnd(channel);
+    EXPECT_TRUE(decoded == pcm);
+    EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), pcm.size());
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    BASS_StreamFree(channel);
+}
+
+// Cut and damaged files never crash, hang or read beyond themselves; whatever decodes is
+// consistent with the channel's length, and seeks still land where asked.
+TEST(DecodeStream, TruncatedAndDamagedFilesStayConsistent)
+{
+    QRandomGenerator random(20240611);
+    for (const char* kind : {"flac", "mp3", "ogg", "m4a", "wv", "mpc", "wma"}) {
+        const QString source = sourceFile(QString::fromLatin1(kind));
+        if (source.isEmpty())
+            continue;
+        const QByteArray whole = vlktest::readFileBytes(source);
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(std::string(kind) + " variant " + std::to_string(variant));
+            QByteArray damaged = whole.left(variant % 2 == 0 ? whole.size() / (variant + 2) : whole.size());
+            if (variant >= 1) {
+                // Bytes overwritten past the headers.
+                for (int i = 0; i < 40; ++i) {
+                    const int at = damaged.size() / 4 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
+                    damaged[at] = static_cast<char>(random.bounded(256));
+                }
+            }
+            const QString path = scratchPath(QStringLiteral("damaged.") + QString::fromLatin1(kind).section(u'-', 0, 0));
+            writeFile(path, damaged);
+            const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
+            if (channel == 0)
+                continue; // refusing a damaged file is fine
+            const qint64 middle = BASS_ChannelGetLength(channel, BASS_POS_BYTE) / 8 * 4;
+            if (BASS_ChannelSetPosition(channel, middle, BASS_POS_BYTE)) {
+                EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), middle);
+            }
+            ASSERT_TRUE(BASS_ChannelSetPosition(channel, 0, BASS_POS_BYTE));
+            const QByteArray decoded = readToEnd(channel);
+            EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), decoded.size());
+            EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+            BASS_StreamFree(channel);
+        }
+    }
+}
+
+// Positions are 64-bit: a file of more than 2 GB of audio (sparse, so it costs no disk) is read
+// at its far end.
+TEST(DecodeStream, PositionsBeyondTwoGigabytesAreReached)
+{
+    const QString path = scratchPath(QStringLiteral("long.wav"));
+    const qint64 dataBytes = 0xC0000000LL; // 3 GB of silence, about 5 hours at 44.1 kHz stereo
+    const qint64 markFrame = dataBytes / 4 - 1000;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(makeWavHeader(44100, 2, static_cast<quint32>(dataBytes)));
+        ASSERT_TRUE(file.resize(44 + dataBytes));
+        ASSERT_TRUE(file.seek(44 + markFrame * 4));
+        file.write(indexedPcm(markFrame, 10));
+    }
+    const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(channel, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), dataBytes);
+    ASSERT_TRUE(BASS_ChannelSetPosition(channel, markFrame * 4, BASS_POS_BYTE));
+    QByteArray block(40, '\0');
+    ASSERT_EQ(BASS_ChannelGetData(channel, block.data(), 40), 40);
+    EXPECT_TRUE(block == indexedPcm(markFrame, 10));
+    EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), markFrame * 4 + 40);
+    BASS_StreamFree(channel);
+}
+
+} // namespace

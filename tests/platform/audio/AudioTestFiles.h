@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace audiotest {
+
+constexpr int kRate = 44100;
+constexpr qint64 kSourceFrames = 120LL * kRate;
+constexpr int kBlockBytes = 20000;
+
+// Stereo frames that carry their own index: the left sample holds its low 16 bits, the right one
+// the bits above them times 64, so a lossless decode tells where every sample came from.
+QByteArray indexedPcm(qint64 firstFrame, qint64 frames);
+QByteArray wavFile(int rate, int channels, const QByteArray& pcm);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The 120 s indexed source and its encodings, made once per run in one temporary folder. Kinds:
+// "wav", "flac", "mp3" (with LAME gapless info), "mp3-notag", "ogg", "m4a", "wv", "mpc", "wma",
+// "aac" (ADTS). An empty path when the encoder is missing.
+QString sourceFile(const QString& kind);
+// What FFmpeg decodes from a file, as interleaved 16-bit PCM.
+QByteArray ffmpegDecode(const QString& path);
+// A scratch folder for one test's files.
+QString scratchPath(const QString& name);
+
+// Reads a decoding channel to its end in blocks.
+QByteArray readToEnd(quint32 channel, int blockBytes = kBlockBytes);
+
+} // namespace audiotest

@@ -1,0 +1,178 @@
+#include "AudioTestFiles.h"
+
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/ProgramOutput.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace audiotest;
+
+namespace {
+
+TEST(CommandLine, SplitsOnBlanksGroupsQuotesAndMeansNothingElse)
+{
+    const struct {
+        QString line;
+        QStringList parts;
+    } cases[] = {
+        {QStringLiteral("lame -V 2 - \"/music/out file.mp3\""),
+         {QStringLiteral("lame"), QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-"), QStringLiteral("/music/out file.mp3")}},
+        {QStringLiteral("\"/opt/my tools/flac\" -5 -f -o \"a b.flac\" -"),
+         {QStringLiteral("/opt/my tools/flac"), QStringLiteral("-5"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("a b.flac"), QStringLiteral("-")}},
+        {QStringLiteral("  a \t  b  "), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a \"\" b"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral("-o\"a b\"c"), {QStringLiteral("-oa bc")}},
+        {QStringLiteral("x;rm -rf $HOME 'y z' `w` > f"),
+         {QStringLiteral("x;rm"), QStringLiteral("-rf"), QStringLiteral("$HOME"), QStringLiteral("'y"), QStringLiteral("z'"),
+          QStringLiteral("`w`"), QStringLiteral(">"), QStringLiteral("f")}},
+        {QStringLiteral("\"never closed quote"), {QStringLiteral("never closed quote")}},
+        {QString(), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitCommandLine(c.line), c.parts) << c.line.toStdString();
+}
+
+class ProgramEncoder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pcm = indexedPcm(0, 44100);
+        channel = BASS_StreamCreateFile(false, scratchPath(QStringLiteral("program-source.wav")), 0, 0, BASS_STREAM_DECODE);
+        if (channel == 0) {
+            writeFile(scratchPath(QStringLiteral("program-source.wav")), wavFile(44100, 2, pcm));
+            channel = BASS_StreamCreateFile(false, scratchPath(QStringLiteral("program-source.wav")), 0, 0, BASS_STREAM_DECODE);
+        }
+        ASSERT_NE(channel, 0u);
+    }
+    void TearDown() override { BASS_StreamFree(channel); }
+
+    QByteArray pcm;
+    quint32 channel = 0;
+};
+
+// The program gets a WAV header saying the length is unknown, then the audio, on its standard input.
+TEST_F(ProgramEncoder, ProgramReadsTheHeaderAndTheAudioOnItsInput)
+{
+    const QString output = scratchPath(QStringLiteral("piped.raw"));
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("tee \"%1\"").arg(output), BASS_UNICODE, nullptr, nullptr), 0u)
+        << BASS_ErrorGetCode();
+    readToEnd(channel);
+    EXPECT_TRUE(BASS_Encode_Stop(channel));
+    EXPECT_TRUE(vlktest::readFileBytes(output) == makeWavHeader(44100, 2, kUnknownWavDataSize) + pcm);
+}
+
+TEST_F(ProgramEncoder, ProgramThatStopsReadingShowsAsStoppedAndFails)
+{
+    // Exits at once with success; the audio after it finds a broken pipe, not a dead process.
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
+    QByteArray block(kBlockBytes, '\0');
+    for (int i = 0; i < 40 && BASS_Encode_IsActive(channel) != BASS_ACTIVE_STOPPED; ++i)
+        BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+    EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_STOPPED);
+    EXPECT_FALSE(BASS_Encode_Stop(channel)) << "audio was lost, yet the stop reported success";
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER_FAILED);
+}
+
+TEST_F(ProgramEncoder, ProgramThatExitsWithAFailureIsReportedAtStop)
+{
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"cat > /dev/null; exit 3\""), 0, nullptr, nullptr), 0u);
+    readToEnd(channel);
+    EXPECT_FALSE(BASS_Encode_Stop(channel));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER_FAILED);
+}
+
+TEST_F(ProgramEncoder, MissingProgramGivesNoEncoder)
+{
+    EXPECT_EQ(BASS_Encode_Start(channel, QStringLiteral("no-such-encoder-anywhere -q - out.mp3"), 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_CREATE);
+    EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_STOPPED);
+}
+
+// A program that never exits does not hold the stop forever: it is killed after the bound.
+TEST(ProgramOutputBound, ProgramStillRunningAfterTheBoundIsKilledAndFails)
+{
+    auto output = ProgramOutput::start(QStringLiteral("sleep 30"), 44100, 2);
+    ASSERT_NE(output, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(output->finish(300));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(output->isRunning());
+}
+
+// The encoders the program runs, fed through the engine as the split feeds them. Each must accept
+// our header with an unknown length and give a file whose decoded length matches what it was fed,
+// up to its own padding, whether it gets the whole source or is stopped part-way.
+struct Encoder {
+    const char* name;
+    const char* program;
+    const char* commandLine; // %1 is the output file
+    qint64 paddingFrames;
+};
+
+class DebianEncoder : public testing::TestWithParam<Encoder> {};
+
+qint64 encodeFrames(const Encoder& encoder, qint64 frames, const QString& output)
+{
+    const quint32 channel = BASS_StreamCreateFile(false, sourceFile(QStringLiteral("wav")), 0, 0, BASS_STREAM_DECODE);
+    if (channel == 0)
+        return -1;
+    const QString command = QString::fromLatin1(encoder.commandLine).arg(output);
+    const quint32 handle = BASS_Encode_Start(channel, command, BASS_UNICODE | BASS_ENCODE_AUTOFREE, nullptr, nullptr);
+    EXPECT_NE(handle, 0u) << command.toStdString();
+    QByteArray block(kBlockBytes, '\0');
+    qint64 left = frames * 4;
+    while (left > 0) {
+        const qint32 got = BASS_ChannelGetData(channel, block.data(), static_cast<quint32>(std::min<qint64>(left, kBlockBytes)));
+        if (got <= 0)
+            break;
+        EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_PLAYING) << "the encoder stopped taking audio";
+        left -= got;
+    }
+    EXPECT_TRUE(BASS_Encode_Stop(channel)) << "error " << BASS_ErrorGetCode();
+    BASS_StreamFree(channel);
+    // Our own decoder reads the length from the file's header (STREAMINFO, the LAME frame, ...).
+    const quint32 decoded = BASS_StreamCreateFile(false, output, 0, 0, BASS_STREAM_DECODE);
+    if (decoded == 0)
+        return -1;
+    const qint64 length = BASS_ChannelGetLength(decoded, BASS_POS_BYTE) / 4;
+    EXPECT_EQ(readToEnd(decoded).size() / 4, length);
+    BASS_StreamFree(decoded);
+    return length;
+}
+
+TEST_P(DebianEncoder, WholeSourceAndAStopPartWayGiveCompleteFiles)
+{
+    if (!vlktest::toolAvailable(QString::fromLatin1(GetParam().program)))
+        GTEST_SKIP() << GetParam().program << " missing";
+    const QString extension = QString::fromLatin1(GetParam().name);
+    for (const qint64 frames : {kSourceFrames, qint64{10 * kRate + 333}}) {
+        SCOPED_TRACE(frames);
+        const QString output = scratchPath(QStringLiteral("encoded-%1.%2").arg(frames).arg(extension));
+        const qint64 decoded = encodeFrames(GetParam(), frames, output);
+        EXPECT_GE(decoded, frames);
+        EXPECT_LE(decoded, frames + GetParam().paddingFrames);
+        if (extension == u"flac" && vlktest::toolAvailable(QStringLiteral("metaflac"))) {
+            // flac writes the sample count into STREAMINFO when its input ends; the stop waited for it.
+            const auto info = vlktest::runTool(QStringLiteral("metaflac"), {QStringLiteral("--show-total-samples"), output});
+            EXPECT_EQ(info.out.trimmed().toLongLong(), frames);
+        }
+    }
+}
+
+// The command lines are the shapes the encoder settings build; wavpack 5 wants "-o" before the
+// output when it reads standard input, and "-i" to take a header without a length.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DebianEncoder,
+    testing::Values(Encoder{"mp3", "lame", "lame -V 2 - \"%1\"", 0},
+                    Encoder{"flac", "flac", "flac -5 -f -o \"%1\" -", 0},
+                    Encoder{"ogg", "oggenc", "oggenc -q 5 -o \"%1\" -", 0},
+                    Encoder{"mpc", "mpcenc", "mpcenc --overwrite --standard - \"%1\"", 2 * 1152},
+                    Encoder{"wv", "wavpack", "wavpack -i -h - -o \"%1\"", 0},
+                    Encoder{"m4a", "ffmpeg", "ffmpeg -v error -y -f wav -i - -c:a aac \"%1\"", 1024}),
+    [](const testing::TestParamInfo<Encoder>& info) { return std::string(info.param.name); });
+
+} // namespace
