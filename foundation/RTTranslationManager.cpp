@@ -1,9 +1,11 @@
 #include "foundation/RTTranslationManager.h"
 
 #include "foundation/VLKException.h"
+#include "foundation/rtWrapper.h"
 #include "foundation/xmlParserMS.h"
 
 #include <QFile>
+#include <QObject>
 
 namespace {
 
@@ -205,4 +207,59 @@ QString TRTTranslationManager::GetString(const QString& ACategory, int AIndex) c
     const TRTStringCategory* category = FStringsCollection->FindCategory(ACategory);
     const TRTStringProperty* string = category ? category->FindStringByIndex(AIndex) : nullptr;
     return string ? string->Value() : QString();
+}
+
+namespace {
+
+TrtProperty* listProperty(TrtWrapper& wrapper, const char* name)
+{
+    const QString property = QLatin1String(name);
+    TrtProperty* found = wrapper.HasProperty(property) ? wrapper.Property(property) : nullptr;
+    return found && found->Kind() == QMetaType::QStringList ? found : nullptr;
+}
+
+void setByPosition(TrtProperty* property, const QStringList& captions)
+{
+    QStringList texts = property->Value().toStringList();
+    for (qsizetype i = 0; i < texts.size() && i < captions.size(); ++i)
+        texts[i] = captions[i];
+    property->SetValue(texts);
+}
+
+} // namespace
+
+void TRTTranslationManager::Translate(QObject* AComponent) const
+{
+    const TRTForm* form = AComponent ? FFormCollection->FindForm(AComponent->objectName()) : nullptr;
+    if (!form)
+        return;
+    const QList<QObject*> owned = AComponent->findChildren<QObject*>();
+    for (bool actionPass : { true, false }) {
+        for (QObject* child : owned) {
+            const TRTComponent* entry = child->objectName().isEmpty() ? nullptr : form->FindComponent(child->objectName());
+            if (!entry || entry->HasAction() != actionPass)
+                continue;
+            TrtWrapper wrapper(child);
+            for (int i = 0; i < entry->PropertyCount(); ++i) {
+                const TRTProperty* property = entry->Property(i);
+                if (wrapper.HasProperty(property->Name()))
+                    wrapper.Property(property->Name())->SetAsString(property->Value());
+            }
+            if (entry->StringCount() > 0) {
+                TrtProperty* lines = listProperty(wrapper, "items");
+                if (!lines)
+                    lines = listProperty(wrapper, "lines");
+                if (lines)
+                    lines->SetValue(entry->Strings());
+            }
+            if (entry->ColumnCount() > 0) {
+                QObject* header = wrapper.HasProperty(QStringLiteral("Header"))
+                    ? wrapper.Property(QStringLiteral("Header"))->AsObject()
+                    : nullptr;
+                TrtWrapper headerWrapper(header);
+                if (TrtProperty* columns = header ? listProperty(headerWrapper, "Columns") : listProperty(wrapper, "Columns"))
+                    setByPosition(columns, entry->Columns());
+            }
+        }
+    }
 }

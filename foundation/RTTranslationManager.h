@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 class TxmlNode;
 
 // The object tree of one language file: forms with their components' texts, and numbered
@@ -143,6 +145,10 @@ public:
     void LoadFromFile(const QString& AFilename);
     // The text, or empty when the category or the index is missing.
     QString GetString(const QString& ACategory, int AIndex) const;
+    // Applies this file's texts to the named objects below AComponent (action-linked ones first):
+    // properties by name, string lists and column captions. It sets neither the form's caption nor
+    // its hint, and a value that cannot be set raises EVLKException.
+    void Translate(QObject* AComponent) const;
 
 private:
     QString FFilename;

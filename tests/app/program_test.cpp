@@ -1,11 +1,94 @@
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(VLK_BINARY_DIR "/velkin-audio-diradudo");
+
+// Runs the program with HOME pointing at a fresh folder and no other per-user location set.
+class FreshHome {
+public:
+    FreshHome() : m_home(qgetenv("HOME")), m_data(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", m_dir.path().toUtf8());
+        qunsetenv("XDG_DATA_HOME");
+    }
+    ~FreshHome()
+    {
+        qputenv("HOME", m_home);
+        if (m_data.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_data);
+    }
+    QString userBase() const
+    {
+        return m_dir.path() + QStringLiteral("/.local/share/Dravonic Software/Velkin Audio Diradudo/");
+    }
+
+private:
+    vlktest::TempDir m_dir;
+    QByteArray m_home;
+    QByteArray m_data;
+};
+
+} // namespace
 
 TEST(Program, StartsAndSaysItsVersion)
 {
-    const auto r = vlktest::runTool(QStringLiteral(VLK_BINARY_DIR "/velkin-audio-diradudo"), {}, 30000);
+    FreshHome home;
+    const auto r = vlktest::runTool(kProgram, {}, 30000);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(r.out.startsWith("Velkin Audio Diradudo ")) << r.out.constData();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Velkin Audio Diradudo \\d+\\.\\d+\\.\\d+\n$"))
+                    .match(QString::fromUtf8(r.out))
+                    .hasMatch())
+        << r.out.constData();
+}
+
+TEST(Program, OneStartAndStopWritesTheSettingsAndTheJournal)
+{
+    FreshHome home;
+    const auto r = vlktest::runTool(kProgram, {}, 30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+
+    const QString options = home.userBase() + QStringLiteral("Options.dat");
+    const QByteArray bytes = vlktest::readFileBytes(options);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n")) << bytes.left(80).constData();
+    EXPECT_TRUE(bytes.contains("\r\n<item name=\"ActiveEncoderType\" type=\"2\">3</item>\r\n"));
+    EXPECT_EQ(bytes.count("<item "), 53);
+    for (char c : bytes)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    if (vlktest::toolAvailable(QStringLiteral("xmllint"))) {
+        const auto lint = vlktest::runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), options });
+        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    }
+    EXPECT_TRUE(QFile::exists(home.userBase() + QStringLiteral("Templates/labeling.xsl")));
+
+    const QStringList journals = QDir(home.userBase() + QStringLiteral("logs")).entryList(QDir::Files);
+    ASSERT_EQ(journals.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vlk-log_\\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d_\\d\\d\\.mjf$"))
+                    .match(journals[0])
+                    .hasMatch())
+        << journals[0].toStdString();
+    const QStringList lines = QString::fromUtf8(vlktest::readFileBytes(home.userBase() + QStringLiteral("logs/") + journals[0]))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    const QString stamp = QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]");
+    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("\\[Start  \\] Process \"")
+                                   + QRegularExpression::escape(QFileInfo(kProgram).canonicalFilePath())
+                                   + QStringLiteral("\" version \"\\d+\\.\\d+\\.\\d+\\.\\d+\" running on \"[^\"]+\\\\[^\"]+\"$"))
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("\\[System \\] Process terminated with exit code 0$"))
+                    .match(lines.last())
+                    .hasMatch())
+        << lines.last().toStdString();
 }

@@ -306,6 +306,26 @@ TEST_F(Translation, ByNameSkipsTheFormTextsAndColumnsOnlyTouchesColumns)
     EXPECT_EQ(host.caption, QStringLiteral("design"));
 }
 
+TEST_F(Translation, OneFileAppliedDirectlyHasNoFallBacksAndRaises)
+{
+    TRTTranslationManager manager;
+    manager.LoadFromFile(chosen);
+    TestForm form("Dlg");
+    auto* label = new TestControl(&form, "Label");
+    auto* deep = new TestControl(new QObject(&form), "Deep");
+    deep->columns = QStringList({ "x", "y", "z" });
+    manager.Translate(&form);
+    EXPECT_EQ(form.caption, QStringLiteral("design"));
+    EXPECT_EQ(label->caption, QStringLiteral("design")); // no CaptionW fall-back here
+    EXPECT_EQ(label->text, QStringLiteral("Text"));
+    EXPECT_EQ(label->side, TestControl::Right);
+    EXPECT_EQ(deep->items, QStringList({ "a", "b" }));
+    EXPECT_EQ(deep->columns, QStringList({ "C1", "C2", "z" }));
+
+    new TestControl(&form, "Bad");
+    EXPECT_THROW(manager.Translate(&form), EVLKException);
+}
+
 TEST(rtWrapper, PropertiesByNameWithoutRegardToCase)
 {
     TestControl control(nullptr, "c");

@@ -1,0 +1,162 @@
+#include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+
+#include "taglib/model/ByteView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int BlockHeaderSize = 32;
+constexpr quint32 MonoFlag = 0x04;
+constexpr quint32 HybridFlag = 0x08;
+// Sub-block ids: the low six bits name the kind; 0x80 marks a three-byte size.
+constexpr quint8 SubBlockIdMask = 0x3F;
+constexpr quint8 SubBlockLargeFlag = 0x80;
+constexpr quint8 RiffHeaderId = 0x21;
+// Where WavPack 4 encoders put the RIFF header: after the block header and the two-byte header
+// of the first sub-block.
+constexpr qint64 ClassicRiffOffset = BlockHeaderSize + 2;
+
+} // namespace
+
+void TDRVAudioFileWavePackFile::Reset()
+{
+    FExists = false;
+    FValid = false;
+    FVersion = 0;
+    FChannels = 0;
+    FSampleRate = 0;
+    FBits = 0;
+    FTotalSamples = 0;
+    FBitrate = 0;
+    FDuration = 0;
+    FFileSize = 0;
+    FFormatTag = 0;
+    FByteRate = 0;
+}
+
+// WavPack 5 may put other sub-blocks (the source file's extension) before the RIFF header, so
+// the first block's sub-blocks are walked to find it; without one the classic place is tried.
+qint64 TDRVAudioFileWavePackFile::FindRiffHeader(Stream& AStream, qint64 AOffset) const
+{
+    AStream.seek(AOffset, TSeekOrigin::soBeginning);
+    const ByteView header = AStream.read(BlockHeaderSize);
+    if (header.size() < BlockHeaderSize || !header.startsWith("wvpk"))
+        return AOffset + ClassicRiffOffset;
+
+    const qint64 streamSize = AStream.size();
+    const qint64 blockBytes = qint64(header.uint32LE(4));
+    const qint64 blockEnd = blockBytes <= streamSize - AOffset - 8 ? AOffset + 8 + blockBytes : streamSize;
+    qint64 position = AOffset + BlockHeaderSize;
+    while (position < blockEnd) {
+        AStream.seek(position, TSeekOrigin::soBeginning);
+        const ByteView sub = AStream.read(4);
+        if (sub.size() < 2)
+            break;
+        const quint8 id = sub.at(0);
+        qint64 headerLength = 2;
+        qint64 dataBytes = qint64(sub.at(1)) * 2;
+        if (id & SubBlockLargeFlag) {
+            if (sub.size() < 4)
+                break;
+            headerLength = 4;
+            dataBytes = qint64(sub.uint24LE(1)) * 2;
+        }
+        if ((id & SubBlockIdMask) == RiffHeaderId)
+            return position + headerLength;
+        position += headerLength + dataBytes;
+    }
+    return AOffset + ClassicRiffOffset;
+}
+
+void TDRVAudioFileWavePackFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset)
+{
+    TDRVAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
+    Reset();
+
+    FFileSize = AStream.size();
+    AStream.seek(FindRiffHeader(AStream, AOffset), TSeekOrigin::soBeginning);
+    const ByteView riff = AStream.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || !riff.matches(8, "WAVE"))
+        return;
+
+    WalkRiffChunks(AStream, AOffset);
+
+    TDRVAbstractFile::FVersion = QStringLiteral("WavePack (v. %1)").arg(4);
+    TDRVAbstractFile::FProfileName = QString::number(FVersion);
+    TDRVAbstractFile::FChannels = quint8(FChannels);
+    TDRVAbstractFile::FBitsPerSample = quint32(std::max(FBits, 0));
+    TDRVAbstractFile::FSampleRate = quint32(std::max(FSampleRate, 0));
+    TDRVAbstractFile::FFileSize = FFileSize;
+    TDRVAbstractFile::FDuration = quint32(std::llround(FDuration));
+    TDRVAbstractFile::FBitrate = quint32(std::llround(FBitrate));
+    FExists = FValid;
+}
+
+void TDRVAudioFileWavePackFile::WalkRiffChunks(Stream& AStream, qint64 AOffset)
+{
+    const qint64 streamSize = AStream.size();
+    bool formatSeen = false;
+    while (AStream.position() < streamSize) {
+        const qint64 chunkStart = AStream.position();
+        const ByteView chunk = AStream.read(8);
+        if (chunk.size() < 8)
+            break;
+        const QByteArray id = chunk.bytes(0, 4);
+        const qint64 size = chunk.uint32LE(4);
+        if (size == 0)
+            break;
+        const qint64 bodyStart = chunkStart + 8;
+
+        if (id == "fmt " && size >= 16) {
+            const ByteView fmt = AStream.read(16);
+            if (fmt.size() < 16)
+                break;
+            FFormatTag = fmt.uint16LE(0);
+            FChannels = fmt.uint16LE(2);
+            FSampleRate = int(fmt.uint32LE(4));
+            FByteRate = fmt.uint32LE(8);
+            FBits = fmt.uint16LE(14);
+            FValid = true;
+            FBitrate = FByteRate / 125.0;
+            formatSeen = true;
+        } else if (id == "data" && formatSeen) {
+            if (!ReadBlockHeader(AStream, bodyStart) && !ReadBlockHeader(AStream, AOffset)) {
+                const qint64 dataBytes = std::min(size, std::max<qint64>(streamSize - bodyStart, 0));
+                if (dataBytes > 0 && FByteRate > 0)
+                    FDuration = double(dataBytes) / FByteRate;
+            }
+            break;
+        }
+        AStream.seek(bodyStart + size, TSeekOrigin::soBeginning);
+    }
+}
+
+bool TDRVAudioFileWavePackFile::ReadBlockHeader(Stream& AStream, qint64 APosition)
+{
+    AStream.seek(APosition, TSeekOrigin::soBeginning);
+    const ByteView block = AStream.read(BlockHeaderSize);
+    if (block.size() < BlockHeaderSize || !block.startsWith("wvpk"))
+        return false;
+    const quint32 blockSize = block.uint32LE(4);
+    const quint32 flags = block.uint32LE(24);
+    FValid = true;
+    FVersion = block.uint16LE(8);
+    FChannels = (flags & MonoFlag) ? 1 : 2;
+    FTotalSamples = block.uint32LE(12);
+    if (FSampleRate > 0)
+        FDuration = double(FTotalSamples) / FSampleRate;
+    if ((flags & HybridFlag) && FDuration > 0)
+        FBitrate = double(FFileSize - blockSize) * 8.0 / (FDuration * 1000.0);
+    return true;
+}
+
+void TDRVAudioFileWavePackFile::RecalcualteBitrate(qint64 AID3v2Size, qint64 AAPE2Size, qint64 AID3v1Size)
+{
+    if (FDuration <= 0)
+        return;
+    FBitrate = double(FFileSize - AID3v2Size - AAPE2Size - AID3v1Size) * 8.0 / (FDuration / 1000.0);
+    const double kbits = FBitrate / 1000000.0;
+    TDRVAbstractFile::FBitrate = kbits > 0 ? quint32(std::llround(kbits)) : 0;
+}

@@ -1,0 +1,170 @@
+#include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+
+#include "support/test_support.h"
+#include "taglib/model/ByteView.h"
+#include "taglib/model/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray riffHeader(quint16 channels, quint32 rate, quint16 bits, quint32 dataSize)
+{
+    const quint16 align = quint16(channels * bits / 8);
+    return "RIFF" + ByteEncode::uint32LE(36 + dataSize) + "WAVE" + "fmt " + ByteEncode::uint32LE(16)
+        + ByteEncode::uint16LE(1) + ByteEncode::uint16LE(channels) + ByteEncode::uint32LE(rate)
+        + ByteEncode::uint32LE(rate * align) + ByteEncode::uint16LE(align) + ByteEncode::uint16LE(bits) + "data"
+        + ByteEncode::uint32LE(dataSize);
+}
+
+QByteArray subBlock(quint8 id, const QByteArray& data)
+{
+    return QByteArray(1, char(id)) + char(data.size() / 2) + data;
+}
+
+// A first block as WavPack 4 wrote it: the RIFF header is the block's first sub-block.
+QByteArray firstBlock(const QByteArray& subBlocks, quint32 totalSamples, quint32 flags, quint32 padTo = 0)
+{
+    QByteArray body = subBlocks;
+    if (padTo > quint32(body.size()))
+        body += QByteArray(int(padTo) - body.size(), '\0');
+    return "wvpk" + ByteEncode::uint32LE(quint32(24 + body.size())) + ByteEncode::uint16LE(0x407)
+        + QByteArray(2, '\0') + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(0)
+        + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(flags) + ByteEncode::uint32LE(0) + body;
+}
+
+std::unique_ptr<TDRVAudioFileWavePackFile> load(const QByteArray& bytes, qint64 offset = 0)
+{
+    MemoryStream stream(bytes);
+    auto file = std::make_unique<TDRVAudioFileWavePackFile>();
+    file->LoadFromStream(stream, QString(), offset);
+    return file;
+}
+
+TEST(WavePackFile, HandMadeClassicBlock)
+{
+    const QByteArray block
+        = firstBlock(subBlock(0x21, riffHeader(2, 44100, 16, 441000 * 4)), 441000, 0x00000000, 200);
+    auto file = load(block);
+    ASSERT_TRUE(file->Exists());
+    EXPECT_EQ(file->Version(), "WavePack (v. 4)");
+    EXPECT_EQ(file->ProfileName(), "1031");
+    EXPECT_EQ(file->Channels(), 2);
+    EXPECT_EQ(file->BitsPerSample(), 16u);
+    EXPECT_EQ(file->SampleRate(), 44100u);
+    EXPECT_EQ(file->Duration(), 10u);
+    EXPECT_EQ(file->Bitrate(), 1411u);
+    EXPECT_EQ(file->FormatTag(), 1);
+    EXPECT_EQ(file->FileType(), "APE");
+
+    const QByteArray mono = firstBlock(subBlock(0x21, riffHeader(1, 22050, 8, 22050)), 22050, 0x04, 100);
+    auto monoFile = load(QByteArray(50, 'T') + mono, 50);
+    ASSERT_TRUE(monoFile->Exists());
+    EXPECT_EQ(monoFile->Channels(), 1);
+    EXPECT_EQ(monoFile->BitsPerSample(), 8u);
+    EXPECT_EQ(monoFile->Duration(), 1u);
+    EXPECT_EQ(monoFile->Bitrate(), 176u);
+}
+
+TEST(WavePackFile, WithoutABlockHeaderTheDataSizeGivesTheDuration)
+{
+    // The RIFF header where the first sub-block would put it, but no block header anywhere.
+    QByteArray bytes = QByteArray(34, '\0') + riffHeader(2, 48000, 16, 192000 * 3);
+    bytes += QByteArray(192000 * 2, '\0');
+    auto file = load(bytes);
+    ASSERT_TRUE(file->Exists());
+    EXPECT_EQ(file->Duration(), 2u) << "the data chunk claims 3 s, but the stream holds only 2";
+    EXPECT_EQ(file->ProfileName(), "0");
+}
+
+TEST(WavePackFile, BrokenFilesAreNotRecognised)
+{
+    EXPECT_FALSE(load(QByteArray())->Exists());
+    EXPECT_FALSE(load(firstBlock(subBlock(0x22, QByteArray(20, 'x')), 1, 0, 64))->Exists()) << "no RIFF header";
+    QByteArray notWave = riffHeader(2, 44100, 16, 4);
+    notWave.replace(8, 4, "AVI ");
+    EXPECT_FALSE(load(firstBlock(subBlock(0x21, notWave), 1, 0, 64))->Exists());
+
+    // A sub-block walk that runs past the block and the stream.
+    const QByteArray runaway = firstBlock(QByteArray("\xA2\xFF\xFF\xFF", 4), 1, 0);
+    EXPECT_FALSE(load(runaway)->Exists());
+}
+
+TEST(WavePackFile, LyingChunkSizeEndsTheWalk)
+{
+    // The format chunk is read, but its size sends the walk past the end: no data chunk is met.
+    QByteArray lying = riffHeader(2, 44100, 16, 4);
+    lying.replace(16, 4, ByteEncode::uint32LE(0xFFFFFFF0));
+    auto file = load(firstBlock(subBlock(0x21, lying), 44100, 0));
+    EXPECT_EQ(file->SampleRate(), 44100u);
+    EXPECT_EQ(file->Duration(), 0u);
+}
+
+class WavePackEncoder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vlktest::toolAvailable("wavpack") || !vlktest::toolAvailable("ffmpeg"))
+            GTEST_SKIP() << "wavpack or ffmpeg missing";
+    }
+
+    // Five seconds of a tone encoded with the given options.
+    std::unique_ptr<TDRVAudioFileWavePackFile> encode(int channels, const QStringList& options)
+    {
+        const QString wav = m_dir.file("tone.wav");
+        const QString wv = m_dir.file("tone.wv");
+        EXPECT_EQ(vlktest::runTool("ffmpeg",
+                      { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=5:sample_rate=44100", "-ac", QString::number(channels),
+                          "-c:a", "pcm_s16le", wav })
+                      .exitCode,
+            0);
+        EXPECT_EQ(vlktest::runTool("wavpack", QStringList { "-q", "-y" } + options + QStringList { wav, "-o", wv })
+                      .exitCode,
+            0);
+        FileStream stream(wv, FileStream::Mode::Read);
+        EXPECT_TRUE(stream.isOpen());
+        m_size = stream.size();
+        auto file = std::make_unique<TDRVAudioFileWavePackFile>();
+        file->LoadFromStream(stream, wv, 0);
+        return file;
+    }
+
+    vlktest::TempDir m_dir;
+    qint64 m_size = 0;
+};
+
+TEST_F(WavePackEncoder, LosslessStereo)
+{
+    auto file = encode(2, {});
+    ASSERT_TRUE(file->Exists());
+    EXPECT_EQ(file->Version(), "WavePack (v. 4)");
+    EXPECT_EQ(file->ProfileName(), QString::number(file->VersionID()));
+    EXPECT_GE(file->VersionID(), 0x402);
+    EXPECT_EQ(file->FileType(), "APE");
+    EXPECT_EQ(file->Channels(), 2);
+    EXPECT_EQ(file->BitsPerSample(), 16u);
+    EXPECT_EQ(file->SampleRate(), 44100u);
+    EXPECT_EQ(file->Duration(), 5u);
+    EXPECT_EQ(file->Bitrate(), 1411u);
+    EXPECT_EQ(file->FileSize(), m_size);
+}
+
+TEST_F(WavePackEncoder, HybridMono)
+{
+    auto file = encode(1, { "-b128" });
+    ASSERT_TRUE(file->Exists());
+    EXPECT_EQ(file->Channels(), 1);
+    EXPECT_EQ(file->Duration(), 5u);
+    // A hybrid file's bitrate is measured from the file less its first block, not taken from the
+    // source's byte rate.
+    const QByteArray bytes = vlktest::readFileBytes(m_dir.file("tone.wv"));
+    const double measured = double(m_size - ByteView(bytes).uint32LE(4)) * 8 / 5 / 1000;
+    EXPECT_EQ(file->Bitrate(), quint32(std::lround(measured)));
+    EXPECT_LT(file->Bitrate(), 705u / 2);
+}
+
+} // namespace
