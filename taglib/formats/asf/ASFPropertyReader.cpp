@@ -103,18 +103,19 @@ void TASFPropertyReader::LoadFromStream(Stream& AStream)
             || frame.ObjectSize < ObjectHeaderSize || frame.ObjectSize > headerEnd - position)
             break;
         if (frame.IDGUID == FilePropertiesObject)
-            ReadFileProperties(AStream);
+            ReadFileProperties(AStream, position + frame.ObjectSize);
         else if (frame.IDGUID == StreamPropertiesObject)
-            ReadStreamProperties(AStream);
+            ReadStreamProperties(AStream, position + frame.ObjectSize);
         else if (frame.IDGUID == CodecListObject)
             ReadCodecList(AStream, position + frame.ObjectSize);
         AStream.setPosition(position + frame.ObjectSize);
     }
 }
 
-void TASFPropertyReader::ReadFileProperties(Stream& AStream)
+void TASFPropertyReader::ReadFileProperties(Stream& AStream, qint64 AObjectEnd)
 {
-    const ByteView data(AStream.read(80));
+    // Fields beyond a too-short object read as 0 rather than from the next object.
+    const ByteView data(AStream.read(std::min<qint64>(80, AObjectEnd - AStream.position())));
     FFileSize = data.int64LE(16);
     const double play = double(data.uint64LE(40)) / 10000000.0;
     const double preroll = double(data.uint64LE(56)) / 1000.0;
@@ -124,9 +125,9 @@ void TASFPropertyReader::ReadFileProperties(Stream& AStream)
     FBitrateFull = data.uint32LE(76);
 }
 
-void TASFPropertyReader::ReadStreamProperties(Stream& AStream)
+void TASFPropertyReader::ReadStreamProperties(Stream& AStream, qint64 AObjectEnd)
 {
-    const ByteView data(AStream.read(66));
+    const ByteView data(AStream.read(std::min<qint64>(66, AObjectEnd - AStream.position())));
     FStreamType = asfGuidText(data, 0);
     if (FStreamType != AudioMedia || data.size() < 66)
         return;

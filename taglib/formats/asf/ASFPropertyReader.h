@@ -56,8 +56,8 @@ public:
     bool ValidCodecObject() const { return FValidCodecObject; }
 
 private:
-    void ReadFileProperties(Stream& AStream);
-    void ReadStreamProperties(Stream& AStream);
+    void ReadFileProperties(Stream& AStream, qint64 AObjectEnd);
+    void ReadStreamProperties(Stream& AStream, qint64 AObjectEnd);
     void ReadCodecList(Stream& AStream, qint64 AObjectEnd);
     void ApplyCodecDescription();
 

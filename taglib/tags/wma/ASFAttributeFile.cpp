@@ -397,7 +397,8 @@ Placement place(const QList<AsfAttribute>& AAttributes)
             && !extendedNames.contains(attribute.name)) {
             placement.extendedContent.append(&attribute);
             extendedNames.insert(attribute.name);
-        } else if (attribute.stream != 0 && attribute.language == 0 && attribute.type != AsfDataType::Guid) {
+        } else if (attribute.stream != 0 && attribute.language == 0 && attribute.type != AsfDataType::Guid
+            && valueBytes <= MaxWordLength) {
             placement.metadata.append(&attribute);
         } else {
             placement.library.append(&attribute);
