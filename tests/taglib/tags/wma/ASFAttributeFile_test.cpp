@@ -206,6 +206,10 @@ TEST(AsfAttributeFile, SeveralValuesGetAHeaderExtensionWhenThereIsNone)
     again.read(path);
     EXPECT_EQ(describe(again).mid(2),
         QStringList({ QStringLiteral("WM/Genre:1=Rock"), QStringLiteral("WM/Genre:1=Pop") }));
+    if (wmatest::mutagenAvailable()) {
+        EXPECT_EQ(wmatest::mutagen(path, QStringLiteral("[str(v) for v in f.tags['WM/Genre']]")),
+            QStringLiteral("['Rock', 'Pop']"));
+    }
 
     again.clear();
     again.write(path);
