@@ -122,4 +122,25 @@ TEST(WMAFile, FfmpegWindowsMediaAudio)
     EXPECT_TRUE(file.AnyTags());
 }
 
+TEST(WMAFile, CutOrScrambledHeadersNeverCrash)
+{
+    const QByteArray whole
+        = vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("asf/attributes-everywhere.wma")));
+    quint32 seed = 4242;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = whole.left(qsizetype(round % whole.size()));
+        if (round % 2) {
+            bytes = whole;
+            for (int flip = 0; flip < 4; ++flip) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[qsizetype((seed >> 8) % quint32(bytes.size()))] = char(seed >> 24);
+            }
+        }
+        TASFPropertyReader reader;
+        MemoryStream in(bytes);
+        reader.LoadFromStream(in);
+        EXPECT_LE(reader.CodecName().size(), 65535);
+    }
+}
+
 } // namespace

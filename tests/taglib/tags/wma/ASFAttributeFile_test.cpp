@@ -218,4 +218,39 @@ TEST(AsfAttributeFile, SeveralValuesGetAHeaderExtensionWhenThereIsNone)
     EXPECT_EQ(describe(empty).size(), 2) << "only the derived values are left";
 }
 
+TEST(AsfAttributeFile, CutOrScrambledHeadersNeverCrash)
+{
+    vlktest::TempDir dir;
+    const QByteArray whole
+        = vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("asf/attributes-everywhere.wma")));
+    const QString path = dir.file(QStringLiteral("cut.wma"));
+    QList<QByteArray> variants;
+    for (qint64 length = 0; length < whole.size(); length += 7)
+        variants << whole.left(length);
+    quint32 seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray scrambled = whole;
+        for (int flip = 0; flip < 4; ++flip) {
+            seed = seed * 1103515245u + 12345u;
+            scrambled[qsizetype((seed >> 8) % quint32(scrambled.size()))] = char(seed >> 24);
+        }
+        variants << scrambled;
+    }
+    for (const QByteArray& bytes : std::as_const(variants)) {
+        ASSERT_TRUE(vlktest::writeFileBytes(path, bytes));
+        AsfAttributeFile file;
+        try {
+            file.read(path);
+            AsfPicture picture;
+            AsfUserText text;
+            for (const AsfAttribute& attribute : file.attributes()) {
+                AsfPicture::parse(attribute.bytes, picture);
+                AsfUserText::parse(attribute.bytes, text);
+            }
+            file.write(path);
+        } catch (const EAsfFileError&) {
+        }
+    }
+}
+
 } // namespace
