@@ -74,40 +74,45 @@ void AudioChannel::restartPlayback()
 
 bool AudioChannel::convertForDevice(const qint16* samples, qint64 frames, int deviceRate, std::vector<qint16>& out)
 {
-    if (m_rate == deviceRate && m_channels == 2) {
-        out.assign(samples, samples + frames * 2);
-        return true;
-    }
-    if (m_channels == 1 && m_rate == deviceRate) {
-        out.resize(static_cast<size_t>(frames) * 2);
-        for (qint64 i = 0; i < frames; ++i)
-            out[static_cast<size_t>(2 * i)] = out[static_cast<size_t>(2 * i + 1)] = samples[i];
-        return true;
-    }
-    if (!m_toDevice || m_toDeviceRate != deviceRate) {
-        swr_free(&m_toDevice);
-        AVChannelLayout in{};
-        AVChannelLayout stereo{};
-        av_channel_layout_default(&in, m_channels);
-        av_channel_layout_default(&stereo, 2);
-        const int made = swr_alloc_set_opts2(&m_toDevice, &stereo, AV_SAMPLE_FMT_S16, deviceRate, &in,
-                                             AV_SAMPLE_FMT_S16, m_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        if (made < 0 || swr_init(m_toDevice) < 0) {
+    // Mono plays at full level on both sides, never at the lower level a stereo mix would give it.
+    const bool mono = m_channels == 1;
+    const int outChannels = mono ? 1 : 2;
+    if (m_rate == deviceRate && m_channels <= 2) {
+        out.assign(samples, samples + frames * m_channels);
+    } else {
+        if (!m_toDevice || m_toDeviceRate != deviceRate) {
             swr_free(&m_toDevice);
-            return false;
+            AVChannelLayout in{};
+            AVChannelLayout target{};
+            av_channel_layout_default(&in, m_channels);
+            av_channel_layout_default(&target, outChannels);
+            const int made = swr_alloc_set_opts2(&m_toDevice, &target, AV_SAMPLE_FMT_S16, deviceRate, &in,
+                                                 AV_SAMPLE_FMT_S16, m_rate, 0, nullptr);
+            av_channel_layout_uninit(&in);
+            if (made < 0 || swr_init(m_toDevice) < 0) {
+                swr_free(&m_toDevice);
+                return false;
+            }
+            m_toDeviceRate = deviceRate;
         }
-        m_toDeviceRate = deviceRate;
+        const int capacity = swr_get_out_samples(m_toDevice, static_cast<int>(frames));
+        if (capacity <= 0)
+            return false;
+        out.resize(static_cast<size_t>(capacity) * outChannels);
+        auto* target = reinterpret_cast<uint8_t*>(out.data());
+        const auto* input = reinterpret_cast<const uint8_t*>(samples);
+        const int converted = swr_convert(m_toDevice, &target, capacity, &input, static_cast<int>(frames));
+        if (converted < 0)
+            return false;
+        out.resize(static_cast<size_t>(converted) * outChannels);
     }
-    const int capacity = swr_get_out_samples(m_toDevice, static_cast<int>(frames));
-    if (capacity <= 0)
-        return false;
-    out.resize(static_cast<size_t>(capacity) * 2);
-    auto* target = reinterpret_cast<uint8_t*>(out.data());
-    const auto* input = reinterpret_cast<const uint8_t*>(samples);
-    const int converted = swr_convert(m_toDevice, &target, capacity, &input, static_cast<int>(frames));
-    out.resize(static_cast<size_t>(std::max(converted, 0)) * 2);
-    return converted >= 0;
+    if (mono) {
+        const size_t count = out.size();
+        out.resize(count * 2);
+        for (size_t i = count; i-- > 0;)
+            out[2 * i] = out[2 * i + 1] = out[i];
+    }
+    return true;
 }
 
 void AudioChannel::refill(int deviceRate, qint64 targetFrames)

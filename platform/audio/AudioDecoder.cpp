@@ -23,6 +23,10 @@ const char* const kAllowedFormats = "mp3,ogg,wav,w64,aiff,aac,mov,mp4,m4a,ape,mp
 
 // Decoded audio beyond this many channels is not a source this program splits.
 constexpr int kMaxChannels = 32;
+// A table beyond this many packets (over a day of MP3 or AAC) is refused: a file of tiny packets
+// must not make the table the largest thing in memory.
+constexpr qint64 kMaxTablePackets = 8 * 1024 * 1024;
+constexpr qint64 kCheckpointSpacing = 16;
 // A gap between two packets' outputs up to this long is filled with silence so that positions stay
 // those of a decode from the start; a longer one means lying timestamps, which are then ignored.
 constexpr qint64 kMaxFilledGapSeconds = 1;
@@ -255,16 +259,53 @@ bool AudioDecoder::restartFromBeginning()
         return false;
     dropPending();
     m_position = 0;
-    m_tableCursor = 0;
+    m_nextPacket = 0;
+    m_nextRaw = 0;
     m_havePts = false;
     m_needSync = false;
     m_decodePos = m_mode == Mode::PacketTable ? -m_startTrim : 0;
     return true;
 }
 
-void AudioDecoder::addTableEntry(const AVPacket* packet, qint64 rawStart)
+bool AudioDecoder::addTablePacket(const AVPacket* packet, qint64 rawStart)
 {
-    m_table.push_back(PacketEntry{packet->pos, packet->dts, rawStart, packet->size, packetDigest(packet)});
+    if (m_packetCount >= kMaxTablePackets)
+        return false;
+    if (!m_run.empty() && packet->pos != m_runPos)
+        closePacketRun();
+    m_runPos = packet->pos;
+    const quint32 digest = packetDigest(packet);
+    m_run.emplace_back(packet->size, digest);
+    if (m_packetCount % kCheckpointSpacing == 0) {
+        const Checkpoint point{m_packetCount, packet->pos, packet->dts, rawStart, packet->size, digest, true};
+        if (!m_checkpoints.empty() && m_checkpoints.back().pos > point.pos)
+            m_checkpointsSorted = false;
+        m_checkpoints.push_back(point);
+    }
+    ++m_packetCount;
+    return true;
+}
+
+// Packets of one container packet (an Ogg page, an ASF packet) share its offset; a checkpoint that
+// looks like another packet there could be taken for it after a seek, so it anchors nothing.
+void AudioDecoder::closePacketRun()
+{
+    for (size_t i = m_runFirstCheckpoint; i < m_checkpoints.size(); ++i) {
+        Checkpoint& point = m_checkpoints[i];
+        if (point.pos != m_runPos)
+            continue;
+        const auto key = std::make_pair(point.size, point.digest);
+        point.unique = std::count(m_run.begin(), m_run.end(), key) == 1;
+    }
+    m_run.clear();
+    m_runFirstCheckpoint = m_checkpoints.size();
+}
+
+qint64 AudioDecoder::packetFrames(qint64 index) const
+{
+    if (m_packetFrames.empty())
+        return m_fixedFrames;
+    return index >= 0 && index < static_cast<qint64>(m_packetFrames.size()) ? m_packetFrames[static_cast<size_t>(index)] : 0;
 }
 
 bool AudioDecoder::buildTableByDemuxing(bool vorbis)
@@ -282,16 +323,18 @@ bool AudioDecoder::buildTableByDemuxing(bool vorbis)
     bool leading = true;
     bool ok = true;
     m_startTrim = 0;
+    m_fixedFrames = frameSize;
     try {
-        while (av_read_frame(m_format, m_packet) >= 0) {
+        while (ok && av_read_frame(m_format, m_packet) >= 0) {
             if (m_packet->stream_index == m_stream) {
-                addTableEntry(m_packet, raw);
+                ok = addTablePacket(m_packet, raw);
                 qint64 frames = frameSize;
                 if (parser) {
                     // A Vorbis packet gives the overlap of its block with the one before: nothing
                     // for the first packet, half of each block after it.
                     const int duration = av_vorbis_parse_frame(parser, m_packet->data, m_packet->size);
-                    frames = m_table.size() == 1 ? 0 : std::max(duration, 0);
+                    frames = m_packetCount == 1 ? 0 : std::max(duration, 0);
+                    m_packetFrames.push_back(static_cast<qint32>(frames));
                 }
                 raw += frames;
                 if (leading) {
@@ -313,8 +356,8 @@ bool AudioDecoder::buildTableByDemuxing(bool vorbis)
         ok = false;
     }
     av_vorbis_parse_free(&parser);
+    closePacketRun();
     m_length = std::max<qint64>(0, raw - m_startTrim - endTrim);
-    noteTableOrder();
     return ok;
 }
 
@@ -323,12 +366,16 @@ bool AudioDecoder::buildTableByDecoding()
 {
     qint64 raw = 0;
     m_startTrim = 0;
+    bool ok = true;
     try {
         bool flushed = false;
-        while (true) {
+        while (ok) {
             int result = avcodec_receive_frame(m_codec, m_frame);
             if (result == 0) {
+                // Frames belong to the packet whose sending brought them out.
                 raw += m_frame->nb_samples;
+                if (!m_packetFrames.empty())
+                    m_packetFrames.back() += m_frame->nb_samples;
                 av_frame_unref(m_frame);
                 continue;
             }
@@ -342,7 +389,8 @@ bool AudioDecoder::buildTableByDecoding()
                 continue;
             }
             if (m_packet->stream_index == m_stream) {
-                addTableEntry(m_packet, raw);
+                ok = addTablePacket(m_packet, raw);
+                m_packetFrames.push_back(0);
                 av_packet_free_side_data(m_packet);
                 m_packet->flags &= ~AV_PKT_FLAG_DISCARD;
                 m_packet->pts = m_packet->dts = raw;
@@ -354,22 +402,18 @@ bool AudioDecoder::buildTableByDecoding()
         av_packet_unref(m_packet);
         return false;
     }
+    closePacketRun();
     m_length = raw;
-    noteTableOrder();
-    return true;
-}
-
-void AudioDecoder::noteTableOrder()
-{
-    m_tableSorted = std::is_sorted(m_table.begin(), m_table.end(),
-                                   [](const PacketEntry& a, const PacketEntry& b) { return a.pos < b.pos; });
+    return ok;
 }
 
 bool AudioDecoder::atEnd()
 {
     while (m_pending.size() == m_pendingOffset) {
-        if (!decodeMore())
+        if (!decodeMore()) {
+            m_length = m_position; // what a lying header promised beyond this is not there
             return true;
+        }
     }
     return false;
 }
@@ -450,43 +494,44 @@ bool AudioDecoder::readPacket()
     return false;
 }
 
-bool AudioDecoder::entryMatches(qint64 index, const AVPacket* packet) const
+const AudioDecoder::Checkpoint* AudioDecoder::findCheckpoint(const AVPacket* packet) const
 {
-    const PacketEntry& e = m_table[static_cast<size_t>(index)];
-    return e.pos == packet->pos && e.size == packet->size && e.digest == packetDigest(packet);
-}
-
-qint64 AudioDecoder::matchTableEntry(const AVPacket* packet) const
-{
-    const qint64 count = static_cast<qint64>(m_table.size());
-    if (m_tableCursor >= 0 && m_tableCursor < count && entryMatches(m_tableCursor, packet))
-        return m_tableCursor;
-    // Packets of one container packet share its offset; their sizes and bytes tell them apart.
-    const auto first = std::lower_bound(m_table.begin(), m_table.end(), packet->pos,
-                                        [](const PacketEntry& e, qint64 pos) { return e.pos < pos; });
-    for (auto it = first; it != m_table.end() && it->pos == packet->pos; ++it) {
-        if (entryMatches(it - m_table.begin(), packet))
-            return it - m_table.begin();
+    auto matches = [packet](const Checkpoint& point) {
+        return point.pos == packet->pos && point.size == packet->size && point.digest == packetDigest(packet);
+    };
+    if (m_checkpointsSorted) {
+        auto it = std::lower_bound(m_checkpoints.begin(), m_checkpoints.end(), packet->pos,
+                                   [](const Checkpoint& point, qint64 pos) { return point.pos < pos; });
+        // Packets of one container packet share its offset; their sizes and bytes tell them apart.
+        for (; it != m_checkpoints.end() && it->pos == packet->pos; ++it) {
+            if (matches(*it))
+                return it->unique ? &*it : nullptr;
+        }
+        return nullptr;
     }
-    if (m_tableSorted)
-        return -1;
     // Offsets out of order (an interleaved container): look the packet up one by one.
-    for (qint64 i = 0; i < count; ++i) {
-        if (entryMatches(i, packet))
-            return i;
+    for (const Checkpoint& point : m_checkpoints) {
+        if (matches(point))
+            return point.unique ? &point : nullptr;
     }
-    return -1;
+    return nullptr;
 }
 
 bool AudioDecoder::sendPacket()
 {
     if (m_mode == Mode::PacketTable) {
-        const qint64 index = matchTableEntry(m_packet);
-        if (index < 0)
-            return false; // not a packet of the table: the seek landed inside one; skip to the next
-        m_tableCursor = index + 1;
+        if (m_nextPacket < 0) {
+            // Just after a seek: packets before the first checkpoint met are skipped.
+            const Checkpoint* point = findCheckpoint(m_packet);
+            if (!point)
+                return false;
+            m_nextPacket = point->index;
+            m_nextRaw = point->rawStart;
+        }
         // Our own timestamps, and no trimming by the decoder: positions and trims are ours.
-        m_packet->pts = m_packet->dts = m_table[static_cast<size_t>(index)].rawStart;
+        m_packet->pts = m_packet->dts = m_nextRaw;
+        m_nextRaw += packetFrames(m_nextPacket);
+        ++m_nextPacket;
         av_packet_free_side_data(m_packet);
         m_packet->flags &= ~AV_PKT_FLAG_DISCARD;
     }
@@ -648,7 +693,7 @@ void AudioDecoder::startSeek(qint64 target)
     m_needSync = true;
     m_learnOrigin = false;
     m_havePts = false;
-    m_tableCursor = -1;
+    m_nextPacket = -1;
     dropPending();
     m_position = target;
     m_seeking = true;
@@ -685,22 +730,28 @@ bool AudioDecoder::seekByTimestamp(qint64 target)
 
 bool AudioDecoder::seekByTable(qint64 target)
 {
+    if (m_checkpoints.empty())
+        return false;
+    // The packet whose output holds the target: its checkpoint, then the packets after it.
     const qint64 raw = target + m_startTrim;
-    const auto after = std::upper_bound(m_table.begin(), m_table.end(), raw,
-                                        [](qint64 value, const PacketEntry& e) { return value < e.rawStart; });
-    const qint64 packet = (after - m_table.begin()) - 1;
+    const auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), raw,
+                                        [](qint64 value, const Checkpoint& point) { return value < point.rawStart; });
+    const Checkpoint& holder = *(after == m_checkpoints.begin() ? after : after - 1);
+    qint64 packet = holder.index;
+    for (qint64 start = holder.rawStart; packet + 1 < m_packetCount && start + packetFrames(packet) <= raw; ++packet)
+        start += packetFrames(packet);
+
     qint64 preroll = m_prerollPackets;
     for (int attempt = 0; attempt <= kSeekRetries; ++attempt) {
-        qint64 from = packet - preroll;
-        // Byte seeks land on the first of the packets that share one container packet.
-        while (from > 0 && m_table[static_cast<size_t>(from)].pos == m_table[static_cast<size_t>(from - 1)].pos)
+        qint64 from = packet - preroll <= 0 ? 0 : (packet - preroll) / kCheckpointSpacing;
+        from = std::min<qint64>(from, static_cast<qint64>(m_checkpoints.size()) - 1);
+        while (from > 0 && !m_checkpoints[static_cast<size_t>(from)].unique)
             --from;
         if (from <= 0)
             return seekLinear(target);
-        const PacketEntry& entry = m_table[static_cast<size_t>(from)];
-        const int result = m_byteSeek && entry.pos >= 0
-                               ? av_seek_frame(m_format, -1, entry.pos, AVSEEK_FLAG_BYTE)
-                               : av_seek_frame(m_format, m_stream, entry.dts, AVSEEK_FLAG_BACKWARD);
+        const Checkpoint& point = m_checkpoints[static_cast<size_t>(from)];
+        const int result = m_byteSeek && point.pos >= 0 ? av_seek_frame(m_format, -1, point.pos, AVSEEK_FLAG_BYTE)
+                                                        : av_seek_frame(m_format, m_stream, point.dts, AVSEEK_FLAG_BACKWARD);
         if (result < 0)
             return false;
         startSeek(target);
@@ -708,7 +759,7 @@ bool AudioDecoder::seekByTable(qint64 target)
             return true;
         if (!m_seekLate)
             return false;
-        preroll = preroll * 2 + 16;
+        preroll = preroll * 2 + kCheckpointSpacing;
     }
     return false;
 }
@@ -720,5 +771,11 @@ bool AudioDecoder::seekLinear(qint64 target)
     m_position = target;
     m_seeking = true;
     m_seekLate = false;
-    return fillUntil();
+    if (fillUntil())
+        return true;
+    // The audio ends before the target, whatever the header said: stay at its real end.
+    m_length = std::clamp<qint64>(m_decodePos, 0, m_length);
+    m_position = m_length;
+    dropPending();
+    return false;
 }

@@ -41,14 +41,18 @@ private:
     // table of every packet and the first output frame it gives.
     enum class Mode { Timestamps, PacketTable };
 
-    // One packet as a pass from the start meets it. After a seek the packets read are found in the
-    // table by offset and content, since demuxers' timestamps after a seek are not always exact.
-    struct PacketEntry {
+    // Every kCheckpointSpacing-th packet as a pass from the start meets it. After a seek the packets
+    // read are found among these by offset and content (demuxers' timestamps after a seek are not
+    // always exact); the packets after a checkpoint follow in order.
+    struct Checkpoint {
+        qint64 index;    // of the packet in the stream
         qint64 pos;      // byte offset of the packet in the file, -1 when the demuxer gives none
         qint64 dts;      // the demuxer's own timestamp, used to seek formats without byte seeking
         qint64 rawStart; // first output frame of the packet in a decode from the start, before trimming
         qint32 size;
         quint32 digest;
+        // No other packet at the same offset looks the same; only such checkpoints anchor a seek.
+        bool unique;
     };
 
     AudioDecoder() = default;
@@ -56,8 +60,9 @@ private:
     OpenError openDemuxerAndCodec();
     void closeDemuxerAndCodec();
     bool buildTableByDemuxing(bool vorbis);
-    void addTableEntry(const AVPacket* packet, qint64 rawStart);
-    void noteTableOrder();
+    bool addTablePacket(const AVPacket* packet, qint64 rawStart);
+    void closePacketRun();
+    qint64 packetFrames(qint64 index) const;
     bool buildTableByDecoding();
     bool prime();
     bool restartFromBeginning();
@@ -68,8 +73,7 @@ private:
     void takeFrame(AVFrame* frame);
     bool convert(AVFrame* frame, std::vector<qint16>& out);
     qint64 frameStartFor(AVFrame* frame);
-    qint64 matchTableEntry(const AVPacket* packet) const;
-    bool entryMatches(qint64 index, const AVPacket* packet) const;
+    const Checkpoint* findCheckpoint(const AVPacket* packet) const;
 
     bool seekByTimestamp(qint64 target);
     bool seekByTable(qint64 target);
@@ -93,10 +97,18 @@ private:
     int m_swrChannels = 0;
 
     Mode m_mode = Mode::Timestamps;
-    std::vector<PacketEntry> m_table;
-    bool m_tableSorted = true; // by byte offset
-    qint64 m_startTrim = 0;   // output frames of a decode from the start that come before frame 0
-    qint64 m_tableCursor = -1; // table entry of the next packet read, -1 while it is not known
+    std::vector<Checkpoint> m_checkpoints;
+    std::vector<qint32> m_packetFrames; // output frames of each packet; empty when all give m_fixedFrames
+    qint64 m_fixedFrames = 0;
+    qint64 m_packetCount = 0;
+    bool m_checkpointsSorted = true; // by byte offset
+    // The packets at the offset being scanned, to tell whether a checkpoint among them is unique.
+    std::vector<std::pair<qint32, quint32>> m_run;
+    qint64 m_runPos = -1;
+    size_t m_runFirstCheckpoint = 0;
+    qint64 m_startTrim = 0;  // output frames of a decode from the start that come before frame 0
+    qint64 m_nextPacket = -1; // stream index of the next packet read, -1 while it is not known
+    qint64 m_nextRaw = 0;     // its first output frame
     qint64 m_lastFramePts = 0;
     bool m_havePts = false;
     int m_prerollPackets = 0;

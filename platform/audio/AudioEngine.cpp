@@ -501,7 +501,8 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
     }
     const int channels = channel->channelCount();
     const qint64 frames = std::max(1, channel->sampleRate() / kLevelsPerSecond);
-    std::vector<qint16> block(static_cast<size_t>(frames * channels));
+    thread_local std::vector<qint16> block;
+    block.resize(static_cast<size_t>(frames * channels));
     const std::lock_guard lock(channel->mutex());
     const qint64 got = channel->readAndFeed(block.data(), frames);
     if (got <= 0)

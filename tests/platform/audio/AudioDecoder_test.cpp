@@ -42,7 +42,9 @@ class SampleAccuracy : public testing::TestWithParam<Format> {};
 const qint64 kSeekFrames[] = {
     0,           1,           1151,        1152,       1153,          4095,        44100,
     2646000,     1323001,     13,          2646000 - 1, 5291999,       5290000,     2000000,
-    2003000,     5000003,     576,         88199,      4000000 - 7,   3154876,     3110592 + 5};
+    2003000,     5000003,     576,         88199,      4000000 - 7,   3154876,     3110592 + 5,
+    // Where packets of one Ogg page repeat each other in this periodic source.
+    3934339,     1976936,     3952099};
 
 TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
 {
@@ -73,7 +75,9 @@ TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
 
 INSTANTIATE_TEST_SUITE_P(Sources, SampleAccuracy,
                          testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
-                                         Format{"mp3", false}, Format{"ogg", false}, Format{"m4a", false}),
+                                         Format{"mp3", false}, Format{"ogg", false}, Format{"m4a", false},
+                                         // 24-bit sources come out as FFmpeg's own conversion to 16 bits.
+                                         Format{"flac24", false}),
                          formatName);
 
 class ExactLength : public testing::TestWithParam<Format> {};
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, ExactLength,
                          testing::Values(Format{"wav", true}, Format{"flac", true}, Format{"wv", true},
                                          Format{"mp3", false}, Format{"mp3-notag", false}, Format{"ogg", false},
                                          Format{"m4a", false}, Format{"aac", false}, Format{"mpc", false},
-                                         Format{"wma", false}),
+                                         Format{"wma", false}, Format{"mp2", false}, Format{"wav24", false}),
                          formatName);
 
 TEST(DecodeStream, FilesItCannotReadGiveTheirReasons)

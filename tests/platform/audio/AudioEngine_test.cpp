@@ -98,6 +98,26 @@ TEST(ChannelPositions, SetPositionKeepsToWholeSamplesWithinTheLength)
     BASS_StreamFree(channel);
 }
 
+// Six channels at 48 kHz: blocks hold whole samples of every channel, and a level reading counts
+// the even channels as left and the odd ones as right.
+TEST(ChannelPositions, BlocksHoldWholeSamplesOfEveryChannel)
+{
+    QByteArray pcm(48000 * 12, '\0');
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    samples[4] = 3000;  // channel 4: left
+    samples[12 + 5] = -7000; // channel 5 of the next frame: right
+    for (int i = 960; i < 48000; ++i)
+        samples[i * 6] = static_cast<qint16>(i);
+    const quint32 channel = openDecoding(writeWav(QStringLiteral("six.wav"), 48000, 6, pcm));
+    ASSERT_NE(channel, 0u);
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(channel, 1.0), 576000);
+    EXPECT_EQ(BASS_ChannelGetLevel(channel), 3000u | (7000u << 16));
+    QByteArray block(kBlockBytes, '\0');
+    EXPECT_EQ(BASS_ChannelGetData(channel, block.data(), kBlockBytes), 19992);
+    EXPECT_TRUE(block.left(19992) == pcm.mid(960 * 12, 19992));
+    BASS_StreamFree(channel);
+}
+
 // The player keeps handles the engine has freed and calls on them; those calls fail quietly.
 TEST(ChannelHandles, CallsOnFreedOrUnknownHandlesFailQuietly)
 {

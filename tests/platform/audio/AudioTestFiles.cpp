@@ -129,6 +129,14 @@ QString sourceFile(const QString& kind)
         ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
                                                                         QStringLiteral("-aac_pns"), QStringLiteral("0"),
                                                                         QStringLiteral("-f"), kind == u"aac" ? QStringLiteral("adts") : QStringLiteral("ipod"), made});
+    else if (kind == u"mp2")
+        ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                                                                        QStringLiteral("-f"), QStringLiteral("mp2"), made});
+    else if (kind == u"wav24" || kind == u"flac24")
+        ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-af"), QStringLiteral("volume=0.7"),
+                                                                        QStringLiteral("-c:a"), kind == u"wav24" ? QStringLiteral("pcm_s24le") : QStringLiteral("flac"),
+                                                                        QStringLiteral("-sample_fmt"), QStringLiteral("s32"),
+                                                                        QStringLiteral("-f"), kind == u"wav24" ? QStringLiteral("wav") : QStringLiteral("flac"), made});
     else if (kind == u"wma")
         ok = encode(QStringLiteral("ffmpeg"), quietFfmpeg + QStringList{QStringLiteral("-c:a"), QStringLiteral("wmav2"),
                                                                         QStringLiteral("-f"), QStringLiteral("asf"), made});

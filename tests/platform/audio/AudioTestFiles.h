@@ -18,7 +18,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 
 // The 120 s indexed source and its encodings, made once per run in one temporary folder. Kinds:
 // "wav", "flac", "mp3" (with LAME gapless info), "mp3-notag", "ogg", "m4a", "wv", "mpc", "wma",
-// "aac" (ADTS). An empty path when the encoder is missing.
+// "aac" (ADTS), "mp2", and 24-bit "wav24" and "flac24" (the source at a lower volume, so that the
+// extra bits carry something). An empty path when the encoder is missing.
 QString sourceFile(const QString& kind);
 // What FFmpeg decodes from a file, as interleaved 16-bit PCM.
 QByteArray ffmpegDecode(const QString& path);

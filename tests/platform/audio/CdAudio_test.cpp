@@ -9,12 +9,12 @@ using namespace audiotest;
 
 namespace {
 
-// A disc image as a CD drive reads it: two audio tracks (2 s and 1 s) and a data track.
+// A disc image as a CD drive reads it: two audio tracks (2 s and 1 s) and a data track (3 s).
 class CdImage : public testing::Test {
 protected:
     void SetUp() override
     {
-        data = indexedPcm(0, 4 * 75 * CdDisc::kSectorFrames);
+        data = indexedPcm(0, 6 * 75 * CdDisc::kSectorFrames);
         writeFile(scratchPath(QStringLiteral("disc.bin")), data);
         cue = scratchPath(QStringLiteral("disc.cue"));
         writeFile(cue, "FILE \"disc.bin\" BINARY\n"
