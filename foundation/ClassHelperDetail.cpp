@@ -1,6 +1,9 @@
 #include "foundation/ClassHelperDetail.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -58,6 +61,20 @@ QString trimBlanksRight(const QString& text)
     while (end > 0 && text.at(end - 1).unicode() <= u' ')
         --end;
     return text.left(end);
+}
+
+void waitWhileEventsFlow(QProcess& process)
+{
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
+        if (process.state() == QProcess::NotRunning)
+            loop.quit();
+    });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    if (process.state() == QProcess::Running)
+        loop.exec();
 }
 
 } // namespace classhelper

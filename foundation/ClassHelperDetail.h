@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QProcess;
+
 namespace classhelper {
 
 // The extension (dot included) of the name after the last "/", "\" or ":"; empty without one.
@@ -28,5 +30,9 @@ QDateTime toEvenSecond(const QDateTime& local);
 // system's trimming does.
 QString trimBlanks(const QString& text);
 QString trimBlanksRight(const QString& text);
+
+// Waits for a started process to end while the calling thread's events keep flowing; returns
+// early when the application quits.
+void waitWhileEventsFlow(QProcess& process);
 
 } // namespace classhelper

@@ -4,11 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
@@ -423,6 +421,13 @@ bool GetSpecialFolderPath(int csidl, QString& path)
     case CSIDL_PROFILE:
         path = QDir::homePath();
         break;
+    // Programs live below /usr; what they share lies in /usr/share.
+    case CSIDL_PROGRAM_FILES:
+        path = QStringLiteral("/usr");
+        break;
+    case CSIDL_PROGRAM_FILES_COMMON:
+        path = QStringLiteral("/usr/share");
+        break;
     default:
         return false;
     }
@@ -440,19 +445,9 @@ bool ExecuteHiddenAndWait(const QString& program, const QString& parameters)
     process.setArguments(QProcess::splitCommand(parameters));
     silenceStandardHandles(process);
 
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
-        if (process.state() == QProcess::NotRunning)
-            loop.quit();
-    });
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-
     process.start();
     if (!process.waitForStarted(-1))
         return false;
-    if (process.state() == QProcess::Running)
-        loop.exec();
+    waitWhileEventsFlow(process);
     return true;
 }

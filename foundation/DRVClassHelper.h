@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum class TDRVAudioFileFileTypes : int;
 
 // Special-folder numbers the callers pass to GetSpecialFolderPath.
@@ -18,9 +20,16 @@ enum : int {
     CSIDL_APPDATA = 0x1A,
     CSIDL_LOCAL_APPDATA = 0x1C,
     CSIDL_COMMON_APPDATA = 0x23,
+    CSIDL_PROGRAM_FILES = 0x26,
     CSIDL_MYPICTURES = 0x27,
     CSIDL_PROFILE = 0x28,
+    CSIDL_PROGRAM_FILES_COMMON = 0x2B,
 };
+
+enum TWin32Version { wvUnknown, wvWin95, wvWin98, wvWinNT, wvWin2000 };
+
+// A colour: red in the low byte, then green, then blue.
+using TColor = quint32;
 
 // Which two of a player's three time texts are shown.
 enum TPlayerDisplayMode { pdmRemainingTotal, pdmElapsedTotal, pdmElapsedRemaining };
@@ -94,7 +103,7 @@ public:
     // The plug-in library needs the .NET registration tool, which does not exist here.
     static bool RegisterDRVPluginLib(const QString& AAppPath);
 
-    // ---- further file kinds and file names ----
+    // Further file kinds and file names.
     static bool IsPlaylist(const QString& AFilename);
     static bool IsLosslessFile(const QString& AFilename);
     static bool SupportsID3v1(const QString& AFilename);
@@ -128,7 +137,7 @@ public:
     static void FindAllRootPaths(QStringList& ASource, QStringList& ADestination);
     static bool IsParentOf(const QString& AText1, const QString& AText2);
 
-    // ---- texts and encodings ----
+    // Texts and encodings.
     static QString RemoveTrailingComma(const QString& AText);
     static int CountOccurances(const QString& AString, QChar AChar);
     static int CountCharMatches(QChar AChar, const QString& AString);
@@ -164,7 +173,7 @@ public:
     static QString EncryptDecryptPassword(const QString& APassword);
     static QString EncryptDecryptPasswordEx(const QString& APassword, bool AEncode);
 
-    // ---- times, dates, names and values ----
+    // Times, dates, names and values.
     static QString FixSizeEx(qint64 i);
     static QString FormatDisplayTime(const QString& AElapsed, const QString& ATotal, const QString& ARemaining,
                                      TPlayerDisplayMode AType);
@@ -194,6 +203,103 @@ public:
     static quint8 UpsizeObscure(quint8 AObscure);
     // A 0..255 rating rounded to half stars of 51.
     static int GetAlbumRating(int ARating);
+
+    // Files, folders and shell folders.
+    // Copies the plain, visible files matching ASource + AMask into ADestination (created when
+    // missing), never over an existing file.
+    static void CopyFolderContents(const QString& ASource, const QString& ADestination, bool ASkipExisting,
+                                   const QString& AMask, bool ASkipDB);
+    static bool InternalMoveDir(const QString& AFromDir, const QString& AToDir);
+    // "COPY", "MOVE", "RENAME" or "DELETE" (to the trash) of a folder, any case. A folder that
+    // exists at the destination is merged into, or with RenameOnCollision avoided by a "Copy
+    // of" name. Nothing here asks or shows progress, so the last three flags change nothing.
+    static bool SHFile_DirOperations(const QString& Action, bool RenameOnCollision, bool NoConfirmation,
+                                     bool Silent, bool ShowProgress, const QString& FromDir, const QString& ToDir);
+    static void DeleteFileListToRecycleBin(const QStringList& AFileList);
+    static bool DeleteFileToRecycleBin(const QString& AFilename);
+    // No write permission for the owner; a missing file reads as read-only.
+    static bool IsReadOnly(const QString& AFilename);
+    static bool IsRemoteDrive(const QString& AFilename);
+    // A removable disc or an optical one.
+    static bool IsRemovableDrive(const QString& AFilename);
+    static bool IsAudioCD(const QString& ADrive);
+    // To an even second; now when there is no such file or it is a folder.
+    static TDateTime FileLastModified(const QString& TheFile);
+    // A DOS date-time value as local date and time text; empty for 0 or less.
+    static QString GetFileAgeString(int i);
+    // No desktop shell offers a properties dialog to us: always false.
+    static bool ShowProperties(quintptr hWndOwner, const QString& FileName);
+    // Opens the file with the desktop's program for it.
+    static void ExecuteApp(const QString& AFileName);
+    // Folders with a trailing "/".
+    static QString DesktopPath();
+    static QString ProgramFilesPath();
+    static QString MyDocumentsPath();
+    static QString MyMusicVLZPath();
+    static QString GetCommonFilesPath();
+    static QString DesktopName();
+    static QString MyDocumentsName();
+    static QString GetMyComputerName();
+
+    // System information and drawing.
+    // There is no Windows here: 0, an empty text, false and wvUnknown.
+    static int GetWindowsMajorVersion();
+    static QString GetWindowsVersion();
+    static bool IsVista();
+    static bool IsXP();
+    static bool IsWin7();
+    static bool IsWin98();
+    static bool IsWin7Or8();
+    static TWin32Version GetWinVersion();
+    static bool UACIsActive();
+    // True only for a 32-bit process on a 64-bit system, which this program never is.
+    static bool Is64BitOs();
+    // Started over a remote login (SSH or a remote desktop).
+    static bool IsRemoteSession();
+    static QString GetComputerNameD();
+    static bool VerifyServer(const QString& AName);
+    // Other makers' software found through the Windows registry: never present here.
+    static bool WB5Installed();
+    static QString GetMSSQLBackupDir();
+    static QString GetMySQLPath();
+    // The instant messenger is a Windows program: never running here, so nobody is told.
+    static bool MSNRunning();
+    static void ChangeMSNActivity(bool aReset, const QString& aArtist, const QString& aAlbum, const QString& aTitle,
+                                  const QString& aActivityType, const QString& aDisplayFormat,
+                                  const QString& aWMContentID);
+    // Shortens S with "..." to fit Width; ATextWidth measures a text in the caller's font.
+    static QString ShortenString(const std::function<int(const QString&)>& ATextWidth, const QString& S, int Width,
+                                 bool RTL, int EllipsisWidth);
+    static TColor NewColor(TColor AColor, int Value);
+    static TColor GetShadeColor(TColor clr, int Value);
+    static TColor GrayColor(TColor clr, int Value);
+    static TColor GetHalfBrightRGB(TColor AColor, double APercentage);
+    static QString ConvertToHTMLColor(TColor AColor, bool AForGradient);
+
+    // Processes and component registration.
+    // Runs a command line (split by its quoting, no shell) and waits; its exit code, or -1
+    // when it could not start or crashed.
+    static int WinExecAndWait32(const QString& FileName, quint16 Visibility);
+    // Runs a command line and waits while the thread's events flow; throws EVLKException when
+    // it cannot start.
+    static void ExecNewBATProcess(const QString& ABATName);
+    // Everything the program writes to its output and error streams; empty when it cannot start.
+    static QString RunProgCatchConsoleOutput(const QString& Cmd, const QString& WorkDir, const QString& AAddSchema);
+    // The .NET registration tool and the COM registry do not exist here: nothing can be
+    // registered, and no component is installed.
+    static bool RegisterWMADLL(const QString& AAppPath);
+    static bool RegisterDRVAS(const QString& AAppPath);
+    static bool RegisterIPodLib(const QString& AAppPath);
+    static bool RegisterPortableDeviceAPILib(const QString& AAppPath);
+    static bool RegisterPortableDeviceAPITypesLib(const QString& AAppPath);
+    static bool RegisterMTPManager(const QString& AAppPath);
+    static bool RegisterELDll(const QString& AAppPath);
+    static bool RegisterFN2T(const QString& AAppPath);
+    static bool RegisterVLZ(const QString& AExe);
+    static bool WMPMTPManagerInstalled();
+    static bool DRVASLibInstalled();
+    static bool DRVPluginInstalled();
+    static bool DVFN2TLibInstalled();
 };
 
 // The special folder of a CSIDL number (without a trailing "/"); false for a number without

@@ -18,8 +18,6 @@
 
 namespace {
 
-// ---- file kinds -------------------------------------------------------------------------
-
 QString kindsOf(const QString& name)
 {
     const struct {
@@ -96,8 +94,6 @@ TEST(ClassHelperFileKinds, ValidAudioFileTakesAACOnlyOnRequest)
     EXPECT_FALSE(TDRVClassHelper::ValidAudioFile("a.cda", true));
 }
 
-// ---- ratings ----------------------------------------------------------------------------
-
 TEST(ClassHelperRatings, TenStepsMapToPointsAndBack)
 {
     const int steps[] = { 25, 51, 76, 102, 127, 153, 178, 204, 229, 255 };
@@ -157,8 +153,6 @@ TEST(ClassHelperRatings, Comparers)
     EXPECT_EQ(TDRVClassHelper::CompareInt(3, 3), 0);
     EXPECT_EQ(TDRVClassHelper::CompareInt(INT_MIN, INT_MAX), -1);
 }
-
-// ---- texts of times and sizes -----------------------------------------------------------
 
 TEST(ClassHelperTexts, FormatTime)
 {
@@ -260,8 +254,6 @@ TEST(ClassHelperTexts, GetTitleString)
     EXPECT_EQ(TDRVClassHelper::GetTitleString("Song", "", "Remix"), "Song (Remix)");
 }
 
-// ---- file names -------------------------------------------------------------------------
-
 void touch(const QString& path)
 {
     ASSERT_TRUE(vlktest::writeFileBytes(path, "x"));
@@ -333,8 +325,6 @@ TEST(ClassHelperNames, NewGUIDsAreBracedUpperCaseAndFresh)
     EXPECT_EQ(seen.size(), 100);
     EXPECT_EQ(TDRVClassHelper::GetShortFilename("/some path/a b.mp3"), "/some path/a b.mp3");
 }
-
-// ---- files ------------------------------------------------------------------------------
 
 TEST(ClassHelperFiles, FileSizeIsSixtyFourBit)
 {
@@ -418,8 +408,6 @@ TEST(ClassHelperFiles, OleDates)
     EXPECT_EQ(oleDateToDateTime(1.9999999999), QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime));
     EXPECT_FALSE(oleDateToDateTime(1e300).isValid());
 }
-
-// ---- system and processes ---------------------------------------------------------------
 
 TEST(ClassHelperSystem, SpecialFoldersAndAbsentComponents)
 {

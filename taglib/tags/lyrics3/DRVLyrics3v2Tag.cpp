@@ -1,6 +1,8 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
+#include "foundation/DRVXMLHelper.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/TagFieldList.h"
 
 #include <QRegularExpression>
@@ -66,7 +68,7 @@ QByteArray cutUtf8(const QByteArray& bytes, int max)
 
 QByteArray digits(qint64 value, int width)
 {
-    return QByteArray::number(value).rightJustified(width, '0');
+    return TDRVAudioFileHelper::ZeroPadString(int(value), width).toLatin1();
 }
 
 QStringList linesOf(const QString& text)
@@ -108,6 +110,14 @@ QByteArray fieldBytes(const QString& key, const QString& text)
 }
 
 } // namespace
+
+QString TDRVLyrics3v2TextField::ToXML() const
+{
+    if (!SameTagKey(Key(), QStringLiteral("LYR")))
+        return TDRVAbstractTextField::ToXML();
+    return QStringLiteral("  <TagField name=\"%1\" language=\"\" description=\"\" content=\"%2\"/>")
+        .arg(Key(), TDRVXMLHelper::PrepareXMLStringWithBR(Content()));
+}
 
 TDRVLyrics3v2ImageField::TDRVLyrics3v2ImageField(const QString& AKey, bool AExists)
     : TDRVAbstractTagField(AKey, AExists)

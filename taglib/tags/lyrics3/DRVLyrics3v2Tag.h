@@ -20,6 +20,9 @@ public:
     using TDRVAbstractTextField::TDRVAbstractTextField;
     void LoadFromStream(Stream&, bool) override { }
     void SaveToStream(Stream&) override { }
+    // The lyrics keep their line breaks and carry the language and description attributes of a
+    // lyrics frame (both empty); other fields give the plain line.
+    QString ToXML() const override;
 };
 
 // The IMG field: a list of links to picture files. Its Content is write-only: writing it parses
@@ -41,6 +44,8 @@ public:
     void SaveToStream(Stream&) override { }
     // "Key: %s, #Images: %d, Class: %s, Exists: %s".
     QString ToString() const override;
+    // Links are not exported.
+    QString ToXML() const override { return {}; }
 
 private:
     QList<TInternalLyrics3ImageItem> FLinkedImageList;

@@ -17,7 +17,7 @@ public:
     void put(quint64 value, int count)
     {
         for (int i = count - 1; i >= 0; --i)
-            m_bits.push_back((value >> i) & 1);
+            m_bits.push_back(i < 64 && ((value >> i) & 1));
     }
     QByteArray bytes() const
     {

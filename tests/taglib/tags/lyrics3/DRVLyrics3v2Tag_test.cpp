@@ -231,4 +231,18 @@ TEST(Lyrics3v2Tag, SetContentByKeyChangesOrAppends)
     EXPECT_TRUE(tag.GetContentByKey(QStringLiteral("EAL")).isEmpty());
 }
 
+TEST(Lyrics3v2Tag, XMLLines)
+{
+    TDRVLyrics3v2TextField lyrics(QStringLiteral("LYR"), true);
+    lyrics.SetContent(QStringLiteral("a<b\r\nc"));
+    EXPECT_EQ(lyrics.ToXML(),
+        QStringLiteral("  <TagField name=\"LYR\" language=\"\" description=\"\" content=\"a&lt;b&lt;br/&gt;c\"/>"));
+    TDRVLyrics3v2TextField title(QStringLiteral("ETT"), true);
+    title.SetContent(QStringLiteral("Song"));
+    EXPECT_EQ(title.ToXML(), QStringLiteral("  <TagField name=\"ETT\" content=\"Song\"/>"));
+    TDRVLyrics3v2ImageField image;
+    image.SetContent(QStringLiteral("a.jpg"));
+    EXPECT_TRUE(image.ToXML().isEmpty());
+}
+
 } // namespace
