@@ -3,18 +3,22 @@
 #include "UserFolders.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
+#include "foundation/FileVersion.h"
 #include "foundation/Logger.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/PluginController.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKSession.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -323,4 +327,23 @@ TEST(VLKGlobal, ShellOperationsOpenAddressesDocumentsAndPrograms)
     while (vlktest::readFileBytes(marker).isEmpty() && timer.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(vlktest::readFileBytes(marker), QByteArray("/SILENT two words\n"));
+}
+
+TEST(FileVersion, OnlyTheRunningProgramHasAVersion)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1.77"));
+    quint16 major = 9, minor = 9, release = 9, build = 9;
+    EXPECT_TRUE(GetFileVersionParts(runningProgramPath(), major, minor, release, build));
+    EXPECT_EQ(std::vector<int>({ major, minor, release, build }), std::vector<int>({ 2, 5, 1, 77 }));
+    EXPECT_EQ(GetVersionText(), QStringLiteral("2.5.1  (Build 77)"));
+    EXPECT_TRUE(TVLKGlobal::GetUpdatesURL().contains(QStringLiteral("vlz_version=2.5.1.0077&")));
+
+    quint16 untouched = 9;
+    EXPECT_FALSE(GetFileVersionParts(QStringLiteral("/bin/sh"), untouched, untouched, untouched, untouched));
+    EXPECT_EQ(untouched, 9);
+    QCoreApplication::setApplicationVersion(QStringLiteral("not.a.version"));
+    EXPECT_FALSE(GetFileVersionParts(runningProgramPath(), untouched, untouched, untouched, untouched));
+    EXPECT_EQ(untouched, 9);
+    QCoreApplication::setApplicationVersion(saved);
 }
