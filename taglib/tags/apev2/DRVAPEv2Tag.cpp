@@ -228,6 +228,15 @@ void TDRVAPEv2Tag::SetContentByKey(const QString& AKey, const QString& AValue)
         text->SetValue(AValue);
 }
 
+void TDRVAPEv2Tag::AddPictureFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
+{
+    auto image = std::make_unique<TDRVAPE2ImageField>(QString());
+    image->AssignFromAPIC(APIC);
+    TDRVAPE2ImageField* raw = image.release();
+    FTagList->add(raw);
+    APEv2Iterator()->AddAPICFrame(raw);
+}
+
 void TDRVAPEv2Tag::Clear()
 {
     for (TDRVAbstractTagField* field : *FTagList)
