@@ -298,6 +298,14 @@ TEST(APEv2Tag, LookupsAndSetters)
     EXPECT_EQ(ByteView(saved).uint32LE(16), 1u) << "only the picture is left to write";
 }
 
+TEST(APEv2Tag, NewKeysAreWrittenAs8BitText)
+{
+    TDRVAPEv2Tag apeTag;
+    apeTag.SetContentByKey(QStringLiteral("Schlüssel"), "v");
+    EXPECT_EQ(apeTag.TagList()->at(0)->Key(), QStringLiteral("Schlüssel"));
+    EXPECT_EQ(save(apeTag).mid(32, 19), item("Schl\xFCssel", "v"));
+}
+
 TEST(APEv2Tag, SavingNothingWritesAnEmptyTag)
 {
     TDRVAPEv2Tag apeTag;
