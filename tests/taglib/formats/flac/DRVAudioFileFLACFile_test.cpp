@@ -3,6 +3,7 @@
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
@@ -169,6 +170,27 @@ TEST_F(FlacFiles, StreamInfoAloneGetsACommentBlockFlaggedLast)
     EXPECT_TRUE(lastRight);
     EXPECT_TRUE(flacTestPasses(path));
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=New" }));
+}
+
+TEST_F(FlacFiles, PictureFromID3v2BringsPadding)
+{
+    const QString path = dir.file("apic.flac");
+    ASSERT_TRUE(makeFlac(path, 1, { "--no-padding" }));
+    Analysis a = analyse(path);
+    ASSERT_FALSE(a.file->HasPadding());
+    TDRVID3v2AttachedPictureField frame(QStringLiteral("APIC"), true);
+    frame.SetMIMEType("image/png");
+    frame.SetPictureType(3);
+    frame.LoadPictureFromFile(makePicture());
+    a.tag->AddPictureFromAPIC(frame);
+    save(a, path);
+    bool lastRight = false;
+    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PICTURE", "PADDING", "SEEKTABLE" }));
+    EXPECT_TRUE(lastRight);
+    EXPECT_TRUE(flacTestPasses(path));
+    const QString listing = QString::fromUtf8(vlktest::runTool("metaflac", { "--list", "--block-type=PICTURE", path }).out);
+    EXPECT_TRUE(listing.contains("width: 16")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("height: 8"));
 }
 
 TEST_F(FlacFiles, PictureBeforeStreamInfoIsReadAndNotCarriedOver)
