@@ -9,6 +9,7 @@
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
@@ -272,6 +273,26 @@ TEST_F(FlacFiles, ReadOnlyFileIsRewritten)
     save(a, path);
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=ro" }));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(FlacFiles, LastWriteTimeIsKeptOnlyWhenAsked)
+{
+    const QString path = dir.file("time.flac");
+    ASSERT_TRUE(makeFlac(path, 1));
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    auto setTime = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    setTime();
+    Analysis a = analyse(path);
+    a.file->SaveTag(path, a.tag.get(), false, a.file->HasPadding(), a.file->HasPictures(),
+        a.file->HasUnknownBlocks(), a.file->RawDataStart(), a.file->NumberOfUnknownBlocks(), false);
+    EXPECT_LE(std::abs(QFileInfo(path).lastModified().secsTo(old)), 2);
+    setTime();
+    save(a, path);
+    EXPECT_GT(std::abs(QFileInfo(path).lastModified().secsTo(old)), 3600);
 }
 
 QByteArray streamInfo(quint32 rate, int channels, int bits, qint64 samples)
