@@ -66,8 +66,6 @@ void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
 
 void exerciseTag(TDRVAbstractTagClass& tag)
 {
-    if (!tag.Exists())
-        return;
     tolerate([&] {
         use(tag.Version());
         use(tag.Size());

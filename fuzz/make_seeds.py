@@ -128,6 +128,29 @@ def main():
         big = os.path.join(tmp, "big.ogg")
         run("oggenc", "-Q", "-q", "-1", "-c", "LYRICS=" + "x" * 5000, "-o", big, wav)
         put("ogg_comment", "large-comment.ogg", read(big))
+        put("ogg_file", "vorbis.ogg", read(ogg))
+        put("ogg_file", "large-comment.ogg", read(big))
+
+        # FLAC with comments, a picture and padding; its comment block alone for the block target.
+        flac = os.path.join(tmp, "a.flac")
+        run("flac", "-s", "-f", "--padding=64", "-o", flac, wav)
+        png = os.path.join(tmp, "cover.png")
+        with open(png, "wb") as f:
+            f.write(tiny_picture())
+        run("metaflac", "--set-tag=TITLE=Title", "--set-tag=ARTIST=One", "--set-tag=ARTIST=Two",
+            "--set-tag=TRACKNUMBER=3", "--import-picture-from=3||Cover||" + png, flac)
+        data = read(flac)
+        put("flac_file", "tagged.flac", data)
+        put("flac_file", "after-id3v2.flac", b"ID3\x03\0\0\0\0\0\x05\0\0\0\0\0" + data)
+        position = 4
+        while position + 4 <= len(data):
+            header = data[position]
+            length = int.from_bytes(data[position + 1:position + 4], "big")
+            if header & 0x7F == 4:
+                put("vorbis_comment", "flac-block.bin", data[position + 4:position + 4 + length])
+            position += 4 + length
+            if header & 0x80:
+                break
 
         # MP4 with an item list, plain AAC streams.
         m4a = os.path.join(tmp, "a.m4a")
