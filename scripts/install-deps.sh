@@ -16,6 +16,8 @@ packages=(
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
+  # the fuzz build (./test.sh --fuzz)
+  clang libclang-rt-14-dev
 )
 
 missing=()
