@@ -2,17 +2,27 @@
 # Installs what is missing, builds and runs every test with ctest.
 #   ./test.sh          normal build
 #   ./test.sh --asan   AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ./test.sh --fuzz SECONDS   clang + libFuzzer build, every fuzz target run for SECONDS
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 mode=debug
 extra=()
-for arg in "$@"; do
-  case "$arg" in
+fuzz_seconds=""
+while [ $# -gt 0 ]; do
+  case "$1" in
     --asan) mode=asan; extra+=(-DVLK_SANITIZE=ON) ;;
-    *) echo "unknown option: $arg" >&2; exit 2 ;;
+    --fuzz)
+      fuzz_seconds=${2:-}
+      if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]]; then echo "--fuzz needs a number of seconds" >&2; exit 2; fi
+      shift ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
+  shift
 done
 "$root/scripts/install-deps.sh"
+if [ -n "$fuzz_seconds" ]; then
+  exec "$root/fuzz/run_fuzzers.sh" "$fuzz_seconds"
+fi
 build="$root/build/test-$mode"
 "$root/scripts/build.sh" "$build" RelWithDebInfo "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy

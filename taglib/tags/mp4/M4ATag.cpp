@@ -3,6 +3,7 @@
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/tags/genres/GenreObject.h"
 #include "taglib/tags/mp4/DRVM4ATextField.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
 
@@ -156,6 +157,7 @@ void TM4ATag::LoadFromStream(Stream* AStream, const QString& /*AFilename*/, qint
     if (free.LoadFromStream(*AStream) && free.Name == QLatin1String("free") && free.HeaderSize == 8 && fits(free))
         FFreeSize = quint32(free.Size);
 
+    ConvertGenreNumber();
     ParseRatings();
     SetExists(true);
 
@@ -197,6 +199,20 @@ void TM4ATag::ReadItems(Stream& AStream, qint64 AEnd)
             number->SetContent(TDRVAudioFileHelper::UpsizeSmallRating(number->Content()));
         FTagList->add(item.release());
     }
+}
+
+void TM4ATag::ConvertGenreNumber()
+{
+    const int number = IndexOfField(QStringLiteral("gnre"));
+    if (number < 0 || IndexOfField(QString::fromUtf8("\u00A9gen")) >= 0)
+        return;
+    const auto* item = dynamic_cast<const TDRVM4AInt16Field*>(FTagList->at(number));
+    if (!item)
+        return;
+    // Numbers past the table all name its last genre.
+    const quint8 genre = quint8(std::clamp(item->Content(), 0, 255));
+    SetContentByKey(QString::fromUtf8("\u00A9gen"), TGenreObject().GetGenreiTunes(genre));
+    RemoveField(QStringLiteral("gnre"));
 }
 
 void TM4ATag::ParseRatings()

@@ -58,6 +58,8 @@ public:
 
 private:
     void ReadItems(Stream& AStream, qint64 AEnd);
+    // A numeric "gnre" item becomes a "\u00A9gen" text item unless the tag has one already.
+    void ConvertGenreNumber();
     void ParseRatings();
     void RemoveAt(int AIndex);
 

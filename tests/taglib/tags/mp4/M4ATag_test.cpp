@@ -156,6 +156,27 @@ TEST(M4ATag, ItemKindsDuplicatesAndRatingScale)
     EXPECT_EQ(big.PropertyGetter()->GetRating(), 200);
 }
 
+TEST(M4ATag, GenreNumberBecomesGenreText)
+{
+    struct Case {
+        QByteArray items;
+        QStringList keys;
+        QString genre;
+    };
+    const Case cases[] = {
+        { atom("gnre", data(0, be16(18))) + atom("tmpo", data(21, be16(1))), { "tmpo", u"\u00A9gen"_qs }, "Rock" },
+        { atom("gnre", data(0, be16(0))), { u"\u00A9gen"_qs }, "Blues" },
+        { atom("gnre", data(0, be16(300))), { u"\u00A9gen"_qs }, "Synthpop" },
+        { atom("gnre", data(0, be16(18))) + atom(c("gen"), data(1, "Mine")), { "gnre", u"\u00A9gen"_qs }, "Mine" },
+    };
+    for (const Case& c : cases) {
+        TM4ATag tag;
+        loadMeta(tag, meta(c.items));
+        EXPECT_EQ(keys(tag), c.keys);
+        EXPECT_EQ(tag.PropertyGetter()->GetGenre(), c.genre);
+    }
+}
+
 TEST(M4ATag, RatingsTravelInTheV2raItem)
 {
     struct Case {

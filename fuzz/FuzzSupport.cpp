@@ -1,0 +1,111 @@
+#include "fuzz/FuzzSupport.h"
+
+#include "foundation/VLKException.h"
+#include "taglib/model/DRVAbstractFile.h"
+#include "taglib/model/DRVAbstractTagClass.h"
+#include "taglib/model/DRVAbstractTagField.h"
+#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
+#include "taglib/model/TagFieldList.h"
+
+#include <QCoreApplication>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Parsers may ask Qt for the temporary folder or the locale, which wants an application object.
+    // It is never destroyed (Qt keeps it reachable): at exit Qt's own globals may already be gone.
+    if (!QCoreApplication::instance())
+        new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+namespace fuzz {
+
+namespace {
+
+// Keeps results alive so that the calls are not optimised away.
+volatile qsizetype sink = 0;
+
+void use(const QString& text) { sink = sink + text.size(); }
+void use(int value) { sink = sink + value; }
+void use(const TDRVAudioFileDateRecord& date) { sink = sink + date.Year; }
+template <typename E>
+void useEnum(E value) { sink = sink + static_cast<int>(value); }
+
+void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
+{
+    use(g.GetArtist()); use(g.GetTitle()); use(g.GetISRC()); use(g.GetAlbum());
+    use(g.GetComment()); use(g.GetGenre()); use(g.GetLyrics()); use(g.GetFeaturedArtist());
+    use(g.GetSubtitle()); use(g.GetAlbumArtist()); use(g.GetRemix());
+    use(g.GetArtistSortOrder()); use(g.GetAlbumSortOrder()); use(g.GetTitleSortOrder());
+    use(g.GetBandOrchestra()); use(g.GetBiography()); use(g.GetBPM()); use(g.GetComposer());
+    use(g.GetConductor()); use(g.GetCopyright()); use(g.GetEncodedBy()); use(g.GetLyricist());
+    use(g.GetMood()); use(g.GetOriginalFilename()); use(g.GetPreference());
+    use(g.GetPublisher()); use(g.GetSituation()); use(g.GetStudio()); use(g.GetTempo());
+    use(g.GetOriginalTitle()); use(g.GetOriginalArtist()); use(g.GetArtistURL());
+    use(g.GetAudioFileURL()); use(g.GetOriginalLyricist()); use(g.GetLanguage());
+    use(g.GetPartOfSeries()); use(g.GetSubtracks());
+    use(g.GetCurrentTrack()); use(g.GetTotalTrack()); use(g.GetCurrentCD());
+    use(g.GetTotalCD()); use(g.GetRating()); use(g.GetObscure());
+    useEnum(g.GetReleaseType()); useEnum(g.GetQuality());
+    use(g.GetAlbumSubtitle()); use(g.GetAlbumID()); use(g.GetMedia());
+    use(g.GetSoftwareSettings()); use(g.GetAlbumArtistSortOrder());
+    use(g.GetCustomTagField1()); use(g.GetCustomTagField2()); use(g.GetCustomTagField3());
+    use(g.GetCustomTagField4()); use(g.GetCustomTagField5()); use(g.GetInitialKey());
+    use(g.GetContentGroupDescription()); use(g.GetCommercialURL());
+    use(g.GetRadioStationURL()); use(g.GetPublisherURL()); use(g.GetTIPL()); use(g.GetTMCL());
+    use(g.GetOwner()); use(g.GetProducedNotice()); use(g.GetCatalogNumber());
+    use(g.GetMultipleArtists());
+    use(g.GetOriginalRecordingDate()); use(g.GetRecordingDate()); use(g.GetTaggingTime());
+    use(g.GetReleaseDate());
+    use(g.GetPUID()); use(g.GetMusicBrainzArtistID()); use(g.GetMusicBrainzAlbumID());
+    use(g.GetMusicBrainzRecordingID()); use(g.GetAcoustIDFingerprint()); use(g.GetAcoustID());
+    use(g.GetAccurateRipId());
+}
+
+} // namespace
+
+void exerciseTag(TDRVAbstractTagClass& tag)
+{
+    tolerate([&] {
+        use(tag.Version());
+        use(tag.Size());
+        use(int(tag.IsEmpty()));
+        if (TagFieldList* list = tag.TagList()) {
+            for (int i = 0; i < list->count(); ++i) {
+                TDRVAbstractTagField* field = list->at(i);
+                if (!field)
+                    continue;
+                use(field->ToString());
+                use(field->ToXML());
+                use(field->FrameSize());
+                use(int(field->Exists()));
+            }
+        }
+        use(tag.GetContentByKey(QStringLiteral("TITLE")));
+        use(tag.GetContentByKeyAsInteger(QStringLiteral("TRACKNUMBER")));
+        if (TDRVAudioFileAbstractPropertyGetter* getter = tag.PropertyGetter())
+            exerciseGetter(*getter);
+    });
+    tolerate([&] {
+        MemoryStream out;
+        tag.SaveToStream(out);
+        sink = sink + out.size();
+    });
+}
+
+void exerciseFile(TDRVAbstractFile& file)
+{
+    use(file.Version());
+    use(file.ProfileName());
+    use(int(file.Exists()));
+    use(int(file.Bitrate()));
+    use(int(file.Duration()));
+    use(int(file.SampleRate()));
+    use(int(file.Channels()));
+    use(int(file.BitsPerSample()));
+    use(int(file.IsVBR()));
+    use(file.FileType());
+    tolerate([&] { use(file.ToXML()); });
+}
+
+} // namespace fuzz

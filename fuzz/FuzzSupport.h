@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/VLKException.h"
+#include "taglib/model/Stream.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+class TDRVAbstractFile;
+class TDRVAbstractTagClass;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace fuzz {
+
+// The input as bytes; a deep copy, so that a parser that keeps a reference past the call is caught.
+inline QByteArray bytesOf(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Runs a parse step. The library's own exceptions are the documented answer to a hostile file;
+// anything else escapes, and the fuzzer reports it as a crash.
+template <typename Step>
+void tolerate(Step&& step)
+{
+    try {
+        step();
+    } catch (const EVLKException&) {
+    }
+}
+
+// Reads everything a loaded tag offers (every field's text and XML line, every property of its
+// getter) and writes it back to memory: a tag that loads but cannot be shown or saved is as
+// broken as one that crashes while loading.
+void exerciseTag(TDRVAbstractTagClass& tag);
+
+// Reads everything an analyser offers after a load.
+void exerciseFile(TDRVAbstractFile& file);
+
+} // namespace fuzz

@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""Writes the small seed files of every fuzz target into fuzz/corpus/<target>/.
+
+Each seed is a valid (or nearly valid) file of the target's format, a few kilobytes at most, so
+that a fuzzer starts from the structures it has to get past. Needs sox, lame, oggenc, mpcenc,
+wavpack, ffmpeg and python3-mutagen.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+from mutagen import apev2, id3, mp4
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tiny_picture():
+    # A 1x1 PNG: pictures are parsed for their size and colour depth.
+    return bytes.fromhex(
+        "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+        "1f15c4890000000d49444154789c6360000002000001e221bc330000000049454e44ae426082")
+
+
+def id3v1(title=b"Title", artist=b"Artist", track=3):
+    body = b"TAG" + title.ljust(30, b"\0") + artist.ljust(30, b"\0") + b"Album".ljust(30, b"\0")
+    body += b"2001" + b"Comment".ljust(28, b"\0") + bytes([0, track, 17])
+    return body
+
+
+def lyrics3(fields):
+    body = b"".join(key + b"%05d" % len(value) + value for key, value in fields)
+    body = b"LYRICSBEGIN" + b"IND00002" + b"11" + body
+    return body + b"%06d" % len(body) + b"LYRICS200"
+
+
+def main():
+    tmp = tempfile.mkdtemp()
+    try:
+        wav = os.path.join(tmp, "a.wav")
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "0.05", "sine", "440")
+        stereo = os.path.join(tmp, "s.wav")
+        run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", stereo, "synth", "0.03", "sine", "440")
+
+        # MPEG audio, plain and with VBR header, then the ID3v2 variants on top of it.
+        mp3 = os.path.join(tmp, "a.mp3")
+        run("lame", "--quiet", "-b", "32", wav, mp3)
+        put("mpeg_file", "cbr.mp3", read(mp3))
+        vbr = os.path.join(tmp, "v.mp3")
+        run("lame", "--quiet", "-V", "9", stereo, vbr)
+        put("mpeg_file", "vbr-xing.mp3", read(vbr))
+
+        for version in (3, 4):
+            path = os.path.join(tmp, "id3v2%d.mp3" % version)
+            shutil.copy(mp3, path)
+            tags = id3.ID3()
+            tags.add(id3.TIT2(encoding=3, text="Title"))
+            tags.add(id3.TPE1(encoding=1, text="Artist"))
+            tags.add(id3.TRCK(encoding=0, text="3/12"))
+            tags.add(id3.TCON(encoding=0, text="(17)Rock"))
+            tags.add(id3.COMM(encoding=1, lang="eng", desc="", text="Comment"))
+            tags.add(id3.USLT(encoding=3, lang="eng", desc="", text="Lyrics\nline"))
+            tags.add(id3.TXXX(encoding=3, desc="CATALOGNUMBER", text="CAT-1"))
+            tags.add(id3.WXXX(encoding=0, desc="", url="http://example.org"))
+            tags.add(id3.UFID(owner="http://musicbrainz.org", data=b"1234"))
+            tags.add(id3.POPM(email="no@email", rating=196, count=3))
+            tags.add(id3.PCNT(count=5))
+            tags.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=tiny_picture()))
+            tags.add(id3.TDRC(encoding=0, text="2001-02-03"))
+            tags.save(path, v2_version=version, padding=lambda info: 16)
+            put("id3v2_tag", "v2%d.mp3" % version, read(path)[:4096])
+            if version == 3:
+                put("mpeg_file", "id3v2-then-audio.mp3", read(path))
+        # Version 2.2 and an unsynchronised tag, written by hand: mutagen writes neither.
+        frame = b"TT2" + struct.pack(">I", 6)[1:] + b"\0Title"
+        frame += b"PIC" + struct.pack(">I", 6 + len(tiny_picture()))[1:] + b"\0PNG\x03\0" + tiny_picture()
+        put("id3v2_tag", "v22.tag", b"ID3\x02\0\0" + bytes([0, 0, 0, len(frame)]) + frame)
+        text = b"\0\xff\xe0Title"
+        unsynced = b"\0\xff\0\xe0Title"
+        frame = b"TIT2" + struct.pack(">I", len(text)) + b"\0\0" + unsynced
+        put("id3v2_tag", "unsynchronised.tag", b"ID3\x03\0\x80" + bytes([0, 0, 0, len(frame)]) + frame)
+
+        put("id3v1_tag", "v11.tag", id3v1())
+        put("id3v1_tag", "after-audio.mp3", read(mp3)[:600] + id3v1(b"T" * 30, b"A" * 30, 0))
+
+        fields = [(b"LYR", b"[00:01]Line one\r\n[00:02]Line two"), (b"ETT", b"Title"),
+                  (b"EAR", b"Artist"), (b"INF", b"Info"), (b"IMG", b"cover.jpg||Cover||[00:00]")]
+        put("lyrics3_tag", "before-id3v1.mp3", read(mp3)[:300] + lyrics3(fields) + id3v1())
+        put("lyrics3_tag", "at-end.mp3", read(mp3)[:300] + lyrics3(fields[:2]))
+
+        ape = os.path.join(tmp, "ape.mp3")
+        shutil.copy(mp3, ape)
+        tag = apev2.APEv2()
+        tag["Title"] = "Title"
+        tag["Artist"] = "Artist"
+        tag["Track"] = "3/12"
+        tag["Rating"] = "80"
+        tag["Cover Art (Front)"] = apev2.APEValue(b"cover.png\0" + tiny_picture(), apev2.BINARY)
+        tag["Related"] = apev2.APEValue("http://example.org", apev2.EXTERNAL)
+        tag.save(ape)
+        apebytes = read(ape)
+        put("apev2_tag", "header-and-footer.mp3", apebytes[-2048:])
+        put("apev2_tag", "before-id3v1.mp3", apebytes[-2048:] + id3v1())
+
+        # Ogg Vorbis with comments, one of them large.
+        ogg = os.path.join(tmp, "a.ogg")
+        run("oggenc", "-Q", "-q", "-1", "-t", "Title", "-a", "Artist", "-c", "TRACKNUMBER=3",
+            "-o", ogg, wav)
+        put("ogg_comment", "vorbis.ogg", read(ogg))
+        big = os.path.join(tmp, "big.ogg")
+        run("oggenc", "-Q", "-q", "-1", "-c", "LYRICS=" + "x" * 5000, "-o", big, wav)
+        put("ogg_comment", "large-comment.ogg", read(big))
+        put("ogg_file", "vorbis.ogg", read(ogg))
+        put("ogg_file", "large-comment.ogg", read(big))
+
+        # FLAC with comments, a picture and padding; its comment block alone for the block target.
+        flac = os.path.join(tmp, "a.flac")
+        run("flac", "-s", "-f", "--padding=64", "-o", flac, wav)
+        png = os.path.join(tmp, "cover.png")
+        with open(png, "wb") as f:
+            f.write(tiny_picture())
+        run("metaflac", "--set-tag=TITLE=Title", "--set-tag=ARTIST=One", "--set-tag=ARTIST=Two",
+            "--set-tag=TRACKNUMBER=3", "--import-picture-from=3||Cover||" + png, flac)
+        data = read(flac)
+        put("flac_file", "tagged.flac", data)
+        put("flac_file", "after-id3v2.flac", b"ID3\x03\0\0\0\0\0\x05\0\0\0\0\0" + data)
+        position = 4
+        while position + 4 <= len(data):
+            header = data[position]
+            length = int.from_bytes(data[position + 1:position + 4], "big")
+            if header & 0x7F == 4:
+                put("vorbis_comment", "flac-block.bin", data[position + 4:position + 4 + length])
+            position += 4 + length
+            if header & 0x80:
+                break
+
+        # MP4 with an item list, plain AAC streams.
+        m4a = os.path.join(tmp, "a.m4a")
+        run("ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "aac", "-b:a", "16k", m4a)
+        tags = mp4.MP4(m4a)
+        tags["\xa9nam"] = "Title"
+        tags["\xa9ART"] = "Artist"
+        tags["trkn"] = [(3, 12)]
+        tags["disk"] = [(1, 2)]
+        tags["tmpo"] = [120]
+        tags["cpil"] = True
+        tags["covr"] = [mp4.MP4Cover(tiny_picture(), imageformat=mp4.MP4Cover.FORMAT_PNG)]
+        tags["----:com.apple.iTunes:CATALOGNUMBER"] = [b"CAT-1"]
+        tags.save()
+        data = read(m4a)
+        put("mp4_atoms", "tagged.m4a", data)
+        faststart = os.path.join(tmp, "f.m4a")
+        run("ffmpeg", "-v", "quiet", "-i", m4a, "-c", "copy", "-movflags", "+faststart", faststart)
+        put("mp4_atoms", "moov-first.m4a", read(faststart))
+        meta = data.find(b"meta")
+        if meta >= 4:
+            size = struct.unpack(">I", data[meta - 4:meta])[0]
+            put("mp4_ilst", "meta.atom", data[meta - 4:meta - 4 + size])
+        adts = os.path.join(tmp, "a.aac")
+        run("ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "aac", "-b:a", "16k", "-f", "adts", adts)
+        put("aac_file", "adts.aac", read(adts))
+        # ADIF: header of a constant-rate stream with one program element.
+        put("aac_file", "adif.aac", b"ADIF\0" + bytes.fromhex("0000fa00020010c80000") + b"\0" * 64)
+
+        mpc = os.path.join(tmp, "a.mpc")
+        run("mpcenc", "--silent", "--quality", "1", stereo, mpc)
+        put("musepack_file", "sv8.mpc", read(mpc)[:4096])
+        # A stream version 7 header (no SV7 encoder is installed).
+        sv7 = b"MP+\x17" + struct.pack("<IIHHHHI", 10, 0x10000000, 0, 0, 0, 0, 0x0E000000)
+        put("musepack_file", "sv7.mpc", sv7 + b"\0" * 32)
+
+        wv = os.path.join(tmp, "a.wv")
+        run("wavpack", "-q", "-y", stereo, "-o", wv)
+        put("wavpack_file", "lossless.wv", read(wv))
+        wvh = os.path.join(tmp, "h.wv")
+        run("wavpack", "-q", "-y", "-b24", stereo, "-o", wvh)
+        put("wavpack_file", "hybrid.wv", read(wvh))
+
+        # Monkey's Audio: descriptor and header of the new layout, and the old header.
+        new = b"MAC " + struct.pack("<HHII", 3990, 0, 52, 24) + b"\0" * 36
+        new += struct.pack("<HHIIIHHI", 2000, 0, 73728, 1000, 10, 16, 2, 44100)
+        put("monkey_file", "new-header.ape", new + b"\0" * 64)
+        old = b"MAC " + struct.pack("<HHHHIIIIII", 3970, 2000, 0, 2, 44100, 0, 0, 3, 100, 0)
+        put("monkey_file", "old-header.ape", old + b"\0" * 64)
+
+        riff = os.path.join(tmp, "tagged.wav")
+        run("sox", wav, riff, "trim", "0", "0.01")
+        info = b"".join(key + struct.pack("<I", len(value)) + value + (b"\0" if len(value) % 2 else b"")
+                        for key, value in [(b"INAM", b"Title\0"), (b"IART", b"Artist\0"),
+                                           (b"ITRK", b"3\0"), (b"ICMT", b"odd\0x")])
+        body = read(riff)
+        listchunk = b"LIST" + struct.pack("<I", 4 + len(info)) + b"INFO" + info
+        body = body[:4] + struct.pack("<I", len(body) - 8 + len(listchunk)) + body[8:] + listchunk
+        put("riff_info", "info-after-data.wav", body)
+        put("riff_info", "plain.wav", read(riff))
+    finally:
+        shutil.rmtree(tmp)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
