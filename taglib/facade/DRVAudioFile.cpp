@@ -3,10 +3,13 @@
 #include "taglib/formats/aac/DRVAACFile.h"
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
 #include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+#include "taglib/formats/flac/DRVAudioFileFLACFile.h"
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
+#include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
 #include "taglib/formats/unknown/DRVAudioFileUnknownFile.h"
+#include "taglib/formats/wave/DRVWAVFile.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/APEv2TagIterator.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
@@ -15,6 +18,9 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/mp4/M4ATag.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
 #include <QFileInfo>
 
@@ -24,18 +30,23 @@ TDRVAudioFile::TDRVAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool A
     : FGiveAPE2Priority(AGiveAPE2Priority)
     , FFastScanID3v2(AFastScanID3v2)
     , FSaveTrueID3v24(ASaveTrueID3v24)
+    , FFLACFile(std::make_unique<TDRVAudioFileFLACFile>())
     , FMPEGFile(std::make_unique<TDRVAudioFileMPEGFile>())
     , FMPCFile(std::make_unique<TDRVAudioFileMPCFile>())
+    , FOGGFile(std::make_unique<TDRVAudioFileOGGVorbisFile>())
     , FM4AFile(std::make_unique<TM4AFile>())
     , FMonkeyFile(std::make_unique<TDRVAudioFileMonkeyFile>())
     , FWavePackFile(std::make_unique<TDRVAudioFileWavePackFile>())
     , FUnknownFile(std::make_unique<TDRVAudioFileUnknownFile>())
+    , FWAVFile(std::make_unique<TDRVWAVFile>())
     , FAACFile(std::make_unique<TDRVAACFile>())
     , FID3v1Tag(std::make_unique<TDRVID3v1Tag>())
     , FID3v2Tag(std::make_unique<TDRVAudioFileID3v2TagClass>())
     , FAPEv2Tag(std::make_unique<TDRVAPEv2Tag>())
     , FLyrics3Tag(std::make_unique<TDRVLyrics3v2Tag>())
+    , FVorbisTag(std::make_unique<TDRVAudioFileVorbisCommentTag>())
     , FM4ATag(std::make_unique<TM4ATag>())
+    , FWAVTag(std::make_unique<TDRVWavTag>())
 {
     TID3v2TagModes modes = FID3v2Tag->ID3v2TagModes();
     if (ASaveTrueID3v24)
@@ -150,7 +161,7 @@ bool TDRVAudioFile::SupportsLyrics3v2() const
     return FActiveFileType == FT::aftMPEG || FActiveFileType == FT::aftLyrics3Cache;
 }
 
-void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool /*AVorbis*/, bool AID3v2)
+void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2)
 {
     if (AID3v1)
         FID3v1Tag->Clear();
@@ -158,14 +169,16 @@ void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool 
         FLyrics3Tag->Clear();
     if (AApe2)
         FAPEv2Tag->Clear();
+    if (AVorbis)
+        FVorbisTag->Clear();
     if (AID3v2)
         FID3v2Tag->Clear();
 }
 
 TDRVAbstractFile* TDRVAudioFile::ActiveFileClass() const
 {
-    TDRVAbstractFile* const order[] = { FMonkeyFile.get(), FWavePackFile.get(), FM4AFile.get(), FMPCFile.get(),
-        FMPEGFile.get(), FAACFile.get() };
+    TDRVAbstractFile* const order[] = { FMonkeyFile.get(), FWavePackFile.get(), FM4AFile.get(), FWAVFile.get(),
+        FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FAACFile.get() };
     for (TDRVAbstractFile* analyser : order)
         if (analyser->Exists())
             return analyser;
@@ -188,36 +201,47 @@ bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool AProper
     FActiveFilename = AFilename;
     FActiveFileType = DetectFileTypeByExtension(AFilename);
     TDRVAbstractFile* const analysers[] = { FWavePackFile.get(), FMonkeyFile.get(), FM4AFile.get(), FAACFile.get(),
-        FMPCFile.get(), FMPEGFile.get(), FUnknownFile.get() };
+        FWAVFile.get(), FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FUnknownFile.get() };
     for (TDRVAbstractFile* analyser : analysers)
         analyser->SetExists(false);
+    FVorbisTag->SetExists(false);
     FM4ATag->SetExists(false);
+    FWAVTag->SetExists(false);
+    FReloadOggComments = false;
     if (!APropertiesOnly)
         FErrorWMA = false;
     FSkippedID3v2Size = 0;
 
-    FileStream stream;
-    if (!stream.open(AFilename, FileStream::Mode::Read))
-        return false;
+    {
+        FileStream stream;
+        if (!stream.open(AFilename, FileStream::Mode::Read))
+            return false;
+        LoadStream(stream, ASkipID3v1, APropertiesOnly);
+    }
+    if (FReloadOggComments)
+        FVorbisTag->LoadVorbisTagsFromOggFile(AFilename);
+    return true;
+}
 
+void TDRVAudioFile::LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly)
+{
     if (SupportsID3v2()) {
         FID3v2Tag->SetFastDecoding(APropertiesOnly || FFastScanID3v2);
-        FID3v2Tag->LoadFromStream(&stream, AFilename, 0, TSeekOrigin::soBeginning);
+        FID3v2Tag->LoadFromStream(&AStream, FActiveFilename, 0, TSeekOrigin::soBeginning);
     } else {
         FID3v2Tag->Clear();
     }
-    LoadByKind(stream, APropertiesOnly);
-    LoadTrailingTags(stream, ASkipID3v1, APropertiesOnly);
+    LoadByKind(AStream, APropertiesOnly);
+    LoadTrailingTags(AStream, ASkipID3v1, APropertiesOnly);
 
     // These analysers work out their bit rate from the audio between the tags.
     if (FActiveFileType == FT::aftMPEGPlus)
         FMPCFile->RecalcualteBitrate(FID3v2Tag->Size(), FAPEv2Tag->Size(), FID3v1Tag->Size());
     else if (FActiveFileType == FT::aftMonkey)
         FMonkeyFile->RecalcualteBitrate(FID3v2Tag->Size(), FAPEv2Tag->Size(), FID3v1Tag->Size());
-    return true;
 }
 
-int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream)
+int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream, bool AMarkExisting)
 {
     AStream.setPosition(0);
     int size = 0;
@@ -225,8 +249,10 @@ int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream)
         AStream.setPosition(0);
         return 0;
     }
-    FID3v2Tag->SetExists(true);
-    FSkippedID3v2Size = size;
+    if (AMarkExisting) {
+        FID3v2Tag->SetExists(true);
+        FSkippedID3v2Size = size;
+    }
     AStream.setPosition(size);
     return size;
 }
@@ -247,7 +273,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
     case FT::aftMPEGPlus: {
         // The tag's frames are not read and the tag is forgotten afterwards: for Musepack the
         // leading ID3v2 tag only moves the start of the analysis.
-        const int skipped = APropertiesOnly ? 0 : SkipLeadingID3v2(AStream);
+        const int skipped = APropertiesOnly ? 0 : SkipLeadingID3v2(AStream, true);
         FMPCFile->LoadFromStream(AStream, FActiveFilename, skipped);
         FID3v2Tag->Clear();
         RunFallBack(AStream, *FMPCFile);
@@ -277,12 +303,54 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
             RunFallBack(AStream, *FM4AFile);
         }
         break;
-    case FT::aftFLAC:
-    case FT::aftOGG:
-    case FT::aftWMA:
+    case FT::aftOGG: {
+        const int skipped = SkipLeadingID3v2(AStream, false);
+        FOGGFile->LoadFromStream(AStream, FActiveFilename, skipped);
+        if (!APropertiesOnly && FOGGFile->VorbisCommentsOffset() >= 0) {
+            FVorbisTag->LoadFromStream(
+                &AStream, FActiveFilename, FOGGFile->VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+            if (FVorbisTag->IsErrorFile()) {
+                FOGGFile->SetExists(false);
+            } else {
+                FOGGFile->SetProfileName(FVorbisTag->VendorName());
+                FVorbisTag->SetExists(true);
+                FReloadOggComments = FVorbisTag->ContainsOggSegments();
+            }
+        }
+        RunFallBack(AStream, *FOGGFile);
+        break;
+    }
+    case FT::aftFLAC: {
+        const int skipped = SkipLeadingID3v2(AStream, true);
+        FFLACFile->LoadFromStream(AStream, FActiveFilename, skipped);
+        if (!APropertiesOnly && FFLACFile->VorbisCommentsOffset() != -1) {
+            FVorbisTag->LoadFromStream(
+                &AStream, FActiveFilename, FFLACFile->VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+            FFLACFile->SetProfileName(FVorbisTag->VendorName());
+            FVorbisTag->SetExists(true);
+            if (FFLACFile->HasPictures())
+                FVorbisTag->LoadPictures(AStream, FFLACFile->PictureOffsets());
+        }
+        RunFallBack(AStream, *FFLACFile);
+        break;
+    }
     case FT::aftWAVE:
-        // No analyser for these containers is built into this library yet: the fall-back
-        // analyser reports what it can, as for content no analyser recognises.
+        AStream.setPosition(0);
+        FWAVFile->LoadFromStream(AStream, FActiveFilename, 0);
+        if (!APropertiesOnly) {
+            if (FWAVFile->LISTPosition != 0) {
+                FWAVTag->SetLISTSize(FWAVFile->LISTSize);
+                FWAVTag->LoadFromStream(&AStream, FActiveFilename, FWAVFile->LISTPosition, TSeekOrigin::soBeginning);
+                FWAVTag->SetExists(true);
+            } else {
+                FWAVTag->Clear();
+            }
+        }
+        RunFallBack(AStream, *FWAVFile);
+        break;
+    case FT::aftWMA:
+        // No WMA/ASF analyser is built into this library yet: the fall-back analyser reports
+        // what it can, as for content no analyser recognises.
         FUnknownFile->LoadFromStream(AStream, FActiveFilename, 0);
         break;
     default:
@@ -337,6 +405,8 @@ TAbstractTagIterator* TDRVAudioFile::ID3v1Iterator() const { return FID3v1Tag->T
 TAPEv2TagIterator* TDRVAudioFile::APEv2Iterator() const { return FAPEv2Tag->APEv2Iterator(); }
 TAbstractTagIterator* TDRVAudioFile::Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
 TM4ATagIterator* TDRVAudioFile::M4AIterator() const { return FM4ATag->M4AIterator(); }
+TVorbisCommentTagIterator* TDRVAudioFile::VorbisCommentIterator() const { return FVorbisTag->VorbisIterator(); }
+TAbstractTagIterator* TDRVAudioFile::WAVEIterator() const { return FWAVTag->TagIterator(); }
 
 TContainedTags TDRVAudioFile::GetTags() const
 {
@@ -345,7 +415,10 @@ TContainedTags TDRVAudioFile::GetTags() const
     tags.ID3v1 = FID3v1Tag->Exists();
     tags.APEv2 = FAPEv2Tag->Exists();
     tags.Lyrics3v2 = FLyrics3Tag->Exists();
+    tags.VorbisComments
+        = (FActiveFileType == FT::aftOGG || FActiveFileType == FT::aftFLAC) && FVorbisTag->Exists();
     tags.M4A = FM4AFile->Exists();
+    tags.WAV = FWAVFile->Exists();
     return tags;
 }
 
@@ -354,7 +427,7 @@ quint8 TDRVAudioFile::PresentTags() const
     switch (FActiveFileType) {
     case FT::aftOGG:
     case FT::aftFLAC:
-        return FID3v1Tag->Exists() ? 2 : 0;
+        return quint8((FVorbisTag->TagList()->count() > 0 ? 1 : 0) + (FID3v1Tag->Exists() ? 2 : 0));
     case FT::aftWMA:
         return 0;
     case FT::aftM4A:
@@ -369,6 +442,7 @@ int TDRVAudioFile::ID3v2Offset() const { return int(FID3v2Tag->OffsetInStream())
 int TDRVAudioFile::ID3v1Offset() const { return int(FID3v1Tag->OffsetInStream()); }
 int TDRVAudioFile::APEv2Offset() const { return int(FAPEv2Tag->OffsetInStream()); }
 int TDRVAudioFile::Lyrics3v2Offset() const { return int(FLyrics3Tag->OffsetInStream()); }
+int TDRVAudioFile::FLACOffset() const { return int(FFLACFile->VorbisCommentsOffset()); }
 quint32 TDRVAudioFile::ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
 bool TDRVAudioFile::HasConvertedMultipleArtists() const { return FID3v2Tag->HasConvertedMultipleArtists(); }
 QString TDRVAudioFile::iTunesTSO2() const { return FID3v2Tag->iTunesTSO2(); }

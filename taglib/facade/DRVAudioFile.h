@@ -15,6 +15,12 @@ class TDRVAbstractFile;
 class TDRVAACFile;
 class TDRVAPEv2Tag;
 class TDRVAudioFileAbstractPropertyGetter;
+class TDRVAudioFileFLACFile;
+class TDRVAudioFileOGGVorbisFile;
+class TDRVAudioFileVorbisCommentTag;
+class TDRVWAVFile;
+class TDRVWavTag;
+class TVorbisCommentTagIterator;
 class TDRVAudioFileID3v2TagClass;
 class TDRVAudioFileMonkeyFile;
 class TDRVAudioFileMPCFile;
@@ -200,12 +206,15 @@ public:
     TAPEv2TagIterator* APEv2Iterator() const;
     TAbstractTagIterator* Lyrics3v2Iterator() const;
     TM4ATagIterator* M4AIterator() const;
+    TVorbisCommentTagIterator* VorbisCommentIterator() const;
+    TAbstractTagIterator* WAVEIterator() const;
     TContainedTags GetTags() const;
     quint8 PresentTags() const;
     int ID3v2Offset() const;
     int ID3v1Offset() const;
     int APEv2Offset() const;
     int Lyrics3v2Offset() const;
+    int FLACOffset() const;
     quint32 ID3v2PCNT() const;
     bool HasConvertedMultipleArtists() const;
     bool HasMultipleComments() const;
@@ -219,6 +228,8 @@ public:
     TDRVAPEv2Tag& APEv2Tag() const { return *FAPEv2Tag; }
     TDRVLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
     TM4ATag& M4ATag() const { return *FM4ATag; }
+    TDRVAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
+    TDRVWavTag& WAVTag() const { return *FWAVTag; }
 
     void SetTextFrame(const QString& AContent, const QString& AFrameID);
     void SetURLFrame(const QString& AURL, const QString& AFrameID);
@@ -289,6 +300,8 @@ public:
     void ClearPictures();
     void ClearTXXX();
     void ClearPRIV();
+    void ClearWAVIntegerTags();
+    void ClearWavTag();
 
 private:
     using TextGetter = QString (TDRVAudioFileAbstractPropertyGetter::*)();
@@ -296,10 +309,11 @@ private:
     using DateGetter = TDRVAudioFileDateRecord (TDRVAudioFileAbstractPropertyGetter::*)();
 
     bool Load(const QString& AFilename, bool ASkipID3v1, bool APropertiesOnly);
+    void LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly);
     void LoadByKind(Stream& AStream, bool APropertiesOnly);
     void LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly);
     // The size of a leading ID3v2 tag whose frames are skipped, after seeking past it.
-    int SkipLeadingID3v2(Stream& AStream);
+    int SkipLeadingID3v2(Stream& AStream, bool AMarkExisting);
     void RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser);
     void FillID3v1FromID3v2(bool AForceEmptyYear);
 
@@ -319,19 +333,26 @@ private:
     bool FSaveTrueID3v24 = false;
     bool FOverrideReadOnly = false;
     QString FActiveFilename;
+    std::unique_ptr<TDRVAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TDRVAudioFileMPEGFile> FMPEGFile;
     std::unique_ptr<TDRVAudioFileMPCFile> FMPCFile;
+    std::unique_ptr<TDRVAudioFileOGGVorbisFile> FOGGFile;
     std::unique_ptr<TM4AFile> FM4AFile;
     std::unique_ptr<TDRVAudioFileMonkeyFile> FMonkeyFile;
     std::unique_ptr<TDRVAudioFileWavePackFile> FWavePackFile;
     std::unique_ptr<TDRVAudioFileUnknownFile> FUnknownFile;
+    std::unique_ptr<TDRVWAVFile> FWAVFile;
     std::unique_ptr<TDRVAACFile> FAACFile;
     std::unique_ptr<TDRVID3v1Tag> FID3v1Tag;
     std::unique_ptr<TDRVAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TDRVAPEv2Tag> FAPEv2Tag;
     std::unique_ptr<TDRVLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TDRVAudioFileVorbisCommentTag> FVorbisTag;
     std::unique_ptr<TM4ATag> FM4ATag;
+    std::unique_ptr<TDRVWavTag> FWAVTag;
     bool FErrorWMA = false;
     // Size of a leading ID3v2 tag that was only skipped (FLAC), which the tag object cannot report.
     int FSkippedID3v2Size = 0;
+    // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
+    bool FReloadOggComments = false;
 };

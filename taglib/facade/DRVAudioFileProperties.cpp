@@ -12,6 +12,9 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/mp4/M4ATag.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
 #include <initializer_list>
 
@@ -119,10 +122,14 @@ TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) co
         return FID3v2Tag->PropertyGetter();
     case tsAPEv2:
         return FAPEv2Tag->PropertyGetter();
+    case tsVorbis:
+        return FVorbisTag->PropertyGetter();
     case tsMP4:
         return FM4ATag->PropertyGetter();
+    case tsRIFF:
+        return FWAVTag->PropertyGetter();
     default:
-        // The Vorbis comment, WMA and RIFF INFO tags are not part of this library yet.
+        // The WMA attribute tag is not part of this library yet.
         return nullptr;
     }
 }
@@ -285,7 +292,8 @@ TDRVAudioFileDateRecord TDRVAudioFile::ReleaseDate()
 
 bool TDRVAudioFile::HasPictures() const
 {
-    return FID3v2Tag->ID3v2Iterator()->APICCount() > 0 || FM4ATag->M4AIterator()->APICCount() > 0;
+    return FID3v2Tag->ID3v2Iterator()->APICCount() > 0 || FVorbisTag->VorbisIterator()->APICCount() > 0
+        || FM4ATag->M4AIterator()->APICCount() > 0;
 }
 
 // ---- setters
@@ -500,6 +508,9 @@ void TDRVAudioFile::ClearTXXX()
     FID3v2Tag->ClearTXXX();
     FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
 }
+
+void TDRVAudioFile::ClearWAVIntegerTags() { FWAVTag->ClearIntegerTags(); }
+void TDRVAudioFile::ClearWavTag() { FWAVTag->Clear(); }
 
 void TDRVAudioFile::ClearPRIV()
 {

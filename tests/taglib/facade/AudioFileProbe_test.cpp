@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,8 +22,9 @@ struct Kind {
     const char* FileType;
     // Our channel field for a stereo file: a count for most kinds, the channel-mode id for MPEG.
     int StereoChannels;
-    // Lossless WavPack reports the bit rate of the uncompressed audio, not of the file.
-    bool UncompressedBitrate;
+    // What our bit rate matches: ffprobe's stream figure, the file's average (Ogg Vorbis, Musepack), or
+    // the uncompressed audio (lossless WavPack).
+    enum { StreamRate, FileAverage, Uncompressed } Bitrate;
     // Encodes the source WAVE file into the target; empty when the encoder is missing.
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
     // mutagen's tagging of the file: the class name and the tag keys.
@@ -57,23 +60,38 @@ const char* const mp4Setup = "from mutagen.mp4 import MP4\n"
                              "t['trkn'] = [(4, 9)]\n"
                              "t.save()\n";
 
+const char* const vorbisSetup = "from mutagen import File\n"
+                                "t = File(path)\n"
+                                "t['TITLE'] = 'Probe Title'\n"
+                                "t['ARTIST'] = 'Probe Artist'\n"
+                                "t['ALBUM'] = 'Probe Album'\n"
+                                "t['TRACKNUMBER'] = '4/9'\n"
+                                "t.save()\n";
+
 const Kind kinds[] = {
-    { "mp3", "MPEG", 1, false,
+    { "mp3", "MPEG", 1, Kind::StreamRate,
         [](const QString& w, const QString& t) { return run("lame", { "--quiet", "-b", "192", w, t }); }, id3Setup },
-    { "mpc", "MPC", 2, false,
+    { "mpc", "MPC", 2, Kind::FileAverage,
         [](const QString& w, const QString& t) { return run("mpcenc", { "--silent", "--overwrite", w, t }); },
         apeSetup },
-    { "aac", "AAC", 2, false,
+    { "aac", "AAC", 2, Kind::StreamRate,
         [](const QString& w, const QString& t) {
             return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "128k", "-f", "adts", t });
         },
         nullptr },
-    { "m4a", "M4A", 2, false,
+    { "m4a", "M4A", 2, Kind::StreamRate,
         [](const QString& w, const QString& t) {
             return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "128k", t });
         },
         mp4Setup },
-    { "wv", "APE", 2, true, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
+    { "ogg", "OGG", 2, Kind::FileAverage,
+        [](const QString& w, const QString& t) { return run("oggenc", { "-Q", "-b", "128", w, "-o", t }); },
+        vorbisSetup },
+    { "flac", "FLAC", 2, Kind::StreamRate,
+        [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); }, vorbisSetup },
+    // RIFF/WAVE reports its channel count less one.
+    { "wav", "WAV", 1, Kind::StreamRate, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, nullptr },
+    { "wv", "APE", 2, Kind::Uncompressed, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
         apeSetup },
 };
 
@@ -95,7 +113,7 @@ TEST_P(AudioFileProbe, StreamPropertiesAndTagsAgreeWithOutsideReaders)
         GTEST_SKIP() << "sox and ffprobe are needed";
     vlktest::TempDir dir;
     const QString wav = dir.file("in.wav");
-    ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "7.5", "pinknoise" }));
+    ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "pinknoise" }));
     const QString target = dir.file(QStringLiteral("probe.") + kind.Name);
     if (!kind.Make(wav, target))
         GTEST_SKIP() << "no encoder for " << kind.Name;
@@ -114,16 +132,18 @@ TEST_P(AudioFileProbe, StreamPropertiesAndTagsAgreeWithOutsideReaders)
 
     const QJsonObject theirs = ffprobe(target);
     const QJsonObject stream = theirs["streams"].toArray().at(0).toObject();
-    const double seconds = theirs["format"].toObject()["duration"].toString().toDouble();
+    // ffprobe estimates the length of a Musepack SV8 stream from its bit rate; the source's length
+    // is the truth for every kind.
+    const double seconds = ffprobe(wav)["format"].toObject()["duration"].toString().toDouble();
     EXPECT_LE(std::abs(ours["duration"].toDouble() - seconds), 1.0) << seconds;
     EXPECT_EQ(ours["sampleRate"].toInt(), stream["sample_rate"].toString().toInt());
     ASSERT_EQ(stream["channels"].toInt(), 2);
     EXPECT_EQ(ours["channels"].toInt(), kind.StereoChannels);
     // Bit rates are worked out from different byte counts (with or without container overhead).
     double kbps = stream["bit_rate"].toString().toDouble() / 1000;
-    if (kbps <= 0)
-        kbps = theirs["format"].toObject()["bit_rate"].toString().toDouble() / 1000;
-    if (kind.UncompressedBitrate)
+    if (kbps <= 0 || kind.Bitrate == Kind::FileAverage)
+        kbps = QFileInfo(target).size() * 8 / seconds / 1000;
+    if (kind.Bitrate == Kind::Uncompressed)
         kbps = 44100.0 * 2 * 16 / 1000;
     EXPECT_NEAR(ours["bitrate"].toDouble(), kbps, kbps * 0.1 + 2) << kind.Name;
 

@@ -496,3 +496,30 @@ TEST(AudioFileCaches, EmptyID3v2CacheStaysOnlyWhenForced)
 
     EXPECT_THROW(facade.SaveID3v1CacheAsFile(dir.file("no/such/folder.ID31"), false, false), EDRVAudioFile);
 }
+
+TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
+{
+    if (!vlktest::toolAvailable("sox") || !vlktest::toolAvailable("flac"))
+        GTEST_SKIP() << "sox and flac make the audio";
+    vlktest::TempDir dir;
+    const QString wav = dir.file("in.wav");
+    const QString flac = dir.file("in.flac");
+    vlktest::runTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440" });
+    ASSERT_EQ(vlktest::runTool("flac", { "-s", "-f", "-T", "TITLE=Vorbis Title", wav, "-o", flac }).exitCode, 0);
+
+    const QByteArray id3v2 = id3v2WithArtist("Not Read");
+    const QString path = dir.file("tagged.flac");
+    ASSERT_TRUE(vlktest::writeFileBytes(path, id3v2 + vlktest::readFileBytes(flac) + id3v1Block("V1 Title", "1977")));
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(path));
+    EXPECT_EQ(facade.ActiveFileClass()->FileType(), "FLAC");
+    EXPECT_TRUE(facade.ActiveFileClass()->Exists());
+    const TContainedTags tags = facade.GetTags();
+    EXPECT_TRUE(tags.ID3v2 && tags.ID3v1 && tags.VorbisComments);
+    EXPECT_EQ(facade.AudioStartPosition(), quint32(id3v2.size()));
+    EXPECT_EQ(facade.ID3v2Iterator()->Count(), 0) << "the frames are not read";
+    EXPECT_EQ(facade.Title(), "Vorbis Title");
+    EXPECT_EQ(facade.Artist(), "");
+    EXPECT_EQ(facade.ReleaseDate().Year, 1977);
+    EXPECT_EQ(facade.PresentTags(), 3);
+}
