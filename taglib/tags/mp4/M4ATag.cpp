@@ -126,7 +126,8 @@ void TM4ATag::LoadFromStream(Stream* AStream, const QString& /*AFilename*/, qint
     // Nothing inside the tag is read beyond the meta atom or the end of the stream.
     const qint64 metaEnd = std::min(meta.EndOffset(), AStream->size());
     const auto fits = [&](const TM4AAtom& atom) {
-        return atom.Size >= quint64(atom.HeaderSize) && atom.Size <= quint64(metaEnd - atom.Offset);
+        return atom.Offset <= metaEnd && atom.Size >= quint64(atom.HeaderSize)
+            && atom.Size <= quint64(metaEnd - atom.Offset);
     };
     AStream->seek(meta.Offset + meta.HeaderSize + 4, TSeekOrigin::soBeginning);
 
