@@ -33,10 +33,10 @@ int main(int argc, char** argv)
         // The main window is not built yet: say where the run left its files and stop.
         if (canShowWindows()) {
             QMessageBox::information(nullptr, QApplication::applicationName(),
-                                     QStringLiteral("Velkin Audio Diradudo %1 has started and stopped.\n\n"
-                                                    "Settings: %2\nLogs: %3")
-                                         .arg(QApplication::applicationVersion(), TVLKGlobal::OptionsFilename(),
-                                              TVLKGlobal::GetLogsFolder()));
+                QStringLiteral("Velkin Audio Diradudo %1 has started and stopped.\n\n"
+                               "Settings: %2\nLogs: %3")
+                    .arg(QApplication::applicationVersion(), TVLKGlobal::OptionsFilename(),
+                        TVLKGlobal::GetLogsFolder()));
         }
         return 0;
     } catch (const EVLKException& e) {

@@ -43,8 +43,8 @@ QString TRegValueItem::ToXML(const QString& AKey) const
 QString TACRegistryUnit::ReadInstalledLanguage()
 {
     QString value;
-    if (!readSystemRegistryString(QStringLiteral("SOFTWARE\\Dravonic Software\\VLK"), QStringLiteral("Active Language"),
-                                  value))
+    if (!readSystemRegistryString(
+            QStringLiteral("SOFTWARE\\Dravonic Software\\VLK"), QStringLiteral("Active Language"), value))
         return {};
     return value;
 }
@@ -66,8 +66,8 @@ TACRegistryUnit::TACRegistryUnit()
     addDefault(QStringLiteral("OutputToSameFolder"), T::rtBoolean, kFalse);
     addDefault(QStringLiteral("PostAnalyse"), T::rtBoolean, kFalse);
     addDefault(QStringLiteral("AddFolderFormats"), T::rtString,
-               QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
-                              "*.wave;*.wv;*.wvc;*.aac"));
+        QStringLiteral("*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
+                       "*.wave;*.wv;*.wvc;*.aac"));
     addDefault(QStringLiteral("ConflictingFilename"), T::rtInteger, QStringLiteral("1"));
     addDefault(QStringLiteral("DeleteSourceFiles"), T::rtBoolean, kFalse);
     addDefault(QStringLiteral("PerformConversionPreChecks"), T::rtBoolean, kFalse);
@@ -116,9 +116,10 @@ TACRegistryUnit::TACRegistryUnit()
     addDefault(QStringLiteral("AS_CharCapitalization"), T::rtString, QStringLiteral("-) ./:([]\""));
     addDefault(QStringLiteral("AS_TempPath"), T::rtString, temp);
     addDefault(QStringLiteral("AS_WordCapitalization"), T::rtString,
-               QStringLiteral("ABBA|ACDC|BBC|CJ|CoRo|D'Arby|DB|DeBarge|DJ|DJs@Work|feat|GB|II|III|INXS|IV|KLF|LaBelle|"
-                              "LP|MacColl|MC|McCoy|McLean|MCs|MTV|N'Sync|O'Connor|'Oh|O'Sullivan|R&B|RMB|Run-DMC|"
-                              "S'Express|TV|UB40|UK|USA|VIII|VNV|vs|"));
+        QStringLiteral(
+            "ABBA|ACDC|BBC|CJ|CoRo|D'Arby|DB|DeBarge|DJ|DJs@Work|feat|GB|II|III|INXS|IV|KLF|LaBelle|"
+            "LP|MacColl|MC|McCoy|McLean|MCs|MTV|N'Sync|O'Connor|'Oh|O'Sullivan|R&B|RMB|Run-DMC|"
+            "S'Express|TV|UB40|UK|USA|VIII|VNV|vs|"));
 }
 
 TACRegistryUnit::~TACRegistryUnit()
@@ -234,10 +235,11 @@ void TACRegistryUnit::LoadSettings(const QString& AFilename)
         const QString aside = AFilename + QStringLiteral(".bad");
         QFile::remove(aside);
         const bool kept = QFile::rename(AFilename, aside);
-        TVLKGlobal::AddToLog(QStringLiteral("Settings file %1 could not be read (%2); %3")
-                                 .arg(AFilename, doc->parseError(),
-                                      kept ? QStringLiteral("kept as ") + aside : QStringLiteral("it could not be kept aside")),
-                             false);
+        TVLKGlobal::AddToLog(
+            QStringLiteral("Settings file %1 could not be read (%2); %3")
+                .arg(AFilename, doc->parseError(),
+                    kept ? QStringLiteral("kept as ") + aside : QStringLiteral("it could not be kept aside")),
+            false);
         return;
     }
     for (const XmlNode& node : doc->documentElement().childNodes()) {

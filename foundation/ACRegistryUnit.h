@@ -11,7 +11,11 @@ enum class TRegValueType : quint8 { rtUndefined = 0, rtString = 1, rtInteger = 2
 
 class TRegValueItem {
 public:
-    TRegValueItem(TRegValueType AType, const QString& AValue) : ValueType(AType), Value(AValue) {}
+    TRegValueItem(TRegValueType AType, const QString& AValue)
+        : ValueType(AType)
+        , Value(AValue)
+    {
+    }
     static std::unique_ptr<TRegValueItem> CreateItem(TRegValueType AType, const QString& AValue)
     {
         return std::make_unique<TRegValueItem>(AType, AValue);

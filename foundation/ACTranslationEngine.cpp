@@ -31,7 +31,8 @@ void setCaptionsByPosition(TrtProperty* property, const QStringList& captions, c
     try {
         property->SetValue(texts);
     } catch (const EVLKException&) {
-        throw EVLKException(QStringLiteral("Error translating columns: %1, index: %2").arg(objectName).arg(count - 1));
+        throw EVLKException(
+            QStringLiteral("Error translating columns: %1, index: %2").arg(objectName).arg(count - 1));
     }
 }
 
@@ -76,7 +77,8 @@ QString TACTranslationEngine::categoryString(const QString& ACategory, int AInde
     if (!category)
         category = FNativeManager->StringsCollection()->FindCategory(ACategory);
     if (!category)
-        return QStringLiteral("Missing category:") + ACategory + QStringLiteral(" id: ") + QString::number(AIndex);
+        return QStringLiteral("Missing category:") + ACategory + QStringLiteral(" id: ")
+            + QString::number(AIndex);
     if (const TRTStringProperty* string = category->FindStringByIndex(AIndex))
         return string->Value();
     return referenceString(ACategory, AIndex);
@@ -123,8 +125,8 @@ QString TACTranslationEngine::GetStringByIndexNative(const QString& ACategoryNam
     return c && AIndex >= 0 && AIndex < c->StringCount() ? c->String(AIndex)->Value() : QString();
 }
 
-QString TACTranslationEngine::GetStringByControlname(const QString& AForm, const QString& AControl,
-                                                     const QString& AName) const
+QString TACTranslationEngine::GetStringByControlname(
+    const QString& AForm, const QString& AControl, const QString& AName) const
 {
     const TRTForm* form = findForm(AForm);
     const TRTComponent* object = form ? form->FindComponent(AControl) : nullptr;
@@ -149,7 +151,8 @@ void TACTranslationEngine::Translate(QObject* AComponent)
     if (!form)
         return;
     TrtWrapper wrapper(AComponent);
-    const std::pair<const char*, QString> texts[] = { { "Caption", form->Caption() }, { "Hint", form->Hint() } };
+    const std::pair<const char*, QString> texts[]
+        = { { "Caption", form->Caption() }, { "Hint", form->Hint() } };
     for (const auto& [name, text] : texts) {
         const QString property = QLatin1String(name);
         if (!wrapper.HasProperty(property))
@@ -194,7 +197,8 @@ void TACTranslationEngine::translateObjects(QObject* AComponent, TRTForm* AForm,
                 }
                 applyColumns(child, entry);
             } catch (const EVLKException& e) {
-                addToLog(QStringLiteral("Translation error in %1.%2: %3").arg(AForm->Name(), entry->Name(), e.message()));
+                addToLog(QStringLiteral("Translation error in %1.%2: %3")
+                             .arg(AForm->Name(), entry->Name(), e.message()));
             }
         }
     }
@@ -250,7 +254,9 @@ void TACTranslationEngine::applyColumns(QObject* AObject, const TRTComponent* AE
             if (i < captions.size())
                 texts[i] = captions[i];
             else
-                addToLog(QStringLiteral("Exception: ItemsEx translation: %1. Index: %2").arg(AEntry->Name()).arg(i));
+                addToLog(QStringLiteral("Exception: ItemsEx translation: %1. Index: %2")
+                             .arg(AEntry->Name())
+                             .arg(i));
         }
         items->SetValue(texts);
     }

@@ -29,8 +29,14 @@ public:
     QString ColumnString(int AIndex) const { return categoryString(QStringLiteral("VLKColumns"), AIndex); }
     QString MPEGAString(int AIndex) const { return categoryString(QStringLiteral("MPEGA"), AIndex); }
     QString PropString(int AIndex) const { return categoryString(QStringLiteral("Properties"), AIndex); }
-    QString FRWDialogString(int AIndex) const { return categoryString(QStringLiteral("FRW Dialog Strings"), AIndex); }
-    QString TranslatedFRWString(int AIndex) const { return categoryString(QStringLiteral("FRW Strings"), AIndex); }
+    QString FRWDialogString(int AIndex) const
+    {
+        return categoryString(QStringLiteral("FRW Dialog Strings"), AIndex);
+    }
+    QString TranslatedFRWString(int AIndex) const
+    {
+        return categoryString(QStringLiteral("FRW Strings"), AIndex);
+    }
     QString FormatString(int AIndex) const { return categoryString(QStringLiteral("Formats"), AIndex); }
     // From the reference file only.
     QString FRWString(int AIndex) const;

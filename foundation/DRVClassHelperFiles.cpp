@@ -98,11 +98,22 @@ bool deviceIsRemovable(const QByteArray& device)
     return false;
 }
 
-// The desktop trash of the user's data folder needs that folder to exist.
+// The desktop trash in the user's data folder. When Qt cannot set that folder up it falls back
+// to folders relative to the working directory; such a move is undone and reported as failed.
 bool moveToTrash(const QString& path)
 {
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    return QFile::moveToTrash(path);
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    const QString source = QFileInfo(path).absoluteFilePath();
+    QString pathInTrash;
+    if (!QFile::moveToTrash(source, &pathInTrash))
+        return false;
+    if (QFileInfo(pathInTrash).isRelative()) {
+        QDir().rename(pathInTrash, source);
+        return false;
+    }
+    return true;
 }
 
 QString specialFolder(int csidl)

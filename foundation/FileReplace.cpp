@@ -27,9 +27,11 @@ bool writeFileReplacing(const QString& fileName, const QByteArray& bytes, QStrin
     if (file.write(bytes) != bytes.size() || !file.flush())
         return fail(QStringLiteral("cannot write %1: %2").arg(temporary, file.errorString()));
     if (::fsync(file.handle()) != 0)
-        return fail(QStringLiteral("cannot write %1: %2").arg(temporary, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(QStringLiteral("cannot write %1: %2")
+                        .arg(temporary, QString::fromLocal8Bit(std::strerror(errno))));
     file.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return fail(QStringLiteral("cannot replace %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(QStringLiteral("cannot replace %1: %2")
+                        .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
     return true;
 }

@@ -10,7 +10,8 @@ QString runningProgramPath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-bool GetFileVersionParts(const QString& AFileName, quint16& Major, quint16& Minor, quint16& Release, quint16& Build)
+bool GetFileVersionParts(
+    const QString& AFileName, quint16& Major, quint16& Minor, quint16& Release, quint16& Build)
 {
     const QString own = QFileInfo(runningProgramPath()).canonicalFilePath();
     if (own.isEmpty() || QFileInfo(AFileName).canonicalFilePath() != own)

@@ -41,8 +41,8 @@ QString userName()
 
 QString eventLevelName(TEventLevel ALevel)
 {
-    static const char* const names[] = { "Start  ", "System ", "Begin  ", "End    ", "Info   ",
-                                         "Warning", "Error  ", "Data   ", "Action " };
+    static const char* const names[] = { "Start  ", "System ", "Begin  ", "End    ", "Info   ", "Warning",
+        "Error  ", "Data   ", "Action " };
     const int i = int(ALevel);
     return QString::fromLatin1(i >= 0 && i < 9 ? names[i] : "       ");
 }
@@ -57,7 +57,8 @@ JournalWriter::JournalWriter(const QString& folder, const QString& prefix, const
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const QString name = attempt == 0
             ? dir + base + date + QLatin1Char(' ') + time + QStringLiteral(".mjf")
-            : dir + QStringLiteral("Copy of (%1) ").arg(attempt) + base + date + time + QStringLiteral(".mjf");
+            : dir + QStringLiteral("Copy of (%1) ").arg(attempt) + base + date + time
+                + QStringLiteral(".mjf");
         m_file.setFileName(name);
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_fileName = name;
@@ -72,9 +73,9 @@ JournalWriter::~JournalWriter() = default;
 
 void JournalWriter::write(const QString& message, TEventLevel level)
 {
-    const QString line = QLatin1Char('[') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        + QStringLiteral("][") + eventLevelName(level) + QStringLiteral("] ") + flattenLineBreaks(message)
-        + QStringLiteral("\r\n");
+    const QString line = QLatin1Char('[')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("][")
+        + eventLevelName(level) + QStringLiteral("] ") + flattenLineBreaks(message) + QStringLiteral("\r\n");
     const QByteArray bytes = line.toLocal8Bit();
     std::lock_guard lock(m_mutex);
     if (!m_file.isOpen())
@@ -131,7 +132,7 @@ void StartJournal()
                        .arg(release)
                        .arg(build)
                        .arg(QSysInfo::machineHostName(), userName()),
-                   elStart);
+        elStart);
     {
         std::lock_guard lock(g_journalMutex);
         g_journal = std::move(journal);

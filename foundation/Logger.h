@@ -17,7 +17,8 @@ QString eventLevelName(TEventLevel ALevel);
 // line written and flushed at once, under a lock, so lines from several threads never mix.
 class JournalWriter {
 public:
-    JournalWriter(const QString& folder, const QString& prefix, const QDateTime& now = QDateTime::currentDateTime());
+    JournalWriter(
+        const QString& folder, const QString& prefix, const QDateTime& now = QDateTime::currentDateTime());
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;

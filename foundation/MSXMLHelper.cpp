@@ -85,7 +85,8 @@ void collectStructuredError(void*, xmlErrorPtr error)
 
 class MessageScope {
 public:
-    explicit MessageScope(QString* target) : m_previous(t_messages)
+    explicit MessageScope(QString* target)
+        : m_previous(t_messages)
     {
         t_messages = target;
         xmlSetGenericErrorFunc(nullptr, collectGenericError);
@@ -126,7 +127,8 @@ void initXmlLibraries()
 
 // ---- XmlNode ----
 
-QList<XmlNode> XmlNode::select(const std::shared_ptr<XmlDocumentData>& doc, xmlNodePtr context, const QString& xpath)
+QList<XmlNode> XmlNode::select(
+    const std::shared_ptr<XmlDocumentData>& doc, xmlNodePtr context, const QString& xpath)
 {
     QList<XmlNode> result;
     if (!doc || !doc->doc || !context)
@@ -139,7 +141,8 @@ QList<XmlNode> XmlNode::select(const std::shared_ptr<XmlDocumentData>& doc, xmlN
     ctx->node = context;
     ctx->error = collectStructuredError;
     const QByteArray expression = xpath.toUtf8();
-    xmlXPathObjectPtr found = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()), ctx);
+    xmlXPathObjectPtr found
+        = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()), ctx);
     if (found && found->type == XPATH_NODESET && found->nodesetval) {
         for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
             xmlNodePtr n = found->nodesetval->nodeTab[i];
@@ -188,9 +191,8 @@ QString XmlNode::nodeName() const
     case Comment:
         return QStringLiteral("#comment");
     default:
-        return qualifiedName(m_node->name, m_node->type == XML_ELEMENT_NODE || m_node->type == XML_ATTRIBUTE_NODE
-                                               ? m_node->ns
-                                               : nullptr);
+        return qualifiedName(m_node->name,
+            m_node->type == XML_ELEMENT_NODE || m_node->type == XML_ATTRIBUTE_NODE ? m_node->ns : nullptr);
     }
 }
 
@@ -255,7 +257,8 @@ QList<std::pair<QString, QString>> XmlNode::attributes() const
     if (!m_node || m_node->type != XML_ELEMENT_NODE)
         return result;
     for (xmlAttrPtr a = m_node->properties; a; a = a->next)
-        result.append({ qualifiedName(a->name, a->ns), takeXmlChars(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a))) });
+        result.append({ qualifiedName(a->name, a->ns),
+            takeXmlChars(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a))) });
     return result;
 }
 
@@ -325,8 +328,7 @@ bool XmlDocument::loadBytes(const QByteArray& bytes, const QString& url, bool te
         options |= XML_PARSE_IGNORE_ENC;
     const QByteArray urlBytes = QFile::encodeName(url);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()),
-                                      url.isEmpty() ? nullptr : urlBytes.constData(),
-                                      textInput ? "UTF-8" : nullptr, options);
+        url.isEmpty() ? nullptr : urlBytes.constData(), textInput ? "UTF-8" : nullptr, options);
     const bool ok = doc && ctxt->wellFormed && xmlDocGetRootElement(doc);
     xmlFreeParserCtxt(ctxt);
     if (!ok) {
@@ -344,7 +346,8 @@ bool XmlDocument::save(const QString& fileName) const
 {
     if (!m_data)
         return false;
-    const char* encoding = m_data->doc->encoding ? reinterpret_cast<const char*>(m_data->doc->encoding) : "UTF-8";
+    const char* encoding
+        = m_data->doc->encoding ? reinterpret_cast<const char*>(m_data->doc->encoding) : "UTF-8";
     xmlChar* buffer = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(m_data->doc, &buffer, &size, encoding);
@@ -381,7 +384,8 @@ XmlNode XmlDocument::documentElement() const
 
 QList<XmlNode> XmlDocument::selectNodes(const QString& xpath) const
 {
-    return m_data ? XmlNode::select(m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), xpath) : QList<XmlNode>();
+    return m_data ? XmlNode::select(m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), xpath)
+                  : QList<XmlNode>();
 }
 
 XmlNode XmlDocument::selectSingleNode(const QString& xpath) const
@@ -418,7 +422,8 @@ bool XslTemplate::setStylesheet(const XmlDocument& stylesheet)
     xsltStylesheetPtr style = xsltParseStylesheetDoc(copy);
     if (!style) {
         xmlFreeDoc(copy);
-        m_error = messages.isEmpty() ? QStringLiteral("the document is not a stylesheet") : messages.trimmed();
+        m_error
+            = messages.isEmpty() ? QStringLiteral("the document is not a stylesheet") : messages.trimmed();
         return false;
     }
     if (style->errors > 0) {

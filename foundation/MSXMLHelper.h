@@ -40,9 +40,13 @@ public:
 
 private:
     friend class XmlDocument;
-    XmlNode(std::shared_ptr<XmlDocumentData> doc, _xmlNode* node) : m_doc(std::move(doc)), m_node(node) {}
-    static QList<XmlNode> select(const std::shared_ptr<XmlDocumentData>& doc, _xmlNode* context,
-                                 const QString& xpath);
+    XmlNode(std::shared_ptr<XmlDocumentData> doc, _xmlNode* node)
+        : m_doc(std::move(doc))
+        , m_node(node)
+    {
+    }
+    static QList<XmlNode> select(
+        const std::shared_ptr<XmlDocumentData>& doc, _xmlNode* context, const QString& xpath);
 
     std::shared_ptr<XmlDocumentData> m_doc;
     _xmlNode* m_node = nullptr;
@@ -120,7 +124,10 @@ public:
 
 private:
     friend class XslTemplate;
-    explicit XslProcessor(std::shared_ptr<XslStylesheetData> style) : m_style(std::move(style)) {}
+    explicit XslProcessor(std::shared_ptr<XslStylesheetData> style)
+        : m_style(std::move(style))
+    {
+    }
 
     std::shared_ptr<XslStylesheetData> m_style;
     std::shared_ptr<XmlDocumentData> m_input;

@@ -17,7 +17,10 @@ public:
     int PluginCount() const { return int(FPlugins.size()); }
 
 private:
-    explicit TPluginController(const QString& ADirectory) : FDirectory(ADirectory) {}
+    explicit TPluginController(const QString& ADirectory)
+        : FDirectory(ADirectory)
+    {
+    }
 
     QString FDirectory;
     std::vector<std::unique_ptr<QObject>> FPlugins;

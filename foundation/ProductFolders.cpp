@@ -29,7 +29,8 @@ QString userDataFolder(bool ARootOnly)
 
 QString commonDataFolder()
 {
-    QString first = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
+    QString first
+        = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
     if (first.isEmpty())
         first = QStringLiteral("/usr/local/share");
     return withSeparator(first) + kCompany + kProduct;

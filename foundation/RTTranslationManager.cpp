@@ -18,8 +18,7 @@ QString childText(const TxmlNode* parent, const char* name)
     return child ? child->Value() : QString();
 }
 
-template <typename Item>
-void loadChildren(const TxmlNode* parent, std::vector<std::unique_ptr<Item>>& items)
+template <typename Item> void loadChildren(const TxmlNode* parent, std::vector<std::unique_ptr<Item>>& items)
 {
     items.clear();
     if (!parent)
@@ -184,7 +183,8 @@ void TRTTranslationManager::LoadFromFile(const QString& AFilename)
     const std::unique_ptr<TxmlNode> root = parser.Parse(QString::fromUtf8(bytes));
     parser.FreeDocument();
     if (!root)
-        throw EVLKException(QStringLiteral("The language file \"%1\" is not well-formed.\r\n%2").arg(AFilename, parser.Error()));
+        throw EVLKException(QStringLiteral("The language file \"%1\" is not well-formed.\r\n%2")
+                                .arg(AFilename, parser.Error()));
 
     const TxmlNode* metadata = root->ChildByName(QStringLiteral("metadata"));
     FName = childText(metadata, "name");
@@ -236,7 +236,8 @@ void TRTTranslationManager::Translate(QObject* AComponent) const
     const QList<QObject*> owned = AComponent->findChildren<QObject*>();
     for (bool actionPass : { true, false }) {
         for (QObject* child : owned) {
-            const TRTComponent* entry = child->objectName().isEmpty() ? nullptr : form->FindComponent(child->objectName());
+            const TRTComponent* entry
+                = child->objectName().isEmpty() ? nullptr : form->FindComponent(child->objectName());
             if (!entry || entry->HasAction() != actionPass)
                 continue;
             TrtWrapper wrapper(child);
@@ -257,7 +258,8 @@ void TRTTranslationManager::Translate(QObject* AComponent) const
                     ? wrapper.Property(QStringLiteral("Header"))->AsObject()
                     : nullptr;
                 TrtWrapper headerWrapper(header);
-                if (TrtProperty* columns = header ? listProperty(headerWrapper, "Columns") : listProperty(wrapper, "Columns"))
+                if (TrtProperty* columns
+                    = header ? listProperty(headerWrapper, "Columns") : listProperty(wrapper, "Columns"))
                     setByPosition(columns, entry->Columns());
             }
         }

@@ -46,8 +46,7 @@ struct Entry {
 
 // The entries of a folder in the order the file system gives them, links resolved; a folder that
 // cannot be read has none.
-template <typename Visit>
-void forEachEntry(const QString& folder, Visit&& visit)
+template <typename Visit> void forEachEntry(const QString& folder, Visit&& visit)
 {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
@@ -58,7 +57,7 @@ void forEachEntry(const QString& folder, Visit&& visit)
             continue;
         Entry e;
         e.name = QFile::decodeName(raw);
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(folder + e.name).constData(), &st) != 0)
             continue;
         e.isFile = S_ISREG(st.st_mode);
@@ -80,7 +79,7 @@ void TRecursiveScan::AddDirectories(const QString& APath, const QString& AFilter
     if (masks.isEmpty())
         return;
     std::set<FolderId> visited;
-    struct stat st {};
+    struct stat st { };
     const QString root = withSeparator(APath);
     if (::stat(QFile::encodeName(root).constData(), &st) == 0)
         visited.insert({ st.st_dev, st.st_ino });
@@ -121,7 +120,7 @@ void TRecursiveScan::ReadAllDirectories(const QString& APath)
     FFileList.clear();
     FFileList.append(APath);
     std::set<FolderId> visited;
-    struct stat st {};
+    struct stat st { };
     const QString root = withSeparator(APath);
     if (::stat(QFile::encodeName(root).constData(), &st) == 0)
         visited.insert({ st.st_dev, st.st_ino });
@@ -140,7 +139,8 @@ void TRecursiveScan::walkFolders(const QString& folder, std::set<FolderId>& visi
     });
 }
 
-void TRecursiveScan::AddDirectoriesEx(const QString& AFilter, const QStringList& ADirList, QStringList& AResult)
+void TRecursiveScan::AddDirectoriesEx(
+    const QString& AFilter, const QStringList& ADirList, QStringList& AResult)
 {
     AResult.clear();
     TRecursiveScan scan;

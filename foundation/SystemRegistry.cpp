@@ -11,7 +11,8 @@ bool readSystemRegistryString(const QString& AKeyPath, const QString& AValueName
     if (parts.size() < 2)
         return false;
     const QString organisation = parts.takeFirst();
-    const QSettings settings(QSettings::IniFormat, QSettings::SystemScope, organisation, parts.join(QLatin1Char('/')));
+    const QSettings settings(
+        QSettings::IniFormat, QSettings::SystemScope, organisation, parts.join(QLatin1Char('/')));
     const QVariant value = settings.value(AValueName);
     if (!value.isValid())
         return false;

@@ -45,7 +45,11 @@ QString programVersionForUrls()
 {
     quint16 major = 0, minor = 0, release = 0, build = 0;
     GetFileVersionParts(runningProgramPath(), major, minor, release, build);
-    return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(major)
+        .arg(minor)
+        .arg(release)
+        .arg(build, 4, 10, QLatin1Char('0'));
 }
 
 // A stored size field; anything that is not a number reads as the fallback.
@@ -251,14 +255,16 @@ QString TVLKGlobal::GetBaseURL()
 
 QString TVLKGlobal::GetUpdatesURL()
 {
-    return GetBaseURL() + QStringLiteral("/application_check_updates.php?vlz_version=") + programVersionForUrls()
+    return GetBaseURL() + QStringLiteral("/application_check_updates.php?vlz_version=")
+        + programVersionForUrls()
         + QStringLiteral("&custom_build_id=1&product_version_state_id=1&product_id=10");
 }
 
 QString TVLKGlobal::GetAppSiteURL()
 {
     return kCompanySite
-        + QStringLiteral("/?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=%1&utm_campaign=%2")
+        + QStringLiteral(
+            "/?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=%1&utm_campaign=%2")
               .arg(programVersionForUrls(), QStringLiteral("Velkin-Audio-Diradudo"));
 }
 
@@ -270,8 +276,9 @@ QString TVLKGlobal::GetDownloadURL()
 QString TVLKGlobal::GetDiscountURL()
 {
     return kSiblingProductSite
-        + QStringLiteral("/vlk-landing.html?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=%s"
-                         "&utm_campaign=Velkin-Audio-Diradudo");
+        + QStringLiteral(
+            "/vlk-landing.html?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=%s"
+            "&utm_campaign=Velkin-Audio-Diradudo");
 }
 
 void TVLKGlobal::SetFormDimensions(FormGeometry& AForm) const
@@ -366,7 +373,8 @@ void TVLKGlobal::CreateMP3ALabelingFile() const
     lines.append(QStringLiteral("</xsl:stylesheet>"));
     const QString folder = GetTemplatePath();
     QDir().mkpath(folder);
-    const QByteArray bytes = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes
+        = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     QString error;
     if (!writeFileReplacing(folder + QStringLiteral("labeling.xsl"), bytes, &error))
         AddToLog(QStringLiteral("labeling.xsl could not be written: ") + error);

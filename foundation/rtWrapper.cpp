@@ -43,7 +43,8 @@ QString TrtProperty::AsString() const
         const QMetaEnum e = FProperty.enumerator();
         const int number = value.toInt();
         if (e.isFlag())
-            return QLatin1Char('[') + QString::fromLatin1(e.valueToKeys(number)).replace(QLatin1Char('|'), QLatin1Char(','))
+            return QLatin1Char('[')
+                + QString::fromLatin1(e.valueToKeys(number)).replace(QLatin1Char('|'), QLatin1Char(','))
                 + QLatin1Char(']');
         return QString::fromLatin1(e.valueToKey(number));
     }
@@ -86,7 +87,8 @@ QObject* TrtProperty::AsObject() const
     return nullptr;
 }
 
-TrtWrapper::TrtWrapper(QObject* AObject) : FObject(AObject)
+TrtWrapper::TrtWrapper(QObject* AObject)
+    : FObject(AObject)
 {
     rebuild();
 }
@@ -108,7 +110,8 @@ bool TrtWrapper::HasProperty(const QString& PropertyName) const
 TrtProperty* TrtWrapper::Property(const QString& AName)
 {
     for (int i = 0; i < Count(); ++i) {
-        if (AName.compare(QLatin1String(FObject->metaObject()->property(FVisible[size_t(i)]).name()), Qt::CaseInsensitive)
+        if (AName.compare(QLatin1String(FObject->metaObject()->property(FVisible[size_t(i)]).name()),
+                Qt::CaseInsensitive)
             == 0)
             return Property(i);
     }
@@ -121,7 +124,8 @@ TrtProperty* TrtWrapper::Property(int AIndex)
         return nullptr;
     std::unique_ptr<TrtProperty>& slot = FPropertyList[size_t(AIndex)];
     if (!slot)
-        slot = std::make_unique<TrtProperty>(FObject, FObject->metaObject()->property(FVisible[size_t(AIndex)]));
+        slot = std::make_unique<TrtProperty>(
+            FObject, FObject->metaObject()->property(FVisible[size_t(AIndex)]));
     return slot.get();
 }
 
@@ -156,8 +160,8 @@ void TrtWrapper::rebuild()
             FVisible.push_back(i);
     }
     std::sort(FVisible.begin(), FVisible.end(), [meta](int a, int b) {
-        return QString::fromLatin1(meta->property(a).name()).compare(QString::fromLatin1(meta->property(b).name()),
-                                                                     Qt::CaseInsensitive)
+        return QString::fromLatin1(meta->property(a).name())
+                   .compare(QString::fromLatin1(meta->property(b).name()), Qt::CaseInsensitive)
             < 0;
     });
     FPropertyList.resize(FVisible.size());

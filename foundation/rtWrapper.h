@@ -15,7 +15,11 @@ class QObject;
 // meta-object system.
 class TrtProperty {
 public:
-    TrtProperty(QObject* AObject, const QMetaProperty& AProperty) : FObject(AObject), FProperty(AProperty) {}
+    TrtProperty(QObject* AObject, const QMetaProperty& AProperty)
+        : FObject(AObject)
+        , FProperty(AProperty)
+    {
+    }
 
     QString Name() const { return QString::fromLatin1(FProperty.name()); }
     // The property's meta-type id.

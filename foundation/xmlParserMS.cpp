@@ -114,8 +114,7 @@ struct TxmlParserMS::Events {
     }
 
     // A handler that fails stops the reader, which then reports no tree.
-    template <typename F>
-    static void guarded(void* ctx, F&& work)
+    template <typename F> static void guarded(void* ctx, F&& work)
     {
         TxmlParserMS* self = parserOf(ctx);
         try {
@@ -127,7 +126,7 @@ struct TxmlParserMS::Events {
     }
 
     static void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
-                             const xmlChar**, int nbAttributes, int, const xmlChar** attributes)
+        const xmlChar**, int nbAttributes, int, const xmlChar** attributes)
     {
         guarded(ctx, [&](TxmlParserMS* self) {
             const QString name = prefix ? utf8(prefix) + QLatin1Char(':') + utf8(localname) : utf8(localname);
@@ -169,7 +168,7 @@ struct TxmlParserMS::Events {
     // Entities declared in the text itself are expanded; those that name other files are never
     // declared, so a reference to one is an undefined entity and the text is rejected.
     static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                           const xmlChar* systemId, xmlChar* content)
+        const xmlChar* systemId, xmlChar* content)
     {
         if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY)
             xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
@@ -182,13 +181,14 @@ struct TxmlParserMS::Events {
         TxmlParserMS* self = parserOf(ctx);
         if (!self)
             return;
-        self->FError = QStringLiteral("Code: %1  Pos: %2  Line: %3  Col: %4\r\nName: %5\r\nMessage: %6")
-                           .arg(e->code)
-                           .arg(0)
-                           .arg(e->line)
-                           .arg(e->int2)
-                           .arg(e->level == XML_ERR_FATAL ? QStringLiteral("Fatal error") : QStringLiteral("Error"))
-                           .arg(QString::fromUtf8(e->message ? e->message : "").trimmed());
+        self->FError
+            = QStringLiteral("Code: %1  Pos: %2  Line: %3  Col: %4\r\nName: %5\r\nMessage: %6")
+                  .arg(e->code)
+                  .arg(0)
+                  .arg(e->line)
+                  .arg(e->int2)
+                  .arg(e->level == XML_ERR_FATAL ? QStringLiteral("Fatal error") : QStringLiteral("Error"))
+                  .arg(QString::fromUtf8(e->message ? e->message : "").trimmed());
     }
 };
 
@@ -211,10 +211,12 @@ std::unique_ptr<TxmlNode> TxmlParserMS::Parse(const QString& XML)
 
 std::unique_ptr<TxmlNode> TxmlParserMS::ParseURL(const QString& url)
 {
-    const QString path = url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(url).toLocalFile() : url;
+    const QString path
+        = url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(url).toLocalFile() : url;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        FError = QStringLiteral("Code: %1  Pos: 0  Line: 0  Col: 0\r\nName: Fatal error\r\nMessage: cannot read %2")
+        FError = QStringLiteral(
+            "Code: %1  Pos: 0  Line: 0  Col: 0\r\nName: Fatal error\r\nMessage: cannot read %2")
                      .arg(XML_IO_LOAD_ERROR)
                      .arg(path);
         return nullptr;
@@ -230,9 +232,11 @@ std::unique_ptr<TxmlNode> TxmlParserMS::run(const QByteArray& bytes, const QStri
     Ex = nullptr;
     FHandlerFailed = false;
 
-    xmlParserCtxtPtr ctxt = bytes.isEmpty() ? nullptr : xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    xmlParserCtxtPtr ctxt
+        = bytes.isEmpty() ? nullptr : xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
     if (!ctxt) {
-        FError = QStringLiteral("Code: %1  Pos: 0  Line: 1  Col: 1\r\nName: Fatal error\r\nMessage: Document is empty")
+        FError = QStringLiteral(
+            "Code: %1  Pos: 0  Line: 1  Col: 1\r\nName: Fatal error\r\nMessage: Document is empty")
                      .arg(XML_ERR_DOCUMENT_EMPTY);
         XDoc.reset();
         return nullptr;

@@ -14,7 +14,9 @@ const QString kProgram = QStringLiteral(VLK_BINARY_DIR "/velkin-audio-diradudo")
 // Runs the program with HOME pointing at a fresh folder and no other per-user location set.
 class FreshHome {
 public:
-    FreshHome() : m_home(qgetenv("HOME")), m_data(qgetenv("XDG_DATA_HOME"))
+    FreshHome()
+        : m_home(qgetenv("HOME"))
+        , m_data(qgetenv("XDG_DATA_HOME"))
     {
         qputenv("HOME", m_dir.path().toUtf8());
         qunsetenv("XDG_DATA_HOME");
@@ -60,7 +62,8 @@ TEST(Program, OneStartAndStopWritesTheSettingsAndTheJournal)
 
     const QString options = home.userBase() + QStringLiteral("Options.dat");
     const QByteArray bytes = vlktest::readFileBytes(options);
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n")) << bytes.left(80).constData();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"))
+        << bytes.left(80).constData();
     EXPECT_TRUE(bytes.contains("\r\n<item name=\"ActiveEncoderType\" type=\"2\">3</item>\r\n"));
     EXPECT_EQ(bytes.count("<item "), 53);
     for (char c : bytes)
@@ -73,22 +76,25 @@ TEST(Program, OneStartAndStopWritesTheSettingsAndTheJournal)
 
     const QStringList journals = QDir(home.userBase() + QStringLiteral("logs")).entryList(QDir::Files);
     ASSERT_EQ(journals.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vlk-log_\\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d_\\d\\d\\.mjf$"))
-                    .match(journals[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^vlk-log_\\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d_\\d\\d\\.mjf$"))
+            .match(journals[0])
+            .hasMatch())
         << journals[0].toStdString();
-    const QStringList lines = QString::fromUtf8(vlktest::readFileBytes(home.userBase() + QStringLiteral("logs/") + journals[0]))
-                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(vlktest::readFileBytes(home.userBase() + QStringLiteral("logs/") + journals[0]))
+              .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const QString stamp = QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]");
     EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("\\[Start  \\] Process \"")
-                                   + QRegularExpression::escape(QFileInfo(kProgram).canonicalFilePath())
-                                   + QStringLiteral("\" version \"\\d+\\.\\d+\\.\\d+\\.\\d+\" running on \"[^\"]+\\\\[^\"]+\"$"))
+        + QRegularExpression::escape(QFileInfo(kProgram).canonicalFilePath())
+        + QStringLiteral("\" version \"\\d+\\.\\d+\\.\\d+\\.\\d+\" running on \"[^\"]+\\\\[^\"]+\"$"))
                     .match(lines.first())
                     .hasMatch())
         << lines.first().toStdString();
-    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("\\[System \\] Process terminated with exit code 0$"))
-                    .match(lines.last())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(stamp + QStringLiteral("\\[System \\] Process terminated with exit code 0$"))
+            .match(lines.last())
+            .hasMatch())
         << lines.last().toStdString();
 }

@@ -52,7 +52,8 @@ TEST(ACRegistryUnit, EveryBuiltInDefaultIsPresentWithItsType)
         { "AS_Volume", T::rtInteger, "127" },
         { "AS_CharCapitalization", T::rtString, "-) ./:([]\"" },
         { "AddFolderFormats", T::rtString,
-          "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac" },
+            "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;*.wave;*."
+            "wv;*.wvc;*.aac" },
     };
     EXPECT_EQ(reg.Keys().size(), 53);
     for (const auto& s : samples) {
@@ -79,7 +80,8 @@ TEST(ACRegistryUnit, EveryBuiltInDefaultIsPresentWithItsType)
     EXPECT_TRUE(next == today + 30 || next == today + 31) << next;
 
     TVLKSession session;
-    EXPECT_EQ(session.AllAudioFilesFilter(), reg.GetString(QStringLiteral("AddFolderFormats")) + QStringLiteral(";*.cue"));
+    EXPECT_EQ(session.AllAudioFilesFilter(),
+        reg.GetString(QStringLiteral("AddFolderFormats")) + QStringLiteral(";*.cue"));
     EXPECT_FALSE(session.DotNet35Installed());
 }
 
@@ -99,7 +101,7 @@ TEST(ACRegistryUnit, ReadsFallBackAsTheTypedGettersPromise)
         const char* text;
         bool value;
     } booleans[] = { { "-1", true }, { "0", false }, { "2.5", true }, { "0.0", false }, { "TRUE", true },
-                     { "false", false }, { "yes", false }, { "", false } };
+        { "false", false }, { "yes", false }, { "", false } };
     for (const auto& b : booleans) {
         reg.SetString(QStringLiteral("Flag"), QString::fromLatin1(b.text));
         EXPECT_EQ(reg.GetBoolean(QStringLiteral("Flag")), b.value) << b.text;
@@ -117,8 +119,9 @@ TEST(ACRegistryUnit, SavedFileIsSevenBitXmlWithOneItemPerKey)
     UserFolders folders;
     TACRegistryUnit reg;
     reg.SetString(QStringLiteral("AS_Volume"), QStringLiteral("100"));
-    reg.SetString(QStringLiteral("Dlg\u00e9"), QStringLiteral("R&B <\"x\"> 'y' @ Caf\u00e9 \u20ac ")
-                                                   + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\r\nend"));
+    reg.SetString(QStringLiteral("Dlg\u00e9"),
+        QStringLiteral("R&B <\"x\"> 'y' @ Caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600")
+            + QStringLiteral("\r\nend"));
     const Saved s = save(reg, folders.root() + QStringLiteral("/Options.dat"));
     EXPECT_TRUE(s.bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"));
     EXPECT_TRUE(s.bytes.endsWith("</items>\r\n"));
@@ -128,11 +131,13 @@ TEST(ACRegistryUnit, SavedFileIsSevenBitXmlWithOneItemPerKey)
     EXPECT_TRUE(s.lines.contains(QStringLiteral("<item name=\"ActiveEncoderType\" type=\"2\">3</item>")));
     // A key that exists keeps its type whatever setter wrote it.
     EXPECT_TRUE(s.lines.contains(QStringLiteral("<item name=\"AS_Volume\" type=\"2\">100</item>")));
-    EXPECT_TRUE(s.lines.contains(QStringLiteral("<item name=\"Dlg&#233;\" type=\"1\">R&amp;B &lt;&quot;x&quot;&gt; "
-                                                "&apos;y&apos; &#64; Caf&#233; &#8364; &#128512;end</item>")));
+    EXPECT_TRUE(
+        s.lines.contains(QStringLiteral("<item name=\"Dlg&#233;\" type=\"1\">R&amp;B &lt;&quot;x&quot;&gt; "
+                                        "&apos;y&apos; &#64; Caf&#233; &#8364; &#128512;end</item>")));
     // The file holds the proxy password: only its owner may read it.
-    EXPECT_EQ(QFileInfo(s.file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(s.file).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QFile::Permissions());
     EXPECT_FALSE(QFileInfo::exists(s.file + QLatin1Char('~')));
     if (vlktest::toolAvailable(QStringLiteral("xmllint"))) {
         const auto r = vlktest::runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), s.file });
@@ -144,27 +149,29 @@ TEST(ACRegistryUnit, ValuesAndUnknownKeysSurviveALoadAndSave)
 {
     UserFolders folders;
     const QString file = folders.root() + QStringLiteral("/Options.dat");
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        file, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
-              "<item name=\"Foreign\" type=\"1\">  kept &amp; spaced  </item>\r\n"
-              "<item name=\"Odd\" type=\"300\">x</item>\r\n"
-              "<item name=\"NoType\">y</item>\r\n"
-              "<item type=\"1\">nameless</item>\r\n"
-              "<item name=\"AS_Volume\" type=\"1\">90</item>\r\n"
-              "<item name=\"Text\" type=\"1\">Caf&#233; &#8364; &#128512;</item>\r\n"
-              "<!-- a comment --></items>\r\n"));
+    ASSERT_TRUE(vlktest::writeFileBytes(file,
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+        "<item name=\"Foreign\" type=\"1\">  kept &amp; spaced  </item>\r\n"
+        "<item name=\"Odd\" type=\"300\">x</item>\r\n"
+        "<item name=\"NoType\">y</item>\r\n"
+        "<item type=\"1\">nameless</item>\r\n"
+        "<item name=\"AS_Volume\" type=\"1\">90</item>\r\n"
+        "<item name=\"Text\" type=\"1\">Caf&#233; &#8364; &#128512;</item>\r\n"
+        "<!-- a comment --></items>\r\n"));
     TACRegistryUnit reg;
     reg.LoadSettings(file);
     EXPECT_EQ(reg.GetString(QStringLiteral("Foreign")), QStringLiteral("  kept & spaced  "));
     EXPECT_EQ(reg.Item(QStringLiteral("AS_Volume"))->ValueType, TRegValueType::rtInteger);
     EXPECT_EQ(reg.GetInteger(QStringLiteral("AS_Volume"), -1), 90);
-    EXPECT_EQ(reg.GetString(QStringLiteral("Text")), QStringLiteral("Caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_EQ(reg.GetString(QStringLiteral("Text")),
+        QStringLiteral("Caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600"));
     EXPECT_EQ(int(reg.Item(QStringLiteral("Odd"))->ValueType), 300 % 256);
     EXPECT_EQ(reg.Item(QStringLiteral("NoType"))->ValueType, TRegValueType::rtUndefined);
     EXPECT_FALSE(reg.PropertyExists(QString()));
 
     const Saved s = save(reg, file);
-    EXPECT_TRUE(s.lines.contains(QStringLiteral("<item name=\"Foreign\" type=\"1\">  kept &amp; spaced  </item>")));
+    EXPECT_TRUE(
+        s.lines.contains(QStringLiteral("<item name=\"Foreign\" type=\"1\">  kept &amp; spaced  </item>")));
     TACRegistryUnit again;
     again.LoadSettings(file);
     for (const QString& key : reg.Keys())
@@ -209,7 +216,9 @@ TEST(ACRegistryUnit, AFailedSaveLeavesTheOldFileAndIsLogged)
     EXPECT_FALSE(reg.SaveSettings(file));
     EXPECT_EQ(vlktest::readFileBytes(file), QByteArray("old"));
     StopJournal(0);
-    EXPECT_EQ(QString::fromUtf8(vlktest::readFileBytes(journal)).count(QStringLiteral("Settings could not be saved")), 2);
+    EXPECT_EQ(QString::fromUtf8(vlktest::readFileBytes(journal))
+                  .count(QStringLiteral("Settings could not be saved")),
+        2);
 }
 
 TEST(ACRegistryUnit, TheLanguageDefaultComesFromTheMachineWideSettings)
@@ -218,7 +227,7 @@ TEST(ACRegistryUnit, TheLanguageDefaultComesFromTheMachineWideSettings)
     EXPECT_EQ(TACRegistryUnit::ReadInstalledLanguage(), QString());
     {
         QSettings machine(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Dravonic Software"),
-                          QStringLiteral("VLK"));
+            QStringLiteral("VLK"));
         machine.setValue(QStringLiteral("Active Language"), QStringLiteral("/opt/vlk/Languages/de.xml"));
     }
     TACRegistryUnit reg;

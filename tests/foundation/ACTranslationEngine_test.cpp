@@ -36,7 +36,11 @@ public:
     Options getOptions() const { return options; }
     void setOptions(Options value) { options = value; }
 
-    TestControl(QObject* parent, const char* name) : QObject(parent) { setObjectName(QLatin1String(name)); }
+    TestControl(QObject* parent, const char* name)
+        : QObject(parent)
+    {
+        setObjectName(QLatin1String(name));
+    }
     QString fixed() const { return QStringLiteral("design"); }
 
     QString caption = QStringLiteral("design");
@@ -54,7 +58,9 @@ class TestHeaderOwner : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* Header MEMBER header)
 public:
-    TestHeaderOwner(QObject* parent, const char* name) : QObject(parent), columnsHolder(new TestControl(this, ""))
+    TestHeaderOwner(QObject* parent, const char* name)
+        : QObject(parent)
+        , columnsHolder(new TestControl(this, ""))
     {
         setObjectName(QLatin1String(name));
         header = columnsHolder;
@@ -85,7 +91,8 @@ QByteArray languageFile(const char* forms, const char* categories)
 // Points the per-user data folder at a temporary one and runs a journal there.
 class JournalScope {
 public:
-    JournalScope() : m_old(qgetenv("XDG_DATA_HOME"))
+    JournalScope()
+        : m_old(qgetenv("XDG_DATA_HOME"))
     {
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         StartJournal();
@@ -100,7 +107,8 @@ public:
     QStringList entries() const
     {
         QStringList result;
-        for (const QString& line : QString::fromUtf8(vlktest::readFileBytes(m_file)).split(QStringLiteral("\r\n")))
+        for (const QString& line :
+            QString::fromUtf8(vlktest::readFileBytes(m_file)).split(QStringLiteral("\r\n")))
             if (!line.isEmpty())
                 result.append(line.mid(21));
         return result;
@@ -118,29 +126,30 @@ protected:
     {
         native = dir.file(QStringLiteral("native.xml"));
         chosen = dir.file(QStringLiteral("de.xml"));
-        ASSERT_TRUE(vlktest::writeFileBytes(
-            native,
+        ASSERT_TRUE(vlktest::writeFileBytes(native,
             languageFile("<form name=\"Dlg\" caption=\"Native dialog\" hint=\"Native hint\"><objects>"
                          "<o name=\"Label\"><attributes><Caption>Native label</Caption></attributes></o>"
                          "<o name=\"Other\"><attributes><text>Native other</text></attributes></o>"
                          "</objects></form>"
                          "<form name=\"NativeOnly\" caption=\"From native\"><objects/></form>",
-                         "<c name=\"MiscStrings\"><s index=\"1\">N1</s><s index=\"2\">N2</s></c>"
-                         "<c name=\"MPEGA\"><s index=\"1\">M1</s></c>"
-                         "<c name=\"Properties\"><s index=\"5\">P5</s></c>"
-                         "<c name=\"FRW Strings\"><s index=\"1\">F1</s></c>"
-                         "<c name=\"MP3AXSL\"><s>first</s><s>second</s></c>")));
-        ASSERT_TRUE(vlktest::writeFileBytes(
-            chosen,
+                "<c name=\"MiscStrings\"><s index=\"1\">N1</s><s index=\"2\">N2</s></c>"
+                "<c name=\"MPEGA\"><s index=\"1\">M1</s></c>"
+                "<c name=\"Properties\"><s index=\"5\">P5</s></c>"
+                "<c name=\"FRW Strings\"><s index=\"1\">F1</s></c>"
+                "<c name=\"MP3AXSL\"><s>first</s><s>second</s></c>")));
+        ASSERT_TRUE(vlktest::writeFileBytes(chosen,
             languageFile(
                 "<form name=\"Dlg\" caption=\"Dialog &amp; more\"><objects>"
                 "<o name=\"Label\"><attributes><CaptionW>Wide</CaptionW><TEXT>Text</TEXT><width>42</width>"
                 "<side>Right</side><options>[Bold, Underline]</options></attributes></o>"
-                "<o name=\"Bad\"><attributes><text>before</text><width>abc</width><Caption>after</Caption></attributes></o>"
+                "<o "
+                "name=\"Bad\"><attributes><text>before</text><width>abc</width><Caption>after</Caption></"
+                "attributes></o>"
                 "<o name=\"Fixed\"><attributes><fixed>x</fixed></attributes></o>"
                 "<o name=\"Deep\"><attributes><text>nested</text><items><i>a</i><i>b</i></items>"
                 "<columns><c>C1</c><c>C2</c></columns></attributes></o>"
-                "<o name=\"List\" action=\"true\"><attributes><columns><c>H1</c><c>H2</c></columns></attributes></o>"
+                "<o name=\"List\" "
+                "action=\"true\"><attributes><columns><c>H1</c><c>H2</c></columns></attributes></o>"
                 "</objects></form>",
                 "<c name=\"MiscStrings\"><s index=\"1\">L1</s></c>"
                 "<c name=\"MPEGA\"/>"
@@ -181,9 +190,15 @@ TEST_F(Translation, StringsComeFromTheChosenFileThenTheReference)
         { engine.GetStringByIndex(QStringLiteral("MP3AXSL"), 1), "" },
         { engine.GetStringByIndexNative(QStringLiteral("MP3AXSL"), 1), "second" },
         { engine.GetStringByIndex(QStringLiteral("MP3AXSL"), -1), "" },
-        { engine.GetStringByControlname(QStringLiteral("Dlg"), QStringLiteral("Label"), QStringLiteral("width")), "42" },
-        { engine.GetStringByControlname(QStringLiteral("Dlg"), QStringLiteral("Other"), QStringLiteral("text")), "" },
-        { engine.GetStringByControlname(QStringLiteral("NativeOnly"), QStringLiteral("x"), QStringLiteral("y")), "" },
+        { engine.GetStringByControlname(
+              QStringLiteral("Dlg"), QStringLiteral("Label"), QStringLiteral("width")),
+            "42" },
+        { engine.GetStringByControlname(
+              QStringLiteral("Dlg"), QStringLiteral("Other"), QStringLiteral("text")),
+            "" },
+        { engine.GetStringByControlname(
+              QStringLiteral("NativeOnly"), QStringLiteral("x"), QStringLiteral("y")),
+            "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
@@ -228,7 +243,8 @@ TEST_F(Translation, LoadingWritesItsStepsAndNeedsTheReferenceFile)
     EXPECT_EQ(lines[4], QStringLiteral("[Info   ] LanguageFile: ") + broken);
     EXPECT_EQ(lines[5], QStringLiteral("[Info   ] Before load native"));
     EXPECT_EQ(lines[6], QStringLiteral("[Info   ] After load native"));
-    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("[Info   ] Language file not used: "))) << lines[7].toStdString();
+    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("[Info   ] Language file not used: ")))
+        << lines[7].toStdString();
 }
 
 TEST_F(Translation, FormTextsReachNamedObjectsAtAnyDepth)
@@ -273,7 +289,8 @@ TEST_F(Translation, FormTextsReachNamedObjectsAtAnyDepth)
     EXPECT_EQ(unnamed->text, QStringLiteral("design"));
 
     const QStringList lines = journal.entries();
-    EXPECT_EQ(lines.filter(QStringLiteral("Translation error in Dlg.Bad")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Translation error in Dlg.Bad")).size(), 1)
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("Translation error in Dlg.Fixed")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("Exception: ItemsEx translation: Deep. Index: 2")).size(), 1);
 }
@@ -336,7 +353,8 @@ TEST(rtWrapper, PropertiesByNameWithoutRegardToCase)
     EXPECT_EQ(wrapper.Count(), wrapper.AllCount());
     // Sorted by name.
     for (int i = 1; i < wrapper.Count(); ++i)
-        EXPECT_LE(wrapper.Property(i - 1)->Name().compare(wrapper.Property(i)->Name(), Qt::CaseInsensitive), 0);
+        EXPECT_LE(
+            wrapper.Property(i - 1)->Name().compare(wrapper.Property(i)->Name(), Qt::CaseInsensitive), 0);
 
     wrapper.SetStopNames({ QStringLiteral("Caption") });
     EXPECT_TRUE(wrapper.HasProperty(QStringLiteral("caption")));
@@ -352,7 +370,8 @@ TEST(rtWrapper, PropertiesByNameWithoutRegardToCase)
     wrapper.Property(QStringLiteral("options"))->SetAsString(QStringLiteral("[]"));
     EXPECT_EQ(control.options, TestControl::Options());
     EXPECT_THROW(wrapper.Property(QStringLiteral("side"))->SetAsString(QStringLiteral("Up")), EVLKException);
-    EXPECT_THROW(wrapper.Property(QStringLiteral("options"))->SetAsString(QStringLiteral("[Bold,Huge]")), EVLKException);
+    EXPECT_THROW(wrapper.Property(QStringLiteral("options"))->SetAsString(QStringLiteral("[Bold,Huge]")),
+        EVLKException);
     EXPECT_TRUE(wrapper.Property(QStringLiteral("fixed"))->ReadOnly());
 
     TestControl other(nullptr, "o");

@@ -131,6 +131,22 @@ TEST(ClassHelperFolders, RecycleBin)
     EXPECT_EQ(namesIn(dir.file("xdg/Trash/files")), QStringList({ "a.mp3", "b.mp3", "c.mp3" }));
 }
 
+TEST(ClassHelperFolders, NoTrashMeansNothingIsMoved)
+{
+    vlktest::TempDir dir;
+    touch(dir.file("blocker"));
+    ScopedEnvironment env;
+    // A data folder below a plain file can never be made.
+    env.set("XDG_DATA_HOME", dir.file("blocker/share").toLocal8Bit());
+    touch(dir.file("a.mp3"));
+    touch(dir.file("album/b.mp3"));
+    EXPECT_FALSE(TDRVClassHelper::DeleteFileToRecycleBin(dir.file("a.mp3")));
+    EXPECT_FALSE(
+        TDRVClassHelper::SHFile_DirOperations("DELETE", false, true, true, false, dir.file("album"), ""));
+    EXPECT_TRUE(QFile::exists(dir.file("a.mp3")));
+    EXPECT_TRUE(QFile::exists(dir.file("album/b.mp3")));
+}
+
 TEST(ClassHelperFolders, AttributesDrivesAndAudioDiscs)
 {
     vlktest::TempDir dir;

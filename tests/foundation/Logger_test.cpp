@@ -24,7 +24,11 @@ QStringList linesOf(const QString& path)
 // Points the per-user data folder at a temporary one for the life of the object.
 class DataHome {
 public:
-    DataHome() : m_old(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", m_dir.path().toUtf8()); }
+    DataHome()
+        : m_old(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
+    }
     ~DataHome() { qputenv("XDG_DATA_HOME", m_old); }
     QString path() const { return m_dir.path(); }
 
@@ -88,8 +92,9 @@ TEST(JournalWriter, LinesFromManyThreadsNeverMix)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&journal, t] {
             for (int i = 0; i < 200; ++i)
-                journal.write(QStringLiteral("thread %1 entry %2 ").arg(t).arg(i) + QString(100, QLatin1Char('x')),
-                              elInformation);
+                journal.write(
+                    QStringLiteral("thread %1 entry %2 ").arg(t).arg(i) + QString(100, QLatin1Char('x')),
+                    elInformation);
         });
     }
     for (auto& thread : threads)
@@ -122,9 +127,10 @@ TEST(Journal, RunJournalStartsAndEndsWithTheProcessLines)
     StartJournal();
     ASSERT_NE(LogJournal(), nullptr);
     const QString file = LogJournal()->fileName();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/vlk-log_\\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d_\\d\\d\\.mjf$"))
-                    .match(file)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("/vlk-log_\\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d_\\d\\d\\.mjf$"))
+            .match(file)
+            .hasMatch())
         << file.toStdString();
     LogMessage(QStringLiteral("shown"), elError, false);
     LogMessage(QStringLiteral("detail"), elError, true);
@@ -134,10 +140,11 @@ TEST(Journal, RunJournalStartsAndEndsWithTheProcessLines)
 
     const QStringList lines = linesOf(file);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[[^]]+\\]\\[Start  \\] Process \"[^\"]+\" version "
-                                                  "\"\\d+\\.\\d+\\.\\d+\\.\\d+\" running on \"[^\"]*\\\\[^\"]*\"$"))
-                    .match(lines[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\[[^]]+\\]\\[Start  \\] Process \"[^\"]+\" version "
+                                          "\"\\d+\\.\\d+\\.\\d+\\.\\d+\" running on \"[^\"]*\\\\[^\"]*\"$"))
+            .match(lines[0])
+            .hasMatch())
         << lines[0].toStdString();
     EXPECT_EQ(lines[1].mid(21), QStringLiteral("[Error  ] shown"));
     EXPECT_EQ(lines[2].mid(21), QStringLiteral("[System ] Process terminated with exit code 0"));

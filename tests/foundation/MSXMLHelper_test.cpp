@@ -36,9 +36,9 @@ TEST(MSXMLHelper, FileIsReadInTheEncodingItsDeclarationNames)
 {
     vlktest::TempDir dir;
     const QString path = dir.file(QStringLiteral("latin1.xml"));
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        path, QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
-                         "  <item name=\"Caf\xE9\" type=\"1\">R&amp;B &#8364; &#128512;</item>\r\n</items>\r\n")));
+    ASSERT_TRUE(vlktest::writeFileBytes(path,
+        QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+                   "  <item name=\"Caf\xE9\" type=\"1\">R&amp;B &#8364; &#128512;</item>\r\n</items>\r\n")));
     auto doc = TMSXMLHelper::NewXMLDoc(false);
     ASSERT_TRUE(doc->load(path)) << doc->parseError().toStdString();
     const XmlNode root = doc->documentElement();
@@ -57,7 +57,8 @@ TEST(MSXMLHelper, TextInputIgnoresTheDeclaredEncodingAndWhiteSpaceCanBeKept)
 {
     auto doc = TMSXMLHelper::NewXMLDoc(false);
     doc->setPreserveWhiteSpace(true);
-    ASSERT_TRUE(doc->loadXML(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u20ac<b/> </a>")));
+    ASSERT_TRUE(
+        doc->loadXML(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u20ac<b/> </a>")));
     const QList<XmlNode> children = doc->documentElement().childNodes();
     ASSERT_EQ(children.size(), 3);
     EXPECT_EQ(children[0].nodeType(), XmlNode::Text);
@@ -99,13 +100,16 @@ TEST(MSXMLHelper, DocumentsCannotReachOtherFilesOrExplode)
 
     const QString dtd = dir.file(QStringLiteral("leak.dtd"));
     ASSERT_TRUE(vlktest::writeFileBytes(dtd, "<!ENTITY leak \"top secret\">"));
-    if (doc->loadXML(QStringLiteral("<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://%1\"> %p;]><a>&leak;</a>").arg(dtd))) {
+    if (doc->loadXML(
+            QStringLiteral("<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://%1\"> %p;]><a>&leak;</a>").arg(dtd))) {
         EXPECT_FALSE(doc->documentElement().text().contains(QStringLiteral("secret")));
     }
 
     QString laughs = QStringLiteral("<!DOCTYPE a [<!ENTITY l0 \"hahahahahahahahahaha\">");
     for (int i = 1; i <= 10; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
     laughs += QStringLiteral("]><a>&l10;</a>");
     QElapsedTimer timer;
     timer.start();
@@ -117,8 +121,9 @@ TEST(MSXMLHelper, DocumentsCannotReachOtherFilesOrExplode)
 
 TEST(MSXMLHelper, XPathSelectsFromTheDocumentOrFromANode)
 {
-    auto doc = parsed(QStringLiteral("<r><item name=\"a\" type=\"1\">x</item><g><item name=\"b\" type=\"2\">y</item>"
-                                     "<item name=\"c\" type=\"2\">z</item></g></r>"));
+    auto doc = parsed(
+        QStringLiteral("<r><item name=\"a\" type=\"1\">x</item><g><item name=\"b\" type=\"2\">y</item>"
+                       "<item name=\"c\" type=\"2\">z</item></g></r>"));
     const QList<XmlNode> typed = doc->selectNodes(QStringLiteral("//item[@type='2']"));
     ASSERT_EQ(typed.size(), 2);
     EXPECT_EQ(typed[0].text(), QStringLiteral("y"));
@@ -151,8 +156,8 @@ TEST(MSXMLHelper, SaveWritesTheDeclaredEncodingInOneStep)
     ASSERT_TRUE(vlktest::writeFileBytes(path, "old content"));
     auto doc = parsed(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Caf\u00e9</a>"));
     // A text keeps no declared encoding; a loaded file does.
-    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("in.xml")),
-                                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Caf\xE9</a>"));
+    ASSERT_TRUE(vlktest::writeFileBytes(
+        dir.file(QStringLiteral("in.xml")), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Caf\xE9</a>"));
     ASSERT_TRUE(doc->load(dir.file(QStringLiteral("in.xml"))));
     ASSERT_TRUE(doc->save(path));
     const QByteArray bytes = vlktest::readFileBytes(path);
@@ -167,15 +172,16 @@ TEST(MSXMLHelper, SaveWritesTheDeclaredEncodingInOneStep)
 TEST(MSXMLHelper, StylesheetTransformsAndIncludesItsNeighbours)
 {
     vlktest::TempDir dir;
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        dir.file(QStringLiteral("labels.xsl")),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-        "version=\"1.0\"><xsl:variable name=\"T_001\">Bitrate \xE2\x82\xAC</xsl:variable></xsl:stylesheet>\n"));
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        dir.file(QStringLiteral("report.xsl")),
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("labels.xsl")),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xsl:stylesheet "
+        "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+        "version=\"1.0\"><xsl:variable name=\"T_001\">Bitrate "
+        "\xE2\x82\xAC</xsl:variable></xsl:stylesheet>\n"));
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("report.xsl")),
         "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" version=\"1.0\">"
         "<xsl:include href=\"labels.xsl\"/><xsl:output method=\"html\" encoding=\"UTF-8\"/>"
-        "<xsl:template match=\"/\"><p><xsl:value-of select=\"$T_001\"/>: <xsl:value-of select=\"/r/@kbps\"/></p>"
+        "<xsl:template match=\"/\"><p><xsl:value-of select=\"$T_001\"/>: <xsl:value-of "
+        "select=\"/r/@kbps\"/></p>"
         "</xsl:template></xsl:stylesheet>"));
     auto sheet = TMSXMLHelper::NewFreeThreadedDoc();
     ASSERT_TRUE(sheet->load(dir.file(QStringLiteral("report.xsl"))));
@@ -195,15 +201,17 @@ TEST(MSXMLHelper, BadStylesheetsAndInputsFailWithoutAProcessorOrAResult)
     auto xslt = TMSXMLHelper::NewXSLTemplate();
     EXPECT_EQ(xslt->createProcessor(), nullptr);
     EXPECT_FALSE(xslt->setStylesheet(*TMSXMLHelper::NewFreeThreadedDoc()));
-    auto notSheet = parsed(QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                                          "version=\"1.0\"><xsl:template match=\"/\"><xsl:value-of select=\"((\"/>"
-                                          "</xsl:template></xsl:stylesheet>"));
+    auto notSheet
+        = parsed(QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                                "version=\"1.0\"><xsl:template match=\"/\"><xsl:value-of select=\"((\"/>"
+                                "</xsl:template></xsl:stylesheet>"));
     EXPECT_FALSE(xslt->setStylesheet(*notSheet));
     EXPECT_FALSE(xslt->errorText().isEmpty());
     EXPECT_EQ(xslt->createProcessor(), nullptr);
 
-    auto identity = parsed(QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                                          "version=\"1.0\"><xsl:template match=\"/\">x</xsl:template></xsl:stylesheet>"));
+    auto identity = parsed(
+        QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                       "version=\"1.0\"><xsl:template match=\"/\">x</xsl:template></xsl:stylesheet>"));
     ASSERT_TRUE(xslt->setStylesheet(*identity));
     auto processor = xslt->createProcessor();
     EXPECT_FALSE(processor->transform());
@@ -216,13 +224,15 @@ TEST(MSXMLHelper, StylesheetsCannotWriteFiles)
     vlktest::TempDir dir;
     const QString target = dir.file(QStringLiteral("written.txt"));
     const QString writers[] = {
-        QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                       "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\" version=\"1.0\">"
-                       "<xsl:template match=\"/\">ok<exsl:document href=\"%1\" method=\"text\">boom</exsl:document>"
-                       "</xsl:template></xsl:stylesheet>"),
-        QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" version=\"1.1\">"
-                       "<xsl:template match=\"/\">ok<xsl:document href=\"%1\" method=\"text\">boom</xsl:document>"
-                       "</xsl:template></xsl:stylesheet>"),
+        QStringLiteral(
+            "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+            "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\" version=\"1.0\">"
+            "<xsl:template match=\"/\">ok<exsl:document href=\"%1\" method=\"text\">boom</exsl:document>"
+            "</xsl:template></xsl:stylesheet>"),
+        QStringLiteral(
+            "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" version=\"1.1\">"
+            "<xsl:template match=\"/\">ok<xsl:document href=\"%1\" method=\"text\">boom</xsl:document>"
+            "</xsl:template></xsl:stylesheet>"),
     };
     for (const QString& writer : writers) {
         auto xslt = TMSXMLHelper::NewXSLTemplate();

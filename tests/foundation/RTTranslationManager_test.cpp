@@ -7,28 +7,29 @@
 
 namespace {
 
-const char* const kLanguageFile = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                  "<Language>\n"
-                                  "  <METADATA><name>Deutsch</name><author>A. Autor</author>"
-                                  "<language>German</language><modified>2026-03-14</modified></METADATA>\n"
-                                  "  <forms>\n"
-                                  "    <form name=\"MainForm\" caption=\"Hauptfenster\">\n"
-                                  "      <objects>\n"
-                                  "        <object name=\"OpenAction\" action=\"true\"><attributes>"
-                                  "<Caption>\xC3\x96\x66\x66nen</Caption><Hint>Datei &amp; mehr</Hint></attributes></object>\n"
-                                  "        <object name=\"Box\" action=\"TRUE\"><attributes><CaptionW>Kasten</CaptionW>"
-                                  "<Items><i>eins</i><i>zwei</i></Items><columns><c>A</c><c>B</c></columns>"
-                                  "</attributes></object>\n"
-                                  "      </objects>\n"
-                                  "    </form>\n"
-                                  "    <form name=\"mainform\"><objects/></form>\n"
-                                  "  </forms>\n"
-                                  "  <categories>\n"
-                                  "    <category name=\"MiscStrings\"><s index=\"1\">Eins</s><s index=\"1\">Doppelt</s>"
-                                  "<s>ohne</s><s index=\"x2\">kaputt</s><s index=\"3\">Zeile\nzwei</s></category>\n"
-                                  "    <category name=\"miscstrings\"><s index=\"1\">klein</s></category>\n"
-                                  "  </categories>\n"
-                                  "</Language>\n";
+const char* const kLanguageFile
+    = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+      "<Language>\n"
+      "  <METADATA><name>Deutsch</name><author>A. Autor</author>"
+      "<language>German</language><modified>2026-03-14</modified></METADATA>\n"
+      "  <forms>\n"
+      "    <form name=\"MainForm\" caption=\"Hauptfenster\">\n"
+      "      <objects>\n"
+      "        <object name=\"OpenAction\" action=\"true\"><attributes>"
+      "<Caption>\xC3\x96\x66\x66nen</Caption><Hint>Datei &amp; mehr</Hint></attributes></object>\n"
+      "        <object name=\"Box\" action=\"TRUE\"><attributes><CaptionW>Kasten</CaptionW>"
+      "<Items><i>eins</i><i>zwei</i></Items><columns><c>A</c><c>B</c></columns>"
+      "</attributes></object>\n"
+      "      </objects>\n"
+      "    </form>\n"
+      "    <form name=\"mainform\"><objects/></form>\n"
+      "  </forms>\n"
+      "  <categories>\n"
+      "    <category name=\"MiscStrings\"><s index=\"1\">Eins</s><s index=\"1\">Doppelt</s>"
+      "<s>ohne</s><s index=\"x2\">kaputt</s><s index=\"3\">Zeile\nzwei</s></category>\n"
+      "    <category name=\"miscstrings\"><s index=\"1\">klein</s></category>\n"
+      "  </categories>\n"
+      "</Language>\n";
 
 class LanguageFile : public ::testing::Test {
 protected:
@@ -125,13 +126,14 @@ TEST(RTTranslationManager, UnreadableFilesRaiseAndMissingSectionsReadAsEmpty)
     EXPECT_THROW(manager.LoadFromFile(broken), EVLKException);
 
     const QString bare = dir.file(QStringLiteral("bare.xml"));
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        bare, "<language><forms><form name=\"F\"/><form name=\"G\"><objects><object name=\"o\"/></objects></form>"
-              "</forms><categories><c name=\"C\"/></categories></language>"));
+    ASSERT_TRUE(vlktest::writeFileBytes(bare,
+        "<language><forms><form name=\"F\"/><form name=\"G\"><objects><object name=\"o\"/></objects></form>"
+        "</forms><categories><c name=\"C\"/></categories></language>"));
     ASSERT_NO_THROW(manager.LoadFromFile(bare));
     EXPECT_EQ(manager.Name(), QString());
     EXPECT_EQ(manager.FormCollection()->FindForm(QStringLiteral("F"))->ComponentCount(), 0);
-    const TRTComponent* object = manager.FormCollection()->FindForm(QStringLiteral("G"))->FindComponent(QStringLiteral("o"));
+    const TRTComponent* object
+        = manager.FormCollection()->FindForm(QStringLiteral("G"))->FindComponent(QStringLiteral("o"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->PropertyCount() + object->StringCount() + object->ColumnCount(), 0);
     EXPECT_EQ(manager.StringsCollection()->FindCategory(QStringLiteral("C"))->StringCount(), 0);

@@ -16,8 +16,9 @@ protected:
         root = dir.path() + QStringLiteral("/music");
         for (const char* folder : { "music/sub/deeper", "music/d.mp3", "music/.hidden", "music/empty" })
             ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
-        for (const char* file : { "music/x.MP3", "music/z.Mp3", "music/a.txt", "music/n*a?me.mp3", "music/x.mp3x",
-                                  "music/noext", "music/sub/b.mp3", "music/sub/deeper/c.mp3", "music/.hidden/h.mp3" })
+        for (const char* file :
+            { "music/x.MP3", "music/z.Mp3", "music/a.txt", "music/n*a?me.mp3", "music/x.mp3x", "music/noext",
+                "music/sub/b.mp3", "music/sub/deeper/c.mp3", "music/.hidden/h.mp3" })
             ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QString::fromLatin1(file)), "data"));
         ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("music/y.mp3")), QByteArray()));
         // A link back up the tree, and a link to a file.
@@ -45,8 +46,9 @@ TEST_F(ScanTree, FindsNonEmptyRegularFilesOfEveryCaseOnceDespiteALinkLoop)
     scan.AddDirectories(root, QStringLiteral("*.mp3;"));
     QStringList found = relative(scan.FileList());
     found.sort();
-    EXPECT_EQ(found, QStringList({ "/.hidden/h.mp3", "/linked.mp3", "/n*a?me.mp3", "/sub/b.mp3", "/sub/deeper/c.mp3",
-                                   "/x.MP3", "/z.Mp3" }));
+    EXPECT_EQ(found,
+        QStringList({ "/.hidden/h.mp3", "/linked.mp3", "/n*a?me.mp3", "/sub/b.mp3", "/sub/deeper/c.mp3",
+            "/x.MP3", "/z.Mp3" }));
 }
 
 TEST_F(ScanTree, FilterPiecesSelectByWholeExtension)
@@ -57,16 +59,14 @@ TEST_F(ScanTree, FilterPiecesSelectByWholeExtension)
     };
     const Case cases[] = {
         { "*.mp3", 0 }, // no ";": nothing
-        { "", 0 },
-        { "*.MP3;*.txt;", 8 },
-        { "*.m?3;", 0 }, // masks are not patterns
-        { "*.*;", 10 },
-        { "*;", 1 }, // the file without an extension
+        { "", 0 }, { "*.MP3;*.txt;", 8 }, { "*.m?3;", 0 }, // masks are not patterns
+        { "*.*;", 10 }, { "*;", 1 }, // the file without an extension
     };
     TRecursiveScan scan;
     for (const Case& c : cases) {
         scan.AddDirectories(root, QString::fromLatin1(c.filter));
-        EXPECT_EQ(scan.FileList().size(), c.count) << c.filter << ": " << scan.FileList().join(u' ').toStdString();
+        EXPECT_EQ(scan.FileList().size(), c.count)
+            << c.filter << ": " << scan.FileList().join(u' ').toStdString();
     }
 }
 
@@ -76,7 +76,8 @@ TEST_F(ScanTree, SubfolderFilesStayTogetherAndPathsAreTheFolderAsPassed)
     scan.AddDirectories(root + QLatin1Char('/'), QStringLiteral("*.mp3;"));
     const QStringList found = scan.FileList();
     for (const QString& p : found)
-        EXPECT_TRUE(p.startsWith(root + QLatin1Char('/')) && !p.contains(QStringLiteral("//"))) << p.toStdString();
+        EXPECT_TRUE(p.startsWith(root + QLatin1Char('/')) && !p.contains(QStringLiteral("//")))
+            << p.toStdString();
     // Depth first: the files below "sub" come one after the other.
     const qsizetype first = found.indexOf(root + QStringLiteral("/sub/b.mp3"));
     const qsizetype deeper = found.indexOf(root + QStringLiteral("/sub/deeper/c.mp3"));
@@ -125,9 +126,9 @@ TEST_F(ScanTree, SeveralFoldersAndMissingOnes)
 {
     QStringList result;
     TRecursiveScan::AddDirectoriesEx(QStringLiteral("*.mp3;"),
-                                     { root + QStringLiteral("/.hidden"), dir.file(QStringLiteral("missing")),
-                                       root + QStringLiteral("/d.mp3"), root + QStringLiteral("/.hidden") },
-                                     result);
+        { root + QStringLiteral("/.hidden"), dir.file(QStringLiteral("missing")),
+            root + QStringLiteral("/d.mp3"), root + QStringLiteral("/.hidden") },
+        result);
     EXPECT_EQ(relative(result), QStringList({ "/.hidden/h.mp3", "/.hidden/h.mp3" }));
     TRecursiveScan scan;
     scan.AddDirectories(dir.file(QStringLiteral("missing")), QStringLiteral("*.*;"));

@@ -19,7 +19,8 @@ public:
             QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/home")).toUtf8());
         qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/common")).toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_dir.path() + QStringLiteral("/etc"));
+        QSettings::setPath(
+            QSettings::IniFormat, QSettings::SystemScope, m_dir.path() + QStringLiteral("/etc"));
         QFile::copy(QStringLiteral(VLK_SOURCE_DIR "/resources/Languages/native.xml"), nativeFile());
         TVLKGlobal::SetProgramFolder(programFolder());
     }
@@ -34,7 +35,10 @@ public:
     UserFolders& operator=(const UserFolders&) = delete;
 
     QString root() const { return m_dir.path(); }
-    QString userBase() const { return m_dir.path() + QStringLiteral("/home/Dravonic Software/Velkin Audio Diradudo/"); }
+    QString userBase() const
+    {
+        return m_dir.path() + QStringLiteral("/home/Dravonic Software/Velkin Audio Diradudo/");
+    }
     QString commonBase() const
     {
         return m_dir.path() + QStringLiteral("/common/Dravonic Software/Velkin Audio Diradudo/");

@@ -3,18 +3,22 @@
 #include "UserFolders.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
+#include "foundation/FileVersion.h"
 #include "foundation/Logger.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/PluginController.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKSession.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -39,8 +43,7 @@ public:
 
 void writeNative(const UserFolders& folders, const char* mp3axsl)
 {
-    ASSERT_TRUE(vlktest::writeFileBytes(
-        folders.nativeFile(),
+    ASSERT_TRUE(vlktest::writeFileBytes(folders.nativeFile(),
         QByteArray("<language><metadata><name>English</name><author>a</author><language>English</language>"
                    "<modified>m</modified></metadata><forms/><categories>")
             + mp3axsl + "</categories></language>"));
@@ -105,7 +108,8 @@ TEST(VLKGlobal, WithoutTheReferenceLanguageFileNothingStarts)
     EXPECT_EQ(LogJournal(), nullptr);
     QStringList journals = QDir(folders.userBase() + QStringLiteral("logs")).entryList(QDir::Files);
     ASSERT_EQ(journals.size(), 1);
-    const QString text = QString::fromUtf8(vlktest::readFileBytes(folders.userBase() + QStringLiteral("logs/") + journals[0]));
+    const QString text = QString::fromUtf8(
+        vlktest::readFileBytes(folders.userBase() + QStringLiteral("logs/") + journals[0]));
     EXPECT_TRUE(text.endsWith(QStringLiteral("[System ] Process terminated with exit code 1\r\n")));
 }
 
@@ -123,7 +127,8 @@ TEST(VLKGlobal, ARunStartsInOrderAndSavesItsSettingsAtTheEnd)
         EXPECT_EQ(VLKGlobal->PluginController(), nullptr);
         VLKGlobal->InitializePlugins();
         ASSERT_NE(VLKGlobal->PluginController(), nullptr);
-        EXPECT_EQ(VLKGlobal->PluginController()->Directory(), folders.programFolder() + QStringLiteral("Plugins/"));
+        EXPECT_EQ(
+            VLKGlobal->PluginController()->Directory(), folders.programFolder() + QStringLiteral("Plugins/"));
         EXPECT_EQ(VLKGlobal->PluginController()->PluginCount(), 0);
         VLKGlobal->Reg()->SetString(QStringLiteral("ProxyUser"), QStringLiteral("someone"));
         run.setExitCode(4);
@@ -133,7 +138,8 @@ TEST(VLKGlobal, ARunStartsInOrderAndSavesItsSettingsAtTheEnd)
     reg.LoadSettings(folders.userBase() + QStringLiteral("Options.dat"));
     EXPECT_EQ(reg.GetString(QStringLiteral("ProxyUser")), QStringLiteral("someone"));
 
-    QStringList lines = QString::fromUtf8(vlktest::readFileBytes(journal)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(vlktest::readFileBytes(journal))
+                            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (QString& line : lines)
         line = line.mid(21);
     ASSERT_EQ(lines.size(), 6);
@@ -148,7 +154,8 @@ TEST(VLKGlobal, ARunStartsInOrderAndSavesItsSettingsAtTheEnd)
 TEST(VLKGlobal, LabelingStylesheetHoldsTheEscapedLabelsInOrder)
 {
     UserFolders folders;
-    writeNative(folders, "<c name=\"MP3AXSL\"><s>Bitrate</s><s>R&amp;B &lt;live&gt;</s><s>Caf\xC3\xA9</s></c>");
+    writeNative(
+        folders, "<c name=\"MP3AXSL\"><s>Bitrate</s><s>R&amp;B &lt;live&gt;</s><s>Caf\xC3\xA9</s></c>");
     TVLKGlobal context;
     const QString file = folders.userBase() + QStringLiteral("Templates/labeling.xsl");
     const QByteArray bytes = vlktest::readFileBytes(file);
@@ -156,8 +163,9 @@ TEST(VLKGlobal, LabelingStylesheetHoldsTheEscapedLabelsInOrder)
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                                                   "xmlns:color=\"")));
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                       "xmlns:color=\"")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\" version=\"1.0\">")));
     EXPECT_EQ(lines[2], QStringLiteral("<xsl:variable name=\"T_001\">Bitrate</xsl:variable>"));
     EXPECT_EQ(lines[3], QStringLiteral("<xsl:variable name=\"T_002\">R&amp;B &lt;live&gt;</xsl:variable>"));
@@ -169,7 +177,8 @@ TEST(VLKGlobal, LabelingStylesheetHoldsTheEscapedLabelsInOrder)
     ASSERT_TRUE(doc->load(file)) << doc->parseError().toStdString();
     auto xslt = TMSXMLHelper::NewXSLTemplate();
     EXPECT_TRUE(xslt->setStylesheet(*doc)) << xslt->errorText().toStdString();
-    EXPECT_EQ(doc->selectSingleNode(QStringLiteral("//*[@name='T_002']")).text(), QStringLiteral("R&B <live>"));
+    EXPECT_EQ(
+        doc->selectSingleNode(QStringLiteral("//*[@name='T_002']")).text(), QStringLiteral("R&B <live>"));
 }
 
 TEST(VLKGlobal, AnEmptyLabelCategoryGivesThreeLines)
@@ -178,7 +187,8 @@ TEST(VLKGlobal, AnEmptyLabelCategoryGivesThreeLines)
         UserFolders folders;
         writeNative(folders, categories);
         TVLKGlobal context;
-        const QByteArray bytes = vlktest::readFileBytes(folders.userBase() + QStringLiteral("Templates/labeling.xsl"));
+        const QByteArray bytes
+            = vlktest::readFileBytes(folders.userBase() + QStringLiteral("Templates/labeling.xsl"));
         EXPECT_EQ(QString::fromUtf8(bytes.mid(3)).count(QStringLiteral("\r\n")), 3) << categories;
     }
 }
@@ -203,7 +213,8 @@ TEST(VLKGlobal, TemporaryNamesLieInTheTemporaryFolder)
     }
     const QString guid = QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
     const QRegularExpression id32(QStringLiteral("^/var/tmp/vlk/") + guid + QStringLiteral("\\.ID32$"));
-    EXPECT_TRUE(id32.match(context.GetUniqueID32Filename()).hasMatch()) << context.GetUniqueID32Filename().toStdString();
+    EXPECT_TRUE(id32.match(context.GetUniqueID32Filename()).hasMatch())
+        << context.GetUniqueID32Filename().toStdString();
     EXPECT_TRUE(context.GetUniqueID31Filename().endsWith(QStringLiteral(".ID31")));
     EXPECT_TRUE(context.GetUniqueLyrics3Filename().endsWith(QStringLiteral(".L32")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^/var/tmp/vlk/wma_") + guid + QStringLiteral("\\.jpg$"))
@@ -240,11 +251,9 @@ TEST(VLKGlobal, DialogSizesAreRememberedUnderTheDialogName)
         int width, height;
         bool maximized;
     } restores[] = {
-        { "640|480|1|", true, 640, 480, true },
-        { "640|480|0|", true, 640, 480, false },
+        { "640|480|1|", true, 640, 480, true }, { "640|480|0|", true, 640, 480, false },
         { "0|-5|1|", true, 300, 200, true }, // no size of 0 or less
-        { "abc|480|", true, 300, 480, false },
-        { "800|600|x|", true, 800, 600, false },
+        { "abc|480|", true, 300, 480, false }, { "800|600|x|", true, 800, 600, false },
         { "800|600|1|", false, 300, 200, false }, // not sizeable: only centred
     };
     for (const auto& r : restores) {
@@ -278,16 +287,18 @@ TEST(VLKGlobal, AddressesHaveTheirFixedPathsAndQueries)
     const QString version = QStringLiteral("\\d+\\.\\d+\\.\\d+\\.\\d{4,}");
     EXPECT_FALSE(TVLKGlobal::GetBaseURL().endsWith(QLatin1Char('/')));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(TVLKGlobal::GetBaseURL())
-                                   + QStringLiteral("/application_check_updates\\.php\\?vlz_version=") + version
-                                   + QStringLiteral("&custom_build_id=1&product_version_state_id=1&product_id=10$"))
+        + QStringLiteral("/application_check_updates\\.php\\?vlz_version=") + version
+        + QStringLiteral("&custom_build_id=1&product_version_state_id=1&product_id=10$"))
                     .match(TVLKGlobal::GetUpdatesURL())
                     .hasMatch())
         << TVLKGlobal::GetUpdatesURL().toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/\\?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=")
-                                   + version + QStringLiteral("&utm_campaign=Velkin-Audio-Diradudo$"))
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("/\\?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=") + version
+        + QStringLiteral("&utm_campaign=Velkin-Audio-Diradudo$"))
                     .match(TVLKGlobal::GetAppSiteURL())
                     .hasMatch());
-    EXPECT_TRUE(TVLKGlobal::GetDownloadURL().endsWith(QStringLiteral("/products/velkin-audio-diradudo.aspx")));
+    EXPECT_TRUE(
+        TVLKGlobal::GetDownloadURL().endsWith(QStringLiteral("/products/velkin-audio-diradudo.aspx")));
     EXPECT_TRUE(TVLKGlobal::GetDiscountURL().endsWith(
         QStringLiteral("/vlk-landing.html?utm_source=velkin-audio-diradudo&utm_medium=software&utm_content=%s"
                        "&utm_campaign=Velkin-Audio-Diradudo")));
@@ -323,4 +334,23 @@ TEST(VLKGlobal, ShellOperationsOpenAddressesDocumentsAndPrograms)
     while (vlktest::readFileBytes(marker).isEmpty() && timer.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(vlktest::readFileBytes(marker), QByteArray("/SILENT two words\n"));
+}
+
+TEST(FileVersion, OnlyTheRunningProgramHasAVersion)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1.77"));
+    quint16 major = 9, minor = 9, release = 9, build = 9;
+    EXPECT_TRUE(GetFileVersionParts(runningProgramPath(), major, minor, release, build));
+    EXPECT_EQ(std::vector<int>({ major, minor, release, build }), std::vector<int>({ 2, 5, 1, 77 }));
+    EXPECT_EQ(GetVersionText(), QStringLiteral("2.5.1  (Build 77)"));
+    EXPECT_TRUE(TVLKGlobal::GetUpdatesURL().contains(QStringLiteral("vlz_version=2.5.1.0077&")));
+
+    quint16 untouched = 9;
+    EXPECT_FALSE(GetFileVersionParts(QStringLiteral("/bin/sh"), untouched, untouched, untouched, untouched));
+    EXPECT_EQ(untouched, 9);
+    QCoreApplication::setApplicationVersion(QStringLiteral("not.a.version"));
+    EXPECT_FALSE(GetFileVersionParts(runningProgramPath(), untouched, untouched, untouched, untouched));
+    EXPECT_EQ(untouched, 9);
+    QCoreApplication::setApplicationVersion(saved);
 }

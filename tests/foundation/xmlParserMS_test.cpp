@@ -51,8 +51,10 @@ TEST(xmlParserMS, ChildByNameIgnoresAsciiCaseAndTakesTheFirst)
 {
     const auto root = parse(QStringLiteral("<r><forms n=\"1\"/><Forms n=\"2\"/><Ärger/></r>"));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->ChildByName(QStringLiteral("Forms"))->GetAttributeValue(QStringLiteral("n")), QStringLiteral("1"));
-    EXPECT_EQ(root->ChildByName(QStringLiteral("FORMS"))->GetAttributeValue(QStringLiteral("n")), QStringLiteral("1"));
+    EXPECT_EQ(root->ChildByName(QStringLiteral("Forms"))->GetAttributeValue(QStringLiteral("n")),
+        QStringLiteral("1"));
+    EXPECT_EQ(root->ChildByName(QStringLiteral("FORMS"))->GetAttributeValue(QStringLiteral("n")),
+        QStringLiteral("1"));
     EXPECT_NE(root->ChildByName(QStringLiteral("Ärger")), nullptr);
     // Only ASCII letters fold.
     EXPECT_EQ(root->ChildByName(QStringLiteral("ärger")), nullptr);
@@ -61,9 +63,10 @@ TEST(xmlParserMS, ChildByNameIgnoresAsciiCaseAndTakesTheFirst)
 
 TEST(xmlParserMS, ReferencesAreResolvedAndTheDeclaredEncodingPlaysNoPart)
 {
-    const auto root = parse(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                                           "<!DOCTYPE a [<!ENTITY me \"Caf&#233;\">]>"
-                                           "<a t=\"R&amp;B &#8364;\">\u20ac &lt;&me;&gt;<![CDATA[<raw>]]>\r\n</a>"));
+    const auto root
+        = parse(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                               "<!DOCTYPE a [<!ENTITY me \"Caf&#233;\">]>"
+                               "<a t=\"R&amp;B &#8364;\">\u20ac &lt;&me;&gt;<![CDATA[<raw>]]>\r\n</a>"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetAttributeValue(QStringLiteral("t")), QStringLiteral("R&B \u20ac"));
     EXPECT_EQ(root->Value(), QStringLiteral("\u20ac <Caf\u00e9><raw>\n"));
@@ -106,7 +109,8 @@ TEST(xmlParserMS, OtherFilesAreNeverReadAndExpansionIsBounded)
     const QString secret = dir.file(QStringLiteral("secret.txt"));
     ASSERT_TRUE(vlktest::writeFileBytes(secret, "top secret"));
     TxmlParserMS parser;
-    const auto root = parser.Parse(QStringLiteral("<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1\">]><a>&x;</a>").arg(secret));
+    const auto root = parser.Parse(
+        QStringLiteral("<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1\">]><a>&x;</a>").arg(secret));
     if (root) {
         EXPECT_FALSE(root->Value().contains(QStringLiteral("secret")));
     }
@@ -121,7 +125,9 @@ TEST(xmlParserMS, OtherFilesAreNeverReadAndExpansionIsBounded)
 
     QString laughs = QStringLiteral("<!DOCTYPE a [<!ENTITY l0 \"hahahahahahahahahaha\">");
     for (int i = 1; i <= 10; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
     laughs += QStringLiteral("]><a>&l10;</a>");
     const auto bomb = parser.Parse(laughs);
     if (bomb) {
@@ -148,7 +154,8 @@ TEST(xmlParserMS, ParseURLReadsAFileInItsDeclaredEncoding)
 {
     vlktest::TempDir dir;
     const QString path = dir.file(QStringLiteral("l.xml"));
-    ASSERT_TRUE(vlktest::writeFileBytes(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Caf\xE9</a>"));
+    ASSERT_TRUE(
+        vlktest::writeFileBytes(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Caf\xE9</a>"));
     TxmlParserMS parser;
     auto root = parser.ParseURL(path);
     ASSERT_NE(root, nullptr);

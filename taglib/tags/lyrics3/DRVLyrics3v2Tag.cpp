@@ -171,6 +171,7 @@ void TDRVLyrics3v2Tag::LoadFromStream(
     FTagList->clear();
     FTagSize = 0;
     SetExists(false);
+    SetOffsetInStream(0);
     if (!AStream)
         return;
 

@@ -150,13 +150,16 @@ class Lyrics3Hostile : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(Lyrics3Hostile, LoadsWhatIsSoundAndNothingElse)
 {
+    // A tag found earlier must leave nothing behind.
     TDRVLyrics3v2Tag tag;
-    tag.SetContentByKey(QStringLiteral("ETT"), QStringLiteral("stale"));
+    loadBeforeID3v1(tag, Audio + tagAround("ETT00005stale") + ID3v1Block);
+    ASSERT_EQ(tag.OffsetInStream(), Audio.size());
     loadBeforeID3v1(tag, GetParam().file);
     EXPECT_EQ(tag.Exists(), GetParam().exists);
     EXPECT_EQ(keysOf(tag), GetParam().keys);
     if (!GetParam().exists) {
         EXPECT_EQ(tag.GetSize(), 0);
+        EXPECT_EQ(tag.OffsetInStream(), 0);
     }
 }
 

@@ -1,0 +1,294 @@
+#include "taglib/formats/flac/DRVAudioFileFLACFile.h"
+
+#include "taglib/model/ByteView.h"
+#include "taglib/model/DRVAudioFileTypes.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/vorbis/DRVVorbisCommentField.h"
+#include "taglib/tags/vorbis/FileRewrite.h"
+#include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+constexpr int kHeaderBufferSize = 42;
+constexpr quint8 kLastBlockFlag = 0x80;
+constexpr quint8 kTypeStreamInfo = 0;
+constexpr quint8 kTypePadding = 1;
+constexpr quint8 kTypeVorbisComment = 4;
+constexpr quint8 kTypePicture = 6;
+constexpr int kNewPaddingSize = 2040;
+// A metadata block length is a 24-bit number.
+constexpr qint64 kMaxBlockLength = (qint64(1) << 24) - 1;
+// Real files hold a handful of metadata blocks; a chain longer than this is damaged.
+constexpr int kMaxMetadataBlocks = 4096;
+
+QByteArray readAt(Stream& AStream, qint64 APosition, qint64 ACount)
+{
+    AStream.setPosition(APosition);
+    return AStream.read(ACount);
+}
+
+bool isImageMime(const QByteArray& ASixBytes)
+{
+    return ASixBytes.size() == 6 && ASixBytes.toLower() == "image/";
+}
+
+// The buffer of "fLaC" and STREAMINFO, padded with zeros when the stream ends early.
+QByteArray headerBuffer(const QByteArray& ARead)
+{
+    QByteArray buffer = ARead.left(kHeaderBufferSize);
+    buffer.append(QByteArray(kHeaderBufferSize - buffer.size(), '\0'));
+    return buffer;
+}
+
+// Size of a leading ID3v2 tag from its 10-byte header (with its footer when flagged); 0 when the
+// stream does not begin with one or the size would run past the end.
+qint64 leadingID3v2Size(Stream& AStream)
+{
+    const ByteView header(readAt(AStream, 0, 10));
+    if (!header.startsWith("ID3") || header.size() < 10)
+        return 0;
+    qint64 size = qint64(header.synchSafeUInt32(6)) + 10;
+    if (header.at(5) & 0x10)
+        size += 10;
+    return size > AStream.size() ? 0 : size;
+}
+
+struct BlockHeader {
+    quint8 flagsAndType = 0;
+    qint64 length = 0;
+    bool isLast() const { return flagsAndType & kLastBlockFlag; }
+    quint8 type() const { return flagsAndType & 0x7F; }
+};
+
+bool readBlockHeader(Stream& AStream, BlockHeader& AHeader)
+{
+    char bytes[4];
+    if (!AStream.readExact(bytes, 4))
+        return false;
+    const ByteView view(QByteArray(bytes, 4));
+    AHeader.flagsAndType = view.at(0);
+    AHeader.length = view.uint24BE(1);
+    return true;
+}
+
+[[noreturn]] void fail(const QString& AMessage)
+{
+    throw EVLKException(AMessage);
+}
+
+} // namespace
+
+bool TDRVAudioFileFLACFile::PicturesAfterComments() const
+{
+    return HasPictures() && FVorbisCommentsOffset < FPictureOffsets.Get(0);
+}
+
+void TDRVAudioFileFLACFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset)
+{
+    TDRVAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
+    FNumberOfUnknownBlocks = 0;
+    FHasUnknownBlocks = false;
+    FRawDataStart = 0;
+    FPictureOffsets.Clear();
+    FPaddingOffset = -1;
+    FVorbisCommentsOffset = -1;
+    FSamples = 0;
+    FHeaderFound = false;
+    FExists = false;
+    try {
+        Scan(AStream, AOffset);
+    } catch (const EVLKException&) {
+        // A damaged picture or chain ends the scan; the results reached so far stay.
+    }
+}
+
+void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
+{
+    const QByteArray mimeStart = readAt(AStream, AOffset + 16, 6);
+    QByteArray buffer = headerBuffer(readAt(AStream, AOffset, kHeaderBufferSize));
+    FFileSize = AStream.size();
+    FHeaderFound = buffer.startsWith("fLaC");
+    if (isImageMime(mimeStart)) {
+        // A PICTURE block placed before STREAMINFO: STREAMINFO follows the picture bytes.
+        if (AOffset + 8 <= std::numeric_limits<int>::max())
+            FPictureOffsets.Add(int(AOffset + 8));
+        TFLACPicture picture;
+        picture.LoadFromStream(AStream, AOffset + 8);
+        buffer = headerBuffer(readAt(AStream, AStream.position() - 4, kHeaderBufferSize));
+    }
+    if (!FHeaderFound)
+        return;
+
+    const ByteView b(buffer);
+    FSampleRate = quint32(b.at(18)) << 12 | quint32(b.at(19)) << 4 | b.at(20) >> 4;
+    FChannels = quint8(((b.at(20) >> 1) & 7) + 1);
+    FBitsPerSample = ((quint32(b.at(20) & 1) << 4) | (b.at(21) >> 4)) + 1;
+    // The sample count has 36 bits: long recordings at high rates exceed 32.
+    FSamples = qint64(b.at(21) & 0x0F) << 32 | qint64(b.uint32BE(22));
+    FVersion = QStringLiteral("FLAC");
+    FProfileName = QStringLiteral("FLAC");
+    FDuration = FSampleRate == 0 ? 0 : quint32(FSamples / FSampleRate);
+    FBitrate = FDuration == 0 ? 0 : quint32(FFileSize * 8 / FDuration / 1000);
+
+    BlockHeader inHand;
+    inHand.flagsAndType = b.at(4);
+    int blocks = 0;
+    while (!inHand.isLast()) {
+        if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand))
+            return;
+        const qint64 body = AStream.position();
+        switch (inHand.type()) {
+        case kTypePicture:
+            if (body <= std::numeric_limits<int>::max())
+                FPictureOffsets.Add(int(body));
+            break;
+        case kTypeVorbisComment:
+            if (FVorbisCommentsOffset == -1)
+                FVorbisCommentsOffset = body;
+            break;
+        case kTypePadding:
+            FPaddingOffset = body;
+            break;
+        default:
+            FHasUnknownBlocks = true;
+            ++FNumberOfUnknownBlocks;
+        }
+        AStream.seek(inHand.length, TSeekOrigin::soCurrent);
+    }
+    // A chain that ran past the end of the stream is not a whole FLAC header.
+    if (AStream.position() > AStream.size())
+        return;
+    FExists = true;
+    FRawDataStart = AStream.position();
+}
+
+void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbisCommentTag* AVorbisTag,
+    bool AHasID3v1, bool AOriginalHasPadding, bool /*AOriginalHasPictures*/, bool /*AOriginalHasUnknownBlocks*/,
+    qint64 /*AOriginalRawDataStart*/, int /*ANumberOfUnknownBlocks*/, bool AModifyTime) const
+{
+    if (!AVorbisTag)
+        fail(QStringLiteral("File %1 does not contain a valid FLAC meta-block").arg(AFilename));
+    AVorbisTag->SetIsFLAC(true);
+
+    FileStream original(AFilename, FileStream::Mode::Read);
+    if (!original.isOpen())
+        fail(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, original.errorString()));
+    const qint64 start = leadingID3v2Size(original);
+    const qint64 endLimit = std::max<qint64>(0, original.size() - (AHasID3v1 ? 128 : 0));
+    const QString headerError = QStringLiteral("File %1 does not contain a valid FLAC header").arg(AFilename);
+
+    const bool pictureFirst = isImageMime(readAt(original, start + 16, 6));
+    QByteArray buffer = headerBuffer(readAt(original, start, kHeaderBufferSize));
+    if (!buffer.startsWith("fLaC"))
+        fail(headerError);
+    if (pictureFirst) {
+        TFLACPicture picture;
+        try {
+            picture.LoadFromStream(original, start + 8);
+        } catch (const EVLKException&) {
+            fail(headerError);
+        }
+        buffer = headerBuffer(readAt(original, original.position() - 4, kHeaderBufferSize));
+        buffer.replace(0, 4, "fLaC");
+    }
+    // Only a real STREAMINFO may be written as the first block.
+    const ByteView streamInfo(buffer);
+    if ((streamInfo.at(4) & 0x7F) != kTypeStreamInfo || streamInfo.uint24BE(5) != 34)
+        fail(headerError);
+
+    // One walk over the original chain: the vendor, the blocks to carry over and where the audio
+    // begins. Flags for the new chain are set from what is really there.
+    struct KeptBlock {
+        BlockHeader header;
+        qint64 body;
+    };
+    QList<KeptBlock> keptBlocks;
+    QByteArray vendor;
+    bool vendorFound = false;
+    BlockHeader inHand;
+    inHand.flagsAndType = streamInfo.at(4);
+    int blocks = 0;
+    while (!inHand.isLast()) {
+        if (original.position() >= endLimit || ++blocks > kMaxMetadataBlocks || !readBlockHeader(original, inHand))
+            fail(headerError);
+        const qint64 body = original.position();
+        if (inHand.length > endLimit - body)
+            fail(headerError);
+        if (inHand.type() == kTypeVorbisComment && !vendorFound) {
+            vendorFound = true;
+            const ByteView comment(original.read(std::min<qint64>(inHand.length, 4)));
+            const qint64 vendorLength = comment.uint32LE(0);
+            if (vendorLength <= inHand.length - 4)
+                vendor = original.read(vendorLength);
+        } else if (inHand.type() != kTypePadding && inHand.type() != kTypePicture
+            && inHand.type() != kTypeVorbisComment) {
+            keptBlocks.append({ inHand, body });
+        }
+        original.setPosition(body + inHand.length);
+    }
+    const qint64 rawDataStart = original.position();
+    if (!vendor.isEmpty())
+        AVorbisTag->SetVendorName(QString::fromLatin1(vendor));
+
+    // The new metadata, built in memory (it is small next to the audio) so every length is known.
+    MemoryStream comments;
+    AVorbisTag->SaveToStream(comments);
+    if (comments.size() != AVorbisTag->GetSize() || comments.size() > kMaxBlockLength)
+        fail(QStringLiteral("The comment block of %1 is too large for a FLAC file").arg(AFilename));
+    MemoryStream pictures;
+    const bool hasPictures = AVorbisTag->HasPictures();
+    for (int i = 0; i < AVorbisTag->VorbisIterator()->APICCount(); ++i)
+        if (AVorbisTag->VorbisIterator()->GetAPIC(i)->GetFrameSize() > kMaxBlockLength)
+            fail(QStringLiteral("A picture of %1 is too large for a FLAC file").arg(AFilename));
+    AVorbisTag->SavePicturesToStream(pictures);
+    const bool hasPadding = AOriginalHasPadding || hasPictures;
+    const bool hasKept = !keptBlocks.isEmpty();
+
+    QByteArray head = buffer;
+    head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
+    head += char(hasPictures || hasPadding || hasKept ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
+    head += ByteEncode::uint24BE(quint32(comments.size()));
+    head += comments.bytes();
+    head += pictures.bytes();
+    if (hasPadding) {
+        head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
+        head += ByteEncode::uint24BE(kNewPaddingSize);
+        head += QByteArray(kNewPaddingSize, '\0');
+    }
+
+    const QString temporary = FileRewrite::TemporaryName(AFilename);
+    bool written = false;
+    {
+        FileStream target(temporary, FileStream::Mode::Create);
+        if (target.isOpen()) {
+            written = target.write(head) == head.size();
+            for (int i = 0; written && i < keptBlocks.size(); ++i) {
+                const KeptBlock& block = keptBlocks.at(i);
+                const bool last = i == keptBlocks.size() - 1;
+                QByteArray header;
+                header += char(block.header.type() | (last ? kLastBlockFlag : 0));
+                header += ByteEncode::uint24BE(quint32(block.header.length));
+                original.setPosition(block.body);
+                written = target.write(header) == header.size()
+                    && target.copyFrom(original, block.header.length) == block.header.length;
+            }
+            if (written) {
+                original.setPosition(rawDataStart);
+                const qint64 audio = std::max<qint64>(0, endLimit - rawDataStart);
+                written = target.copyFrom(original, audio) == audio && target.flush();
+            }
+        }
+    }
+    original.close();
+    if (!written) {
+        QFile::remove(temporary);
+        fail(QStringLiteral("Error writing FLAC file"));
+    }
+    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, !AModifyTime))
+        fail(QStringLiteral("Error writing FLAC file"));
+}

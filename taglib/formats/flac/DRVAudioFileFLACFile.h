@@ -1,0 +1,53 @@
+#pragma once
+
+#include "foundation/IntegerList.h"
+#include "taglib/model/DRVAbstractFile.h"
+
+#include <QString>
+
+class TDRVAudioFileVorbisCommentTag;
+
+// The FLAC analyser: stream properties from STREAMINFO, and where the comment block, the pictures,
+// the padding and the audio frames lie. It also carries the FLAC tag writer.
+class TDRVAudioFileFLACFile : public TDRVAbstractFile {
+public:
+    TDRVAudioFileFLACFile() = default;
+
+    // Never raises: a damaged chain ends the scan with the results reached so far.
+    void LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset) override;
+    bool GetIsVBR() const override { return true; }
+    QString GetFileType() const override { return QStringLiteral("FLAC"); }
+
+    // Rewrites AFilename with the comment block and pictures of AVorbisTag, a fresh padding block
+    // (when the original had padding or pictures are written), the original's other metadata blocks
+    // and its audio frames. The new file is built beside the original and moved over it; on any
+    // failure the original is untouched, no temporary file stays, and EVLKException says why.
+    void SaveTag(const QString& AFilename, TDRVAudioFileVorbisCommentTag* AVorbisTag, bool AHasID3v1,
+        bool AOriginalHasPadding, bool AOriginalHasPictures, bool AOriginalHasUnknownBlocks,
+        qint64 AOriginalRawDataStart, int ANumberOfUnknownBlocks, bool AModifyTime) const;
+
+    int NumberOfUnknownBlocks() const { return FNumberOfUnknownBlocks; }
+    bool HasUnknownBlocks() const { return FHasUnknownBlocks; }
+    bool HasPadding() const { return FPaddingOffset >= 0; }
+    qint64 PaddingOffset() const { return FPaddingOffset; }
+    // The full 36-bit sample count of STREAMINFO.
+    qint64 Samples() const { return FSamples; }
+    qint64 VorbisCommentsOffset() const { return FVorbisCommentsOffset; }
+    const TIntegerList& PictureOffsets() const { return FPictureOffsets; }
+    bool HeaderFound() const { return FHeaderFound; }
+    qint64 RawDataStart() const { return FRawDataStart; }
+    bool HasPictures() const { return FPictureOffsets.Count() > 0; }
+    bool PicturesAfterComments() const;
+
+private:
+    void Scan(Stream& AStream, qint64 AOffset);
+
+    int FNumberOfUnknownBlocks = 0;
+    bool FHasUnknownBlocks = false;
+    qint64 FPaddingOffset = -1;
+    qint64 FSamples = 0;
+    qint64 FVorbisCommentsOffset = -1;
+    TIntegerList FPictureOffsets;
+    bool FHeaderFound = false;
+    qint64 FRawDataStart = 0;
+};

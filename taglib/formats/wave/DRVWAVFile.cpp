@@ -1,0 +1,285 @@
+#include "taglib/formats/wave/DRVWAVFile.h"
+
+#include "foundation/DRVClassHelper.h"
+#include "foundation/VLKException.h"
+#include "taglib/model/ByteView.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray RiffId("RIFF");
+const QByteArray WaveId("WAVE");
+const QByteArray InfoType("INFO");
+
+struct RiffHeader {
+    bool valid = false;
+    quint32 size = 0;
+};
+
+RiffHeader readRiffHeader(Stream& AStream)
+{
+    const ByteView bytes(AStream.read(12));
+    RiffHeader header;
+    header.valid = bytes.size() == 12 && bytes.matches(0, RiffId) && bytes.matches(8, WaveId);
+    header.size = bytes.uint32LE(4);
+    return header;
+}
+
+struct ChunkHeader {
+    QByteArray id;
+    quint32 size = 0;
+    qint64 dataStart = 0;
+    // Where the next chunk begins: past the data and the pad byte of an odd size.
+    qint64 next() const { return dataStart + size + (size % 2); }
+};
+
+// Reads the 8-byte chunk header at the position; false when fewer than 8 bytes are left.
+bool readChunkHeader(Stream& AStream, ChunkHeader& AChunk)
+{
+    const ByteView bytes(AStream.read(8));
+    if (bytes.size() < 8)
+        return false;
+    AChunk.id = bytes.bytes(0, 4);
+    AChunk.size = bytes.uint32LE(4);
+    AChunk.dataStart = AStream.position();
+    return true;
+}
+
+bool sameId(const QByteArray& a, const QByteArray& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// True for a "LIST" chunk of type "INFO"; the position is left at the chunk's data start.
+bool isInfoList(Stream& AStream, const ChunkHeader& AChunk)
+{
+    if (!sameId(AChunk.id, QByteArrayLiteral("LIST")) || AChunk.size < 4)
+        return false;
+    const QByteArray type = AStream.read(4);
+    AStream.setPosition(AChunk.dataStart);
+    return sameId(type, InfoType);
+}
+
+QString profileName(quint16 ACode)
+{
+    switch (ACode) {
+    case 1:
+        return QStringLiteral("PCM/uncompressed");
+    case 2:
+        return QStringLiteral("Microsoft ADPCM");
+    case 6:
+        return QStringLiteral("ITU G.711 a-law");
+    case 7:
+        return QStringLiteral("ITU G.711 mu-law");
+    case 17:
+        return QStringLiteral("IMA ADPCM");
+    case 20:
+        return QStringLiteral("ITU G.723 ADPCM (Yamaha)");
+    case 49:
+        return QStringLiteral("GSM 6.10");
+    case 64:
+        return QStringLiteral("ITU G.721 ADPCM");
+    case 80:
+        return QStringLiteral("MPEG");
+    case 65535:
+        return QStringLiteral("Experimental");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+[[noreturn]] void writeFailed()
+{
+    throw EVLKException(QStringLiteral("Error writing WAV file"));
+}
+
+// The chunks of a file that is to be rewritten must account for every byte of it, and the RIFF
+// size must say so too; otherwise the copy, which goes by those sizes, would drop or misplace
+// data. A last chunk of odd size may lack its pad byte (the copy writes one).
+bool chunksAgreeWithFile(Stream& AStream, quint32 ARIFFSize)
+{
+    const qint64 fileSize = AStream.size();
+    qint64 position = 12;
+    AStream.setPosition(position);
+    while (position < fileSize) {
+        ChunkHeader chunk;
+        if (!readChunkHeader(AStream, chunk) || chunk.size > fileSize - chunk.dataStart)
+            return false;
+        position = chunk.next();
+        AStream.setPosition(position);
+    }
+    const qint64 riffEnd = qint64(ARIFFSize) + 8;
+    return (position == fileSize || position == fileSize + 1) && (riffEnd == fileSize || riffEnd == position);
+}
+
+bool writeInfoList(Stream& AOut, TDRVWavTag& ATag)
+{
+    QByteArray header("LIST");
+    header += ByteEncode::uint32LE(quint32(ATag.GetSize()));
+    header += InfoType;
+    if (AOut.write(header) != header.size())
+        return false;
+    const qint64 start = AOut.position();
+    ATag.SaveToStream(AOut);
+    return AOut.position() - start == qint64(ATag.GetSize()) - 4;
+}
+
+// Makes sure the bytes of the closed file have reached the disc before it replaces the original.
+bool syncToDisc(const QString& AFilename)
+{
+    QFile file(AFilename);
+    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
+}
+
+// ATag null: every INFO list is left out.
+void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
+{
+    FileStream source(AFilename, FileStream::Mode::Read);
+    if (!source.isOpen())
+        writeFailed();
+    const RiffHeader riff = readRiffHeader(source);
+    if (!riff.valid || !chunksAgreeWithFile(source, riff.size))
+        writeFailed();
+
+    const QString temporary = TDRVWAVFile::TemporaryFilename(AFilename);
+    {
+        FileStream out(temporary, FileStream::Mode::Create);
+        if (!out.isOpen())
+            writeFailed();
+        auto fail = [&]() {
+            out.close();
+            QFile::remove(temporary);
+            writeFailed();
+        };
+        QByteArray start(RiffId);
+        start += QByteArray(4, '\0');
+        start += WaveId;
+        if (out.write(start) != start.size())
+            fail();
+
+        bool tagWritten = false;
+        const qint64 fileSize = source.size();
+        source.setPosition(12);
+        ChunkHeader chunk;
+        while (source.position() < fileSize && readChunkHeader(source, chunk)) {
+            if (isInfoList(source, chunk)) {
+                if (ATag) {
+                    if (!writeInfoList(out, *ATag))
+                        fail();
+                    tagWritten = true;
+                }
+            } else {
+                QByteArray header(chunk.id);
+                header += ByteEncode::uint32LE(chunk.size);
+                if (out.write(header) != header.size() || out.copyFrom(source, chunk.size) != chunk.size)
+                    fail();
+                if (chunk.size % 2 && out.write(QByteArray(1, '\0')) != 1)
+                    fail();
+            }
+            source.setPosition(chunk.next());
+        }
+        if (ATag && !tagWritten && !writeInfoList(out, *ATag))
+            fail();
+
+        const qint64 riffSize = out.size() - 8;
+        if (riffSize > qint64(std::numeric_limits<quint32>::max()))
+            fail();
+        out.setPosition(4);
+        if (out.write(ByteEncode::uint32LE(quint32(riffSize))) != 4 || !out.flush())
+            fail();
+    }
+    source.close();
+
+    const TDateTime created = TDRVClassHelper::GetCreatedFileDate(AFilename);
+    if (!AModifyTime && created != 0)
+        TDRVClassHelper::SetCreatedFileDate(temporary, created);
+    QFile::setPermissions(temporary, QFile::permissions(AFilename));
+
+    // Renaming over the original replaces it in one step: there is never a moment without the
+    // file, and on failure the original stays as it was.
+    if (!syncToDisc(temporary)
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(AFilename).constData())
+            != 0)
+        writeFailed();
+}
+
+} // namespace
+
+void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset)
+{
+    TDRVAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
+    FExists = false;
+    LISTPosition = 0;
+    LISTSize = 0;
+    // Nothing of a file analysed before may show through when this one lacks a value.
+    FFormat = TWaveFmtHeader();
+    FVersion.clear();
+    FProfileName.clear();
+    FBitrate = 0;
+    FDuration = 0;
+    FSampleRate = 0;
+    FFileSize = 0;
+    FChannels = 0;
+    FBitsPerSample = 0;
+
+    const RiffHeader riff = readRiffHeader(AStream);
+    FValid = riff.valid;
+    FRIFFSize = riff.size;
+    if (!FValid)
+        return;
+
+    ChunkHeader chunk;
+    while (AStream.position() < qint64(FRIFFSize) && readChunkHeader(AStream, chunk)) {
+        if (sameId(chunk.id, QByteArrayLiteral("fmt "))) {
+            // A format chunk shorter than the header leaves the missing fields 0.
+            const ByteView fmt(AStream.read(std::min<quint32>(chunk.size, 16)));
+            FFormat.CompressionCode = fmt.uint16LE(0);
+            FFormat.NumberOfChannels = fmt.uint16LE(2);
+            FFormat.SampleRate = fmt.int32LE(4);
+            FFormat.AverageBytesPerSecond = fmt.int32LE(8);
+            FFormat.BlockAlign = fmt.uint16LE(12);
+            FFormat.SignificantBytesperSample = fmt.uint16LE(14);
+        } else if (isInfoList(AStream, chunk)) {
+            // A later INFO list replaces an earlier one.
+            LISTPosition = chunk.dataStart + 4;
+            LISTSize = chunk.size;
+        }
+        AStream.setPosition(chunk.next());
+    }
+
+    FVersion = QStringLiteral("WAVE format");
+    FChannels = quint8(quint8(FFormat.NumberOfChannels & 0xFF) - 1);
+    FExists = true;
+    FBitsPerSample = FFormat.SignificantBytesperSample;
+    FFileSize = FRIFFSize;
+    const double bytesPerSecond = FFormat.AverageBytesPerSecond;
+    FBitrate = quint32(std::max(0.0, std::nearbyint(bytesPerSecond * 8 / 1000)));
+    if (FFormat.AverageBytesPerSecond > 0)
+        FDuration = quint32(std::nearbyint(double(FRIFFSize) / bytesPerSecond));
+    FSampleRate = quint32(FFormat.SampleRate);
+    FProfileName = profileName(FFormat.CompressionCode);
+}
+
+void TDRVWAVFile::SaveTag(const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime)
+{
+    rewrite(AFilename, &AWAVTag, AModifyTime);
+}
+
+void TDRVWAVFile::DeleteTag(const QString& AFilename, bool AModifyTime)
+{
+    rewrite(AFilename, nullptr, AModifyTime);
+}
+
+QString TDRVWAVFile::TemporaryFilename(const QString& AFilename)
+{
+    if (AFilename.size() < 256)
+        return AFilename + QLatin1Char('~');
+    return AFilename.left(AFilename.size() - 1) + QLatin1Char('~');
+}

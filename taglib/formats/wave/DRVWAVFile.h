@@ -1,0 +1,55 @@
+#pragma once
+
+#include "taglib/model/DRVAbstractFile.h"
+
+#include <QString>
+
+class TDRVWavTag;
+
+// The first 16 bytes of a "fmt " chunk.
+struct TWaveFmtHeader {
+    quint16 CompressionCode = 0;
+    quint16 NumberOfChannels = 0;
+    qint32 SampleRate = 0;
+    qint32 AverageBytesPerSecond = 0;
+    quint16 BlockAlign = 0;
+    quint16 SignificantBytesperSample = 0; // bits per sample, whatever the name says
+};
+
+// The stream analyser of RIFF/WAVE files. It reads the format chunk and finds the "INFO" list
+// (the file's tag), and rewrites a file with a new "INFO" list or without one.
+class TDRVWAVFile : public TDRVAbstractFile {
+public:
+    // Where the sub-chunks of the last "INFO" list begin (just after "INFO"); 0 when none.
+    qint64 LISTPosition = 0;
+    // That "LIST" chunk's size field.
+    quint32 LISTSize = 0;
+
+    const TWaveFmtHeader& FormatHeader() const { return FFormat; }
+    quint32 RIFFSize() const { return FRIFFSize; }
+    // Whether the last load met a RIFF/WAVE header.
+    bool Valid() const { return FValid; }
+
+    // Reads the RIFF header at the stream's position, then the chunks up to the RIFF size (or the
+    // end of the stream, when that comes first). AOffset goes to the base only.
+    void LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset) override;
+    bool GetIsVBR() const override { return false; }
+    QString GetFileType() const override { return QStringLiteral("WAV"); }
+
+    // Rewrites AFilename with AWAVTag as its "INFO" list: in the place of the old one, or at the
+    // end when there was none. A file whose RIFF header or chunk sizes do not agree with its
+    // length is refused untouched, because copying by lying sizes would drop audio. Raises
+    // EVLKException "Error writing WAV file" on any failure. With AModifyTime false the file keeps
+    // its modification time.
+    static void SaveTag(const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime);
+    // The same, leaving every "INFO" list out.
+    static void DeleteTag(const QString& AFilename, bool AModifyTime);
+
+    // The name the rewrite writes to before it moves the result over AFilename.
+    static QString TemporaryFilename(const QString& AFilename);
+
+private:
+    TWaveFmtHeader FFormat;
+    quint32 FRIFFSize = 0;
+    bool FValid = false;
+};

@@ -1,0 +1,37 @@
+#include "taglib/tags/vorbis/FileRewrite.h"
+
+#include "foundation/DRVClassHelper.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace FileRewrite {
+
+QString TemporaryName(const QString& AFilename)
+{
+    if (AFilename.size() < 256)
+        return AFilename + QLatin1Char('~');
+    return AFilename.left(AFilename.size() - 1) + QLatin1Char('~');
+}
+
+bool ReplaceOriginal(const QString& ATemporary, const QString& AOriginal, bool AKeepModifyTime)
+{
+    if (AKeepModifyTime) {
+        // Best effort: a time that cannot be carried over does not stop the rewrite.
+        const auto time = TDRVClassHelper::GetCreatedFileDate(AOriginal);
+        if (time != 0)
+            TDRVClassHelper::SetCreatedFileDate(ATemporary, time);
+    }
+    const QFileInfo original(AOriginal);
+    if (original.exists())
+        QFile::setPermissions(ATemporary, original.permissions() | QFileDevice::WriteOwner);
+    // rename() replaces the original in one step; QFile::rename would refuse an existing target.
+    if (std::rename(QFile::encodeName(ATemporary).constData(), QFile::encodeName(AOriginal).constData()) == 0)
+        return true;
+    QFile::remove(ATemporary);
+    return false;
+}
+
+} // namespace FileRewrite

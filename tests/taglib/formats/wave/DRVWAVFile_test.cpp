@@ -1,0 +1,376 @@
+#include "taglib/formats/wave/DRVWAVFile.h"
+
+#include "foundation/VLKException.h"
+#include "support/test_support.h"
+#include "taglib/model/ByteView.h"
+#include "taglib/tags/riff/DRVWAVCommentField.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray chunk(const char* id, const QByteArray& data)
+{
+    QByteArray bytes(id, 4);
+    bytes += ByteEncode::uint32LE(quint32(data.size()));
+    bytes += data;
+    if (data.size() % 2)
+        bytes.append('\0');
+    return bytes;
+}
+
+QByteArray fmtChunk(quint16 code, quint16 channels, quint32 rate, quint16 bits)
+{
+    const quint16 align = quint16(channels * bits / 8);
+    return chunk("fmt ",
+        ByteEncode::uint16LE(code) + ByteEncode::uint16LE(channels) + ByteEncode::uint32LE(rate)
+            + ByteEncode::uint32LE(rate * align) + ByteEncode::uint16LE(align) + ByteEncode::uint16LE(bits));
+}
+
+QByteArray riff(const QByteArray& body)
+{
+    return QByteArray("RIFF") + ByteEncode::uint32LE(quint32(body.size() + 4)) + QByteArray("WAVE") + body;
+}
+
+QByteArray infoList(const QByteArray& items)
+{
+    return chunk("LIST", QByteArray("INFO") + items);
+}
+
+QByteArray item(const char* key, const QByteArray& text)
+{
+    return chunk(key, text + QByteArray(1, '\0'));
+}
+
+const QByteArray Samples = QByteArray("0123456789abcdefghijklmnopqrstuv");
+
+std::unique_ptr<TDRVWAVFile> analyse(const QByteArray& bytes)
+{
+    auto file = std::make_unique<TDRVWAVFile>();
+    MemoryStream in(bytes);
+    file->LoadFromStream(in, QString(), 0);
+    return file;
+}
+
+// Loads the tag of a file the way the audio-file facade does.
+void loadTag(const QString& path, TDRVWAVFile& file, TDRVWavTag& tag)
+{
+    FileStream in(path, FileStream::Mode::Read);
+    ASSERT_TRUE(in.isOpen());
+    file.LoadFromStream(in, path, 0);
+    if (file.LISTPosition == 0) {
+        tag.Clear();
+        return;
+    }
+    tag.SetLISTSize(file.LISTSize);
+    tag.LoadFromStream(&in, path, file.LISTPosition, TSeekOrigin::soBeginning);
+}
+
+QString textOf(TDRVWavTag& tag, const char* key)
+{
+    auto* field = dynamic_cast<TDRVAbstractTextField*>(tag.FindField(QLatin1String(key)));
+    return field ? field->Content() : QStringLiteral("<none>");
+}
+
+TEST(WAVFile, ProfileNamesByFormatCode)
+{
+    struct Case {
+        quint16 code;
+        const char* name;
+    };
+    const Case cases[] = { { 1, "PCM/uncompressed" }, { 2, "Microsoft ADPCM" }, { 6, "ITU G.711 a-law" },
+        { 7, "ITU G.711 mu-law" }, { 17, "IMA ADPCM" }, { 20, "ITU G.723 ADPCM (Yamaha)" },
+        { 49, "GSM 6.10" }, { 64, "ITU G.721 ADPCM" }, { 80, "MPEG" }, { 65535, "Experimental" },
+        { 65534, "Unknown" }, { 3, "Unknown" } };
+    for (const Case& c : cases) {
+        const auto file = analyse(riff(fmtChunk(c.code, 1, 8000, 8) + chunk("data", Samples)));
+        EXPECT_EQ(file->ProfileName(), QLatin1String(c.name)) << c.code;
+    }
+}
+
+TEST(WAVFile, ReadsFormatAndFindsTheLastInfoListPastOddChunks)
+{
+    const QByteArray body = fmtChunk(1, 1, 22050, 16) + chunk("odd ", QByteArray("abc"))
+        + infoList(item("INAM", "first")) + chunk("data", Samples) + chunk("LIST", QByteArray("adtlxx"))
+        + infoList(item("INAM", "second"));
+    const QByteArray bytes = riff(body);
+    const auto analysed = analyse(bytes);
+    const TDRVWAVFile& file = *analysed;
+    EXPECT_TRUE(file.Exists());
+    EXPECT_EQ(file.Version(), QStringLiteral("WAVE format"));
+    EXPECT_EQ(file.Channels(), 0) << "the channel count less one";
+    EXPECT_EQ(file.SampleRate(), 22050u);
+    EXPECT_EQ(file.BitsPerSample(), 16u);
+    EXPECT_EQ(file.Bitrate(), 353u);
+    EXPECT_EQ(file.FileSize(), bytes.size() - 8);
+    EXPECT_EQ(file.FileType(), QStringLiteral("WAV"));
+    EXPECT_FALSE(file.IsVBR());
+    const qint64 second = bytes.lastIndexOf("INFO") + 4;
+    EXPECT_EQ(file.LISTPosition, second);
+    EXPECT_EQ(file.LISTSize, 4u + 8u + 8u);
+}
+
+TEST(WAVFile, NotRiffWaveOrHostileChunksStopCleanly)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool exists;
+    };
+    QByteArray wrongForm = riff(fmtChunk(1, 2, 44100, 16));
+    wrongForm.replace(8, 4, "AVI ");
+    const Case cases[] = {
+        { "empty", QByteArray(), false },
+        { "short header", QByteArray("RIFF\x10\0\0\0WAV", 11), false },
+        { "AVI form", wrongForm, false },
+        { "lowercase riff", QByteArray("riff") + riff(QByteArray()).mid(4), false },
+        { "cut inside a chunk header", riff(fmtChunk(1, 2, 44100, 16) + "dat"), true },
+        { "chunk size past the end", riff(fmtChunk(1, 2, 44100, 16) + QByteArray("data\xff\xff\xff\xff", 8)),
+            true },
+        { "fmt shorter than its header",
+            riff(chunk("fmt ", QByteArray("\x01\0\x02\0", 4)) + chunk("data", Samples)), true },
+        { "LIST too short for its type", riff(chunk("LIST", QByteArray("IN"))), true },
+    };
+    for (const Case& c : cases) {
+        const auto file = analyse(c.bytes);
+        EXPECT_EQ(file->Exists(), c.exists) << c.name;
+        EXPECT_EQ(file->LISTPosition, 0) << c.name;
+    }
+    const auto shortFmt
+        = analyse(riff(chunk("fmt ", QByteArray("\x01\0\x02\0", 4)) + chunk("data", Samples)));
+    EXPECT_EQ(shortFmt->Channels(), 1);
+    EXPECT_EQ(shortFmt->SampleRate(), 0u);
+    EXPECT_EQ(shortFmt->Duration(), 0u);
+}
+
+TEST(WAVFile, SecondLoadForgetsTheFirstFile)
+{
+    TDRVWAVFile file;
+    MemoryStream first(
+        riff(fmtChunk(1, 2, 44100, 16) + infoList(item("INAM", "a")) + chunk("data", Samples)));
+    file.LoadFromStream(first, QString(), 0);
+    EXPECT_GT(file.Duration() + file.Bitrate(), 0u);
+    MemoryStream second(QByteArray("not a wave file at all"));
+    file.LoadFromStream(second, QString(), 0);
+    EXPECT_FALSE(file.Exists());
+    EXPECT_EQ(file.LISTPosition, 0);
+    EXPECT_EQ(file.Bitrate(), 0u);
+    EXPECT_EQ(file.SampleRate(), 0u);
+}
+
+TEST(WAVFile, TemporaryNameOfLongPaths)
+{
+    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(QStringLiteral("/m/a.wav")), QStringLiteral("/m/a.wav~"));
+    const QString name255 = QStringLiteral("/") + QString(250, u'x') + QStringLiteral(".wav");
+    ASSERT_EQ(name255.size(), 255);
+    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name255), name255 + QLatin1Char('~'));
+    const QString name256 = name255 + QLatin1Char('v');
+    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name256), name255 + QLatin1Char('~'));
+}
+
+class WAVRewrite : public ::testing::Test {
+protected:
+    QString write(const QByteArray& bytes, const QString& name = QStringLiteral("t.wav"))
+    {
+        const QString path = dir.file(name);
+        EXPECT_TRUE(vlktest::writeFileBytes(path, bytes));
+        return path;
+    }
+    static TDRVWavTag& titled(TDRVWavTag& tag)
+    {
+        tag.SetContentByKey(QStringLiteral("INAM"), QStringLiteral("abc"));
+        tag.SetContentByKey(QStringLiteral("IART"), QStringLiteral("xy"));
+        return tag;
+    }
+    static QByteArray expectedList()
+    {
+        return QByteArray("LIST\x1c\0\0\0INFOINAM\x04\0\0\0abc\0IART\x03\0\0\0xy\0\0", 36);
+    }
+    vlktest::TempDir dir;
+};
+
+TEST_F(WAVRewrite, ReplacesTheListInItsPlaceAndKeepsTheChunksAfterIt)
+{
+    const QByteArray head = fmtChunk(1, 2, 8000, 16) + chunk("odd ", QByteArray("abc"));
+    const QByteArray tail = chunk("data", Samples) + chunk("junk", QByteArray("12345"));
+    const QString path = write(riff(head + infoList(item("ICMT", "old comment")) + tail));
+    TDRVWavTag tag;
+    TDRVWAVFile::SaveTag(path, titled(tag), true);
+    const QByteArray after = vlktest::readFileBytes(path);
+    EXPECT_EQ(after, riff(head + expectedList() + tail));
+    EXPECT_FALSE(QFile::exists(path + QLatin1Char('~')));
+}
+
+TEST_F(WAVRewrite, AppendsWhenThereWasNoListAndDeleteRemovesEveryList)
+{
+    const QByteArray body = fmtChunk(1, 2, 8000, 16) + chunk("data", Samples);
+    const QString path = write(riff(body));
+    TDRVWavTag tag;
+    TDRVWAVFile::SaveTag(path, titled(tag), true);
+    EXPECT_EQ(vlktest::readFileBytes(path), riff(body + expectedList()));
+
+    const QString two = write(
+        riff(infoList(item("INAM", "a")) + body + infoList(item("IART", "b"))), QStringLiteral("two.wav"));
+    TDRVWAVFile::DeleteTag(two, true);
+    EXPECT_EQ(vlktest::readFileBytes(two), riff(body));
+
+    TDRVWAVFile::DeleteTag(path, true);
+    EXPECT_EQ(vlktest::readFileBytes(path), riff(body));
+}
+
+TEST_F(WAVRewrite, OddLastChunkWithoutItsPadGetsOne)
+{
+    QByteArray bytes = riff(fmtChunk(1, 1, 8000, 8) + chunk("data", QByteArray("abcde")));
+    bytes.chop(1); // the pad byte
+    bytes.replace(4, 4, ByteEncode::uint32LE(quint32(bytes.size() - 8)));
+    const QString path = write(bytes);
+    TDRVWavTag tag;
+    TDRVWAVFile::SaveTag(path, titled(tag), true);
+    EXPECT_EQ(vlktest::readFileBytes(path),
+        riff(fmtChunk(1, 1, 8000, 8) + chunk("data", QByteArray("abcde")) + expectedList()));
+}
+
+TEST_F(WAVRewrite, RefusesFilesWhoseSizesDisagreeAndLeavesThemUntouched)
+{
+    const char* fixtures[] = { "riff-size-before-data.wav", "data-past-end.wav", "riff-size-unknown.wav",
+        "short-chunk-header.wav" };
+    for (const char* name : fixtures) {
+        const QByteArray original
+            = vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("wave/") + name));
+        ASSERT_FALSE(original.isEmpty()) << name;
+        const QString path = write(original, QLatin1String(name));
+        TDRVWavTag tag;
+        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << name;
+        EXPECT_THROW(TDRVWAVFile::DeleteTag(path, true), EVLKException) << name;
+        EXPECT_EQ(vlktest::readFileBytes(path), original) << name;
+        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << name;
+    }
+    const QString notWave = write("ID3 and then some mp3 bytes", QStringLiteral("n.wav"));
+    TDRVWavTag tag;
+    try {
+        TDRVWAVFile::SaveTag(notWave, titled(tag), true);
+        FAIL() << "a file that is no RIFF/WAVE must be refused";
+    } catch (const EVLKException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error writing WAV file"));
+    }
+    EXPECT_EQ(vlktest::readFileBytes(notWave), QByteArray("ID3 and then some mp3 bytes"));
+    EXPECT_THROW(TDRVWAVFile::DeleteTag(dir.file(QStringLiteral("missing.wav")), true), EVLKException);
+}
+
+TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
+{
+    const QString path
+        = write(vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("wave/info-item-past-list.wav"))));
+    TDRVWAVFile file;
+    TDRVWavTag tag;
+    loadTag(path, file, tag);
+    EXPECT_EQ(textOf(tag, "INAM"), QStringLiteral("ok"));
+    EXPECT_EQ(tag.FieldCount(), 1);
+    TDRVWAVFile::SaveTag(path, tag, true);
+    QByteArray samples;
+    for (int i = 0; i < 64; ++i)
+        samples.append(char(i));
+    EXPECT_TRUE(vlktest::readFileBytes(path).endsWith(chunk("data", samples)));
+}
+
+TEST_F(WAVRewrite, KeepsTheModificationTimeWhenAsked)
+{
+    const QByteArray body = fmtChunk(1, 2, 8000, 16) + chunk("data", Samples);
+    const QDateTime when(QDate(2015, 3, 7), QTime(10, 20, 30));
+    for (bool modify : { false, true }) {
+        const QString path = write(riff(body));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        TDRVWavTag tag;
+        TDRVWAVFile::SaveTag(path, titled(tag), modify);
+        const QDateTime now = QFileInfo(path).lastModified();
+        if (modify)
+            EXPECT_GT(now, when.addDays(1));
+        else
+            EXPECT_EQ(now, when);
+    }
+}
+
+TEST_F(WAVRewrite, LongPathWritesBesideUnderTheShortenedName)
+{
+    QString folder = dir.path();
+    while (folder.size() < 280)
+        folder += QStringLiteral("/") + QString(40, u'd');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/track.wav");
+    ASSERT_GE(path.size(), 256);
+    ASSERT_TRUE(vlktest::writeFileBytes(path, riff(fmtChunk(1, 2, 8000, 16) + chunk("data", Samples))));
+    TDRVWavTag tag;
+    TDRVWAVFile::SaveTag(path, titled(tag), true);
+    EXPECT_TRUE(vlktest::readFileBytes(path).endsWith(expectedList()));
+    EXPECT_FALSE(QFile::exists(path.left(path.size() - 1) + QLatin1Char('~')));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList(QStringLiteral("track.wav")));
+}
+
+// A real file from sox, checked with ffprobe after the rewrite.
+TEST_F(WAVRewrite, SoxToneGetsItsTagAndKeepsItsSamples)
+{
+    if (!vlktest::toolAvailable(QStringLiteral("sox")) || !vlktest::toolAvailable(QStringLiteral("ffprobe")))
+        GTEST_SKIP() << "sox and ffprobe are needed";
+    const QString path = dir.file(QStringLiteral("t.wav"));
+    const auto made = vlktest::runTool(QStringLiteral("sox"),
+        { QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+            QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+            QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("440") });
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    const QByteArray before = vlktest::readFileBytes(path);
+
+    TDRVWAVFile file;
+    TDRVWavTag tag;
+    loadTag(path, file, tag);
+    EXPECT_TRUE(file.Exists());
+    EXPECT_EQ(file.Duration(), 3u);
+    EXPECT_EQ(file.Bitrate(), 1411u);
+    EXPECT_EQ(file.SampleRate(), 44100u);
+    EXPECT_EQ(file.Channels(), 1);
+    EXPECT_EQ(file.BitsPerSample(), 16u);
+    EXPECT_EQ(file.ProfileName(), QStringLiteral("PCM/uncompressed"));
+    EXPECT_EQ(tag.FieldCount(), 0);
+
+    TDRVWAVFile::SaveTag(path, titled(tag), true);
+    const QByteArray after = vlktest::readFileBytes(path);
+    EXPECT_EQ(ByteView(after).uint32LE(4), quint32(after.size() - 8));
+    EXPECT_TRUE(after.endsWith(expectedList()));
+    EXPECT_EQ(after.left(before.size()).mid(8), before.mid(8)) << "every chunk before the list is unchanged";
+
+    const auto probe = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format_tags=title,artist"), QStringLiteral("-of"), QStringLiteral("default=nw=1"),
+            path });
+    ASSERT_EQ(probe.exitCode, 0) << probe.err.constData();
+    EXPECT_TRUE(probe.out.contains("TAG:title=abc")) << probe.out.constData();
+    EXPECT_TRUE(probe.out.contains("TAG:artist=xy")) << probe.out.constData();
+
+    const auto hash = [&](const QString& file) {
+        return vlktest::runTool(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-f"),
+                QStringLiteral("md5"), QStringLiteral("-") })
+            .out;
+    };
+    const QString original = write(before, QStringLiteral("original.wav"));
+    EXPECT_EQ(hash(path), hash(original));
+
+    TDRVWavTag reread;
+    loadTag(path, file, reread);
+    EXPECT_EQ(textOf(reread, "INAM"), QStringLiteral("abc"));
+    EXPECT_EQ(textOf(reread, "IART"), QStringLiteral("xy"));
+    EXPECT_EQ(file.LISTSize, 28u);
+}
+
+} // namespace
