@@ -211,6 +211,16 @@ def main():
         body = body[:4] + struct.pack("<I", len(body) - 8 + len(listchunk)) + body[8:] + listchunk
         put("riff_info", "info-after-data.wav", body)
         put("riff_info", "plain.wav", read(riff))
+
+        # WMA: a short file from ffmpeg and the crafted headers of the tests.
+        wma = os.path.join(tmp, "a.wma")
+        run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1:sample_rate=8000",
+            "-ac", "1", "-c:a", "wmav2", "-b:a", "32k", "-metadata", "title=T", "-metadata", "artist=A", wma)
+        put("asf_file", "ffmpeg.wma", read(wma))
+        fixtures = os.path.join(os.path.dirname(ROOT), "..", "tests", "fixtures", "asf")
+        for name in ("two-minutes-forty-eight.wma", "attributes-everywhere.wma", "object-count-unbounded.wma",
+                     "attribute-lengths-past-object.wma"):
+            put("asf_file", name, read(os.path.join(fixtures, name)))
     finally:
         shutil.rmtree(tmp)
 
