@@ -99,18 +99,24 @@ bool FileStream::open(const QString& path, Mode mode)
         break;
     }
     m_position = 0;
-    return m_file.open(flags);
+    m_readOnlySize = -1;
+    if (!m_file.open(flags))
+        return false;
+    if (mode == Mode::Read)
+        m_readOnlySize = m_file.size();
+    return true;
 }
 
 void FileStream::close()
 {
     m_file.close();
     m_position = 0;
+    m_readOnlySize = -1;
 }
 
 qint64 FileStream::read(char* data, qint64 count)
 {
-    if (!m_file.isOpen() || count <= 0 || m_position >= m_file.size())
+    if (!m_file.isOpen() || count <= 0 || m_position >= size())
         return 0;
     if (m_file.pos() != m_position && !m_file.seek(m_position))
         return 0;
@@ -138,7 +144,7 @@ qint64 FileStream::seek(qint64 offset, TSeekOrigin origin)
 {
     if (!m_file.isOpen())
         return 0;
-    m_position = targetPosition(offset, origin, m_position, m_file.size());
+    m_position = targetPosition(offset, origin, m_position, size());
     return m_position;
 }
 
@@ -149,7 +155,9 @@ qint64 FileStream::position() const
 
 qint64 FileStream::size() const
 {
-    return m_file.isOpen() ? m_file.size() : 0;
+    if (!m_file.isOpen())
+        return 0;
+    return m_readOnlySize >= 0 ? m_readOnlySize : m_file.size();
 }
 
 bool FileStream::setSize(qint64 newSize)

@@ -89,6 +89,9 @@ private:
     // must not fail back to 0, which would make a parser read the same bytes again forever.
     QFile m_file;
     qint64 m_position = 0;
+    // A file opened for reading only keeps the size it had when opened: parsers ask for the size
+    // before nearly every read, and asking the file system each time dominated the load of a file.
+    qint64 m_readOnlySize = -1;
 };
 
 // A stream over bytes in memory: the parsers' view of a de-unsynchronised frame, a picture held in

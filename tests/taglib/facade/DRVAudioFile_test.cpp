@@ -139,7 +139,7 @@ TEST(AudioFileKind, ExtensionTable)
         EXPECT_EQ(facade.DetectFileTypeByExtension(QString::fromLatin1(c.Name)), c.Kind) << c.Name;
 }
 
-TEST(AudioFileLoad, MissingFileRaisesAndUnopenableFileAnswersFalse)
+TEST(AudioFileLoad, MissingFileRaises)
 {
     vlktest::TempDir dir;
     TDRVAudioFile facade;
@@ -151,7 +151,12 @@ TEST(AudioFileLoad, MissingFileRaisesAndUnopenableFileAnswersFalse)
         EXPECT_EQ(e.message(), "File not found (" + missing + ")");
     }
     EXPECT_THROW(facade.LoadFromFile(dir.path()), EDRVAudioFile);
+}
 
+TEST(AudioFileLoad, UnopenableFileAnswersFalse)
+{
+    vlktest::TempDir dir;
+    TDRVAudioFile facade;
     const QString locked = dir.file("locked.mp3");
     ASSERT_TRUE(vlktest::writeFileBytes(locked, QByteArray(300, 'x')));
     QFile::setPermissions(locked, QFileDevice::Permissions());
