@@ -9,8 +9,40 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A picture's export line saves the picture into the temporary folder. Each fuzz process gets a
+// folder of its own, emptied after every input: otherwise every run leaves files in /tmp and the
+// search for a free "Copy (n) of" name grows slower with each input.
+std::string scratchFolder;
+
+void removeScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder, ignored);
+}
+
+void makeScratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vlk-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return;
+    scratchFolder = pattern;
+    setenv("TMPDIR", scratchFolder.c_str(), 1);
+    std::atexit(removeScratchFolder);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    if (scratchFolder.empty())
+        makeScratchFolder();
     // Parsers may ask Qt for the temporary folder or the locale, which wants an application object.
     // It is never destroyed (Qt keeps it reachable): at exit Qt's own globals may already be gone.
     if (!QCoreApplication::instance())
@@ -64,6 +96,15 @@ void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
 
 } // namespace
 
+void emptyScratchFolder()
+{
+    if (scratchFolder.empty())
+        return;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(scratchFolder, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
 void exerciseTag(TDRVAbstractTagClass& tag)
 {
     tolerate([&] {
@@ -91,6 +132,7 @@ void exerciseTag(TDRVAbstractTagClass& tag)
         tag.SaveToStream(out);
         sink = sink + out.size();
     });
+    emptyScratchFolder();
 }
 
 void exerciseFile(TDRVAbstractFile& file)

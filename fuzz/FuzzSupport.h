@@ -38,6 +38,9 @@ void tolerate(Step&& step)
 // broken as one that crashes while loading.
 void exerciseTag(TDRVAbstractTagClass& tag);
 
+// Removes what the last input made a parser write into the temporary folder.
+void emptyScratchFolder();
+
 // Reads everything an analyser offers after a load.
 void exerciseFile(TDRVAbstractFile& file);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -156,8 +157,11 @@ bool TDRVAudioFileMonkeyFile::ReadNewHeader(Stream& AStream, quint32& ASampleRat
     ABits = h.uint16LE(16);
     AChannels = h.uint16LE(18);
     ASampleRate = h.uint32LE(20);
-    if (totalFrames > 0)
-        FTotalSamples = qint64(blocksPerFrame) * (totalFrames - 1) + finalFrameBlocks;
+    // Both counts come from the file: their product fits only an unsigned 64-bit number.
+    if (totalFrames > 0) {
+        const quint64 samples = quint64(blocksPerFrame) * (totalFrames - 1) + finalFrameBlocks;
+        FTotalSamples = qint64(std::min<quint64>(samples, std::numeric_limits<qint64>::max()));
+    }
     return true;
 }
 
