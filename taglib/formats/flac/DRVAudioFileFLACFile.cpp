@@ -3,6 +3,7 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileTypes.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 #include "taglib/tags/vorbis/FileRewrite.h"
@@ -43,19 +44,6 @@ QByteArray headerBuffer(const QByteArray& ARead)
     QByteArray buffer = ARead.left(kHeaderBufferSize);
     buffer.append(QByteArray(kHeaderBufferSize - buffer.size(), '\0'));
     return buffer;
-}
-
-// Size of a leading ID3v2 tag from its 10-byte header (with its footer when flagged); 0 when the
-// stream does not begin with one or the size would run past the end.
-qint64 leadingID3v2Size(Stream& AStream)
-{
-    const ByteView header(readAt(AStream, 0, 10));
-    if (!header.startsWith("ID3") || header.size() < 10)
-        return 0;
-    qint64 size = qint64(header.synchSafeUInt32(6)) + 10;
-    if (header.at(5) & 0x10)
-        size += 10;
-    return size > AStream.size() ? 0 : size;
 }
 
 struct BlockHeader {
@@ -178,7 +166,14 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     FileStream original(AFilename, FileStream::Mode::Read);
     if (!original.isOpen())
         fail(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, original.errorString()));
-    const qint64 start = leadingID3v2Size(original);
+    int id3v2Size = 0;
+    {
+        // A leading ID3v2 tag is left behind: the new file begins with "fLaC".
+        TDRVAudioFileID3v2TagClass id3v2;
+        original.setPosition(0);
+        id3v2.ID3v2TagExists(original, id3v2Size);
+    }
+    const qint64 start = id3v2Size;
     const qint64 endLimit = std::max<qint64>(0, original.size() - (AHasID3v1 ? 128 : 0));
     const QString headerError = QStringLiteral("File %1 does not contain a valid FLAC header").arg(AFilename);
 

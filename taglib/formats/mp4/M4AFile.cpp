@@ -339,15 +339,16 @@ bool TM4ASTCOAtom::LoadFromStream(Stream& AStream)
         Size = 16;
         return false;
     }
-    const quint64 bodyStart = quint64(HeaderSize) + 8;
-    const qint64 room = Size > bodyStart ? qint64(std::min<quint64>(Size - bodyStart, quint64(AStream.remaining())))
-                                         : 0;
-    const qint64 count = std::min<qint64>(claimed, room / width);
     if (claimed > MaxChunkOffsetEntries) {
         qCDebug(lcM4A) << "chunk offset table of" << claimed << "entries not read";
         Size = 16;
         return false;
     }
+    // Entries are read only as far as the atom and the stream reach.
+    const quint64 bodyStart = quint64(HeaderSize) + 8;
+    const qint64 room = Size > bodyStart ? qint64(std::min<quint64>(Size - bodyStart, quint64(AStream.remaining())))
+                                         : 0;
+    const qint64 count = std::min<qint64>(claimed, room / width);
     const ByteView entries(AStream.read(count * width));
     FEntries.resize(std::size_t(entries.size() / width));
     for (std::size_t i = 0; i < FEntries.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 
 #include <QFile>
 
@@ -237,6 +238,17 @@ void TDRVAPE2ImageField::SaveToStream(Stream& AStream)
     AStream.write(description);
     AStream.write(QByteArray(1, '\0'));
     AStream.write(FPictureData.left(qsizetype(FPictureSize)));
+}
+
+void TDRVAPE2ImageField::AssignFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
+{
+    FPictureType = APIC.PictureType() < APEv2PictureNames().size() ? APIC.PictureType() : 0;
+    SetKey(APEv2PictureNames().at(FPictureType));
+    FImageDescription = APIC.Description();
+    MemoryStream picture;
+    APIC.SavePictureToStream(picture);
+    FPictureData = picture.bytes();
+    FPictureSize = quint32(FPictureData.size());
 }
 
 QString TDRVAPE2ImageField::PictureKind() const

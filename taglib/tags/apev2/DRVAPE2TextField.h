@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDRVID3v2AttachedPictureField;
+
 // The item names under which APEv2 tags keep pictures, by picture type 0 to 20.
 const QStringList& APEv2PictureNames();
 // The picture type a key names (compared ignoring case); -1 when it names none.
@@ -72,6 +74,9 @@ public:
     void SaveToStream(Stream& AStream) override;
     QString ToXML() const override { return QString(); }
 
+    // Takes type, description and picture bytes of an ID3v2 picture; a type above 20, which no
+    // item name stands for, becomes 0 ("Other").
+    void AssignFromAPIC(const TDRVID3v2AttachedPictureField& APIC);
     // Writes the picture to a new file in APath and answers its path; "" for a picture that is
     // neither JPEG nor PNG, which is then not written.
     QString SavePictureToFilename(

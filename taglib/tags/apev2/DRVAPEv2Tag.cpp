@@ -1,5 +1,6 @@
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 
+#include "foundation/AnsiCodePage.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/tags/apev2/APEv2TagIterator.h"
@@ -219,13 +220,23 @@ void TDRVAPEv2Tag::SetContentByKey(const QString& AKey, const QString& AValue)
 {
     TDRVAbstractTagField* field = FindField(AKey);
     if (!field) {
-        auto text = std::make_unique<TDRVAPE2TextField>(AKey);
+        // Keys are 8-bit text on disc; the new item holds the key as it will be written.
+        auto text = std::make_unique<TDRVAPE2TextField>(ansiToUnicode(unicodeToAnsi(AKey)));
         text->SetValue(AValue);
         FTagList->add(text.release());
         return;
     }
     if (auto* text = dynamic_cast<TDRVAPE2TextField*>(field))
         text->SetValue(AValue);
+}
+
+void TDRVAPEv2Tag::AddPictureFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
+{
+    auto image = std::make_unique<TDRVAPE2ImageField>(QString());
+    image->AssignFromAPIC(APIC);
+    TDRVAPE2ImageField* raw = image.release();
+    FTagList->add(raw);
+    APEv2Iterator()->AddAPICFrame(raw);
 }
 
 void TDRVAPEv2Tag::Clear()

@@ -7,6 +7,7 @@
 
 class TAPEv2TagIterator;
 class TDRVAudioFileAPEv2PropertyGetter;
+class TDRVID3v2AttachedPictureField;
 
 // An APEv2 tag: a 32-byte header, the items, a 32-byte footer. It is read backwards from where it
 // ends (the end of the file less any Lyrics3 and ID3v1 tags behind it) and always written whole,
@@ -42,6 +43,8 @@ public:
     TDRVAudioFileTrackRecord GetCD() const;
     // Sets the first item of that key (a picture item is left alone) or appends a text item.
     void SetContentByKey(const QString& AKey, const QString& AValue);
+    // Appends a picture item made from an ID3v2 picture.
+    void AddPictureFromAPIC(const TDRVID3v2AttachedPictureField& APIC);
     // Empties every text item's value; pictures stay.
     void Clear();
 

@@ -24,6 +24,7 @@ constexpr qint64 kMaxUnsynchronisedTagBody = qint64(64) << 20;
 // Frames of an unlisted ID beyond this are taken for a damaged size.
 constexpr qint64 kMaxUnknownFrameSize = 128 * 1024;
 constexpr qint64 kMaxExperimentalFrameSize = 1024 * 1024;
+constexpr qint64 kMaxTagSize = (qint64(1) << 28) - 1;
 
 const quint8 kRatingSteps[] = { 25, 51, 76, 102, 127, 153, 178, 204, 229, 255 };
 
@@ -916,13 +917,15 @@ void TDRVAudioFileID3v2TagClass::SaveToStream(Stream& AStream)
             frame->SaveToStream(AStream, FID3v2TagModes);
     }
     const qint64 written = AStream.position() - tagStart;
+    // A tag cannot state more than a sync-safe size holds.
+    const qint64 padding = qMin<qint64>(FPaddingSize, kMaxTagSize);
     FEmptyTagWritten = written == 10;
     if (FEmptyTagWritten) {
         // Only the header: it must not claim frame bytes that do not follow.
         FID3v2Header.Update(0, FID3v2TagModes);
-    } else if (written < qint64(FPaddingSize)) {
-        FID3v2Header.Update(int(FPaddingSize), FID3v2TagModes);
-        AStream.write(QByteArray(qsizetype(FPaddingSize - written + 10), '\0'));
+    } else if (written < padding) {
+        FID3v2Header.Update(int(padding), FID3v2TagModes);
+        AStream.write(QByteArray(qsizetype(padding - written + 10), '\0'));
     } else {
         FID3v2Header.Update(int(written - 10), FID3v2TagModes);
     }

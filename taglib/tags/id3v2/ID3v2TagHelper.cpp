@@ -6,8 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
-#include <string_view>
+#include <iterator>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/tags/genres/GenreObject.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/mp4/DRVM4ATextField.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
 
@@ -126,7 +127,8 @@ void TM4ATag::LoadFromStream(Stream* AStream, const QString& /*AFilename*/, qint
     // Nothing inside the tag is read beyond the meta atom or the end of the stream.
     const qint64 metaEnd = std::min(meta.EndOffset(), AStream->size());
     const auto fits = [&](const TM4AAtom& atom) {
-        return atom.Size >= quint64(atom.HeaderSize) && atom.Size <= quint64(metaEnd - atom.Offset);
+        return atom.Offset <= metaEnd && atom.Size >= quint64(atom.HeaderSize)
+            && atom.Size <= quint64(metaEnd - atom.Offset);
     };
     AStream->seek(meta.Offset + meta.HeaderSize + 4, TSeekOrigin::soBeginning);
 
@@ -341,6 +343,25 @@ void TM4ATag::SetCustomContentByKey(const QString& AKey, const QString& AValue)
     item->SetNamespace(QStringLiteral("com.apple.iTunes"));
     item->SetDescription(AKey);
     item->SetContent(AValue);
+    FTagList->add(item);
+}
+
+void TM4ATag::SetPictureContentByKey(const QString& AKey, const TDRVID3v2AttachedPictureField* AValue)
+{
+    if (!AValue)
+        return;
+    MemoryStream bytes;
+    AValue->SavePictureToStream(bytes);
+    bytes.seek(0, TSeekOrigin::soBeginning);
+    auto picture = std::make_unique<TPictureDataAtom>();
+    picture->LoadPictureFromStream(bytes);
+    const QString& mime = AValue->MIMEType();
+    if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/jpg"))
+        picture->SetPictureType(TPictureDataAtom::PictureTypeJPEG);
+    else if (mime == QLatin1String("image/png"))
+        picture->SetPictureType(TPictureDataAtom::PictureTypePNG);
+    auto* item = new TDRVM4APictureContainerAtom(AKey, true);
+    item->AddPicture(std::move(picture));
     FTagList->add(item);
 }
 

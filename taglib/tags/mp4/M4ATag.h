@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class TDRVID3v2AttachedPictureField;
 class TM4ATagIterator;
 
 // The tag of an MP4 file: the items of the "ilst" atom inside a "meta" atom. It reads them from
@@ -48,6 +49,9 @@ public:
     void SetTrackContentByKey(const QString& AKey, const TDRVAudioFileTrackRecord& AValue);
     // A "----" item in the "com.apple.iTunes" namespace with AKey as its description.
     void SetCustomContentByKey(const QString& AKey, const QString& AValue);
+    // A picture item holding a copy of an ID3v2 picture; JPEG and PNG by their exact MIME types,
+    // any other picture with data type 0.
+    void SetPictureContentByKey(const QString& AKey, const TDRVID3v2AttachedPictureField* AValue);
 
     // Index of the first item whose key equals AName exactly, -1 when none.
     int IndexOfField(const QString& AName) const;

@@ -323,6 +323,14 @@ void TDRVAudioFileVorbisCommentTag::LoadPictures(Stream& AStream, const TInteger
     }
 }
 
+void TDRVAudioFileVorbisCommentTag::AddPictureFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
+{
+    auto picture = std::make_unique<TFLACPicture>();
+    picture->AssignFromAPIC(APIC);
+    VorbisIterator()->AddAPICFrame(picture.get());
+    FTagList->add(picture.release());
+}
+
 void TDRVAudioFileVorbisCommentTag::SavePicturesToStream(Stream& AStream) const
 {
     for (int i = 0; i < VorbisIterator()->APICCount(); ++i)

@@ -9,6 +9,7 @@ class TDRVVorbisCommentField;
 class TFLACPicture;
 class TIntegerList;
 class TVorbisCommentTagIterator;
+class TDRVID3v2AttachedPictureField;
 
 // The Vorbis comment tag of Ogg Vorbis and FLAC files: a vendor text and KEY=value comments, plus
 // the FLAC pictures of the file. Older keys of the system are renamed on reading, repeated keys are
@@ -53,6 +54,7 @@ public:
     void ClearVorbisTag(bool APreserveReplayGain);
     // Reads a PICTURE block body at each position; a picture that cannot be read raises.
     void LoadPictures(Stream& AStream, const TIntegerList& AOffsets);
+    void AddPictureFromAPIC(const TDRVID3v2AttachedPictureField& APIC);
     void SavePicturesToStream(Stream& AStream) const;
 
     // Rereads every comment of an Ogg Vorbis file through the comment editor; an unreadable file

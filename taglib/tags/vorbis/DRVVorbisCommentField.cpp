@@ -1,11 +1,16 @@
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 
+#include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/DRVAudioFileTypes.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
+#include "taglib/tags/id3v2/PictureGeometry.h"
 #include "taglib/tags/vorbis/VorbisText.h"
+
+#include <QFile>
 
 #include <array>
 
@@ -264,4 +269,64 @@ void TFLACPicture::SetPicture(quint32 APictureType, const QString& AMIME, const 
     FHeight = AHeight;
     FColorDepth = AColorDepth;
     FColorsUsed = AColorsUsed;
+}
+
+QString TFLACPicture::FileType() const
+{
+    const QString mime = FMIME.toLower();
+    if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/jpg"))
+        return QStringLiteral("jpg");
+    if (mime == QLatin1String("image/bitmap") || mime == QLatin1String("image/bmp"))
+        return QStringLiteral("bmp");
+    if (mime == QLatin1String("image/png"))
+        return QStringLiteral("png");
+    if (mime == QLatin1String("image/gif"))
+        return QStringLiteral("gif");
+    if (mime == QLatin1String("image/ico"))
+        return QStringLiteral("ico");
+    return {};
+}
+
+QString TFLACPicture::PictureTypeDisplay() const
+{
+    // Types beyond a byte are no picture type at all: they read as "Other" like any above 20.
+    return TDRVID3v2AttachedPictureField::GetPictureTypeDisplay(quint8(std::min<quint32>(FPictureType, 255)));
+}
+
+void TFLACPicture::AssignFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
+{
+    QString mime = APIC.MIMEType();
+    if (mime == QLatin1String("image/jpg"))
+        mime = QStringLiteral("image/jpeg");
+    MemoryStream bytes;
+    APIC.SavePictureToStream(bytes);
+    SetPicture(APIC.PictureType(), mime, APIC.Description(), bytes.bytes());
+    const QString type = FileType();
+    if (type == QLatin1String("jpg") || type == QLatin1String("png") || type == QLatin1String("bmp")) {
+        // A picture that cannot be decoded keeps zeros rather than stopping the whole tag.
+        const TPictureGeometry geometry = ReadPictureGeometry(FPictureData, type);
+        FWidth = geometry.Width;
+        FHeight = geometry.Height;
+        FColorDepth = geometry.ColourDepth;
+    }
+}
+
+QString TFLACPicture::SavePictureToFilename(
+    const QString& APath, int AIndex, bool ARename, bool AGUIDName, const QString& APrefix) const
+{
+    QString name = FDescription;
+    if (name.isEmpty())
+        name = AGUIDName ? TDRVClassHelper::GetNewGUID() : QStringLiteral("No Description. (Index %1)").arg(AIndex + 1);
+    name = TDRVAudioFileHelper::RenameFileRemoveIllegalChars(name);
+    for (const QChar c : { QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':') })
+        name.replace(c, QLatin1Char('_'));
+    // The extension goes on the name too, so that a dot inside the description is not taken for one.
+    const QString extension = QLatin1Char('.') + FileType();
+    QString file = TDRVClassHelper::GetUniqueFilename(APath, name + extension, extension, APrefix);
+    if (ARename)
+        file = TDRVAudioFileHelper::RenameFileRemoveIllegalChars(file);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(FPictureData) != FPictureData.size())
+        throw EVLKException(QStringLiteral("Cannot create file \"%1\". %2").arg(file, out.errorString()));
+    return file;
 }

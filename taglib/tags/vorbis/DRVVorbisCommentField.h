@@ -6,6 +6,7 @@
 #include <QString>
 
 class Stream;
+class TDRVID3v2AttachedPictureField;
 
 // One Vorbis comment, KEY=value: the key as read, trimmed and upper-cased; the value as UTF-8 text.
 class TDRVVorbisCommentField : public TDRVAbstractTextField {
@@ -64,6 +65,15 @@ public:
     // EDRVAudioFile when any length runs past the end of the stream.
     void LoadFromStream(Stream& AStream, qint64 AOffset);
     void SavePictureToStream(Stream& AStream) const;
+    // Fills the picture from an ID3v2 picture frame; its size and depth are decoded from the bytes.
+    void AssignFromAPIC(const TDRVID3v2AttachedPictureField& APIC);
+    // Writes the picture bytes to a new file in APath named after the description (or a GUID, or
+    // "No Description. (Index n)") and answers its full name; raises when it cannot be created.
+    QString SavePictureToFilename(
+        const QString& APath, int AIndex, bool ARename, bool AGUIDName, const QString& APrefix) const;
+    QString PictureTypeDisplay() const;
+    // "jpg", "bmp", "png", "gif" or "ico" from the MIME type; empty for any other.
+    QString FileType() const;
 
     const QByteArray& PictureData() const { return FPictureData; }
     quint32 PictureType() const { return FPictureType; }

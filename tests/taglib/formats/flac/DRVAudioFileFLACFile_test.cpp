@@ -3,11 +3,13 @@
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
@@ -171,6 +173,27 @@ TEST_F(FlacFiles, StreamInfoAloneGetsACommentBlockFlaggedLast)
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=New" }));
 }
 
+TEST_F(FlacFiles, PictureFromID3v2BringsPadding)
+{
+    const QString path = dir.file("apic.flac");
+    ASSERT_TRUE(makeFlac(path, 1, { "--no-padding" }));
+    Analysis a = analyse(path);
+    ASSERT_FALSE(a.file->HasPadding());
+    TDRVID3v2AttachedPictureField frame(QStringLiteral("APIC"), true);
+    frame.SetMIMEType("image/png");
+    frame.SetPictureType(3);
+    frame.LoadPictureFromFile(makePicture());
+    a.tag->AddPictureFromAPIC(frame);
+    save(a, path);
+    bool lastRight = false;
+    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PICTURE", "PADDING", "SEEKTABLE" }));
+    EXPECT_TRUE(lastRight);
+    EXPECT_TRUE(flacTestPasses(path));
+    const QString listing = QString::fromUtf8(vlktest::runTool("metaflac", { "--list", "--block-type=PICTURE", path }).out);
+    EXPECT_TRUE(listing.contains("width: 16")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("height: 8"));
+}
+
 TEST_F(FlacFiles, PictureBeforeStreamInfoIsReadAndNotCarriedOver)
 {
     const QString path = dir.file("c.flac");
@@ -250,6 +273,26 @@ TEST_F(FlacFiles, ReadOnlyFileIsRewritten)
     save(a, path);
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=ro" }));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(FlacFiles, LastWriteTimeIsKeptOnlyWhenAsked)
+{
+    const QString path = dir.file("time.flac");
+    ASSERT_TRUE(makeFlac(path, 1));
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    auto setTime = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    setTime();
+    Analysis a = analyse(path);
+    a.file->SaveTag(path, a.tag.get(), false, a.file->HasPadding(), a.file->HasPictures(),
+        a.file->HasUnknownBlocks(), a.file->RawDataStart(), a.file->NumberOfUnknownBlocks(), false);
+    EXPECT_LE(std::abs(QFileInfo(path).lastModified().secsTo(old)), 2);
+    setTime();
+    save(a, path);
+    EXPECT_GT(std::abs(QFileInfo(path).lastModified().secsTo(old)), 3600);
 }
 
 QByteArray streamInfo(quint32 rate, int channels, int bits, qint64 samples)

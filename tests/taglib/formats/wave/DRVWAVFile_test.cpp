@@ -373,4 +373,34 @@ TEST_F(WAVRewrite, SoxToneGetsItsTagAndKeepsItsSamples)
     EXPECT_EQ(file.LISTSize, 28u);
 }
 
+TEST(WAVFile, CutOrScrambledFilesNeverCrash)
+{
+    const QByteArray whole = riff(fmtChunk(1, 2, 8000, 16) + chunk("odd ", QByteArray("abc"))
+        + infoList(item("INAM", "title") + item("IART", "artist") + item("ICMT", ""))
+        + chunk("data", Samples));
+    QList<QByteArray> variants;
+    for (qint64 length = 0; length < whole.size(); ++length)
+        variants << whole.left(length);
+    quint32 seed = 777;
+    for (int round = 0; round < 500; ++round) {
+        QByteArray scrambled = whole;
+        for (int flip = 0; flip < 3; ++flip) {
+            seed = seed * 1103515245u + 12345u;
+            scrambled[qsizetype((seed >> 8) % quint32(scrambled.size()))] = char(seed >> 24);
+        }
+        variants << scrambled;
+    }
+    for (const QByteArray& bytes : std::as_const(variants)) {
+        TDRVWAVFile file;
+        MemoryStream in(bytes);
+        file.LoadFromStream(in, QString(), 0);
+        if (file.LISTPosition == 0)
+            continue;
+        TDRVWavTag tag;
+        tag.SetLISTSize(file.LISTSize);
+        tag.LoadFromStream(&in, QString(), file.LISTPosition, TSeekOrigin::soBeginning);
+        EXPECT_LE(tag.EndPosition(), qint64(bytes.size()));
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "ApeTestBytes.h"
 #include "support/test_support.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -214,6 +215,45 @@ TEST(APE2ImageField, SavePictureToFilename)
     const int before = int(QDir(dir.path()).entryList(QDir::Files).size());
     EXPECT_EQ(gif->SavePictureToFilename(dir.path(), 0, false, false, QString()), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), before);
+}
+
+std::unique_ptr<TDRVID3v2AttachedPictureField> id3Picture(quint8 AType, const QString& ADescription, const QByteArray& AData)
+{
+    auto apic = std::make_unique<TDRVID3v2AttachedPictureField>(QStringLiteral("APIC"), true);
+    apic->SetMIMEType(QStringLiteral("image/png"));
+    apic->SetPictureType(AType);
+    apic->SetDescription(ADescription);
+    MemoryStream data(AData);
+    apic->LoadPictureFromStream(data);
+    return apic;
+}
+
+TEST(APE2ImageField, TakesAnID3v2Picture)
+{
+    TDRVAPE2ImageField field;
+    field.AssignFromAPIC(*id3Picture(3, QStringLiteral("front"), apetest::png(200)));
+    EXPECT_EQ(field.Key(), "Cover Art (Front)");
+    EXPECT_EQ(field.PictureType(), 3);
+    EXPECT_EQ(field.ImageDescription(), "front");
+    EXPECT_EQ(field.PictureSize(), 200u);
+    EXPECT_EQ(field.PictureData(), apetest::png(200));
+    EXPECT_EQ(field.MIME(), "Image/png");
+
+    MemoryStream out;
+    field.SaveToStream(out);
+    EXPECT_EQ(out.bytes(), item("Cover Art (Front)", "front" + QByteArray(1, '\0') + apetest::png(200), 2));
+}
+
+// A type no item name stands for is kept as "Other" instead of failing the whole tag.
+TEST(APE2ImageField, UnnamedPictureTypesBecomeOther)
+{
+    for (const quint8 type : { quint8(20), quint8(21), quint8(255) }) {
+        TDRVAPE2ImageField field;
+        field.AssignFromAPIC(*id3Picture(type, QString(), apetest::jpeg()));
+        const int expected = type == 20 ? 20 : 0;
+        EXPECT_EQ(field.PictureType(), expected) << int(type);
+        EXPECT_EQ(field.Key(), APEv2PictureNames().at(expected));
+    }
 }
 
 TEST(APE2PictureNames, LookupIgnoresCase)

@@ -6,6 +6,7 @@
 #include "taglib/tags/apev2/APEv2TagIterator.h"
 #include "foundation/IntegerList.h"
 #include "taglib/tags/apev2/DRVAPE2TextField.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,13 @@ TEST(APEv2Tag, MutagenReadsWhatWeWrite)
     apeTag.SetContentByKey("Genre", "Rock");
     apeTag.SetContentByKey("Title", QStringLiteral("Ünïcödé"));
     apeTag.SetContentByKey("ReleaseType", "0");
+    TDRVID3v2AttachedPictureField apic(QStringLiteral("APIC"), true);
+    apic.SetPictureType(4);
+    apic.SetDescription(QStringLiteral("back"));
+    MemoryStream picture(apetest::jpeg('\xE1', 100));
+    apic.LoadPictureFromStream(picture);
+    apeTag.AddPictureFromAPIC(apic);
+    ASSERT_EQ(apeTag.APEv2Iterator()->APICCount(), 1);
     ASSERT_TRUE(vlktest::writeFileBytes(path, Audio + save(apeTag)));
 
     const vlktest::ToolResult r = vlktest::runTool("/usr/bin/python3",
@@ -63,12 +71,16 @@ TEST(APEv2Tag, MutagenReadsWhatWeWrite)
             "import sys\n"
             "from mutagen.apev2 import APEv2\n"
             "t = APEv2(sys.argv[1])\n"
-            "for k in sorted(t.keys()): sys.stdout.buffer.write((k + '=' + str(t[k]) + '\\n').encode('utf-8'))\n",
+            "for k in sorted(t.keys()):\n"
+            "    v = t[k]\n"
+            "    text = str(v) if v.kind == 0 else 'binary %d %s' % (len(v.value), v.value[:5].hex())\n"
+            "    sys.stdout.buffer.write((k + '=' + text + '\\n').encode('utf-8'))\n",
             path });
     if (r.exitCode != 0 && r.err.contains("No module named"))
         GTEST_SKIP() << "python3-mutagen missing";
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("Genre=Rock\nTitle=Ünïcödé\n"));
+    EXPECT_EQ(QString::fromUtf8(r.out),
+        QStringLiteral("Cover Art (Back)=binary 105 6261636b00\nGenre=Rock\nTitle=Ünïcödé\n"));
 }
 
 TEST(APEv2Tag, ReadsWhatMutagenWrites)
@@ -284,6 +296,14 @@ TEST(APEv2Tag, LookupsAndSetters)
     EXPECT_EQ(apeTag.APEv2Iterator()->APICCount(), 1);
     const QByteArray saved = save(apeTag);
     EXPECT_EQ(ByteView(saved).uint32LE(16), 1u) << "only the picture is left to write";
+}
+
+TEST(APEv2Tag, NewKeysAreWrittenAs8BitText)
+{
+    TDRVAPEv2Tag apeTag;
+    apeTag.SetContentByKey(QStringLiteral("Schlüssel"), "v");
+    EXPECT_EQ(apeTag.TagList()->at(0)->Key(), QStringLiteral("Schlüssel"));
+    EXPECT_EQ(save(apeTag).mid(32, 19), item("Schl\xFCssel", "v"));
 }
 
 TEST(APEv2Tag, SavingNothingWritesAnEmptyTag)

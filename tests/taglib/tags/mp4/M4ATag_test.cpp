@@ -3,6 +3,7 @@
 #include "taglib/M4ATestFiles.h"
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/mp4/DRVM4ATextField.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
 
@@ -244,6 +245,23 @@ TEST(M4ATag, PrepareForSaveRemovesTheItemsAWriterReplaces)
     loadMeta(again, saved(tag));
     EXPECT_EQ(keys(again), QStringList({ "also", Nam, "----" }));
     EXPECT_EQ(content(again, Nam), QStringLiteral("New"));
+}
+
+TEST(M4ATag, PicturesComeFromID3v2Pictures)
+{
+    const QByteArray bytes = QByteArray(70, 'p');
+    const std::pair<QString, quint32> cases[] = { { "image/jpeg", 13 }, { "image/jpg", 13 }, { "image/png", 14 },
+        { "image/PNG", 0 }, { "image/gif", 0 } };
+    for (const auto& [mime, type] : cases) {
+        TDRVID3v2AttachedPictureField apic(QStringLiteral("APIC"), true);
+        apic.SetMIMEType(mime);
+        MemoryStream source(bytes);
+        apic.LoadPictureFromStream(source);
+        TM4ATag tag;
+        tag.SetPictureContentByKey(QStringLiteral("covr"), &apic);
+        tag.SetPictureContentByKey(QStringLiteral("covr"), nullptr);
+        EXPECT_EQ(savedItems(tag), atom("covr", data(type, bytes))) << mime.toStdString();
+    }
 }
 
 TEST(M4ATag, RemoveFieldAndIndexOfFieldCompareExactly)

@@ -240,3 +240,24 @@ TEST_F(VorbisTagOggFiles, PlaceholderRewriteOfANonOggFileRaisesAndLeavesIt)
 }
 
 } // namespace
+
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
+
+namespace {
+
+TEST(VorbisTagPictures, PictureFromID3v2JoinsBothLists)
+{
+    TDRVID3v2AttachedPictureField frame(QStringLiteral("APIC"), true);
+    frame.SetMIMEType(QStringLiteral("image/png"));
+    frame.SetPictureType(4);
+    MemoryStream bytes(QByteArray(80, 'b'));
+    frame.LoadPictureFromStream(bytes);
+    auto tag = loadTag({ "TITLE=T" });
+    tag->AddPictureFromAPIC(frame);
+    ASSERT_EQ(tag->VorbisIterator()->APICCount(), 1);
+    EXPECT_EQ(tag->VorbisIterator()->GetAPIC(0)->PictureType(), 4u);
+    EXPECT_EQ(tag->TagList()->count(), 2);
+    EXPECT_TRUE(tag->HasPictures());
+}
+
+} // namespace

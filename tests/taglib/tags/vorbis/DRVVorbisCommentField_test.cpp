@@ -197,3 +197,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommentXml,
             "  <TagField name=\"V2_SUBTRACKS\" description=\"\"><st n=\"1\"/></TagField>" }));
 
 } // namespace
+
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+QByteArray encodedImage(const char* format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+TEST(FLACPictureFromID3v2, TakesTheFrameAndDecodesItsSize)
+{
+    TDRVID3v2AttachedPictureField frame(QStringLiteral("APIC"), true);
+    frame.SetMIMEType(QStringLiteral("image/jpg"));
+    frame.SetPictureType(3);
+    frame.SetDescription(QStringLiteral("Caf\u00e9"));
+    MemoryStream jpeg(encodedImage("JPEG", 40, 30));
+    frame.LoadPictureFromStream(jpeg);
+
+    TFLACPicture picture;
+    picture.AssignFromAPIC(frame);
+    EXPECT_EQ(picture.MIME(), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(picture.MIMESize(), 10u);
+    EXPECT_EQ(picture.Description(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(picture.DescriptionSize(), 5u);
+    EXPECT_EQ(picture.PictureData(), jpeg.bytes());
+    EXPECT_EQ(picture.PictureSize(), quint32(jpeg.size()));
+    EXPECT_EQ(picture.Width(), 40u);
+    EXPECT_EQ(picture.Height(), 30u);
+    EXPECT_EQ(picture.ColorDepth(), 24u);
+    EXPECT_EQ(picture.PictureTypeDisplay(), QStringLiteral("Cover (front)"));
+
+    frame.SetMIMEType(QStringLiteral("image/png"));
+    MemoryStream png(encodedImage("PNG", 7, 5));
+    frame.LoadPictureFromStream(png);
+    picture.AssignFromAPIC(frame);
+    EXPECT_EQ(picture.Width(), 7u);
+    EXPECT_EQ(picture.Height(), 5u);
+
+    // Damaged bytes and unknown kinds keep zeros.
+    frame.SetMIMEType(QStringLiteral("image/gif"));
+    picture.AssignFromAPIC(frame);
+    EXPECT_EQ(picture.Width(), 0u);
+    frame.SetMIMEType(QStringLiteral("image/jpeg"));
+    MemoryStream junk(QByteArray(100, '\xff'));
+    frame.LoadPictureFromStream(junk);
+    picture.AssignFromAPIC(frame);
+    EXPECT_EQ(picture.Width(), 0u);
+}
+
+TEST(FLACPictureFromID3v2, TypeNamesBeyondTheTableAreOther)
+{
+    TFLACPicture picture;
+    picture.SetPicture(300, QStringLiteral("image/png"), QString(), QByteArray(1, 'x'));
+    EXPECT_EQ(picture.PictureTypeDisplay(), QStringLiteral("Other"));
+}
+
+struct ExportCase {
+    const char* description;
+    const char* mime;
+    bool guidName;
+    const char* expectedName;
+};
+
+class PictureExport : public ::testing::TestWithParam<ExportCase> { };
+
+TEST_P(PictureExport, NamesTheFileAfterTheDescription)
+{
+    const ExportCase& c = GetParam();
+    vlktest::TempDir dir;
+    TFLACPicture picture;
+    picture.SetPicture(3, QString::fromLatin1(c.mime), QString::fromUtf8(c.description), QByteArray(70, 'p'));
+    const QString file = picture.SavePictureToFilename(dir.path() + "/", 0, false, c.guidName, QString());
+    EXPECT_EQ(vlktest::readFileBytes(file), QByteArray(70, 'p'));
+    if (c.expectedName)
+        EXPECT_EQ(QFileInfo(file).fileName(), QString::fromUtf8(c.expectedName));
+    else
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith('{')) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(dir.path()).absolutePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureExport,
+    ::testing::Values(ExportCase { "", "image/png", false, "No Description. (Index 1).png" },
+        ExportCase { "a/b:c", "image/jpeg", false, "a_b_c.jpg" }, ExportCase { "", "image/png", true, nullptr },
+        ExportCase { "front", "application/x-what", false, "front." }));
+
+} // namespace

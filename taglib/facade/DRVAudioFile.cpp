@@ -1,0 +1,449 @@
+#include "taglib/facade/DRVAudioFile.h"
+
+#include "taglib/formats/aac/DRVAACFile.h"
+#include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
+#include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+#include "taglib/formats/flac/DRVAudioFileFLACFile.h"
+#include "taglib/formats/mp4/M4AFile.h"
+#include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
+#include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
+#include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
+#include "taglib/formats/unknown/DRVAudioFileUnknownFile.h"
+#include "taglib/formats/wave/DRVWAVFile.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/apev2/APEv2TagIterator.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/tags/mp4/M4ATag.h"
+#include "taglib/tags/mp4/M4ATagIterator.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
+
+#include <QFileInfo>
+
+using FT = TDRVAudioFileFileTypes;
+
+TDRVAudioFile::TDRVAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool ASaveTrueID3v24)
+    : FGiveAPE2Priority(AGiveAPE2Priority)
+    , FFastScanID3v2(AFastScanID3v2)
+    , FSaveTrueID3v24(ASaveTrueID3v24)
+    , FFLACFile(std::make_unique<TDRVAudioFileFLACFile>())
+    , FMPEGFile(std::make_unique<TDRVAudioFileMPEGFile>())
+    , FMPCFile(std::make_unique<TDRVAudioFileMPCFile>())
+    , FOGGFile(std::make_unique<TDRVAudioFileOGGVorbisFile>())
+    , FM4AFile(std::make_unique<TM4AFile>())
+    , FMonkeyFile(std::make_unique<TDRVAudioFileMonkeyFile>())
+    , FWavePackFile(std::make_unique<TDRVAudioFileWavePackFile>())
+    , FUnknownFile(std::make_unique<TDRVAudioFileUnknownFile>())
+    , FWAVFile(std::make_unique<TDRVWAVFile>())
+    , FAACFile(std::make_unique<TDRVAACFile>())
+    , FID3v1Tag(std::make_unique<TDRVID3v1Tag>())
+    , FID3v2Tag(std::make_unique<TDRVAudioFileID3v2TagClass>())
+    , FAPEv2Tag(std::make_unique<TDRVAPEv2Tag>())
+    , FLyrics3Tag(std::make_unique<TDRVLyrics3v2Tag>())
+    , FVorbisTag(std::make_unique<TDRVAudioFileVorbisCommentTag>())
+    , FM4ATag(std::make_unique<TM4ATag>())
+    , FWAVTag(std::make_unique<TDRVWavTag>())
+{
+    TID3v2TagModes modes = FID3v2Tag->ID3v2TagModes();
+    if (ASaveTrueID3v24)
+        modes.include(tmSaveID3v24);
+    else
+        modes.exclude(tmSaveID3v24);
+    modes.include(tmCompatible);
+    FID3v2Tag->SetID3v2TagModes(modes);
+}
+
+TDRVAudioFile::~TDRVAudioFile() = default;
+
+static void switchMode(TDRVAudioFileID3v2TagClass& ATag, TID3v2TagMode AMode, bool AOn)
+{
+    TID3v2TagModes modes = ATag.ID3v2TagModes();
+    if (AOn)
+        modes.include(AMode);
+    else
+        modes.exclude(AMode);
+    ATag.SetID3v2TagModes(modes);
+}
+
+bool TDRVAudioFile::SaveInCompatibleMode() const { return FID3v2Tag->ID3v2TagModes().contains(tmCompatible); }
+void TDRVAudioFile::SetSaveInCompatibleMode(bool AValue) { switchMode(*FID3v2Tag, tmCompatible, AValue); }
+bool TDRVAudioFile::NoAutoConversionID3v2() const
+{
+    return FID3v2Tag->ID3v2TagModes().contains(tmNoFrameConversion);
+}
+void TDRVAudioFile::SetNoAutoConversionID3v2(bool AValue) { switchMode(*FID3v2Tag, tmNoFrameConversion, AValue); }
+quint32 TDRVAudioFile::PaddingSize() const { return FID3v2Tag->PaddingSize(); }
+void TDRVAudioFile::SetPaddingSize(quint32 AValue) { FID3v2Tag->SetPaddingSize(AValue); }
+bool TDRVAudioFile::IsUnknownFile() const { return FUnknownFile->Exists(); }
+
+TDRVAudioFileFileTypes TDRVAudioFile::DetectFileTypeByExtension(const QString& AFilename) const
+{
+    const QString name = AFilename.isEmpty() ? FActiveFilename : AFilename;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return FT::aftUnknown;
+    // Only ASCII letters are upper-cased, so a name in any locale maps the same way.
+    QString ext = name.mid(dot);
+    for (QChar& c : ext)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    static const struct {
+        const char* Ext;
+        FT Kind;
+    } table[] = {
+        { ".MP3", FT::aftMPEG },
+        { ".MP2", FT::aftMPEG },
+        { ".MPC", FT::aftMPEGPlus },
+        { ".MP+", FT::aftMPEGPlus },
+        { ".WMA", FT::aftWMA },
+        { ".APE", FT::aftMonkey },
+        { ".FLAC", FT::aftFLAC },
+        { ".FLA", FT::aftFLAC },
+        { ".OGG", FT::aftOGG },
+        { ".ID32", FT::aftID3v2Cache },
+        { ".L3", FT::aftLyrics3Cache },
+        { ".M4B", FT::aftM4A },
+        { ".MP4", FT::aftM4A },
+        { ".M4A", FT::aftM4A },
+        { ".M4P", FT::aftM4A },
+        { ".AAC", FT::aftAAC },
+        { ".WAV", FT::aftWAVE },
+        { ".WAVE", FT::aftWAVE },
+        { ".WV", FT::aftWavePack },
+        { ".WVC", FT::aftWavePack },
+    };
+    for (const auto& entry : table)
+        if (ext == QLatin1String(entry.Ext))
+            return entry.Kind;
+    return FT::aftUnknown;
+}
+
+bool TDRVAudioFile::SupportsID3v2() const
+{
+    return FActiveFileType == FT::aftMPEG || FActiveFileType == FT::aftID3v2Cache;
+}
+
+bool TDRVAudioFile::SupportsID3v1() const
+{
+    switch (FActiveFileType) {
+    case FT::aftMPEG:
+    case FT::aftFLAC:
+    case FT::aftMPEGPlus:
+    case FT::aftMonkey:
+    case FT::aftAAC:
+    case FT::aftWavePack:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TDRVAudioFile::SupportsAPEv2() const
+{
+    switch (FActiveFileType) {
+    case FT::aftMPEG:
+    case FT::aftMPEGPlus:
+    case FT::aftMonkey:
+    case FT::aftAAC:
+    case FT::aftWavePack:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TDRVAudioFile::SupportsLyrics3v2() const
+{
+    return FActiveFileType == FT::aftMPEG || FActiveFileType == FT::aftLyrics3Cache;
+}
+
+void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2)
+{
+    if (AID3v1)
+        FID3v1Tag->Clear();
+    if (ALyrics3)
+        FLyrics3Tag->Clear();
+    if (AApe2)
+        FAPEv2Tag->Clear();
+    if (AVorbis)
+        FVorbisTag->Clear();
+    if (AID3v2)
+        FID3v2Tag->Clear();
+}
+
+TDRVAbstractFile* TDRVAudioFile::ActiveFileClass() const
+{
+    TDRVAbstractFile* const order[] = { FMonkeyFile.get(), FWavePackFile.get(), FM4AFile.get(), FWAVFile.get(),
+        FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FAACFile.get() };
+    for (TDRVAbstractFile* analyser : order)
+        if (analyser->Exists())
+            return analyser;
+    return FUnknownFile.get();
+}
+
+bool TDRVAudioFile::LoadFromFile(const QString& AFilename, bool ASkipID3v1)
+{
+    return Load(AFilename, ASkipID3v1, false);
+}
+
+bool TDRVAudioFile::LoadFilePropertiesFromFile(const QString& AFilename) { return Load(AFilename, false, true); }
+
+bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool APropertiesOnly)
+{
+    const QFileInfo info(AFilename);
+    if (AFilename.isEmpty() || !info.exists() || info.isDir())
+        throw EDRVAudioFile(QStringLiteral("File not found (%1)").arg(AFilename));
+
+    FActiveFilename = AFilename;
+    FActiveFileType = DetectFileTypeByExtension(AFilename);
+    TDRVAbstractFile* const analysers[] = { FWavePackFile.get(), FMonkeyFile.get(), FM4AFile.get(), FAACFile.get(),
+        FWAVFile.get(), FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FUnknownFile.get() };
+    for (TDRVAbstractFile* analyser : analysers)
+        analyser->SetExists(false);
+    FVorbisTag->SetExists(false);
+    FM4ATag->SetExists(false);
+    FWAVTag->SetExists(false);
+    FReloadOggComments = false;
+    if (!APropertiesOnly)
+        FErrorWMA = false;
+    FSkippedID3v2Size = 0;
+
+    {
+        FileStream stream;
+        if (!stream.open(AFilename, FileStream::Mode::Read))
+            return false;
+        LoadStream(stream, ASkipID3v1, APropertiesOnly);
+    }
+    if (FReloadOggComments)
+        FVorbisTag->LoadVorbisTagsFromOggFile(AFilename);
+    return true;
+}
+
+void TDRVAudioFile::LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly)
+{
+    if (SupportsID3v2()) {
+        FID3v2Tag->SetFastDecoding(APropertiesOnly || FFastScanID3v2);
+        FID3v2Tag->LoadFromStream(&AStream, FActiveFilename, 0, TSeekOrigin::soBeginning);
+    } else {
+        FID3v2Tag->Clear();
+    }
+    LoadByKind(AStream, APropertiesOnly);
+    LoadTrailingTags(AStream, ASkipID3v1, APropertiesOnly);
+
+    // These analysers work out their bit rate from the audio between the tags.
+    if (FActiveFileType == FT::aftMPEGPlus)
+        FMPCFile->RecalcualteBitrate(FID3v2Tag->Size(), FAPEv2Tag->Size(), FID3v1Tag->Size());
+    else if (FActiveFileType == FT::aftMonkey)
+        FMonkeyFile->RecalcualteBitrate(FID3v2Tag->Size(), FAPEv2Tag->Size(), FID3v1Tag->Size());
+}
+
+int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream, bool AMarkExisting)
+{
+    AStream.setPosition(0);
+    int size = 0;
+    if (!FID3v2Tag->ID3v2TagExists(AStream, size) || size <= 0 || size > AStream.size()) {
+        AStream.setPosition(0);
+        return 0;
+    }
+    if (AMarkExisting) {
+        FID3v2Tag->SetExists(true);
+        FSkippedID3v2Size = size;
+    }
+    AStream.setPosition(size);
+    return size;
+}
+
+void TDRVAudioFile::RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser)
+{
+    if (!AAnalyser.Exists())
+        FUnknownFile->LoadFromStream(AStream, FActiveFilename, 0);
+}
+
+void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
+{
+    switch (FActiveFileType) {
+    case FT::aftMPEG:
+        FMPEGFile->LoadFromStream(AStream, FActiveFilename, FID3v2Tag->Size());
+        RunFallBack(AStream, *FMPEGFile);
+        break;
+    case FT::aftMPEGPlus: {
+        // The tag's frames are not read and the tag is forgotten afterwards: for Musepack the
+        // leading ID3v2 tag only moves the start of the analysis.
+        const int skipped = APropertiesOnly ? 0 : SkipLeadingID3v2(AStream, true);
+        FMPCFile->LoadFromStream(AStream, FActiveFilename, skipped);
+        FID3v2Tag->Clear();
+        RunFallBack(AStream, *FMPCFile);
+        break;
+    }
+    case FT::aftMonkey:
+    case FT::aftWavePack: {
+        FID3v2Tag->SetFastDecoding(APropertiesOnly || FFastScanID3v2);
+        FID3v2Tag->LoadFromStream(&AStream, FActiveFilename, 0, TSeekOrigin::soBeginning);
+        TDRVAbstractFile& analyser = FActiveFileType == FT::aftMonkey
+            ? static_cast<TDRVAbstractFile&>(*FMonkeyFile)
+            : static_cast<TDRVAbstractFile&>(*FWavePackFile);
+        analyser.LoadFromStream(AStream, FActiveFilename, FID3v2Tag->Size());
+        RunFallBack(AStream, analyser);
+        break;
+    }
+    case FT::aftAAC:
+        FAACFile->LoadFromStream(AStream, FActiveFilename, 0);
+        RunFallBack(AStream, *FAACFile);
+        break;
+    case FT::aftM4A:
+        FM4AFile->LoadFromStream(AStream, FActiveFilename, 0);
+        if (APropertiesOnly)
+            break;
+        if (const TM4AAtom* meta = FM4AFile->FindAtomByName(QStringLiteral("meta"))) {
+            FM4ATag->LoadFromStream(&AStream, FActiveFilename, meta->Offset + 8, TSeekOrigin::soBeginning);
+            RunFallBack(AStream, *FM4AFile);
+        }
+        break;
+    case FT::aftOGG: {
+        const int skipped = SkipLeadingID3v2(AStream, false);
+        FOGGFile->LoadFromStream(AStream, FActiveFilename, skipped);
+        if (!APropertiesOnly && FOGGFile->VorbisCommentsOffset() >= 0) {
+            FVorbisTag->LoadFromStream(
+                &AStream, FActiveFilename, FOGGFile->VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+            if (FVorbisTag->IsErrorFile()) {
+                FOGGFile->SetExists(false);
+            } else {
+                FOGGFile->SetProfileName(FVorbisTag->VendorName());
+                FVorbisTag->SetExists(true);
+                FReloadOggComments = FVorbisTag->ContainsOggSegments();
+            }
+        }
+        RunFallBack(AStream, *FOGGFile);
+        break;
+    }
+    case FT::aftFLAC: {
+        const int skipped = SkipLeadingID3v2(AStream, true);
+        FFLACFile->LoadFromStream(AStream, FActiveFilename, skipped);
+        if (!APropertiesOnly && FFLACFile->VorbisCommentsOffset() != -1) {
+            FVorbisTag->LoadFromStream(
+                &AStream, FActiveFilename, FFLACFile->VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+            FFLACFile->SetProfileName(FVorbisTag->VendorName());
+            FVorbisTag->SetExists(true);
+            if (FFLACFile->HasPictures())
+                FVorbisTag->LoadPictures(AStream, FFLACFile->PictureOffsets());
+        }
+        RunFallBack(AStream, *FFLACFile);
+        break;
+    }
+    case FT::aftWAVE:
+        AStream.setPosition(0);
+        FWAVFile->LoadFromStream(AStream, FActiveFilename, 0);
+        if (!APropertiesOnly) {
+            if (FWAVFile->LISTPosition != 0) {
+                FWAVTag->SetLISTSize(FWAVFile->LISTSize);
+                FWAVTag->LoadFromStream(&AStream, FActiveFilename, FWAVFile->LISTPosition, TSeekOrigin::soBeginning);
+                FWAVTag->SetExists(true);
+            } else {
+                FWAVTag->Clear();
+            }
+        }
+        RunFallBack(AStream, *FWAVFile);
+        break;
+    case FT::aftWMA:
+        // No WMA/ASF analyser is built into this library yet: the fall-back analyser reports
+        // what it can, as for content no analyser recognises.
+        FUnknownFile->LoadFromStream(AStream, FActiveFilename, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDRVAudioFile::LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly)
+{
+    qint64 trailing = 0;
+    if (SupportsID3v1() && !ASkipID3v1) {
+        FID3v1Tag->LoadFromStream(&AStream, FActiveFilename, -TDRVID3v1Tag::BlockSize, TSeekOrigin::soEnd);
+        trailing = FID3v1Tag->Exists() ? TDRVID3v1Tag::BlockSize : 0;
+    }
+    if (SupportsLyrics3v2()) {
+        FLyrics3Tag->LoadFromStream(&AStream, FActiveFilename, -trailing, TSeekOrigin::soEnd);
+        if (FLyrics3Tag->Exists())
+            trailing += FLyrics3Tag->Size();
+    }
+    if (!APropertiesOnly)
+        FAPEv2Tag->APEv2Iterator()->ClearAll();
+    if (SupportsAPEv2())
+        FAPEv2Tag->LoadFromStream(&AStream, FActiveFilename, -trailing, TSeekOrigin::soEnd);
+}
+
+quint32 TDRVAudioFile::AudioStartPosition() const
+{
+    if (!FID3v2Tag->Exists())
+        return 0;
+    return quint32(FSkippedID3v2Size > 0 ? FSkippedID3v2Size : FID3v2Tag->Size());
+}
+
+quint32 TDRVAudioFile::AudioEndPosition() const
+{
+    const bool ape = FAPEv2Tag->Exists();
+    const bool lyrics = FLyrics3Tag->Exists();
+    if (ape && lyrics)
+        return qMin(quint32(FAPEv2Tag->OffsetInStream()), quint32(FLyrics3Tag->OffsetInStream()));
+    if (ape)
+        return quint32(FAPEv2Tag->OffsetInStream());
+    if (lyrics)
+        return quint32(FLyrics3Tag->OffsetInStream());
+    if (FID3v1Tag->Exists())
+        return quint32(FID3v1Tag->OffsetInStream());
+    return quint32(ActiveFileClass()->FileSize());
+}
+
+// ---- tag access
+
+TID3v2TagIterator* TDRVAudioFile::ID3v2Iterator() const { return FID3v2Tag->ID3v2Iterator(); }
+TAbstractTagIterator* TDRVAudioFile::ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
+TAPEv2TagIterator* TDRVAudioFile::APEv2Iterator() const { return FAPEv2Tag->APEv2Iterator(); }
+TAbstractTagIterator* TDRVAudioFile::Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
+TM4ATagIterator* TDRVAudioFile::M4AIterator() const { return FM4ATag->M4AIterator(); }
+TVorbisCommentTagIterator* TDRVAudioFile::VorbisCommentIterator() const { return FVorbisTag->VorbisIterator(); }
+TAbstractTagIterator* TDRVAudioFile::WAVEIterator() const { return FWAVTag->TagIterator(); }
+
+TContainedTags TDRVAudioFile::GetTags() const
+{
+    TContainedTags tags;
+    tags.ID3v2 = FID3v2Tag->Exists();
+    tags.ID3v1 = FID3v1Tag->Exists();
+    tags.APEv2 = FAPEv2Tag->Exists();
+    tags.Lyrics3v2 = FLyrics3Tag->Exists();
+    tags.VorbisComments
+        = (FActiveFileType == FT::aftOGG || FActiveFileType == FT::aftFLAC) && FVorbisTag->Exists();
+    tags.M4A = FM4AFile->Exists();
+    tags.WAV = FWAVFile->Exists();
+    return tags;
+}
+
+quint8 TDRVAudioFile::PresentTags() const
+{
+    switch (FActiveFileType) {
+    case FT::aftOGG:
+    case FT::aftFLAC:
+        return quint8((FVorbisTag->TagList()->count() > 0 ? 1 : 0) + (FID3v1Tag->Exists() ? 2 : 0));
+    case FT::aftWMA:
+        return 0;
+    case FT::aftM4A:
+        return FM4ATag->IsEmpty() ? 0 : 1;
+    default:
+        return quint8((FID3v1Tag->Exists() ? 1 : 0) | (FID3v2Tag->Exists() ? 2 : 0) | (FLyrics3Tag->Exists() ? 4 : 0)
+            | (FAPEv2Tag->Exists() ? 8 : 0));
+    }
+}
+
+int TDRVAudioFile::ID3v2Offset() const { return int(FID3v2Tag->OffsetInStream()); }
+int TDRVAudioFile::ID3v1Offset() const { return int(FID3v1Tag->OffsetInStream()); }
+int TDRVAudioFile::APEv2Offset() const { return int(FAPEv2Tag->OffsetInStream()); }
+int TDRVAudioFile::Lyrics3v2Offset() const { return int(FLyrics3Tag->OffsetInStream()); }
+int TDRVAudioFile::FLACOffset() const { return int(FFLACFile->VorbisCommentsOffset()); }
+quint32 TDRVAudioFile::ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
+bool TDRVAudioFile::HasConvertedMultipleArtists() const { return FID3v2Tag->HasConvertedMultipleArtists(); }
+QString TDRVAudioFile::iTunesTSO2() const { return FID3v2Tag->iTunesTSO2(); }
+void TDRVAudioFile::ConvertITunesTags() { FID3v2Tag->ConvertITunesTags(); }

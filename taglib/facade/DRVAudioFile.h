@@ -1,0 +1,358 @@
+#pragma once
+
+#include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/DRVAudioFileTypes.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class Stream;
+class TAbstractTagIterator;
+class TAPEv2TagIterator;
+class TDRVAbstractFile;
+class TDRVAACFile;
+class TDRVAPEv2Tag;
+class TDRVAudioFileAbstractPropertyGetter;
+class TDRVAudioFileFLACFile;
+class TDRVAudioFileOGGVorbisFile;
+class TDRVAudioFileVorbisCommentTag;
+class TDRVWAVFile;
+class TDRVWavTag;
+class TVorbisCommentTagIterator;
+class TDRVAudioFileID3v2TagClass;
+class TDRVAudioFileMonkeyFile;
+class TDRVAudioFileMPCFile;
+class TDRVAudioFileMPEGFile;
+class TDRVAudioFileUnknownFile;
+class TDRVAudioFileWavePackFile;
+class TDRVID3v1Tag;
+class TDRVLyrics3v2Tag;
+class TID3v2TagIterator;
+class TM4AFile;
+class TM4ATag;
+class TM4ATagIterator;
+
+// The text properties the merged getters answer without a Lyrics3 or ID3v1 source:
+// X(property name, getter asked on every tag).
+#define VLK_MERGED_TEXT_PROPERTIES(X)                                                                  \
+    X(ISRC, GetISRC)                                                                                   \
+    X(SubTitle, GetSubtitle)                                                                           \
+    X(AlbumArtist, GetAlbumArtist)                                                                     \
+    X(AlbumArtistSortOrder, GetAlbumArtistSortOrder)                                                   \
+    X(Remix, GetRemix)                                                                                 \
+    X(AlbumSortOrder, GetAlbumSortOrder)                                                               \
+    X(ArtistSortOrder, GetArtistSortOrder)                                                             \
+    X(TitleSortOrder, GetTitleSortOrder)                                                               \
+    X(BandOrchestra, GetBandOrchestra)                                                                 \
+    X(Biography, GetBiography)                                                                         \
+    X(BPM, GetBPM)                                                                                     \
+    X(Composer, GetComposer)                                                                           \
+    X(Conductor, GetConductor)                                                                         \
+    X(Copyright, GetCopyright)                                                                         \
+    X(EncodedBy, GetEncodedBy)                                                                         \
+    X(Lyricist, GetLyricist)                                                                           \
+    X(Mood, GetMood)                                                                                   \
+    X(MultipleArtists, GetMultipleArtists)                                                             \
+    X(OriginalFilename, GetOriginalFilename)                                                           \
+    X(Preference, GetPreference)                                                                       \
+    X(Publisher, GetPublisher)                                                                         \
+    X(Situation, GetSituation)                                                                         \
+    X(Studio, GetStudio)                                                                               \
+    X(Tempo, GetTempo)                                                                                 \
+    X(OriginalTitle, GetOriginalTitle)                                                                 \
+    X(OriginalArtist, GetOriginalArtist)                                                               \
+    X(ArtistURL, GetArtistURL)                                                                         \
+    X(AudioFileURL, GetAudioFileURL)                                                                   \
+    X(Language, GetLanguage)                                                                           \
+    X(OriginalLyricist, GetOriginalLyricist)                                                           \
+    X(PartOfSeries, GetPartOfSeries)                                                                   \
+    X(Subtracks, GetSubtracks)                                                                         \
+    X(AlbumSubtitle, GetAlbumSubtitle)                                                                 \
+    X(Media, GetMedia)                                                                                 \
+    X(SoftwareSettings, GetSoftwareSettings)                                                           \
+    X(CommercialURL, GetCommercialURL)                                                                 \
+    X(ContentGroupDescription, GetContentGroupDescription)                                             \
+    X(Owner, GetOwner)                                                                                 \
+    X(ProducedNotice, GetProducedNotice)                                                               \
+    X(PublisherURL, GetPublisherURL)                                                                   \
+    X(RadioStationURL, GetRadioStationURL)                                                             \
+    X(TIPL, GetTIPL)                                                                                   \
+    X(TMCL, GetTMCL)                                                                                   \
+    X(CatalogNumber, GetCatalogNumber)
+
+// Setters that write one ID3v2 text frame: X(property name, frame ID).
+#define VLK_ID3V2_TEXT_FRAME_SETTERS(X)                                                                \
+    X(Title, "TIT2")                                                                                   \
+    X(SubTitle, "TIT3")                                                                                \
+    X(Artist, "TPE1")                                                                                  \
+    X(BandOrchestra, "TPE2")                                                                           \
+    X(Conductor, "TPE3")                                                                               \
+    X(Remix, "TPE4")                                                                                   \
+    X(Album, "TALB")                                                                                   \
+    X(AlbumSubtitle, "TSST")                                                                           \
+    X(Genre, "TCON")                                                                                   \
+    X(ISRC, "TSRC")                                                                                    \
+    X(InitialKey, "TKEY")                                                                              \
+    X(AlbumSortOrder, "TSOA")                                                                          \
+    X(ArtistSortOrder, "TSOP")                                                                         \
+    X(TitleSortOrder, "TSOT")                                                                          \
+    X(BPM, "TBPM")                                                                                     \
+    X(Composer, "TCOM")                                                                                \
+    X(Copyright, "TCOP")                                                                               \
+    X(EncodedBy, "TENC")                                                                               \
+    X(Lyricist, "TEXT")                                                                                \
+    X(Mood, "TMOO")                                                                                    \
+    X(OriginalFilename, "TOFN")                                                                        \
+    X(Publisher, "TPUB")                                                                               \
+    X(Studio, "TSTU")                                                                                  \
+    X(OriginalTitle, "TOAL")                                                                           \
+    X(OriginalArtist, "TOPE")                                                                          \
+    X(Language, "TLAN")                                                                                \
+    X(OriginalLyricist, "TOLY")                                                                        \
+    X(Media, "TMED")                                                                                   \
+    X(SoftwareSettings, "TSSE")                                                                        \
+    X(ContentGroupDescription, "TIT1")                                                                 \
+    X(Owner, "TOWN")                                                                                   \
+    X(ProducedNotice, "TPRO")
+
+#define VLK_ID3V2_URL_FRAME_SETTERS(X)                                                                 \
+    X(ArtistURL, "WOAR")                                                                               \
+    X(AudioFileURL, "WOAF")                                                                            \
+    X(CommercialURL, "WCOM")                                                                           \
+    X(PublisherURL, "WPUB")                                                                            \
+    X(RadioStationURL, "WORS")
+
+#define VLK_ID3V2_TXXX_SETTERS(X)                                                                      \
+    X(Comment, "Comment")                                                                              \
+    X(AlbumArtist, "AlbumArtist")                                                                      \
+    X(AlbumArtistSortOrder, "#Velkin Album Artist Sort Order")                                         \
+    X(MultipleArtists, "#Velkin Multiple Artists")                                                     \
+    X(PartOfSeries, "PartOfSeries")                                                                    \
+    X(Subtracks, "#Velkin2 MixTag")                                                                    \
+    X(Preference, "PREFERENCE")                                                                        \
+    X(Situation, "SITUATION")                                                                          \
+    X(Tempo, "TEMPO")
+
+#define VLK_ID3V2_COMM_SETTERS(X)                                                                      \
+    X(Biography, "MusicMatch_Bio")                                                                     \
+    X(CatalogNumber, "Catalog Number")
+
+// One opened audio file: owns an analyser per container format and one object per tag kind,
+// answers merged tag values, takes every change into its ID3v2 tag and writes tag cache files.
+// Not thread-safe; each thread creates its own.
+class TDRVAudioFile {
+public:
+    // The order in which the merged rules receive their candidates.
+    enum TagSource { tsID3v2, tsAPEv2, tsVorbis, tsWMA, tsMP4, tsRIFF, tsLyrics3, tsID3v1 };
+    using TTextCandidates = std::array<QString, 8>;
+    using TDateCandidates = std::array<TDRVAudioFileDateRecord, 6>;
+
+    TDRVAudioFile(bool AGiveAPE2Priority = false, bool AFastScanID3v2 = false, bool ASaveTrueID3v24 = false);
+    ~TDRVAudioFile();
+    TDRVAudioFile(const TDRVAudioFile&) = delete;
+    TDRVAudioFile& operator=(const TDRVAudioFile&) = delete;
+
+    // ---- construction and loading
+    const QString& ActiveFilename() const { return FActiveFilename; }
+    TDRVAudioFileFileTypes ActiveFileType() const { return FActiveFileType; }
+    bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
+    void SetGiveAPE2Priority(bool AValue) { FGiveAPE2Priority = AValue; }
+    bool FastScanID3v2() const { return FFastScanID3v2; }
+    void SetFastScanID3v2(bool AValue) { FFastScanID3v2 = AValue; }
+    bool OverrideReadOnly() const { return FOverrideReadOnly; }
+    void SetOverrideReadOnly(bool AValue) { FOverrideReadOnly = AValue; }
+    bool SaveInCompatibleMode() const;
+    void SetSaveInCompatibleMode(bool AValue);
+    bool NoAutoConversionID3v2() const;
+    void SetNoAutoConversionID3v2(bool AValue);
+    quint32 PaddingSize() const;
+    void SetPaddingSize(quint32 AValue);
+    bool ErrorWMA() const { return FErrorWMA; }
+    bool IsUnknownFile() const;
+    TDRVAudioFileMPEGFile* MPEGObject() const { return FMPEGFile.get(); }
+
+    // False when the file exists but cannot be opened; raises EDRVAudioFile when it is missing.
+    bool LoadFromFile(const QString& AFilename, bool ASkipID3v1 = false);
+    bool LoadFilePropertiesFromFile(const QString& AFilename);
+    TDRVAbstractFile* ActiveFileClass() const;
+    // The kind by extension of AFilename, or of ActiveFilename when AFilename is empty.
+    TDRVAudioFileFileTypes DetectFileTypeByExtension(const QString& AFilename) const;
+    bool SupportsID3v2() const;
+    bool SupportsID3v1() const;
+    bool SupportsAPEv2() const;
+    bool SupportsLyrics3v2() const;
+    void InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2);
+
+    quint32 AudioStartPosition() const;
+    quint32 AudioEndPosition() const;
+    quint32 AudioDataSize() const { return AudioEndPosition() - AudioStartPosition(); }
+
+    // ---- tag caches and tag access
+    void SaveID3v2Cache(Stream& AStream);
+    void SaveID3v2CacheAsFile(const QString& AFilename, bool AForce);
+    void SaveID3v1Cache(Stream& AStream);
+    void SaveID3v1CacheAsFile(const QString& AFilename, bool AUseCustomData, bool AForceEmptyYear);
+    void SaveAPE2Cache(Stream& AStream);
+    void SaveAPE2CacheAsFile(const QString& AFilename);
+    void SaveLyrics3v2Cache(Stream& AStream);
+    void SaveLyrics3v2CacheAsFile(const QString& AFilename);
+    QString GetLyrics3v2AddImages() const;
+    void SetLyrics3v2AddImages(const QString& AString);
+
+    TID3v2TagIterator* ID3v2Iterator() const;
+    TAbstractTagIterator* ID3v1Iterator() const;
+    TAPEv2TagIterator* APEv2Iterator() const;
+    TAbstractTagIterator* Lyrics3v2Iterator() const;
+    TM4ATagIterator* M4AIterator() const;
+    TVorbisCommentTagIterator* VorbisCommentIterator() const;
+    TAbstractTagIterator* WAVEIterator() const;
+    TContainedTags GetTags() const;
+    quint8 PresentTags() const;
+    int ID3v2Offset() const;
+    int ID3v1Offset() const;
+    int APEv2Offset() const;
+    int Lyrics3v2Offset() const;
+    int FLACOffset() const;
+    quint32 ID3v2PCNT() const;
+    bool HasConvertedMultipleArtists() const;
+    bool HasMultipleComments() const;
+    bool HasPictures() const;
+    QString iTunesTSO2() const;
+    void ConvertITunesTags();
+
+    // The tag objects, for the writer side and the tag examiner; the facade keeps ownership.
+    TDRVAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
+    TDRVID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
+    TDRVAPEv2Tag& APEv2Tag() const { return *FAPEv2Tag; }
+    TDRVLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
+    TM4ATag& M4ATag() const { return *FM4ATag; }
+    TDRVAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
+    TDRVWavTag& WAVTag() const { return *FWAVTag; }
+
+    void SetTextFrame(const QString& AContent, const QString& AFrameID);
+    void SetURLFrame(const QString& AURL, const QString& AFrameID);
+    void AddTXXXItemToID3v2List(const QString& ADescription, const QString& AValue);
+    void AddTXXXItemToID3v2List(const QString& ADescription, int AValue);
+    void AddUFIDItemToID3v2List(const QString& ADescription, const QString& AValue);
+    void AddCOMMItemToID3v2List(const QString& ADescription, const QString& AValue);
+    void AddAPICItemToID3v2List(quint8 AType, const QString& ADescription, const QString& AFilename);
+
+    // ---- merged property getters
+    static QString SelectTagText(TDRVAudioFileFileTypes AFileType, bool AGiveAPE2Priority,
+        const TTextCandidates& ACandidates);
+    static TDRVAudioFileDateRecord SelectTagDate(TDRVAudioFileFileTypes AFileType, bool AGiveAPE2Priority,
+        const TDateCandidates& ACandidates);
+
+    QString Album();
+    QString Artist();
+    QString Title();
+    QString Comment();
+    QString Genre();
+    QString Lyrics();
+#define VLK_DECLARE_TEXT_GETTER(NAME, GETTER) QString NAME();
+    VLK_MERGED_TEXT_PROPERTIES(VLK_DECLARE_TEXT_GETTER)
+#undef VLK_DECLARE_TEXT_GETTER
+    int CurrentTrack();
+    int TotalTrack();
+    int CurrentCD();
+    int TotalCD();
+    TReleaseType ReleaseType();
+    TTrackQuality Quality();
+    int Rating();
+    TDRVAudioFileDateRecord RecordingDate();
+    TDRVAudioFileDateRecord OriginalRecordingDate();
+    TDRVAudioFileDateRecord TaggingTime();
+    TDRVAudioFileDateRecord ReleaseDate();
+    QString GetAlbumID();
+    TDRVFeaturedArtistRecord GetFeaturedArtist();
+
+    // ---- property setters: every change goes into the ID3v2 tag
+#define VLK_DECLARE_STRING_SETTER(NAME, ID) void Set##NAME(const QString& AValue);
+    VLK_ID3V2_TEXT_FRAME_SETTERS(VLK_DECLARE_STRING_SETTER)
+    VLK_ID3V2_URL_FRAME_SETTERS(VLK_DECLARE_STRING_SETTER)
+    VLK_ID3V2_TXXX_SETTERS(VLK_DECLARE_STRING_SETTER)
+    VLK_ID3V2_COMM_SETTERS(VLK_DECLARE_STRING_SETTER)
+#undef VLK_DECLARE_STRING_SETTER
+    void SetTIPL(const QString& AValue);
+    void SetTMCL(const QString& AValue);
+    void SetObscure(int AValue);
+    void SetReleaseType(TReleaseType AValue);
+    void SetQuality(TTrackQuality AValue);
+    void SetLyrics(const QString& AValue);
+    void SetRecordingDate(const TDRVAudioFileDateRecord& AValue);
+    void SetReleaseDate(const TDRVAudioFileDateRecord& AValue);
+    void SetOriginalRecordingDate(const TDRVAudioFileDateRecord& AValue);
+    void SetTaggingTime(const TDRVAudioFileDateRecord& AValue);
+    void SetCurrentTrack(int AValue);
+    void SetTotalTrack(int AValue);
+    void SetCurrentCD(int AValue);
+    void SetTotalCD(int AValue);
+    void SetRating(int AValue);
+    void SetAlbumID(const QString& AValue);
+    void SetiTunesTSO2(const QString& AContent);
+    void UpdatePCNT(int AValue);
+    void CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag = nullptr);
+
+    void ClearComments(bool ANativeOnly);
+    void ClearPCNT();
+    void ClearPictures();
+    void ClearTXXX();
+    void ClearPRIV();
+    void ClearWAVIntegerTags();
+    void ClearWavTag();
+
+private:
+    using TextGetter = QString (TDRVAudioFileAbstractPropertyGetter::*)();
+    using IntGetter = int (TDRVAudioFileAbstractPropertyGetter::*)();
+    using DateGetter = TDRVAudioFileDateRecord (TDRVAudioFileAbstractPropertyGetter::*)();
+
+    bool Load(const QString& AFilename, bool ASkipID3v1, bool APropertiesOnly);
+    void LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly);
+    void LoadByKind(Stream& AStream, bool APropertiesOnly);
+    void LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly);
+    // The size of a leading ID3v2 tag whose frames are skipped, after seeking past it.
+    int SkipLeadingID3v2(Stream& AStream, bool AMarkExisting);
+    void RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser);
+    void FillID3v1FromID3v2(bool AForceEmptyYear);
+
+    // The property getter of each tag kind, nullptr for a kind this facade does not hold.
+    TDRVAudioFileAbstractPropertyGetter* Getter(TagSource ASource) const;
+    QString MergedText(TextGetter AGetter, const char* ALyrics3Field, const char* AID3v1Key);
+    int MergedNumber(IntGetter AGetter, bool AID3v1TrackFallBack);
+    template <typename T> T MergedEnum(T (TDRVAudioFileAbstractPropertyGetter::*AGetter)(), T AAbsent);
+    TDRVAudioFileDateRecord MergedDate(DateGetter AGetter);
+
+    void SetTrackPart(const QString& AFrameID, int AValue, bool ATotal);
+    void SetDateFrame(const QString& AFrameID, const TDRVAudioFileDateRecord& AValue);
+
+    TDRVAudioFileFileTypes FActiveFileType = TDRVAudioFileFileTypes::aftUnknown;
+    bool FGiveAPE2Priority = false;
+    bool FFastScanID3v2 = false;
+    bool FSaveTrueID3v24 = false;
+    bool FOverrideReadOnly = false;
+    QString FActiveFilename;
+    std::unique_ptr<TDRVAudioFileFLACFile> FFLACFile;
+    std::unique_ptr<TDRVAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TDRVAudioFileMPCFile> FMPCFile;
+    std::unique_ptr<TDRVAudioFileOGGVorbisFile> FOGGFile;
+    std::unique_ptr<TM4AFile> FM4AFile;
+    std::unique_ptr<TDRVAudioFileMonkeyFile> FMonkeyFile;
+    std::unique_ptr<TDRVAudioFileWavePackFile> FWavePackFile;
+    std::unique_ptr<TDRVAudioFileUnknownFile> FUnknownFile;
+    std::unique_ptr<TDRVWAVFile> FWAVFile;
+    std::unique_ptr<TDRVAACFile> FAACFile;
+    std::unique_ptr<TDRVID3v1Tag> FID3v1Tag;
+    std::unique_ptr<TDRVAudioFileID3v2TagClass> FID3v2Tag;
+    std::unique_ptr<TDRVAPEv2Tag> FAPEv2Tag;
+    std::unique_ptr<TDRVLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TDRVAudioFileVorbisCommentTag> FVorbisTag;
+    std::unique_ptr<TM4ATag> FM4ATag;
+    std::unique_ptr<TDRVWavTag> FWAVTag;
+    bool FErrorWMA = false;
+    // Size of a leading ID3v2 tag that was only skipped (FLAC), which the tag object cannot report.
+    int FSkippedID3v2Size = 0;
+    // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
+    bool FReloadOggComments = false;
+};

@@ -1,0 +1,519 @@
+// The merged property getters and the setters, which write every change into the ID3v2 tag.
+
+#include "taglib/facade/DRVAudioFile.h"
+
+#include "foundation/DRVClassHelper.h"
+#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
+#include "taglib/tags/id3v2/ID3v2TagIterator.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/tags/mp4/M4ATag.h"
+#include "taglib/tags/mp4/M4ATagIterator.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
+
+#include <initializer_list>
+
+using FT = TDRVAudioFileFileTypes;
+using Source = TDRVAudioFile::TagSource;
+
+namespace {
+
+// The tag kinds asked for a property, in order; at most one of each.
+class Chain {
+public:
+    Chain(std::initializer_list<Source> ASources = {})
+    {
+        for (Source source : ASources)
+            add(source);
+    }
+    void add(Source ASource) { FItems[FCount++] = ASource; }
+    const Source* begin() const { return FItems.data(); }
+    const Source* end() const { return FItems.data() + FCount; }
+    bool empty() const { return FCount == 0; }
+    Source back() const { return FItems[FCount - 1]; }
+
+private:
+    std::array<Source, 8> FItems {};
+    int FCount = 0;
+};
+
+// APEv2 and ID3v2 in the order GiveAPE2Priority asks for.
+Chain priorityPair(bool AGiveAPE2Priority, std::initializer_list<Source> AThen = {})
+{
+    Chain chain = AGiveAPE2Priority ? Chain { Source::tsAPEv2, Source::tsID3v2 } : Chain { Source::tsID3v2, Source::tsAPEv2 };
+    for (Source source : AThen)
+        chain.add(source);
+    return chain;
+}
+
+Chain textChain(FT AKind, bool AGiveAPE2Priority)
+{
+    switch (AKind) {
+    case FT::aftMPEG:
+    case FT::aftMonkey:
+    case FT::aftAAC:
+    case FT::aftWavePack:
+        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1 });
+    case FT::aftOGG:
+    case FT::aftFLAC:
+        return { Source::tsVorbis };
+    case FT::aftMPEGPlus:
+        return { Source::tsAPEv2, Source::tsID3v1 };
+    case FT::aftWMA:
+        return { Source::tsWMA };
+    case FT::aftID3v2Cache:
+        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1, Source::tsVorbis, Source::tsMP4 });
+    case FT::aftM4A:
+        return { Source::tsMP4 };
+    case FT::aftLyrics3Cache:
+        return { Source::tsLyrics3 };
+    case FT::aftWAVE:
+        return { Source::tsRIFF };
+    default:
+        return {};
+    }
+}
+
+// Numbers and dates share their chains except for the order in an ID3v2 cache.
+Chain valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
+{
+    switch (AKind) {
+    case FT::aftOGG:
+    case FT::aftFLAC:
+        return { Source::tsVorbis };
+    case FT::aftWMA:
+        return { Source::tsWMA };
+    case FT::aftID3v2Cache:
+        if (ADate)
+            return { Source::tsID3v2, Source::tsAPEv2, Source::tsWMA, Source::tsVorbis, Source::tsMP4, Source::tsRIFF };
+        return { Source::tsID3v2, Source::tsAPEv2, Source::tsMP4, Source::tsVorbis, Source::tsWMA };
+    case FT::aftM4A:
+        return { Source::tsMP4 };
+    case FT::aftWAVE:
+        return { Source::tsRIFF };
+    default:
+        return priorityPair(AGiveAPE2Priority);
+    }
+}
+
+// Leading and trailing blanks and control characters go.
+QString trimTagText(const QString& AText)
+{
+    qsizetype first = 0;
+    qsizetype last = AText.size();
+    while (first < last && AText.at(first).unicode() <= 0x20)
+        ++first;
+    while (last > first && AText.at(last - 1).unicode() <= 0x20)
+        --last;
+    return AText.mid(first, last - first);
+}
+
+} // namespace
+
+TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) const
+{
+    switch (ASource) {
+    case tsID3v2:
+        return FID3v2Tag->PropertyGetter();
+    case tsAPEv2:
+        return FAPEv2Tag->PropertyGetter();
+    case tsVorbis:
+        return FVorbisTag->PropertyGetter();
+    case tsMP4:
+        return FM4ATag->PropertyGetter();
+    case tsRIFF:
+        return FWAVTag->PropertyGetter();
+    default:
+        // The WMA attribute tag is not part of this library yet.
+        return nullptr;
+    }
+}
+
+QString TDRVAudioFile::SelectTagText(FT AFileType, bool AGiveAPE2Priority, const TTextCandidates& ACandidates)
+{
+    try {
+        for (Source source : textChain(AFileType, AGiveAPE2Priority))
+            if (!ACandidates[source].isEmpty())
+                return trimTagText(ACandidates[source]);
+    } catch (...) {
+    }
+    return QString();
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::SelectTagDate(
+    FT AFileType, bool AGiveAPE2Priority, const TDateCandidates& ACandidates)
+{
+    const Chain chain = valueChain(AFileType, AGiveAPE2Priority, true);
+    for (Source source : chain)
+        if (!TDRVAudioFileHelper::GetDateIsEmpty(ACandidates[source]))
+            return ACandidates[source];
+    // An empty chain end is handed back whole, time parts included.
+    return ACandidates[chain.back()];
+}
+
+QString TDRVAudioFile::MergedText(TextGetter AGetter, const char* ALyrics3Field, const char* AID3v1Key)
+{
+    TTextCandidates candidates;
+    for (Source source : { tsID3v2, tsAPEv2, tsVorbis, tsWMA, tsMP4, tsRIFF })
+        if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
+            candidates[source] = (getter->*AGetter)();
+    if (ALyrics3Field)
+        candidates[tsLyrics3] = FLyrics3Tag->GetContentByKey(QLatin1String(ALyrics3Field));
+    if (AID3v1Key)
+        candidates[tsID3v1] = FID3v1Tag->GetContentByKey(QLatin1String(AID3v1Key));
+    return SelectTagText(FActiveFileType, FGiveAPE2Priority, candidates);
+}
+
+int TDRVAudioFile::MergedNumber(IntGetter AGetter, bool AID3v1TrackFallBack)
+{
+    int value = -1;
+    for (Source source : valueChain(FActiveFileType, FGiveAPE2Priority, false)) {
+        if (value >= 0)
+            return value;
+        if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
+            value = (getter->*AGetter)();
+    }
+    const bool usesID3v1 = FActiveFileType != FT::aftOGG && FActiveFileType != FT::aftFLAC
+        && FActiveFileType != FT::aftWMA && FActiveFileType != FT::aftID3v2Cache && FActiveFileType != FT::aftM4A
+        && FActiveFileType != FT::aftWAVE;
+    if (value < 0 && AID3v1TrackFallBack && usesID3v1)
+        value = FID3v1Tag->GetContentByKeyAsInteger(QStringLiteral("Track"));
+    return value;
+}
+
+template <typename T>
+T TDRVAudioFile::MergedEnum(T (TDRVAudioFileAbstractPropertyGetter::*AGetter)(), T AAbsent)
+{
+    T value = AAbsent;
+    for (Source source : valueChain(FActiveFileType, FGiveAPE2Priority, false)) {
+        if (value != AAbsent)
+            break;
+        if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
+            value = (getter->*AGetter)();
+    }
+    return value;
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::MergedDate(DateGetter AGetter)
+{
+    TDateCandidates candidates;
+    for (Source source : { tsID3v2, tsAPEv2, tsVorbis, tsWMA, tsMP4, tsRIFF })
+        if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
+            candidates[source] = (getter->*AGetter)();
+    return SelectTagDate(FActiveFileType, FGiveAPE2Priority, candidates);
+}
+
+QString TDRVAudioFile::Album() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbum, "EAL", "Album"); }
+QString TDRVAudioFile::Artist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetArtist, "EAR", "Artist"); }
+QString TDRVAudioFile::Title() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTitle, "ETT", "Title"); }
+QString TDRVAudioFile::Comment()
+{
+    return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetComment, "INF", "Comment");
+}
+QString TDRVAudioFile::Genre() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetGenre, nullptr, "Genre"); }
+QString TDRVAudioFile::Lyrics() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLyrics, "LYR", nullptr); }
+
+#define VLK_DEFINE_TEXT_GETTER(NAME, GETTER)                                                                   \
+    QString TDRVAudioFile::NAME() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GETTER, nullptr, nullptr); }
+VLK_MERGED_TEXT_PROPERTIES(VLK_DEFINE_TEXT_GETTER)
+#undef VLK_DEFINE_TEXT_GETTER
+
+QString TDRVAudioFile::GetAlbumID()
+{
+    return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumID, nullptr, nullptr);
+}
+
+TDRVFeaturedArtistRecord TDRVAudioFile::GetFeaturedArtist()
+{
+    TDRVFeaturedArtistRecord record;
+    TDRVAudioFileHelper::SpiltFeaturedArtistString(
+        MergedText(&TDRVAudioFileAbstractPropertyGetter::GetFeaturedArtist, nullptr, nullptr), record.Command,
+        record.Artist);
+    return record;
+}
+
+int TDRVAudioFile::CurrentTrack() { return MergedNumber(&TDRVAudioFileAbstractPropertyGetter::GetCurrentTrack, true); }
+int TDRVAudioFile::TotalTrack() { return MergedNumber(&TDRVAudioFileAbstractPropertyGetter::GetTotalTrack, false); }
+int TDRVAudioFile::CurrentCD() { return MergedNumber(&TDRVAudioFileAbstractPropertyGetter::GetCurrentCD, false); }
+int TDRVAudioFile::TotalCD() { return MergedNumber(&TDRVAudioFileAbstractPropertyGetter::GetTotalCD, false); }
+
+TReleaseType TDRVAudioFile::ReleaseType()
+{
+    return MergedEnum(&TDRVAudioFileAbstractPropertyGetter::GetReleaseType, TReleaseType::rtUndefined);
+}
+
+TTrackQuality TDRVAudioFile::Quality()
+{
+    return MergedEnum(&TDRVAudioFileAbstractPropertyGetter::GetQuality, TTrackQuality::tqUndefined);
+}
+
+int TDRVAudioFile::Rating()
+{
+    int value = 0;
+    for (Source source : valueChain(FActiveFileType, FGiveAPE2Priority, false)) {
+        if (value > 0)
+            break;
+        if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
+            value = getter->GetRating();
+    }
+    // Anything outside a rating byte counts as no rating rather than wrapping into one.
+    if (value < 0 || value > 255)
+        value = 0;
+    return TDRVClassHelper::CheckRatingBounds(quint8(value));
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::RecordingDate()
+{
+    return MergedDate(&TDRVAudioFileAbstractPropertyGetter::GetRecordingDate);
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::OriginalRecordingDate()
+{
+    return MergedDate(&TDRVAudioFileAbstractPropertyGetter::GetOriginalRecordingDate);
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::TaggingTime()
+{
+    return MergedDate(&TDRVAudioFileAbstractPropertyGetter::GetTaggingTime);
+}
+
+TDRVAudioFileDateRecord TDRVAudioFile::ReleaseDate()
+{
+    const TDRVAudioFileDateRecord date = MergedDate(&TDRVAudioFileAbstractPropertyGetter::GetReleaseDate);
+    if (!TDRVAudioFileHelper::GetDateIsEmpty(date))
+        return date;
+    return TDRVAudioFileHelper::GetDateItem(FID3v1Tag->GetContentByKey(QStringLiteral("Year")));
+}
+
+bool TDRVAudioFile::HasPictures() const
+{
+    return FID3v2Tag->ID3v2Iterator()->APICCount() > 0 || FVorbisTag->VorbisIterator()->APICCount() > 0
+        || FM4ATag->M4AIterator()->APICCount() > 0;
+}
+
+// ---- setters
+
+#define VLK_DEFINE_TEXT_SETTER(NAME, ID)                                                                       \
+    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetTextFrame(AValue, QStringLiteral(ID)); }
+VLK_ID3V2_TEXT_FRAME_SETTERS(VLK_DEFINE_TEXT_SETTER)
+#undef VLK_DEFINE_TEXT_SETTER
+
+#define VLK_DEFINE_URL_SETTER(NAME, ID)                                                                        \
+    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetURLFrame(AValue, QStringLiteral(ID)); }
+VLK_ID3V2_URL_FRAME_SETTERS(VLK_DEFINE_URL_SETTER)
+#undef VLK_DEFINE_URL_SETTER
+
+#define VLK_DEFINE_TXXX_SETTER(NAME, DESCRIPTION)                                                              \
+    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
+VLK_ID3V2_TXXX_SETTERS(VLK_DEFINE_TXXX_SETTER)
+#undef VLK_DEFINE_TXXX_SETTER
+
+#define VLK_DEFINE_COMM_SETTER(NAME, DESCRIPTION)                                                              \
+    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
+VLK_ID3V2_COMM_SETTERS(VLK_DEFINE_COMM_SETTER)
+#undef VLK_DEFINE_COMM_SETTER
+
+// Involved-people lists separate their entries with U+0000 where the user typed line breaks.
+static QString involvedPeople(const QString& AValue)
+{
+    QString text = AValue;
+    return text.replace(QStringLiteral("\r\n"), QString(QChar(0)));
+}
+
+void TDRVAudioFile::SetTIPL(const QString& AValue) { SetTextFrame(involvedPeople(AValue), QStringLiteral("TIPL")); }
+void TDRVAudioFile::SetTMCL(const QString& AValue) { SetTextFrame(involvedPeople(AValue), QStringLiteral("TMCL")); }
+void TDRVAudioFile::SetObscure(int AValue) { AddTXXXItemToID3v2List(QStringLiteral("Obscure"), AValue); }
+
+void TDRVAudioFile::SetReleaseType(TReleaseType AValue)
+{
+    AddTXXXItemToID3v2List(QStringLiteral("ReleaseType"), int(AValue));
+}
+
+void TDRVAudioFile::SetQuality(TTrackQuality AValue)
+{
+    QString text;
+    switch (AValue) {
+    case TTrackQuality::tqPoor:
+        text = QStringLiteral("Poor copy");
+        break;
+    case TTrackQuality::tqFair:
+        text = QStringLiteral("Fair copy");
+        break;
+    case TTrackQuality::tqGood:
+        text = QStringLiteral("Good copy");
+        break;
+    case TTrackQuality::tqVeryGood:
+        text = QStringLiteral("Very good copy");
+        break;
+    case TTrackQuality::tqExcellent:
+        text = QStringLiteral("Excellent copy");
+        break;
+    case TTrackQuality::tqUndefined:
+        break;
+    }
+    AddCOMMItemToID3v2List(QStringLiteral("Songs-DB_Preference"), text);
+}
+
+void TDRVAudioFile::SetLyrics(const QString& AValue)
+{
+    TID3v2TagIterator* iterator = FID3v2Tag->ID3v2Iterator();
+    if (iterator->USLTCount() > 0) {
+        iterator->GetUSLT(0)->SetContent(AValue);
+        return;
+    }
+    auto* frame = new TDRVID3v2USLTField(QStringLiteral("USLT"), true);
+    frame->SetLanguage(QStringLiteral("ENG"));
+    frame->SetDescription(QStringLiteral("Unsynchronized Lyrics"));
+    frame->SetContent(AValue);
+    FID3v2Tag->AddTagItem(frame);
+    iterator->UpdateFieldLinks();
+}
+
+void TDRVAudioFile::SetDateFrame(const QString& AFrameID, const TDRVAudioFileDateRecord& AValue)
+{
+    SetTextFrame(TDRVAudioFileHelper::GetDateTimeStringForSave(AValue), AFrameID);
+}
+
+void TDRVAudioFile::SetRecordingDate(const TDRVAudioFileDateRecord& AValue) { SetDateFrame(QStringLiteral("TDRC"), AValue); }
+void TDRVAudioFile::SetReleaseDate(const TDRVAudioFileDateRecord& AValue) { SetDateFrame(QStringLiteral("TDRL"), AValue); }
+void TDRVAudioFile::SetOriginalRecordingDate(const TDRVAudioFileDateRecord& AValue)
+{
+    SetDateFrame(QStringLiteral("TDOR"), AValue);
+}
+void TDRVAudioFile::SetTaggingTime(const TDRVAudioFileDateRecord& AValue) { SetDateFrame(QStringLiteral("TDTG"), AValue); }
+
+void TDRVAudioFile::SetTrackPart(const QString& AFrameID, int AValue, bool ATotal)
+{
+    auto* frame = dynamic_cast<TDRVID3v2TextField*>(FID3v2Tag->TagIterator()->GetIteratorItemByKey(AFrameID));
+    if (!frame && !ATotal) {
+        SetTextFrame(QString::number(AValue), AFrameID);
+        return;
+    }
+    TDRVAudioFileTrackRecord record = frame ? TDRVAudioFileHelper::SplitTrackIntoParts(frame->Content())
+                                            : TDRVAudioFileTrackRecord {};
+    // A part of 0 or less is no part: it leaves "-1/total", or nothing at all.
+    (ATotal ? record.Total : record.Current) = AValue > 0 ? AValue : -1;
+    QString text;
+    if (record.Total > 0)
+        text = QStringLiteral("%1/%2").arg(record.Current > 0 ? record.Current : -1).arg(record.Total);
+    else if (record.Current > 0)
+        text = QString::number(record.Current);
+    SetTextFrame(text, AFrameID);
+}
+
+void TDRVAudioFile::SetCurrentTrack(int AValue) { SetTrackPart(QStringLiteral("TRCK"), AValue, false); }
+void TDRVAudioFile::SetTotalTrack(int AValue) { SetTrackPart(QStringLiteral("TRCK"), AValue, true); }
+void TDRVAudioFile::SetCurrentCD(int AValue) { SetTrackPart(QStringLiteral("TPOS"), AValue, false); }
+void TDRVAudioFile::SetTotalCD(int AValue) { SetTrackPart(QStringLiteral("TPOS"), AValue, true); }
+
+void TDRVAudioFile::SetRating(int AValue)
+{
+    TID3v2TagIterator* iterator = FID3v2Tag->ID3v2Iterator();
+    TDRVID3v2POPMField* popm = iterator->POPMCount() > 0 ? iterator->FindPOPMFrame(QStringLiteral("Default")) : nullptr;
+    if (popm) {
+        popm->SetRating(quint8(AValue & 0xFF));
+    } else {
+        auto* frame = new TDRVID3v2POPMField(QStringLiteral("POPM"), false);
+        frame->SetEMail(QStringLiteral("Default"));
+        frame->SetRating(quint8(AValue & 0xFF));
+        FID3v2Tag->AddTagItem(frame);
+        iterator->UpdateFieldLinks();
+    }
+    FID3v2Tag->DeleteVelkinRatingTXXX();
+    iterator->UpdateFieldLinks();
+    FID3v2Tag->ConvertRatingToMMJB();
+    if (AValue != 0)
+        return;
+    for (int i = 0; i < iterator->POPMCount(); ++i)
+        iterator->GetPOPM(i)->SetRating(0);
+    if (const TDRVID3v2CommentField* preference = iterator->FindCOMMFrame(QStringLiteral("MusicMatch_Preference"))) {
+        const QString grade = preference->Content().toUpper();
+        static const QStringList grades { QStringLiteral("EXCELLENT"), QStringLiteral("VERY GOOD"),
+            QStringLiteral("GOOD"), QStringLiteral("FAIR"), QStringLiteral("POOR"), QStringLiteral("BAD TASTE") };
+        if (grades.contains(grade)) {
+            FID3v2Tag->DeleteMMJBRating();
+            iterator->UpdateFieldLinks();
+        }
+    }
+}
+
+void TDRVAudioFile::SetAlbumID(const QString& AValue)
+{
+    AddTXXXItemToID3v2List(QStringLiteral("#Velkin AlbumID"), AValue);
+}
+
+void TDRVAudioFile::SetiTunesTSO2(const QString& AContent) { SetTextFrame(AContent, QStringLiteral("TSO2")); }
+
+void TDRVAudioFile::UpdatePCNT(int AValue)
+{
+    if (!GetTags().ID3v2)
+        CopyID3v1ToID3v2(true, nullptr);
+    FID3v2Tag->SetPCNT(quint32(AValue));
+}
+
+void TDRVAudioFile::CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag)
+{
+    const TDRVID3v1Tag& source = AID3Tag ? *AID3Tag : *FID3v1Tag;
+    TDRVAudioFileAbstractPropertyGetter& id3v2 = *FID3v2Tag->PropertyGetter();
+    const auto copyText = [&](const char* AKey, TextGetter AGetter, void (TDRVAudioFile::*ASetter)(const QString&)) {
+        const QString value = trimTagText(source.GetContentByKey(QLatin1String(AKey)));
+        if (!value.isEmpty() && (AOverwrite || (id3v2.*AGetter)().isEmpty()))
+            (this->*ASetter)(value);
+    };
+    copyText("Title", &TDRVAudioFileAbstractPropertyGetter::GetTitle, &TDRVAudioFile::SetTitle);
+    copyText("Artist", &TDRVAudioFileAbstractPropertyGetter::GetArtist, &TDRVAudioFile::SetArtist);
+    copyText("Album", &TDRVAudioFileAbstractPropertyGetter::GetAlbum, &TDRVAudioFile::SetAlbum);
+    copyText("Comment", &TDRVAudioFileAbstractPropertyGetter::GetComment, &TDRVAudioFile::SetComment);
+    copyText("Genre", &TDRVAudioFileAbstractPropertyGetter::GetGenre, &TDRVAudioFile::SetGenre);
+
+    // ID3v1 stores an absent year or track as 0, which must not overwrite a real value.
+    const int year = source.GetContentByKeyAsInteger(QStringLiteral("Year"));
+    if (year > 0 && (AOverwrite || id3v2.GetReleaseDate().Year <= 0)) {
+        TDRVAudioFileDateRecord date = ReleaseDate();
+        date.Year = year;
+        SetReleaseDate(date);
+    }
+    const int track = source.GetContentByKeyAsInteger(QStringLiteral("Track"));
+    if (track > 0 && (AOverwrite || id3v2.GetCurrentTrack() <= 0))
+        SetCurrentTrack(track);
+}
+
+void TDRVAudioFile::ClearComments(bool ANativeOnly)
+{
+    FID3v2Tag->ClearComments(ANativeOnly);
+    FID3v2Tag->DeleteVelkinComment();
+    FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
+}
+
+void TDRVAudioFile::ClearPCNT()
+{
+    FID3v2Tag->ClearPCNT();
+    FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
+    UpdatePCNT(0);
+}
+
+void TDRVAudioFile::ClearPictures()
+{
+    FID3v2Tag->ClearPictures();
+    FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
+}
+
+void TDRVAudioFile::ClearTXXX()
+{
+    FID3v2Tag->ClearTXXX();
+    FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
+}
+
+void TDRVAudioFile::ClearWAVIntegerTags() { FWAVTag->ClearIntegerTags(); }
+void TDRVAudioFile::ClearWavTag() { FWAVTag->Clear(); }
+
+void TDRVAudioFile::ClearPRIV()
+{
+    FID3v2Tag->ClearPRIV();
+    FID3v2Tag->ID3v2Iterator()->UpdateFieldLinks();
+}

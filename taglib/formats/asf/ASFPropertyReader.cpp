@@ -1,0 +1,202 @@
+#include "taglib/formats/asf/ASFPropertyReader.h"
+
+#include "taglib/model/ByteView.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/wma/ASFAttributeFile.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString HeaderObject = QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C");
+const QString FilePropertiesObject = QStringLiteral("8CABDCA1-A947-11CF-8EE4-00C00C205365");
+const QString StreamPropertiesObject = QStringLiteral("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
+const QString AudioMedia = QStringLiteral("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
+const QString CodecListObject = QStringLiteral("86D15240-311D-11D0-A3A4-00A0C90348F6");
+const QString CodecListReserved = QStringLiteral("86D15241-311D-11D0-A3A4-00A0C90348F6");
+
+constexpr qint64 ObjectHeaderSize = 24;
+// A codec list with one entry needs far less: two texts of at most 64 Ki characters each.
+constexpr qint64 MaxCodecListSize = 512 * 1024;
+
+QString codecText(const ByteView& ABytes, qint64& APosition, bool& AOk)
+{
+    const qint64 characters = ABytes.uint16LE(APosition, &AOk);
+    if (!AOk || !ABytes.has(APosition + 2, characters * 2)) {
+        AOk = false;
+        return QString();
+    }
+    const QByteArray bytes = ABytes.bytes(APosition + 2, characters * 2);
+    APosition += 2 + characters * 2;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), characters).trimmed();
+}
+
+quint32 sampleRateOfKhz(int AKhz)
+{
+    switch (AKhz) {
+    case 8:
+        return 8000;
+    case 11:
+        return 11025;
+    case 12:
+        return 12000;
+    case 16:
+        return 16000;
+    case 22:
+        return 22050;
+    case 24:
+        return 24000;
+    case 32:
+        return 32000;
+    case 44:
+        return 44100;
+    case 48:
+        return 48000;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool TASFHeaderFrame::LoadFromStream(Stream& AStream)
+{
+    const ByteView bytes(AStream.read(30));
+    if (bytes.size() < 30)
+        return false;
+    IDGUID = asfGuidText(bytes, 0);
+    ObjectSize = bytes.int64LE(16);
+    HeaderObjects = bytes.int32LE(24);
+    Reserved1 = bytes.at(28);
+    Reserved2 = bytes.at(29);
+    return true;
+}
+
+bool TASFFrame::LoadFromStream(Stream& AStream)
+{
+    const ByteView bytes(AStream.read(ObjectHeaderSize));
+    if (bytes.size() < ObjectHeaderSize)
+        return false;
+    IDGUID = asfGuidText(bytes, 0);
+    ObjectSize = bytes.int64LE(16);
+    return true;
+}
+
+void TASFPropertyReader::LoadFromStream(Stream& AStream)
+{
+    AStream.setPosition(0);
+    TASFHeaderFrame header;
+    FValidFile = header.LoadFromStream(AStream) && header.IDGUID == HeaderObject;
+    if (!FValidFile)
+        return;
+
+    const qint64 headerEnd = std::min(header.ObjectSize, AStream.size());
+    const quint32 count = quint32(header.HeaderObjects);
+    for (quint32 i = 0; i < count; ++i) {
+        const qint64 position = AStream.position();
+        TASFFrame frame;
+        if (headerEnd - position < ObjectHeaderSize || !frame.LoadFromStream(AStream)
+            || frame.ObjectSize < ObjectHeaderSize || frame.ObjectSize > headerEnd - position)
+            break;
+        if (frame.IDGUID == FilePropertiesObject)
+            ReadFileProperties(AStream, position + frame.ObjectSize);
+        else if (frame.IDGUID == StreamPropertiesObject)
+            ReadStreamProperties(AStream, position + frame.ObjectSize);
+        else if (frame.IDGUID == CodecListObject)
+            ReadCodecList(AStream, position + frame.ObjectSize);
+        AStream.setPosition(position + frame.ObjectSize);
+    }
+}
+
+void TASFPropertyReader::ReadFileProperties(Stream& AStream, qint64 AObjectEnd)
+{
+    // Fields beyond a too-short object read as 0 rather than from the next object.
+    const ByteView data(AStream.read(std::min<qint64>(80, AObjectEnd - AStream.position())));
+    FFileSize = data.int64LE(16);
+    const double play = double(data.uint64LE(40)) / 10000000.0;
+    const double preroll = double(data.uint64LE(56)) / 1000.0;
+    // A preroll longer than the play time would make the duration wrap to a huge number.
+    FDuration = quint32(
+        std::clamp(std::nearbyint(play - preroll), 0.0, double(std::numeric_limits<quint32>::max())));
+    FBitrateFull = data.uint32LE(76);
+}
+
+void TASFPropertyReader::ReadStreamProperties(Stream& AStream, qint64 AObjectEnd)
+{
+    const ByteView data(AStream.read(std::min<qint64>(66, AObjectEnd - AStream.position())));
+    FStreamType = asfGuidText(data, 0);
+    if (FStreamType != AudioMedia || data.size() < 66)
+        return;
+    switch (data.uint16LE(56)) {
+    case 1:
+        FWMAChannelMode = TWMAChannelMode::wmacmMono;
+        break;
+    case 2:
+        FWMAChannelMode = TWMAChannelMode::wmacmStereo;
+        break;
+    default:
+        FWMAChannelMode = TWMAChannelMode::wmacmUndefined;
+        break;
+    }
+    FSampleRate = data.uint32LE(58);
+}
+
+void TASFPropertyReader::ReadCodecList(Stream& AStream, qint64 AObjectEnd)
+{
+    FValidCodecObject = true;
+    const ByteView data(AStream.read(std::min(AObjectEnd - AStream.position(), MaxCodecListSize)));
+    if (asfGuidText(data, 0) != CodecListReserved) {
+        FValidCodecObject = false;
+        return;
+    }
+    if (data.uint32LE(16) != 1)
+        return;
+    switch (data.uint16LE(20)) {
+    case 1:
+        FCodecType = TCodecType::ctVideo;
+        break;
+    case 2:
+        FCodecType = TCodecType::ctAudio;
+        break;
+    default:
+        FCodecType = TCodecType::ctUndefined;
+        break;
+    }
+    qint64 position = 22;
+    bool ok = true;
+    FCodecName = codecText(data, position, ok);
+    if (ok)
+        FCodecDescription = codecText(data, position, ok);
+    ApplyCodecDescription();
+}
+
+// The description reads like "128 kbps, 44 kHz, stereo 1-pass CBR"; it fills in what the other
+// objects left open.
+void TASFPropertyReader::ApplyCodecDescription()
+{
+    const QStringList parts = FCodecDescription.split(QLatin1Char(','));
+    for (const QString& raw : parts) {
+        const QString part = raw.toLower().trimmed();
+        if (FBitrateFull == 0 && part.contains(QLatin1String("kbps"))) {
+            // A number that cannot be read leaves the bit rate open rather than setting it to a
+            // wrapped -1.
+            bool ok = false;
+            const int kbps = part.left(part.indexOf(QLatin1String("kbps"))).trimmed().toInt(&ok, 10);
+            if (ok && kbps > 0)
+                FBitrateFull = quint32(kbps);
+        } else if (FSampleRate == 0 && part.contains(QLatin1String("khz"))) {
+            bool ok = false;
+            const int khz = part.left(part.indexOf(QLatin1String("khz"))).trimmed().toInt(&ok, 10);
+            FSampleRate = ok ? sampleRateOfKhz(khz) : 0;
+        } else if (FWMAChannelMode == TWMAChannelMode::wmacmUndefined) {
+            if (part == QLatin1String("stereo"))
+                FWMAChannelMode = TWMAChannelMode::wmacmStereo;
+            else if (part == QLatin1String("mono"))
+                FWMAChannelMode = TWMAChannelMode::wmacmMono;
+        }
+    }
+}
