@@ -96,6 +96,13 @@ void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
 
 } // namespace
 
+QString scratchPath(const QString& name)
+{
+    const std::string folder = scratchFolder.empty()
+        ? std::filesystem::temp_directory_path().string() : scratchFolder;
+    return QString::fromStdString(folder) + QLatin1Char('/') + name;
+}
+
 void emptyScratchFolder()
 {
     if (scratchFolder.empty())

@@ -38,6 +38,9 @@ void tolerate(Step&& step)
 // broken as one that crashes while loading.
 void exerciseTag(TDRVAbstractTagClass& tag);
 
+// A path in this process's private temporary folder.
+QString scratchPath(const QString& name);
+
 // Removes what the last input made a parser write into the temporary folder.
 void emptyScratchFolder();
 

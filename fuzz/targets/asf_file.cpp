@@ -1,0 +1,28 @@
+// An ASF (WMA) file: the analyser's header objects and stream properties, then the attributes of
+// the content description, extended content description and metadata objects, which the tag reads
+// by file name.
+#include "fuzz/FuzzSupport.h"
+#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
+#include "taglib/tags/wma/DRVAudioFileASFTag.h"
+
+#include <QFile>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryStream stream(fuzz::bytesOf(data, size));
+    TDRVAudioFileWMAFile file;
+    fuzz::tolerate([&] { file.LoadFromStream(stream, QString(), 0); });
+    fuzz::exerciseFile(file);
+
+    const QString path = fuzz::scratchPath(QStringLiteral("input.wma"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return 0;
+        out.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    TDRVAudioFileASFTag tag;
+    fuzz::tolerate([&] { tag.LoadFromStream(nullptr, path, 0, TSeekOrigin::soBeginning); });
+    fuzz::exerciseTag(tag);
+    return 0;
+}
