@@ -227,15 +227,22 @@ EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "i
               "m4b", "mp4", "m4a", "m4p", "aac", "wav", "wave", "wv", "wvc"]
 
 
+# The round-trip target likewise (see targets/round_trip.cpp).
+ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
+
+
 def derive_audio_file_seeds():
+    """The seeds of the targets that take a format byte, made from the other targets' seeds."""
     for target in sorted(os.listdir(ROOT)):
-        if target == "audio_file":
+        if target in ("audio_file", "round_trip"):
             continue
         for name in sorted(os.listdir(os.path.join(ROOT, target))):
             ext = name.rsplit(".", 1)[-1].lower()
+            data = read(os.path.join(ROOT, target, name))
             if ext in EXTENSIONS:
-                data = read(os.path.join(ROOT, target, name))
                 put("audio_file", target + "-" + name, bytes([EXTENSIONS.index(ext)]) + data)
+            if ext in ROUND_TRIP_EXTENSIONS:
+                put("round_trip", target + "-" + name, bytes([ROUND_TRIP_EXTENSIONS.index(ext)]) + data)
 
 
 if __name__ == "__main__":
