@@ -16,6 +16,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace fuzz {
 
+// The target's own entry; LLVMFuzzerTestOneInput wraps it with the allocation guard.
+int testOneInput(const uint8_t* data, size_t size);
+
+// In the fuzz build no single allocation may exceed the input's size times this, plus
+// AllocationSlack: a parser that sizes a buffer by a field of the file must check the field
+// against what the file holds.
+constexpr size_t AllocationFactor = 8;
+constexpr size_t AllocationSlack = size_t(16) << 20;
+
 // The input as bytes; a deep copy, so that a parser that keeps a reference past the call is caught.
 inline QByteArray bytesOf(const uint8_t* data, size_t size)
 {

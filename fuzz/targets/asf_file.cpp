@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     TDRVAudioFileWMAFile file;

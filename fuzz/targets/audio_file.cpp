@@ -16,7 +16,7 @@ const std::array<const char*, 20> Extensions = { "mp3", "mp2", "mpc", "mp+", "wm
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -310,7 +310,7 @@ void roundTripCaches(const QString& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
