@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang and libFuzzer and runs each for SECONDS:
 #   fuzz/run_fuzzers.sh SECONDS [TARGET...]
-# FUZZ_JOBS targets run at once (default: half the cores). New inputs collect in
-# build/fuzz/work/<target>; an input that breaks a target lands in build/fuzz/artifacts/<target>,
+# FUZZ_JOBS targets run at once (default: half the cores). Inputs are capped at 16 KiB, which
+# reaches every structure of every format and keeps a large regression seed from slowing a run.
+# New inputs collect in build/fuzz/work/<target>; an input that breaks a target lands in
+# build/fuzz/artifacts/<target>,
 # to be fixed and kept in fuzz/regressions/<target> under the fault's name.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +38,7 @@ run_one() {
   mkdir -p "$work" "$artifacts"
   local seeds=("$root/fuzz/corpus/$target" "$root/tests/fixtures")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=256 -timeout=1 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$work" "${seeds[@]}" >"$build/$target.log" 2>&1
   echo $? >"$build/$target.rc"
