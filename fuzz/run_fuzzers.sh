@@ -4,8 +4,8 @@
 # FUZZ_JOBS targets run at once (default: half the cores). Inputs are capped at 16 KiB, which
 # reaches every structure of every format and keeps a large regression seed from slowing a run.
 # New inputs collect in build/fuzz/work/<target>; an input that breaks a target lands in
-# build/fuzz/artifacts/<target>,
-# to be fixed and kept in fuzz/regressions/<target> under the fault's name.
+# build/fuzz/artifacts/<target>, to be fixed and kept in fuzz/regressions/<target> under the
+# fault's name.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: run_fuzzers.sh SECONDS [TARGET...]}
