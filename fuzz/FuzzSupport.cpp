@@ -9,10 +9,16 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#ifdef VLK_FUZZ_ALLOCATION_GUARD
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -37,10 +43,41 @@ void makeScratchFolder()
     std::atexit(removeScratchFolder);
 }
 
+#ifdef VLK_FUZZ_ALLOCATION_GUARD
+// Set only while a target runs on an input; 0 lets libFuzzer's own allocations through.
+size_t allocationLimit = 0;
+
+void guardAllocation(const volatile void*, size_t size)
+{
+    if (allocationLimit != 0 && size > allocationLimit) {
+        std::fprintf(stderr, "==ALLOCATION== %zu bytes asked for, limit %zu\n", size, allocationLimit);
+        __sanitizer_print_stack_trace();
+        std::abort();
+    }
+}
+
+void ignoreFree(const volatile void*) { }
+#endif
+
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+#ifdef VLK_FUZZ_ALLOCATION_GUARD
+    allocationLimit = size * fuzz::AllocationFactor + fuzz::AllocationSlack;
+#endif
+    const int result = fuzz::testOneInput(data, size);
+#ifdef VLK_FUZZ_ALLOCATION_GUARD
+    allocationLimit = 0;
+#endif
+    return result;
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+#ifdef VLK_FUZZ_ALLOCATION_GUARD
+    __sanitizer_install_malloc_and_free_hooks(guardAllocation, ignoreFree);
+#endif
     if (scratchFolder.empty())
         makeScratchFolder();
     // Parsers may ask Qt for the temporary folder or the locale, which wants an application object.
@@ -95,6 +132,13 @@ void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
 }
 
 } // namespace
+
+QString scratchPath(const QString& name)
+{
+    const std::string folder = scratchFolder.empty()
+        ? std::filesystem::temp_directory_path().string() : scratchFolder;
+    return QString::fromStdString(folder) + QLatin1Char('/') + name;
+}
 
 void emptyScratchFolder()
 {

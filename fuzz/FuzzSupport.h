@@ -16,6 +16,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace fuzz {
 
+// The target's own entry; LLVMFuzzerTestOneInput wraps it with the allocation guard.
+int testOneInput(const uint8_t* data, size_t size);
+
+// In the fuzz build no single allocation may exceed the input's size times this, plus
+// AllocationSlack: a parser that sizes a buffer by a field of the file must check the field
+// against what the file holds.
+constexpr size_t AllocationFactor = 8;
+constexpr size_t AllocationSlack = size_t(16) << 20;
+
 // The input as bytes; a deep copy, so that a parser that keeps a reference past the call is caught.
 inline QByteArray bytesOf(const uint8_t* data, size_t size)
 {
@@ -37,6 +46,9 @@ void tolerate(Step&& step)
 // getter) and writes it back to memory: a tag that loads but cannot be shown or saved is as
 // broken as one that crashes while loading.
 void exerciseTag(TDRVAbstractTagClass& tag);
+
+// A path in this process's private temporary folder.
+QString scratchPath(const QString& name);
 
 // Removes what the last input made a parser write into the temporary folder.
 void emptyScratchFolder();

@@ -180,6 +180,12 @@ def main():
         # ADIF: header of a constant-rate stream with one program element.
         put("aac_file", "adif.aac", b"ADIF\0" + bytes.fromhex("0000fa00020010c80000") + b"\0" * 64)
 
+        wma = os.path.join(tmp, "a.wma")
+        run("ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "wmav2", "-b:a", "32k",
+            "-metadata", "title=Title", "-metadata", "artist=Artist", "-metadata", "track=3",
+            "-metadata", "WM/Composer=Composer", wma)
+        put("asf_file", "tagged.wma", read(wma))
+
         mpc = os.path.join(tmp, "a.mpc")
         run("mpcenc", "--silent", "--quality", "1", stereo, mpc)
         put("musepack_file", "sv8.mpc", read(mpc)[:4096])
@@ -223,7 +229,33 @@ def main():
             put("asf_file", name, read(os.path.join(fixtures, name)))
     finally:
         shutil.rmtree(tmp)
+    derive_audio_file_seeds()
+
+
+# The facade target takes the extension's index in its first byte (see targets/audio_file.cpp).
+EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "id32", "l3",
+              "m4b", "mp4", "m4a", "m4p", "aac", "wav", "wave", "wv", "wvc"]
+
+
+# The round-trip target likewise (see targets/round_trip.cpp).
+ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
+
+
+def derive_audio_file_seeds():
+    """The seeds of the targets that take a format byte, made from the other targets' seeds."""
+    for target in sorted(os.listdir(ROOT)):
+        if target in ("audio_file", "round_trip"):
+            continue
+        for name in sorted(os.listdir(os.path.join(ROOT, target))):
+            ext = name.rsplit(".", 1)[-1].lower()
+            data = read(os.path.join(ROOT, target, name))
+            if ext in EXTENSIONS:
+                put("audio_file", target + "-" + name, bytes([EXTENSIONS.index(ext)]) + data)
+            if ext in ROUND_TRIP_EXTENSIONS:
+                put("round_trip", target + "-" + name, bytes([ROUND_TRIP_EXTENSIONS.index(ext)]) + data)
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--derive-only"]:
+        sys.exit(derive_audio_file_seeds())
     sys.exit(main())

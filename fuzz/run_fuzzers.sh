@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang and libFuzzer and runs each for SECONDS:
 #   fuzz/run_fuzzers.sh SECONDS [TARGET...]
-# FUZZ_JOBS targets run at once (default: half the cores). New inputs collect in
-# build/fuzz/work/<target>; an input that breaks a target lands in build/fuzz/artifacts/<target>,
-# to be fixed and kept in fuzz/regressions/<target> under the fault's name.
+# FUZZ_JOBS targets run at once (default: half the cores). Inputs are capped at 16 KiB, which
+# reaches every structure of every format and keeps a large regression seed from slowing a run.
+# New inputs collect in build/fuzz/work/<target>; an input that breaks a target lands in
+# build/fuzz/artifacts/<target>, to be fixed and kept in fuzz/regressions/<target> under the
+# fault's name.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: run_fuzzers.sh SECONDS [TARGET...]}
@@ -24,7 +26,8 @@ else
   for source in "$root"/fuzz/targets/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+# A small quarantine keeps ASan's own memory out of the way of the 256 MB limit on the parser's.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
@@ -35,29 +38,29 @@ run_one() {
   mkdir -p "$work" "$artifacts"
   local seeds=("$root/fuzz/corpus/$target" "$root/tests/fixtures")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=256 -timeout=1 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$work" "${seeds[@]}" >"$build/$target.log" 2>&1
+  echo $? >"$build/$target.rc"
 }
 
 mkdir -p "$build"
 failed=0
-pids=()
-names=()
+set +e
 for target in "${targets[@]}"; do
+  rm -f "$build/$target.rc"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   run_one "$target" &
-  pids+=($!)
-  names+=("$target")
 done
+wait
+set -e
 printf '%-16s %-6s %12s %8s %8s\n' target result inputs cov ft
-for i in "${!pids[@]}"; do
-  target=${names[$i]}
-  if wait "${pids[$i]}"; then result=ok; else result=FAILED; failed=1; fi
+for target in "${targets[@]}"; do
+  if [ "$(cat "$build/$target.rc" 2>/dev/null)" = 0 ]; then result=ok; else result=FAILED; failed=1; fi
   log="$build/$target.log"
-  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
+  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2 || true)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2 || true)
   printf '%-16s %-6s %12s %8s %8s\n' "$target" "$result" "${inputs:-?}" "${cov:-?}" "${ft:-?}"
   [ "$result" = ok ] || echo "  see $log and $build/artifacts/$target/"
 done

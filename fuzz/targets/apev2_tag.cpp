@@ -2,7 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     // Where the facade looks: at the very end, and before an ID3v1 tag.

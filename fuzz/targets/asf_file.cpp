@@ -1,24 +1,28 @@
-// The WMA analyser and the WMA tag over one file: the ASF header walk, the codec list and every
-// attribute object. Both read by file name, so the input goes through a temporary file.
+// An ASF (WMA) file: the analyser's header objects and stream properties, then the attributes of
+// the content description, extended content description and metadata objects, which the tag reads
+// by file name.
 #include "fuzz/FuzzSupport.h"
 #include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/tags/wma/DRVAudioFileASFTag.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes = fuzz::bytesOf(data, size);
-    QTemporaryFile file;
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return 0;
-    MemoryStream stream(bytes);
-    TDRVAudioFileWMAFile analyser;
-    fuzz::tolerate([&] { analyser.LoadFromStream(stream, file.fileName(), 0); });
-    fuzz::exerciseFile(analyser);
+    const QString path = fuzz::scratchPath(QStringLiteral("input.wma"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return 0;
+        out.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    MemoryStream stream(fuzz::bytesOf(data, size));
+    TDRVAudioFileWMAFile file;
+    fuzz::tolerate([&] { file.LoadFromStream(stream, path, 0); });
+    fuzz::exerciseFile(file);
+
     TDRVAudioFileASFTag tag;
-    fuzz::tolerate([&] { tag.LoadFromStream(nullptr, file.fileName(), 0, TSeekOrigin::soCurrent); });
+    fuzz::tolerate([&] { tag.LoadFromStream(nullptr, path, 0, TSeekOrigin::soBeginning); });
     fuzz::exerciseTag(tag);
     return 0;
 }

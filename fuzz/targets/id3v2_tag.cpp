@@ -2,7 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     TDRVAudioFileID3v2TagClass tag;

@@ -2,7 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     // Where the facade looks: before an ID3v1 tag, and at the very end.

@@ -4,7 +4,7 @@
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/tags/mp4/M4ATag.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     TM4AFile file;

@@ -2,7 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "taglib/tags/mp4/M4ATag.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     // The input is a "meta" atom; the tag reads from just past its header.

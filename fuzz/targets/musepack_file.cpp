@@ -2,7 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     TDRVAudioFileMPCFile file;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     size_t position = 0;
     const auto reader = [&](char* buffer, qint64 maxSize) -> qint64 {

@@ -3,7 +3,7 @@
 #include "taglib/formats/wave/DRVWAVFile.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     MemoryStream stream(fuzz::bytesOf(data, size));
     TDRVWAVFile file;

@@ -94,7 +94,8 @@ void TASFPropertyReader::LoadFromStream(Stream& AStream)
     if (!FValidFile)
         return;
 
-    const qint64 headerEnd = std::min(header.ObjectSize, AStream.size());
+    // The size is a signed field of the file: a negative one holds no objects.
+    const qint64 headerEnd = std::clamp<qint64>(header.ObjectSize, 0, AStream.size());
     const quint32 count = quint32(header.HeaderObjects);
     for (quint32 i = 0; i < count; ++i) {
         const qint64 position = AStream.position();

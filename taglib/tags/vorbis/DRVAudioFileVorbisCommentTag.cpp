@@ -12,7 +12,9 @@
 #include "taglib/tags/vorbis/VorbisText.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <memory>
 
@@ -177,6 +179,9 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
     FCommentCount = int(count);
 
     bool artistRepeated = false;
+    // The values of a repeated key are joined once at the end: joining at every repeat would copy
+    // the growing text each time, and a block of thousands of repeats would take minutes.
+    QHash<int, QStringList> repeats;
     for (quint32 i = 0; i < count; ++i) {
         auto field = std::make_unique<TDRVVorbisCommentField>(QString(), false);
         field->LoadFromStream(*AStream, false);
@@ -186,7 +191,10 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
         const int existing = IndexOfKey(field->Key());
         if (existing >= 0) {
             if (TDRVVorbisCommentField* first = CommentAt(existing)) {
-                first->SetValue(first->Content() + QLatin1Char(';') + field->Content());
+                QStringList& values = repeats[existing];
+                if (values.isEmpty())
+                    values.append(first->Content());
+                values.append(field->Content());
                 if (SameTagKey(field->Key(), QStringLiteral("Artist")))
                     artistRepeated = true;
                 continue;
@@ -194,6 +202,8 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
         }
         FTagList->add(field.release());
     }
+    for (auto it = repeats.cbegin(); it != repeats.cend(); ++it)
+        CommentAt(it.key())->SetValue(it.value().join(QLatin1Char(';')));
 
     if (artistRepeated && IndexOfKey(QStringLiteral("V2_MULTIPLE_ARTISTS")) < 0) {
         const QStringList artists = GetContentByKey(QStringLiteral("ARTIST")).split(QLatin1Char(';'));

@@ -1,0 +1,332 @@
+// Load, change a few properties, save through the format's writer, reload: the audio bytes must
+// come out exactly as they went in, and a writer that refuses must leave the file untouched. The
+// first byte picks the format; the rest is the file.
+//
+// Formats with a file writer (FLAC, Ogg Vorbis, WAVE, ASF) are checked on the audio range; the
+// formats whose tags are only written as cache files (ID3v2, ID3v1, APEv2, Lyrics3) have their
+// caches written and read back.
+#include "fuzz/FuzzSupport.h"
+#include "taglib/facade/DRVAudioFile.h"
+#include "taglib/formats/flac/DRVAudioFileFLACFile.h"
+#include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
+#include "taglib/formats/wave/DRVWAVFile.h"
+#include "taglib/model/ByteView.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/tags/riff/DRVWavTag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
+#include "taglib/tags/wma/ZEZOziroveRivorez.h"
+
+#include <QFile>
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "round trip: %s\n", what);
+    std::abort();
+}
+
+const QString NewTitle = QStringLiteral("Round trip \u00e4\u00f6\u00fc");
+
+// The audio frames of a FLAC file: from the first frame to the end, less a trailing ID3v1 tag.
+QByteArray flacAudio(const QByteArray& bytes, bool& AHasID3v1)
+{
+    MemoryStream stream(bytes);
+    qint64 start = 0;
+    {
+        TDRVAudioFileID3v2TagClass id3v2;
+        fuzz::tolerate([&] { id3v2.LoadFromStream(&stream, QString(), 0, TSeekOrigin::soBeginning); });
+        if (id3v2.Exists())
+            start = id3v2.Size();
+    }
+    TDRVAudioFileFLACFile flac;
+    flac.LoadFromStream(stream, QString(), start);
+    AHasID3v1 = bytes.size() >= 128 && bytes.right(128).startsWith("TAG");
+    const qint64 end = bytes.size() - (AHasID3v1 ? 128 : 0);
+    if (!flac.HeaderFound() || flac.RawDataStart() > end)
+        return QByteArray();
+    return bytes.mid(flac.RawDataStart(), end - flac.RawDataStart());
+}
+
+void roundTripFLAC(const QString& path, const QByteArray& original)
+{
+    MemoryStream stream(original);
+    qint64 start = 0;
+    {
+        TDRVAudioFileID3v2TagClass id3v2;
+        fuzz::tolerate([&] { id3v2.LoadFromStream(&stream, QString(), 0, TSeekOrigin::soBeginning); });
+        if (id3v2.Exists())
+            start = id3v2.Size();
+    }
+    TDRVAudioFileFLACFile flac;
+    flac.LoadFromStream(stream, path, start);
+    TDRVAudioFileVorbisCommentTag tag;
+    tag.SetIsFLAC(true);
+    fuzz::tolerate([&] {
+        if (flac.VorbisCommentsOffset() >= 0)
+            tag.LoadFromStream(&stream, path, flac.VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+        tag.LoadPictures(stream, flac.PictureOffsets());
+    });
+    tag.SetContentByKey(QStringLiteral("TITLE"), NewTitle);
+    tag.SetContentByKey(QStringLiteral("TRACKNUMBER"), QStringLiteral("7"));
+
+    bool hadID3v1 = false;
+    const QByteArray audioBefore = flacAudio(original, hadID3v1);
+    bool saved = false;
+    fuzz::tolerate([&] {
+        flac.SaveTag(path, &tag, hadID3v1, flac.HasPadding(), flac.HasPictures(), flac.HasUnknownBlocks(),
+            flac.RawDataStart(), flac.NumberOfUnknownBlocks(), true);
+        saved = true;
+    });
+    const QByteArray after = readAll(path);
+    if (!saved) {
+        if (after != original)
+            fail("a refused FLAC rewrite changed the file");
+        return;
+    }
+    // The rewrite leaves a leading ID3v2 and a trailing ID3v1 tag behind.
+    MemoryStream reread(after);
+    TDRVAudioFileFLACFile check;
+    check.LoadFromStream(reread, path, 0);
+    if (!check.HeaderFound() || after.mid(check.RawDataStart()) != audioBefore)
+        fail("a FLAC rewrite changed the audio frames");
+}
+
+// The body bytes of the first logical stream after its three header packets, page by page.
+QByteArray oggAudio(const QByteArray& bytes)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    if (!bytes.isEmpty())
+        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    QByteArray audio;
+    ogg_page page;
+    bool haveSerial = false;
+    int serial = 0;
+    int packetsEnded = 0;
+    for (;;) {
+        const int result = ogg_sync_pageout(&sync, &page);
+        if (result == 0)
+            break;
+        if (result < 0)
+            continue;
+        if (!haveSerial) {
+            if (!ogg_page_bos(&page))
+                continue;
+            serial = ogg_page_serialno(&page);
+            haveSerial = true;
+        }
+        if (ogg_page_serialno(&page) != serial)
+            continue;
+        if (packetsEnded >= 3) {
+            audio.append(reinterpret_cast<const char*>(page.body), qsizetype(page.body_len));
+            continue;
+        }
+        // Walk the lacing values to the end of the third packet; the rest of the page is audio.
+        const unsigned char* lacing = page.header + 27;
+        const int segments = page.header[26];
+        long offset = 0;
+        for (int i = 0; i < segments; ++i) {
+            offset += lacing[i];
+            if (lacing[i] < 255 && packetsEnded < 3 && ++packetsEnded == 3) {
+                audio.append(reinterpret_cast<const char*>(page.body) + offset,
+                    qsizetype(page.body_len - offset));
+                break;
+            }
+        }
+    }
+    ogg_sync_clear(&sync);
+    return audio;
+}
+
+void roundTripOgg(const QString& path, const QByteArray& original)
+{
+    MemoryStream stream(original);
+    TDRVAudioFileOGGVorbisFile ogg;
+    ogg.LoadFromStream(stream, path, 0);
+    TDRVAudioFileVorbisCommentTag tag;
+    fuzz::tolerate([&] {
+        if (ogg.VorbisCommentsOffset() >= 0)
+            tag.LoadFromStream(&stream, path, ogg.VorbisCommentsOffset(), TSeekOrigin::soBeginning);
+    });
+    tag.SetContentByKey(QStringLiteral("TITLE"), NewTitle);
+    tag.SetContentByKey(QStringLiteral("ALBUM"), QString(300, QLatin1Char('a')));
+
+    bool saved = false;
+    fuzz::tolerate([&] {
+        ogg.SaveTag(path, &tag, true);
+        saved = true;
+    });
+    const QByteArray after = readAll(path);
+    if (!saved) {
+        if (after != original)
+            fail("a refused Ogg rewrite changed the file");
+        return;
+    }
+    if (oggAudio(after) != oggAudio(original))
+        fail("an Ogg rewrite changed the audio pages");
+}
+
+// The bodies of the chunks that are not the "INFO" list, in file order, as the RIFF size allows.
+QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
+{
+    const ByteView view(bytes);
+    QByteArray kept;
+    qint64 position = 12;
+    while (view.size() - position >= 8) {
+        const QByteArray id = view.bytes(position, 4);
+        const qint64 size = view.uint32LE(position + 4);
+        const qint64 body = std::min(size, view.size() - position - 8);
+        const bool info = id == "LIST" && view.bytes(position + 8, 4) == "INFO";
+        if (!info)
+            kept += id + view.bytes(position + 8, body);
+        position += 8 + body + (size & 1);
+    }
+    return kept;
+}
+
+void roundTripWave(const QString& path, const QByteArray& original)
+{
+    MemoryStream stream(original);
+    TDRVWAVFile wave;
+    wave.LoadFromStream(stream, path, 0);
+    TDRVWavTag tag;
+    if (wave.LISTPosition > 0) {
+        tag.SetLISTSize(wave.LISTSize);
+        fuzz::tolerate([&] { tag.LoadFromStream(&stream, path, wave.LISTPosition, TSeekOrigin::soBeginning); });
+    }
+    tag.SetContentByKey(QStringLiteral("INAM"), NewTitle);
+    tag.SetContentByKey(QStringLiteral("ITRK"), QStringLiteral("7"));
+
+    bool saved = false;
+    fuzz::tolerate([&] {
+        TDRVWAVFile::SaveTag(path, tag, true);
+        saved = true;
+    });
+    const QByteArray after = readAll(path);
+    if (!saved) {
+        if (after != original)
+            fail("a refused WAVE rewrite changed the file");
+        return;
+    }
+    if (waveChunksOtherThanInfo(after) != waveChunksOtherThanInfo(original))
+        fail("a WAVE rewrite changed a chunk other than the INFO list");
+}
+
+// Everything after the ASF header object: the data object and any index.
+QByteArray asfAfterHeader(const QByteArray& bytes)
+{
+    const ByteView view(bytes);
+    if (view.size() < 24)
+        return QByteArray();
+    const quint64 headerSize = view.uint64LE(16);
+    if (headerSize > quint64(view.size()))
+        return QByteArray();
+    return bytes.mid(qsizetype(headerSize));
+}
+
+void roundTripASF(const QString& path, const QByteArray& original)
+{
+    TZEZOziroveRivorez attributes;
+    if (!attributes.ReadFile(path))
+        return;
+    attributes.AddStringAttribute(QStringLiteral("Title"), NewTitle);
+    attributes.AddStringAttribute(QStringLiteral("WM/TrackNumber"), QStringLiteral("7"));
+    bool saved = false;
+    fuzz::tolerate([&] {
+        attributes.ApplyChanges(path);
+        saved = true;
+    });
+    const QByteArray after = readAll(path);
+    if (!saved) {
+        if (after != original)
+            fail("a refused ASF rewrite changed the file");
+        return;
+    }
+    if (asfAfterHeader(after) != asfAfterHeader(original))
+        fail("an ASF rewrite changed the data after the header");
+}
+
+// The tag caches: each is written to memory and read back.
+void roundTripCaches(const QString& path)
+{
+    TDRVAudioFile audio;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+    if (!loaded)
+        return;
+    fuzz::tolerate([&] {
+        audio.SetTitle(NewTitle);
+        audio.SetArtist(QStringLiteral("Artist"));
+        audio.SetCurrentTrack(7);
+    });
+    const auto reread = [](const std::function<void(Stream&)>& save, TDRVAbstractTagClass& tag,
+                            qint64 offset, TSeekOrigin origin) {
+        MemoryStream cache;
+        fuzz::tolerate([&] { save(cache); });
+        MemoryStream copy(cache.bytes());
+        fuzz::tolerate([&] { tag.LoadFromStream(&copy, QString(), offset, origin); });
+        fuzz::exerciseTag(tag);
+    };
+    TDRVAudioFileID3v2TagClass id3v2;
+    reread([&](Stream& s) { audio.SaveID3v2Cache(s); }, id3v2, 0, TSeekOrigin::soBeginning);
+    if (id3v2.Exists() && audio.ID3v2Tag().Exists()) {
+        const QString title = id3v2.PropertyGetter() ? id3v2.PropertyGetter()->GetTitle() : QString();
+        if (title != NewTitle)
+            fail("the ID3v2 cache lost the title");
+    }
+    TDRVID3v1Tag id3v1;
+    reread([&](Stream& s) { audio.SaveID3v1Cache(s); }, id3v1, -128, TSeekOrigin::soEnd);
+    TDRVAPEv2Tag ape;
+    reread([&](Stream& s) { audio.SaveAPE2Cache(s); }, ape, 0, TSeekOrigin::soEnd);
+    TDRVLyrics3v2Tag lyrics;
+    reread([&](Stream& s) { audio.SaveLyrics3v2Cache(s); }, lyrics, 0, TSeekOrigin::soEnd);
+}
+
+} // namespace
+
+int fuzz::testOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const char* const Extensions[] = { "flac", "ogg", "wav", "wma", "mp3" };
+    const int kind = data[0] % 5;
+    const QString path = fuzz::scratchPath(QStringLiteral("input.") + QLatin1String(Extensions[kind]));
+    const QByteArray original(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (!writeAll(path, original))
+        return 0;
+    switch (kind) {
+    case 0: roundTripFLAC(path, original); break;
+    case 1: roundTripOgg(path, original); break;
+    case 2: roundTripWave(path, original); break;
+    case 3: roundTripASF(path, original); break;
+    default: roundTripCaches(path); break;
+    }
+    fuzz::emptyScratchFolder();
+    return 0;
+}
