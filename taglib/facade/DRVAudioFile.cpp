@@ -1,6 +1,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "taglib/formats/aac/DRVAACFile.h"
+#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
 #include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
@@ -21,6 +22,8 @@
 #include "taglib/tags/riff/DRVWavTag.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
+#include "taglib/tags/wma/DRVAudioFileASFTag.h"
+#include "taglib/tags/wma/WMATagIterator.h"
 
 #include <QFileInfo>
 
@@ -40,6 +43,7 @@ TDRVAudioFile::TDRVAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool A
     , FUnknownFile(std::make_unique<TDRVAudioFileUnknownFile>())
     , FWAVFile(std::make_unique<TDRVWAVFile>())
     , FAACFile(std::make_unique<TDRVAACFile>())
+    , FWMAFile(std::make_unique<TDRVAudioFileWMAFile>())
     , FID3v1Tag(std::make_unique<TDRVID3v1Tag>())
     , FID3v2Tag(std::make_unique<TDRVAudioFileID3v2TagClass>())
     , FAPEv2Tag(std::make_unique<TDRVAPEv2Tag>())
@@ -47,6 +51,7 @@ TDRVAudioFile::TDRVAudioFile(bool AGiveAPE2Priority, bool AFastScanID3v2, bool A
     , FVorbisTag(std::make_unique<TDRVAudioFileVorbisCommentTag>())
     , FM4ATag(std::make_unique<TM4ATag>())
     , FWAVTag(std::make_unique<TDRVWavTag>())
+    , FASFTag(std::make_unique<TDRVAudioFileASFTag>())
 {
     TID3v2TagModes modes = FID3v2Tag->ID3v2TagModes();
     if (ASaveTrueID3v24)
@@ -178,7 +183,7 @@ void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool 
 TDRVAbstractFile* TDRVAudioFile::ActiveFileClass() const
 {
     TDRVAbstractFile* const order[] = { FMonkeyFile.get(), FWavePackFile.get(), FM4AFile.get(), FWAVFile.get(),
-        FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FAACFile.get() };
+        FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FWMAFile.get(), FAACFile.get() };
     for (TDRVAbstractFile* analyser : order)
         if (analyser->Exists())
             return analyser;
@@ -201,7 +206,8 @@ bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool AProper
     FActiveFilename = AFilename;
     FActiveFileType = DetectFileTypeByExtension(AFilename);
     TDRVAbstractFile* const analysers[] = { FWavePackFile.get(), FMonkeyFile.get(), FM4AFile.get(), FAACFile.get(),
-        FWAVFile.get(), FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FUnknownFile.get() };
+        FWAVFile.get(), FFLACFile.get(), FOGGFile.get(), FMPCFile.get(), FMPEGFile.get(), FWMAFile.get(),
+        FUnknownFile.get() };
     for (TDRVAbstractFile* analyser : analysers)
         analyser->SetExists(false);
     FVorbisTag->SetExists(false);
@@ -231,6 +237,9 @@ void TDRVAudioFile::LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertie
     } else {
         FID3v2Tag->Clear();
     }
+    // Tags of a kind this file cannot hold would otherwise answer with the previous file's values.
+    if (FActiveFileType != FT::aftWMA && !APropertiesOnly)
+        FASFTag->Clear();
     LoadByKind(AStream, APropertiesOnly);
     LoadTrailingTags(AStream, ASkipID3v1, APropertiesOnly);
 
@@ -349,31 +358,63 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         RunFallBack(AStream, *FWAVFile);
         break;
     case FT::aftWMA:
-        // No WMA/ASF analyser is built into this library yet: the fall-back analyser reports
-        // what it can, as for content no analyser recognises.
-        FUnknownFile->LoadFromStream(AStream, FActiveFilename, 0);
+        LoadWMA(AStream, APropertiesOnly);
         break;
     default:
         break;
     }
 }
 
+void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
+{
+    // A damaged WMA file is reported through ErrorWMA, never by an exception.
+    try {
+        FWMAFile->LoadFromStream(AStream, FActiveFilename, 0);
+        if (!APropertiesOnly) {
+            try {
+                FASFTag->LoadFromStream(nullptr, FActiveFilename, 0, TSeekOrigin::soCurrent);
+            } catch (...) {
+                FWMAFile->SetExists(false);
+            }
+        }
+        if (!FWMAFile->Valid()) {
+            FErrorWMA = true;
+            FWMAFile->SetExists(false);
+        }
+        RunFallBack(AStream, *FWMAFile);
+    } catch (...) {
+        FErrorWMA = true;
+        FWMAFile->SetExists(false);
+    }
+}
+
 void TDRVAudioFile::LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly)
 {
+    // A kind not read for this file must not answer with what a previous load found.
+    const auto forget = [](auto& ATag) {
+        ATag.Clear();
+        ATag.SetExists(false);
+    };
     qint64 trailing = 0;
     if (SupportsID3v1() && !ASkipID3v1) {
         FID3v1Tag->LoadFromStream(&AStream, FActiveFilename, -TDRVID3v1Tag::BlockSize, TSeekOrigin::soEnd);
         trailing = FID3v1Tag->Exists() ? TDRVID3v1Tag::BlockSize : 0;
+    } else if (!APropertiesOnly) {
+        forget(*FID3v1Tag);
     }
     if (SupportsLyrics3v2()) {
         FLyrics3Tag->LoadFromStream(&AStream, FActiveFilename, -trailing, TSeekOrigin::soEnd);
         if (FLyrics3Tag->Exists())
             trailing += FLyrics3Tag->Size();
+    } else if (!APropertiesOnly) {
+        forget(*FLyrics3Tag);
     }
     if (!APropertiesOnly)
         FAPEv2Tag->APEv2Iterator()->ClearAll();
     if (SupportsAPEv2())
         FAPEv2Tag->LoadFromStream(&AStream, FActiveFilename, -trailing, TSeekOrigin::soEnd);
+    else if (!APropertiesOnly)
+        forget(*FAPEv2Tag);
 }
 
 quint32 TDRVAudioFile::AudioStartPosition() const
@@ -407,6 +448,7 @@ TAbstractTagIterator* TDRVAudioFile::Lyrics3v2Iterator() const { return FLyrics3
 TM4ATagIterator* TDRVAudioFile::M4AIterator() const { return FM4ATag->M4AIterator(); }
 TVorbisCommentTagIterator* TDRVAudioFile::VorbisCommentIterator() const { return FVorbisTag->VorbisIterator(); }
 TAbstractTagIterator* TDRVAudioFile::WAVEIterator() const { return FWAVTag->TagIterator(); }
+TWMATagIterator* TDRVAudioFile::ASFIterator() const { return FASFTag->WMAIterator(); }
 
 TContainedTags TDRVAudioFile::GetTags() const
 {
@@ -417,6 +459,7 @@ TContainedTags TDRVAudioFile::GetTags() const
     tags.Lyrics3v2 = FLyrics3Tag->Exists();
     tags.VorbisComments
         = (FActiveFileType == FT::aftOGG || FActiveFileType == FT::aftFLAC) && FVorbisTag->Exists();
+    tags.WMA = FWMAFile->Exists();
     tags.M4A = FM4AFile->Exists();
     tags.WAV = FWAVFile->Exists();
     return tags;
@@ -429,7 +472,7 @@ quint8 TDRVAudioFile::PresentTags() const
     case FT::aftFLAC:
         return quint8((FVorbisTag->TagList()->count() > 0 ? 1 : 0) + (FID3v1Tag->Exists() ? 2 : 0));
     case FT::aftWMA:
-        return 0;
+        return FWMAFile->AnyTags() ? 1 : 0;
     case FT::aftM4A:
         return FM4ATag->IsEmpty() ? 0 : 1;
     default:

@@ -27,6 +27,9 @@ class TDRVAudioFileMPCFile;
 class TDRVAudioFileMPEGFile;
 class TDRVAudioFileUnknownFile;
 class TDRVAudioFileWavePackFile;
+class TDRVAudioFileWMAFile;
+class TDRVAudioFileASFTag;
+class TWMATagIterator;
 class TDRVID3v1Tag;
 class TDRVLyrics3v2Tag;
 class TID3v2TagIterator;
@@ -172,6 +175,7 @@ public:
     bool ErrorWMA() const { return FErrorWMA; }
     bool IsUnknownFile() const;
     TDRVAudioFileMPEGFile* MPEGObject() const { return FMPEGFile.get(); }
+    TDRVAudioFileWMAFile* WMAObject() const { return FWMAFile.get(); }
 
     // False when the file exists but cannot be opened; raises EDRVAudioFile when it is missing.
     bool LoadFromFile(const QString& AFilename, bool ASkipID3v1 = false);
@@ -208,6 +212,7 @@ public:
     TM4ATagIterator* M4AIterator() const;
     TVorbisCommentTagIterator* VorbisCommentIterator() const;
     TAbstractTagIterator* WAVEIterator() const;
+    TWMATagIterator* ASFIterator() const;
     TContainedTags GetTags() const;
     quint8 PresentTags() const;
     int ID3v2Offset() const;
@@ -230,6 +235,7 @@ public:
     TM4ATag& M4ATag() const { return *FM4ATag; }
     TDRVAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
     TDRVWavTag& WAVTag() const { return *FWAVTag; }
+    TDRVAudioFileASFTag& ASFTag() const { return *FASFTag; }
 
     void SetTextFrame(const QString& AContent, const QString& AFrameID);
     void SetURLFrame(const QString& AURL, const QString& AFrameID);
@@ -315,6 +321,7 @@ private:
     // The size of a leading ID3v2 tag whose frames are skipped, after seeking past it.
     int SkipLeadingID3v2(Stream& AStream, bool AMarkExisting);
     void RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser);
+    void LoadWMA(Stream& AStream, bool APropertiesOnly);
     void FillID3v1FromID3v2(bool AForceEmptyYear);
 
     // The property getter of each tag kind, nullptr for a kind this facade does not hold.
@@ -343,6 +350,7 @@ private:
     std::unique_ptr<TDRVAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TDRVWAVFile> FWAVFile;
     std::unique_ptr<TDRVAACFile> FAACFile;
+    std::unique_ptr<TDRVAudioFileWMAFile> FWMAFile;
     std::unique_ptr<TDRVID3v1Tag> FID3v1Tag;
     std::unique_ptr<TDRVAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TDRVAPEv2Tag> FAPEv2Tag;
@@ -350,6 +358,7 @@ private:
     std::unique_ptr<TDRVAudioFileVorbisCommentTag> FVorbisTag;
     std::unique_ptr<TM4ATag> FM4ATag;
     std::unique_ptr<TDRVWavTag> FWAVTag;
+    std::unique_ptr<TDRVAudioFileASFTag> FASFTag;
     bool FErrorWMA = false;
     // Size of a leading ID3v2 tag that was only skipped (FLAC), which the tag object cannot report.
     int FSkippedID3v2Size = 0;

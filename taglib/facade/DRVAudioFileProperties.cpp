@@ -15,6 +15,8 @@
 #include "taglib/tags/riff/DRVWavTag.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
+#include "taglib/tags/wma/DRVAudioFileASFTag.h"
+#include "taglib/tags/wma/WMATagIterator.h"
 
 #include <initializer_list>
 
@@ -128,8 +130,9 @@ TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) co
         return FM4ATag->PropertyGetter();
     case tsRIFF:
         return FWAVTag->PropertyGetter();
+    case tsWMA:
+        return FASFTag->PropertyGetter();
     default:
-        // The WMA attribute tag is not part of this library yet.
         return nullptr;
     }
 }
@@ -293,7 +296,7 @@ TDRVAudioFileDateRecord TDRVAudioFile::ReleaseDate()
 bool TDRVAudioFile::HasPictures() const
 {
     return FID3v2Tag->ID3v2Iterator()->APICCount() > 0 || FVorbisTag->VorbisIterator()->APICCount() > 0
-        || FM4ATag->M4AIterator()->APICCount() > 0;
+        || FASFTag->WMAIterator()->APICCount() > 0 || FM4ATag->M4AIterator()->APICCount() > 0;
 }
 
 // ---- setters

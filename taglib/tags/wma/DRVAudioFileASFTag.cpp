@@ -26,13 +26,19 @@ TWMATagIterator* TDRVAudioFileASFTag::WMAIterator() const
     return static_cast<TWMATagIterator*>(FTagIterator.get());
 }
 
-void TDRVAudioFileASFTag::LoadFromStream(
-    Stream* /*AStream*/, const QString& AFilename, qint64 /*AOffset*/, TSeekOrigin /*ASeekOrigin*/)
+void TDRVAudioFileASFTag::Clear()
 {
     FIsProtected = false;
     WMAIterator()->ClearAll();
     FFrames.clear();
     FTagList->clear();
+    SetExists(false);
+}
+
+void TDRVAudioFileASFTag::LoadFromStream(
+    Stream* /*AStream*/, const QString& AFilename, qint64 /*AOffset*/, TSeekOrigin /*ASeekOrigin*/)
+{
+    Clear();
 
     TZEZOziroveRivorez manager;
     manager.ReadFile(AFilename, false);

@@ -19,6 +19,8 @@ public:
     ~TDRVAudioFileASFTag() override;
 
     TWMATagIterator* WMAIterator() const;
+    // Forgets the attributes of the last load.
+    void Clear();
     // Whether the last load met the Boolean attribute "Is_Protected" set.
     bool IsProtected() const { return FIsProtected; }
 

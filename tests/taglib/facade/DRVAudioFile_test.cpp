@@ -528,3 +528,56 @@ TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
     EXPECT_EQ(facade.ReleaseDate().Year, 1977);
     EXPECT_EQ(facade.PresentTags(), 3);
 }
+
+TEST_F(FacadeFiles, WMAFileAnswersFromItsAttributesAndDamageSetsErrorWMA)
+{
+    if (!vlktest::toolAvailable("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg makes the WMA file";
+    const QString wav = m_dir.file("in.wav");
+    const QString wma = m_dir.file("song.wma");
+    ASSERT_EQ(vlktest::runTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440" })
+                  .exitCode,
+        0);
+    ASSERT_EQ(vlktest::runTool("ffmpeg",
+                  { "-v", "error", "-y", "-i", wav, "-c:a", "wmav2", "-b:a", "96k", "-metadata", "title=WmaTitle",
+                      "-metadata", "artist=WmaArtist", wma })
+                  .exitCode,
+        0);
+
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(wma));
+    EXPECT_FALSE(facade.ErrorWMA());
+    EXPECT_TRUE(facade.GetTags().WMA);
+    EXPECT_EQ(facade.PresentTags(), 1);
+    EXPECT_EQ(facade.ActiveFileClass()->FileType(), "WMA");
+    EXPECT_EQ(facade.ActiveFileClass()->SampleRate(), 44100u);
+    EXPECT_EQ(facade.Title(), "WmaTitle");
+    EXPECT_EQ(facade.Artist(), "WmaArtist");
+    EXPECT_FALSE(facade.HasPictures());
+
+    // Bytes that are no ASF file: the failure is reported, never thrown, and the fall-back answers.
+    ASSERT_TRUE(facade.LoadFromFile(write("junk.wma", QByteArray(5000, 'x'))));
+    EXPECT_TRUE(facade.ErrorWMA());
+    EXPECT_FALSE(facade.GetTags().WMA);
+    EXPECT_EQ(facade.ActiveFileClass()->FileType(), "DB");
+    EXPECT_EQ(facade.Title(), "");
+}
+
+TEST_F(FacadeFiles, AReusedFacadeForgetsTagsTheNextFileCannotHold)
+{
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(write("all.mp3", mpegAudio() + apev2Block({ { "Title", "Song" } })
+                                                         + lyrics3Block("Old") + id3v1Block("Older"))));
+    ASSERT_TRUE(facade.GetTags().APEv2 && facade.GetTags().Lyrics3v2 && facade.GetTags().ID3v1);
+
+    // An ID3v2 cache holds no trailing tags; its merged title must not come from the MP3 before it.
+    TDRVAudioFile writer;
+    writer.SetArtist("CacheArtist");
+    const QString cache = m_dir.file("t.ID32");
+    writer.SaveID3v2CacheAsFile(cache, true);
+    ASSERT_TRUE(facade.LoadFromFile(cache));
+    EXPECT_EQ(facade.GetTags(), (TContainedTags { true, false, false, false, false, false, false, false }));
+    EXPECT_EQ(facade.PresentTags(), 2);
+    EXPECT_EQ(facade.Artist(), "CacheArtist");
+    EXPECT_EQ(facade.Title(), "");
+}
