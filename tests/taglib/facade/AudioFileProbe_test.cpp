@@ -1,6 +1,7 @@
 // Reads real files of every kind through the probe program and compares with ffprobe and mutagen.
 
 #include "support/test_support.h"
+#include "taglib/model/ByteView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,35 @@ const char* const vorbisSetup = "from mutagen import File\n"
                                 "t['TRACKNUMBER'] = '4/9'\n"
                                 "t.save()\n";
 
+const char* const asfSetup = "from mutagen.asf import ASF\n"
+                             "t = ASF(path)\n"
+                             "t['Title'] = 'Probe Title'\n"
+                             "t['Author'] = 'Probe Artist'\n"
+                             "t['WM/AlbumTitle'] = 'Probe Album'\n"
+                             "t['WM/TrackNumber'] = '4/9'\n"
+                             "t.save()\n";
+
+// No Monkey's Audio encoder is packaged: a header for the source's 8 s of 44.1 kHz stereo, with a
+// seek table ffprobe accepts, followed by stand-in frame bytes.
+bool writeMonkeyFile(const QString& ATarget)
+{
+    const quint32 blocksPerFrame = 73728, frames = 5, audioBytes = 200000;
+    const quint32 seekTableBytes = frames * 4, start = 52 + 24 + seekTableBytes;
+    QByteArray bytes = QByteArray("MAC ") + ByteEncode::uint16LE(3990) + ByteEncode::uint16LE(0)
+        + ByteEncode::uint32LE(52) + ByteEncode::uint32LE(24) + ByteEncode::uint32LE(seekTableBytes)
+        + ByteEncode::uint32LE(0) + ByteEncode::uint32LE(audioBytes) + ByteEncode::uint32LE(0)
+        + ByteEncode::uint32LE(0) + QByteArray(16, '\0');
+    bytes += ByteEncode::uint16LE(2000) + ByteEncode::uint16LE(0) + ByteEncode::uint32LE(blocksPerFrame)
+        + ByteEncode::uint32LE(8 * 44100 - (frames - 1) * blocksPerFrame) + ByteEncode::uint32LE(frames)
+        + ByteEncode::uint16LE(16) + ByteEncode::uint16LE(2) + ByteEncode::uint32LE(44100);
+    for (quint32 i = 0; i < frames; ++i)
+        bytes += ByteEncode::uint32LE(start + i * (audioBytes / frames));
+    QByteArray audio(int(audioBytes), '\0');
+    for (int i = 0; i < audio.size(); ++i)
+        audio[i] = char(i * 7);
+    return vlktest::writeFileBytes(ATarget, bytes + audio);
+}
+
 const Kind kinds[] = {
     { "mp3", "MPEG", 1, Kind::StreamRate,
         [](const QString& w, const QString& t) { return run("lame", { "--quiet", "-b", "192", w, t }); }, id3Setup },
@@ -91,6 +121,13 @@ const Kind kinds[] = {
         [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); }, vorbisSetup },
     // RIFF/WAVE reports its channel count less one.
     { "wav", "WAV", 1, Kind::StreamRate, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, nullptr },
+    { "wma", "WMA", 2, Kind::StreamRate,
+        [](const QString& w, const QString& t) {
+            return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "wmav2", "-b:a", "128k", t });
+        },
+        asfSetup },
+    { "ape", "APE", 2, Kind::FileAverage, [](const QString&, const QString& t) { return writeMonkeyFile(t); },
+        apeSetup },
     { "wv", "APE", 2, Kind::Uncompressed, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
         apeSetup },
 };
