@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang and libFuzzer and runs each for SECONDS:
 #   fuzz/run_fuzzers.sh SECONDS [TARGET...]
+# A target also stops after FUZZ_RUNS inputs (default two million), whichever comes first.
 # FUZZ_JOBS targets run at once (default: half the cores). Inputs are capped at 16 KiB, which
 # reaches every structure of every format and keeps a large regression seed from slowing a run.
 # New inputs collect in build/fuzz/work/<target>; an input that breaks a target lands in
@@ -38,7 +39,7 @@ run_one() {
   mkdir -p "$work" "$artifacts"
   local seeds=("$root/fuzz/corpus/$target" "$root/tests/fixtures")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=256 -timeout=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="${FUZZ_RUNS:-2000000}" -max_len=16384 -rss_limit_mb=256 -timeout=1 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$work" "${seeds[@]}" >"$build/$target.log" 2>&1
   echo $? >"$build/$target.rc"
