@@ -25,7 +25,9 @@
 #include "taglib/tags/wma/DRVAudioFileASFTag.h"
 #include "taglib/tags/wma/WMATagIterator.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 using FT = TDRVAudioFileFileTypes;
 
@@ -199,8 +201,9 @@ bool TDRVAudioFile::LoadFilePropertiesFromFile(const QString& AFilename) { retur
 
 bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool APropertiesOnly)
 {
-    const QFileInfo info(AFilename);
-    if (AFilename.isEmpty() || !info.exists() || info.isDir())
+    // One stat: this runs for every file a folder scan or the grid opens.
+    struct stat info {};
+    if (AFilename.isEmpty() || ::stat(QFile::encodeName(AFilename).constData(), &info) != 0 || S_ISDIR(info.st_mode))
         throw EDRVAudioFile(QStringLiteral("File not found (%1)").arg(AFilename));
 
     FActiveFilename = AFilename;

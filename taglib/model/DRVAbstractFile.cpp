@@ -4,8 +4,14 @@
 #include "taglib/model/DRVAudioFileHelper.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <algorithm>
+#include <ctime>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,25 +81,40 @@ QString TDRVAbstractFile::ToXML() const
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+namespace {
+
+quint32 dosDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond)
+{
+    if (AYear < 1980 || AYear > 2107)
+        return TDRVAbstractFile::NoFileTime;
+    const quint32 datePart = (quint32(AYear - 1980) << 9) | (quint32(AMonth) << 5) | quint32(ADay);
+    const quint32 timePart = (quint32(AHour) << 11) | (quint32(AMinute) << 5) | quint32(ASecond / 2);
+    return (datePart << 16) | timePart;
+}
+
+} // namespace
+
 quint32 DosDateTimeFromLocal(const QDateTime& ALocal)
 {
     if (!ALocal.isValid())
         return TDRVAbstractFile::NoFileTime;
     const QDate date = ALocal.date();
     const QTime time = ALocal.time();
-    if (date.year() < 1980 || date.year() > 2107)
-        return TDRVAbstractFile::NoFileTime;
-    const quint32 datePart
-        = (quint32(date.year() - 1980) << 9) | (quint32(date.month()) << 5) | quint32(date.day());
-    const quint32 timePart
-        = (quint32(time.hour()) << 11) | (quint32(time.minute()) << 5) | quint32(time.second() / 2);
-    return (datePart << 16) | timePart;
+    return dosDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
 quint32 FileAgeAsDosDateTime(const QString& AFilename)
 {
-    const QFileInfo info(AFilename);
-    if (AFilename.isEmpty() || !info.exists() || !info.isFile())
+    // Runs for every file loaded: one stat, and a local-time conversion that does not look at
+    // the time-zone file again each time.
+    struct stat info {};
+    if (AFilename.isEmpty() || ::stat(QFile::encodeName(AFilename).constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
         return TDRVAbstractFile::NoFileTime;
-    return DosDateTimeFromLocal(info.lastModified().toLocalTime());
+    const time_t modified = info.st_mtime;
+    std::tm local {};
+    if (!localtime_r(&modified, &local))
+        return TDRVAbstractFile::NoFileTime;
+    return dosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+        std::min(local.tm_sec, 59));
 }

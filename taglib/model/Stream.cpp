@@ -1,7 +1,10 @@
 #include "taglib/model/Stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -100,10 +103,18 @@ bool FileStream::open(const QString& path, Mode mode)
     }
     m_position = 0;
     m_readOnlySize = -1;
+    m_fd = -1;
+    for (CacheBlock& block : m_cache)
+        block.Start = -1;
+    // Reads of a read-only file bypass QFile's buffer, which every seek would throw away.
+    if (mode == Mode::Read)
+        flags |= QIODevice::Unbuffered;
     if (!m_file.open(flags))
         return false;
-    if (mode == Mode::Read)
+    if (mode == Mode::Read) {
         m_readOnlySize = m_file.size();
+        m_fd = m_file.handle();
+    }
     return true;
 }
 
@@ -112,12 +123,17 @@ void FileStream::close()
     m_file.close();
     m_position = 0;
     m_readOnlySize = -1;
+    m_fd = -1;
+    for (CacheBlock& block : m_cache)
+        block.Start = -1;
 }
 
 qint64 FileStream::read(char* data, qint64 count)
 {
     if (!m_file.isOpen() || count <= 0 || m_position >= size())
         return 0;
+    if (m_fd >= 0)
+        return readCached(data, count);
     if (m_file.pos() != m_position && !m_file.seek(m_position))
         return 0;
     const qint64 got = m_file.read(data, count);
@@ -125,6 +141,72 @@ qint64 FileStream::read(char* data, qint64 count)
         return 0;
     m_position += got;
     return got;
+}
+
+qint64 FileStream::readAt(qint64 offset, char* data, qint64 count) const
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, data + done, size_t(count - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+const FileStream::CacheBlock* FileStream::cachedBlock(qint64 blockStart)
+{
+    CacheBlock* victim = &m_cache[0];
+    for (CacheBlock& block : m_cache) {
+        if (block.Start == blockStart) {
+            block.LastUse = ++m_useCounter;
+            return &block;
+        }
+        if (block.Start < 0 || block.LastUse < victim->LastUse)
+            victim = &block;
+    }
+    if (!victim->Data)
+        victim->Data = std::make_unique_for_overwrite<char[]>(size_t(CacheBlockSize));
+    const qint64 length = std::min(CacheBlockSize, m_readOnlySize - blockStart);
+    victim->Length = readAt(blockStart, victim->Data.get(), length);
+    if (victim->Length <= 0) {
+        victim->Start = -1;
+        return nullptr;
+    }
+    victim->Start = blockStart;
+    victim->LastUse = ++m_useCounter;
+    return victim;
+}
+
+qint64 FileStream::readCached(char* data, qint64 count)
+{
+    count = std::min(count, m_readOnlySize - m_position);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 blockStart = m_position - m_position % CacheBlockSize;
+        const qint64 want = count - done;
+        bool cached = false;
+        for (const CacheBlock& block : m_cache)
+            cached = cached || block.Start == blockStart;
+        // A large read (a picture, a copy) goes straight to the caller's buffer.
+        if (!cached && want >= CacheBlockSize) {
+            const qint64 got = readAt(m_position, data + done, want);
+            m_position += got;
+            done += got;
+            break;
+        }
+        const CacheBlock* block = cachedBlock(blockStart);
+        if (!block || m_position - blockStart >= block->Length)
+            break;
+        const qint64 n = std::min(want, block->Length - (m_position - blockStart));
+        std::copy_n(block->Data.get() + (m_position - blockStart), n, data + done);
+        m_position += n;
+        done += n;
+    }
+    return done;
 }
 
 qint64 FileStream::write(const char* data, qint64 count)

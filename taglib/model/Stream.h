@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 // Where a seek counts from; tag readers are told "look N bytes from the end" (ID3v1 at -128).
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -92,6 +94,23 @@ private:
     // A file opened for reading only keeps the size it had when opened: parsers ask for the size
     // before nearly every read, and asking the file system each time dominated the load of a file.
     qint64 m_readOnlySize = -1;
+
+    // Reading only: the parsers' many small reads at scattered places (headers at the start, tags
+    // at the end, atom and packet walks) are served from a few aligned blocks read with pread, so
+    // loading a file costs a handful of system calls instead of a seek and a read per field.
+    static constexpr qint64 CacheBlockSize = 8 * 1024;
+    struct CacheBlock {
+        qint64 Start = -1;
+        qint64 Length = 0;
+        quint64 LastUse = 0;
+        std::unique_ptr<char[]> Data;
+    };
+    int m_fd = -1;
+    quint64 m_useCounter = 0;
+    std::array<CacheBlock, 4> m_cache;
+    qint64 readCached(char* data, qint64 count);
+    const CacheBlock* cachedBlock(qint64 blockStart);
+    qint64 readAt(qint64 offset, char* data, qint64 count) const;
 };
 
 // A stream over bytes in memory: the parsers' view of a de-unsynchronised frame, a picture held in

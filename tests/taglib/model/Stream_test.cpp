@@ -155,6 +155,32 @@ TEST(FileStream, PositionsBeyondFourGigabytes)
     EXPECT_EQ(s.read(1), "Z");
 }
 
+TEST(FileStream, ScatteredReadsOfAReadOnlyFileReturnTheFileBytes)
+{
+    // Reads that start in one block and end in another, reads larger than a block, reads that
+    // run past the end, and more blocks touched than are kept: each must give the file's bytes.
+    vlktest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("r.bin"));
+    QByteArray content(200 * 1024 + 77, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& c : content) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    ASSERT_TRUE(vlktest::writeFileBytes(path, content));
+    FileStream s(path, FileStream::Mode::Read);
+    ASSERT_TRUE(s.isOpen());
+    const std::pair<qint64, qint64> reads[] = { { 0, 10 }, { 16380, 10 }, { 16384 * 3 - 1, 2 }, { 100, 70000 },
+        { content.size() - 5, 100 }, { 5000, 16384 }, { 170000, 5 }, { 130000, 1 }, { 90000, 1 }, { 50000, 1 },
+        { 10, 10 }, { 0, content.size() + 10 }, { content.size(), 4 }, { content.size() + 100, 4 } };
+    for (const auto& [offset, count] : reads) {
+        s.setPosition(offset);
+        const QByteArray got = s.read(count);
+        EXPECT_EQ(got, content.mid(offset, count)) << offset << "+" << count;
+        EXPECT_EQ(s.position(), offset + got.size()) << offset;
+    }
+}
+
 TEST(MemoryStream, RefusesToGrowBeyondItsLimit)
 {
     MemoryStream s;
