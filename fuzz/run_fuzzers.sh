@@ -27,7 +27,9 @@ else
   for source in "$root"/fuzz/targets/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
-# A small quarantine keeps ASan's own memory out of the way of the 256 MB limit on the parser's.
+# A small quarantine keeps ASan's own memory down. A single allocation over 256 MB is a finding
+# (-malloc_limit_mb); the whole process, with the sanitizers' shadow memory and the fuzzer's corpus,
+# may grow to 2 GB before that counts as running out of memory.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
@@ -39,7 +41,7 @@ run_one() {
   mkdir -p "$work" "$artifacts"
   local seeds=("$root/fuzz/corpus/$target" "$root/tests/fixtures")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="${FUZZ_RUNS:-2000000}" -max_len=16384 -rss_limit_mb=256 -timeout=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="${FUZZ_RUNS:-2000000}" -max_len=16384 -rss_limit_mb=2048 -timeout=1 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$work" "${seeds[@]}" >"$build/$target.log" 2>&1
   echo $? >"$build/$target.rc"
