@@ -6,6 +6,97 @@
 
 class TAbstractTagIterator;
 
+// The 77 generic properties in their fixed order: X(result type, getter name). The numbers are the
+// positions other code refers to.
+#define VLK_TAG_PROPERTY_GETTERS(X)                                                                          \
+    /* 1 to 37: texts, empty when the tag holds no value. */                                                 \
+    X(QString, GetArtist) /* 1 */                                                                            \
+    X(QString, GetTitle) /* 2 */                                                                             \
+    X(QString, GetISRC) /* 3 */                                                                              \
+    X(QString, GetAlbum) /* 4 */                                                                             \
+    X(QString, GetComment) /* 5 */                                                                           \
+    X(QString, GetGenre) /* 6 */                                                                             \
+    X(QString, GetLyrics) /* 7 */                                                                            \
+    X(QString, GetFeaturedArtist) /* 8 */                                                                    \
+    X(QString, GetSubtitle) /* 9 */                                                                          \
+    X(QString, GetAlbumArtist) /* 10 */                                                                      \
+    X(QString, GetRemix) /* 11 */                                                                            \
+    X(QString, GetArtistSortOrder) /* 12 */                                                                  \
+    X(QString, GetAlbumSortOrder) /* 13 */                                                                   \
+    X(QString, GetTitleSortOrder) /* 14 */                                                                   \
+    X(QString, GetBandOrchestra) /* 15 */                                                                    \
+    X(QString, GetBiography) /* 16 */                                                                        \
+    X(QString, GetBPM) /* 17 */                                                                              \
+    X(QString, GetComposer) /* 18 */                                                                         \
+    X(QString, GetConductor) /* 19 */                                                                        \
+    X(QString, GetCopyright) /* 20 */                                                                        \
+    X(QString, GetEncodedBy) /* 21 */                                                                        \
+    X(QString, GetLyricist) /* 22 */                                                                         \
+    X(QString, GetMood) /* 23 */                                                                             \
+    X(QString, GetOriginalFilename) /* 24 */                                                                 \
+    X(QString, GetPreference) /* 25 */                                                                       \
+    X(QString, GetPublisher) /* 26 */                                                                        \
+    X(QString, GetSituation) /* 27 */                                                                        \
+    X(QString, GetStudio) /* 28 */                                                                           \
+    X(QString, GetTempo) /* 29 */                                                                            \
+    X(QString, GetOriginalTitle) /* 30 */                                                                    \
+    X(QString, GetOriginalArtist) /* 31 */                                                                   \
+    X(QString, GetArtistURL) /* 32 */                                                                        \
+    X(QString, GetAudioFileURL) /* 33 */                                                                     \
+    X(QString, GetOriginalLyricist) /* 34 */                                                                 \
+    X(QString, GetLanguage) /* 35 */                                                                         \
+    X(QString, GetPartOfSeries) /* 36 */                                                                     \
+    X(QString, GetSubtracks) /* 37 */                                                                        \
+    /* 38 to 43: numbers, -1 when the tag holds no value. */                                                 \
+    X(int, GetCurrentTrack) /* 38 */                                                                         \
+    X(int, GetTotalTrack) /* 39 */                                                                           \
+    X(int, GetCurrentCD) /* 40 */                                                                            \
+    X(int, GetTotalCD) /* 41 */                                                                              \
+    X(int, GetRating) /* 42 */                                                                               \
+    X(int, GetObscure) /* 43 */                                                                              \
+    /* 44 and 45: rtUndefined / tqUndefined when the tag holds no value. */                                  \
+    X(TReleaseType, GetReleaseType) /* 44 */                                                                 \
+    X(TTrackQuality, GetQuality) /* 45 */                                                                    \
+    /* 46 to 66: texts. */                                                                                   \
+    X(QString, GetAlbumSubtitle) /* 46 */                                                                    \
+    X(QString, GetAlbumID) /* 47 */                                                                          \
+    X(QString, GetMedia) /* 48 */                                                                            \
+    X(QString, GetSoftwareSettings) /* 49 */                                                                 \
+    X(QString, GetAlbumArtistSortOrder) /* 50 */                                                             \
+    X(QString, GetCustomTagField1) /* 51 */                                                                  \
+    X(QString, GetCustomTagField2) /* 52 */                                                                  \
+    X(QString, GetCustomTagField3) /* 53 */                                                                  \
+    X(QString, GetCustomTagField4) /* 54 */                                                                  \
+    X(QString, GetCustomTagField5) /* 55 */                                                                  \
+    X(QString, GetInitialKey) /* 56 */                                                                       \
+    X(QString, GetContentGroupDescription) /* 57 */                                                          \
+    X(QString, GetCommercialURL) /* 58 */                                                                    \
+    X(QString, GetRadioStationURL) /* 59 */                                                                  \
+    X(QString, GetPublisherURL) /* 60 */                                                                     \
+    X(QString, GetTIPL) /* 61 */                                                                             \
+    X(QString, GetTMCL) /* 62 */                                                                             \
+    X(QString, GetOwner) /* 63 */                                                                            \
+    X(QString, GetProducedNotice) /* 64 */                                                                   \
+    X(QString, GetCatalogNumber) /* 65 */                                                                    \
+    X(QString, GetMultipleArtists) /* 66 */                                                                  \
+    /* 67 to 70: dates, every part -1 when the tag holds no value. */                                        \
+    X(TDRVAudioFileDateRecord, GetOriginalRecordingDate) /* 67 */                                            \
+    X(TDRVAudioFileDateRecord, GetRecordingDate) /* 68 */                                                    \
+    X(TDRVAudioFileDateRecord, GetTaggingTime) /* 69 */                                                      \
+    X(TDRVAudioFileDateRecord, GetReleaseDate) /* 70 */                                                      \
+    /* 71 to 77: texts. */                                                                                   \
+    X(QString, GetPUID) /* 71 */                                                                             \
+    X(QString, GetMusicBrainzArtistID) /* 72 */                                                              \
+    X(QString, GetMusicBrainzAlbumID) /* 73 */                                                               \
+    X(QString, GetMusicBrainzRecordingID) /* 74 */                                                           \
+    X(QString, GetAcoustIDFingerprint) /* 75 */                                                              \
+    X(QString, GetAcoustID) /* 76 */                                                                         \
+    X(QString, GetAccurateRipId) /* 77 */
+
+// Declares every getter in a format getter's class.
+#define VLK_TAG_PROPERTY_OVERRIDE(TYPE, NAME) TYPE NAME() override;
+#define VLK_OVERRIDE_TAG_PROPERTY_GETTERS VLK_TAG_PROPERTY_GETTERS(VLK_TAG_PROPERTY_OVERRIDE)
+
 // Maps the library's 77 generic properties onto the keys of one tag format, reading through the
 // tag's iterator. The order below is fixed and every format getter overrides all 77: the facade
 // asks the getter of the same position of every tag kind and merges the answers, and other code
@@ -25,89 +116,12 @@ public:
     TDRVAudioFileAbstractPropertyGetter& operator=(const TDRVAudioFileAbstractPropertyGetter&) = delete;
 
     // Getters are not const: format getters may rebuild their iterator's side lists on request.
-    // 1 to 37: texts, empty when the tag holds no value.
-    virtual QString GetArtist() = 0; // 1
-    virtual QString GetTitle() = 0; // 2
-    virtual QString GetISRC() = 0; // 3
-    virtual QString GetAlbum() = 0; // 4
-    virtual QString GetComment() = 0; // 5
-    virtual QString GetGenre() = 0; // 6
-    virtual QString GetLyrics() = 0; // 7
-    virtual QString GetFeaturedArtist() = 0; // 8
-    virtual QString GetSubtitle() = 0; // 9
-    virtual QString GetAlbumArtist() = 0; // 10
-    virtual QString GetRemix() = 0; // 11
-    virtual QString GetArtistSortOrder() = 0; // 12
-    virtual QString GetAlbumSortOrder() = 0; // 13
-    virtual QString GetTitleSortOrder() = 0; // 14
-    virtual QString GetBandOrchestra() = 0; // 15
-    virtual QString GetBiography() = 0; // 16
-    virtual QString GetBPM() = 0; // 17
-    virtual QString GetComposer() = 0; // 18
-    virtual QString GetConductor() = 0; // 19
-    virtual QString GetCopyright() = 0; // 20
-    virtual QString GetEncodedBy() = 0; // 21
-    virtual QString GetLyricist() = 0; // 22
-    virtual QString GetMood() = 0; // 23
-    virtual QString GetOriginalFilename() = 0; // 24
-    virtual QString GetPreference() = 0; // 25
-    virtual QString GetPublisher() = 0; // 26
-    virtual QString GetSituation() = 0; // 27
-    virtual QString GetStudio() = 0; // 28
-    virtual QString GetTempo() = 0; // 29
-    virtual QString GetOriginalTitle() = 0; // 30
-    virtual QString GetOriginalArtist() = 0; // 31
-    virtual QString GetArtistURL() = 0; // 32
-    virtual QString GetAudioFileURL() = 0; // 33
-    virtual QString GetOriginalLyricist() = 0; // 34
-    virtual QString GetLanguage() = 0; // 35
-    virtual QString GetPartOfSeries() = 0; // 36
-    virtual QString GetSubtracks() = 0; // 37
-    // 38 to 43: numbers, -1 when the tag holds no value.
-    virtual int GetCurrentTrack() = 0; // 38
-    virtual int GetTotalTrack() = 0; // 39
-    virtual int GetCurrentCD() = 0; // 40
-    virtual int GetTotalCD() = 0; // 41
-    virtual int GetRating() = 0; // 42
-    virtual int GetObscure() = 0; // 43
-    // 44 and 45: rtUndefined / tqUndefined when the tag holds no value.
-    virtual TReleaseType GetReleaseType() = 0; // 44
-    virtual TTrackQuality GetQuality() = 0; // 45
-    // 46 to 66: texts.
-    virtual QString GetAlbumSubtitle() = 0; // 46
-    virtual QString GetAlbumID() = 0; // 47
-    virtual QString GetMedia() = 0; // 48
-    virtual QString GetSoftwareSettings() = 0; // 49
-    virtual QString GetAlbumArtistSortOrder() = 0; // 50
-    virtual QString GetCustomTagField1() = 0; // 51
-    virtual QString GetCustomTagField2() = 0; // 52
-    virtual QString GetCustomTagField3() = 0; // 53
-    virtual QString GetCustomTagField4() = 0; // 54
-    virtual QString GetCustomTagField5() = 0; // 55
-    virtual QString GetInitialKey() = 0; // 56
-    virtual QString GetContentGroupDescription() = 0; // 57
-    virtual QString GetCommercialURL() = 0; // 58
-    virtual QString GetRadioStationURL() = 0; // 59
-    virtual QString GetPublisherURL() = 0; // 60
-    virtual QString GetTIPL() = 0; // 61
-    virtual QString GetTMCL() = 0; // 62
-    virtual QString GetOwner() = 0; // 63
-    virtual QString GetProducedNotice() = 0; // 64
-    virtual QString GetCatalogNumber() = 0; // 65
-    virtual QString GetMultipleArtists() = 0; // 66
-    // 67 to 70: dates, every part -1 when the tag holds no value.
-    virtual TDRVAudioFileDateRecord GetOriginalRecordingDate() = 0; // 67
-    virtual TDRVAudioFileDateRecord GetRecordingDate() = 0; // 68
-    virtual TDRVAudioFileDateRecord GetTaggingTime() = 0; // 69
-    virtual TDRVAudioFileDateRecord GetReleaseDate() = 0; // 70
-    // 71 to 77: texts.
-    virtual QString GetPUID() = 0; // 71
-    virtual QString GetMusicBrainzArtistID() = 0; // 72
-    virtual QString GetMusicBrainzAlbumID() = 0; // 73
-    virtual QString GetMusicBrainzRecordingID() = 0; // 74
-    virtual QString GetAcoustIDFingerprint() = 0; // 75
-    virtual QString GetAcoustID() = 0; // 76
-    virtual QString GetAccurateRipId() = 0; // 77
+    // 1 to 37 and 46 to 66 and 71 to 77: texts, empty when the tag holds no value; 38 to 43:
+    // numbers, -1 when absent; 44 and 45: rtUndefined / tqUndefined when absent; 67 to 70: dates,
+    // every part -1 when absent.
+#define VLK_TAG_PROPERTY_PURE(TYPE, NAME) virtual TYPE NAME() = 0;
+    VLK_TAG_PROPERTY_GETTERS(VLK_TAG_PROPERTY_PURE)
+#undef VLK_TAG_PROPERTY_PURE
 
 protected:
     TAbstractTagIterator* FIterator;

@@ -183,12 +183,14 @@ int TDRVAudioFileID3v2PropertyGetter::GetTotalTrack() { return Track("TRCK").Tot
 int TDRVAudioFileID3v2PropertyGetter::GetCurrentCD() { return Track("TPOS").Current; }
 int TDRVAudioFileID3v2PropertyGetter::GetTotalCD() { return Track("TPOS").Total; }
 
+// The rating byte of the first POPM frame, 0 without one.
 int TDRVAudioFileID3v2PropertyGetter::GetRating()
 {
     const TDRVID3v2POPMField* popm = FID3v2Iterator->GetPOPM(0);
     return popm ? popm->Rating() : 0;
 }
 
+// 0 when absent or not a number.
 int TDRVAudioFileID3v2PropertyGetter::GetObscure()
 {
     QString value = TXXX("Obscure");
