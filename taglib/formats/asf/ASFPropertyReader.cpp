@@ -12,10 +12,6 @@
 
 namespace {
 
-const QString HeaderObject = QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C");
-const QString FilePropertiesObject = QStringLiteral("8CABDCA1-A947-11CF-8EE4-00C00C205365");
-const QString StreamPropertiesObject = QStringLiteral("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
-const QString AudioMedia = QStringLiteral("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
 const QString CodecListObject = QStringLiteral("86D15240-311D-11D0-A3A4-00A0C90348F6");
 const QString CodecListReserved = QStringLiteral("86D15241-311D-11D0-A3A4-00A0C90348F6");
 
@@ -90,7 +86,7 @@ void TASFPropertyReader::LoadFromStream(Stream& AStream)
 {
     AStream.setPosition(0);
     TASFHeaderFrame header;
-    FValidFile = header.LoadFromStream(AStream) && header.IDGUID == HeaderObject;
+    FValidFile = header.LoadFromStream(AStream) && header.IDGUID == AsfGuid::HeaderObject;
     if (!FValidFile)
         return;
 
@@ -103,9 +99,9 @@ void TASFPropertyReader::LoadFromStream(Stream& AStream)
         if (headerEnd - position < ObjectHeaderSize || !frame.LoadFromStream(AStream)
             || frame.ObjectSize < ObjectHeaderSize || frame.ObjectSize > headerEnd - position)
             break;
-        if (frame.IDGUID == FilePropertiesObject)
+        if (frame.IDGUID == AsfGuid::FilePropertiesObject)
             ReadFileProperties(AStream, position + frame.ObjectSize);
-        else if (frame.IDGUID == StreamPropertiesObject)
+        else if (frame.IDGUID == AsfGuid::StreamPropertiesObject)
             ReadStreamProperties(AStream, position + frame.ObjectSize);
         else if (frame.IDGUID == CodecListObject)
             ReadCodecList(AStream, position + frame.ObjectSize);
@@ -130,7 +126,7 @@ void TASFPropertyReader::ReadStreamProperties(Stream& AStream, qint64 AObjectEnd
 {
     const ByteView data(AStream.read(std::min<qint64>(66, AObjectEnd - AStream.position())));
     FStreamType = asfGuidText(data, 0);
-    if (FStreamType != AudioMedia || data.size() < 66)
+    if (FStreamType != AsfGuid::AudioMedia || data.size() < 66)
         return;
     switch (data.uint16LE(56)) {
     case 1:

@@ -87,18 +87,10 @@ QString TDRVID3v2AttachedPictureField::GetPictureTypeDisplay(quint8 AValue)
 
 QString TDRVID3v2AttachedPictureField::GetFileExtension() const
 {
-    const QString mime = FMIMEType.toLower();
-    if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/jpg") || mime == QLatin1String("jpg"))
+    // Picture frames written by some taggers carry the bare extension as their MIME type.
+    if (FMIMEType.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("jpg");
-    if (mime == QLatin1String("image/bitmap") || mime == QLatin1String("image/bmp"))
-        return QStringLiteral("bmp");
-    if (mime == QLatin1String("image/png"))
-        return QStringLiteral("png");
-    if (mime == QLatin1String("image/gif"))
-        return QStringLiteral("gif");
-    if (mime == QLatin1String("image/ico"))
-        return QStringLiteral("ico");
-    return {};
+    return PictureFileTypeFromMIME(FMIMEType);
 }
 
 TPictureGeometry TDRVID3v2AttachedPictureField::GetPictureGeometry() const

@@ -177,3 +177,19 @@ TPictureGeometry ReadPictureGeometry(const QByteArray& AData, const QString& AFi
         return readBitmap(AData);
     return TPictureGeometry();
 }
+
+QString PictureFileTypeFromMIME(const QString& AMIMEType)
+{
+    const QString mime = AMIMEType.toLower();
+    if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/jpg"))
+        return QStringLiteral("jpg");
+    if (mime == QLatin1String("image/bitmap") || mime == QLatin1String("image/bmp"))
+        return QStringLiteral("bmp");
+    if (mime == QLatin1String("image/png"))
+        return QStringLiteral("png");
+    if (mime == QLatin1String("image/gif"))
+        return QStringLiteral("gif");
+    if (mime == QLatin1String("image/ico"))
+        return QStringLiteral("ico");
+    return {};
+}

@@ -18,3 +18,7 @@ struct TPictureGeometry {
 // (the depth of the pixel format it decodes to), bitmaps from their header. Only the headers are
 // decoded; damaged bytes give zeros.
 TPictureGeometry ReadPictureGeometry(const QByteArray& AData, const QString& AFileExtension);
+
+// The file type ("jpg", "bmp", "png", "gif", "ico") of a picture's MIME type, ignoring case; empty for
+// any other type.
+QString PictureFileTypeFromMIME(const QString& AMIMEType);

@@ -271,21 +271,7 @@ void TFLACPicture::SetPicture(quint32 APictureType, const QString& AMIME, const 
     FColorsUsed = AColorsUsed;
 }
 
-QString TFLACPicture::FileType() const
-{
-    const QString mime = FMIME.toLower();
-    if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/jpg"))
-        return QStringLiteral("jpg");
-    if (mime == QLatin1String("image/bitmap") || mime == QLatin1String("image/bmp"))
-        return QStringLiteral("bmp");
-    if (mime == QLatin1String("image/png"))
-        return QStringLiteral("png");
-    if (mime == QLatin1String("image/gif"))
-        return QStringLiteral("gif");
-    if (mime == QLatin1String("image/ico"))
-        return QStringLiteral("ico");
-    return {};
-}
+QString TFLACPicture::FileType() const { return PictureFileTypeFromMIME(FMIME); }
 
 QString TFLACPicture::PictureTypeDisplay() const
 {

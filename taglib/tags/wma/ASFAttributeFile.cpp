@@ -15,10 +15,6 @@
 
 namespace {
 
-const QString HeaderObject = QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C");
-const QString FilePropertiesObject = QStringLiteral("8CABDCA1-A947-11CF-8EE4-00C00C205365");
-const QString StreamPropertiesObject = QStringLiteral("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
-const QString AudioMedia = QStringLiteral("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
 const QString StreamBitratePropertiesObject = QStringLiteral("7BF875CE-468D-11D1-8D82-006097C9A2B2");
 const QString ContentDescriptionObject = QStringLiteral("75B22633-668E-11CF-A6D9-00AA0062CE6C");
 const QString ExtendedContentDescriptionObject = QStringLiteral("D2D0A440-E307-11D2-97F0-00A0C95EA850");
@@ -284,7 +280,7 @@ void addDerived(const ByteView& ABytes, const QList<AsfObject>& AObjects, QList<
     quint64 audioBitrate = 0;
     for (const AsfObject& object : AObjects) {
         const qint64 data = object.offset + ObjectHeaderSize;
-        if (object.guid == FilePropertiesObject && object.size >= ObjectHeaderSize + 80) {
+        if (object.guid == AsfGuid::FilePropertiesObject && object.size >= ObjectHeaderSize + 80) {
             const quint64 play = ABytes.uint64LE(data + 40);
             const quint64 preroll = ABytes.uint64LE(data + 56);
             AsfAttribute duration;
@@ -303,8 +299,8 @@ void addDerived(const ByteView& ABytes, const QList<AsfObject>& AObjects, QList<
             const qint64 count = std::min<qint64>(ABytes.uint16LE(data), fits);
             for (qint64 i = 0; i < count; ++i)
                 streamBitrates += ABytes.uint32LE(data + 2 + 6 * i + 2);
-        } else if (object.guid == StreamPropertiesObject && object.size >= ObjectHeaderSize + 66
-            && asfGuidText(ABytes, data) == AudioMedia) {
+        } else if (object.guid == AsfGuid::StreamPropertiesObject && object.size >= ObjectHeaderSize + 66
+            && asfGuidText(ABytes, data) == AsfGuid::AudioMedia) {
             // The average bytes per second of the stream's wave format.
             audioBitrate = quint64(ABytes.uint32LE(data + 62)) * 8;
         }
@@ -329,7 +325,7 @@ struct AsfHeader {
 AsfHeader readHeader(FileStream& AFile, const QString& AFilename)
 {
     const ByteView start(AFile.read(HeaderObjectSize));
-    if (start.size() < HeaderObjectSize || asfGuidText(start, 0) != HeaderObject)
+    if (start.size() < HeaderObjectSize || asfGuidText(start, 0) != AsfGuid::HeaderObject)
         throw EAsfFileError(QStringLiteral("Not an ASF file: %1").arg(AFilename));
     const quint64 size = start.uint64LE(16);
     if (size < quint64(HeaderObjectSize) || size > quint64(AFile.size())
@@ -671,7 +667,7 @@ void AsfAttributeFile::write(const QString& AFilename) const
             append(headerExtension(bytes.bytes(object.offset + ObjectHeaderSize, 18), kept + metadata), 1);
             metadataPlaced = true;
         } else {
-            if (object.guid == FilePropertiesObject && object.size >= ObjectHeaderSize + 24)
+            if (object.guid == AsfGuid::FilePropertiesObject && object.size >= ObjectHeaderSize + 24)
                 filePropertiesAt = HeaderObjectSize + objects.size();
             append(bytes.bytes(object.offset, object.size), 1);
         }
@@ -684,7 +680,7 @@ void AsfAttributeFile::write(const QString& AFilename) const
     }
 
     const qint64 rest = source.size() - qint64(header.bytes.size());
-    QByteArray newHeader = asfGuidBytes(HeaderObject)
+    QByteArray newHeader = asfGuidBytes(AsfGuid::HeaderObject)
         + ByteEncode::uint64LE(quint64(HeaderObjectSize + objects.size()))
         + ByteEncode::uint32LE(quint32(objectCount)) + bytes.bytes(28, 2) + objects;
     if (filePropertiesAt >= 0)

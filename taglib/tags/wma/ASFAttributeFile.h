@@ -59,6 +59,15 @@ public:
     const char* className() const noexcept override { return "EAsfFileError"; }
 };
 
+// Object and stream type GUIDs that both the header reader and the attribute file look for, in the
+// text form asfGuidText gives.
+namespace AsfGuid {
+inline const QString HeaderObject = QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C");
+inline const QString FilePropertiesObject = QStringLiteral("8CABDCA1-A947-11CF-8EE4-00C00C205365");
+inline const QString StreamPropertiesObject = QStringLiteral("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
+inline const QString AudioMedia = QStringLiteral("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
+} // namespace AsfGuid
+
 // An ASF object GUID in its text form, upper case without braces; the first three groups come
 // from the little-endian fields of the 16 bytes.
 QString asfGuidText(const ByteView& ABytes, qint64 AOffset);
