@@ -6,7 +6,7 @@
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
-#include "taglib/tags/vorbis/FileRewrite.h"
+#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
-#include "taglib/tags/vorbis/FileRewrite.h"
+#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
 #include <QFile>
@@ -131,13 +132,6 @@ bool writeInfoList(Stream& AOut, TDRVWavTag& ATag)
     return AOut.position() - start == qint64(ATag.GetSize()) - 4;
 }
 
-// Makes sure the bytes of the closed file have reached the disc before it replaces the original.
-bool syncToDisc(const QString& AFilename)
-{
-    QFile file(AFilename);
-    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
-}
-
 // ATag null: every INFO list is left out.
 void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
 {
@@ -204,7 +198,7 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
 
     // Renaming over the original replaces it in one step: there is never a moment without the
     // file, and on failure the original stays as it was.
-    if (!syncToDisc(temporary)
+    if (!FileRewrite::SyncToDisc(temporary)
         || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(AFilename).constData())
             != 0)
         writeFailed();

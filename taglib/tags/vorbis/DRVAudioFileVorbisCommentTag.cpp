@@ -5,7 +5,7 @@
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentPropertyGetter.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
-#include "taglib/tags/vorbis/FileRewrite.h"
+#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
 #include "taglib/tags/vorbis/StrComments.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"

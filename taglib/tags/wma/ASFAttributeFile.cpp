@@ -1,6 +1,7 @@
 #include "taglib/tags/wma/ASFAttributeFile.h"
 
 #include "taglib/model/ByteView.h"
+#include "taglib/model/FileRewrite.h"
 #include "taglib/model/Stream.h"
 
 #include <QFile>
@@ -454,12 +455,6 @@ QByteArray headerExtension(const QByteArray& AReserved, const QByteArray& AInner
     return object(HeaderExtensionObject, AReserved + ByteEncode::uint32LE(quint32(AInner.size())) + AInner);
 }
 
-bool syncToDisc(const QString& AFilename)
-{
-    QFile file(AFilename);
-    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
-}
-
 } // namespace
 
 QString asfGuidText(const ByteView& ABytes, qint64 AOffset)
@@ -701,7 +696,7 @@ void AsfAttributeFile::write(const QString& AFilename) const
     source.close();
     QFile::setPermissions(temporary, QFile::permissions(AFilename));
     // The new file replaces the old one in a single step; until then the old one is untouched.
-    if (!syncToDisc(temporary)
+    if (!FileRewrite::SyncToDisc(temporary)
         || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(AFilename).constData())
             != 0) {
         QFile::remove(temporary);

@@ -1,4 +1,4 @@
-#include "taglib/tags/vorbis/FileRewrite.h"
+#include "taglib/model/FileRewrite.h"
 
 #include "foundation/DRVClassHelper.h"
 
@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace FileRewrite {
 
@@ -24,6 +26,10 @@ bool ReplaceOriginal(const QString& ATemporary, const QString& AOriginal, bool A
         if (time != 0)
             TDRVClassHelper::SetCreatedFileDate(ATemporary, time);
     }
+    if (!SyncToDisc(ATemporary)) {
+        QFile::remove(ATemporary);
+        return false;
+    }
     const QFileInfo original(AOriginal);
     if (original.exists())
         QFile::setPermissions(ATemporary, original.permissions() | QFileDevice::WriteOwner);
@@ -32,6 +38,12 @@ bool ReplaceOriginal(const QString& ATemporary, const QString& AOriginal, bool A
         return true;
     QFile::remove(ATemporary);
     return false;
+}
+
+bool SyncToDisc(const QString& AFilename)
+{
+    QFile file(AFilename);
+    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
 }
 
 } // namespace FileRewrite

@@ -16,4 +16,8 @@ QString TemporaryName(const QString& AFilename);
 // temporary file is removed and the original stays as it was; the result says which happened.
 bool ReplaceOriginal(const QString& ATemporary, const QString& AOriginal, bool AKeepModifyTime);
 
+// Makes sure the bytes of a closed file have reached the disc, so that renaming it over the
+// original can never leave an empty or partial file after a power cut.
+bool SyncToDisc(const QString& AFilename);
+
 } // namespace FileRewrite
