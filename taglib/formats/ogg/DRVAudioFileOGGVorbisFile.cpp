@@ -137,6 +137,9 @@ void TDRVAudioFileOGGVorbisFile::SaveTag(
             throw EDRVAudioFile(
                 QStringLiteral("Error writing OGG file: %1 does not begin with an Ogg Vorbis stream").arg(AFilename));
     }
+    if (!layout.SecondPageIntact)
+        throw EDRVAudioFile(
+            QStringLiteral("Error writing OGG file: the page holding the comments of %1 is damaged").arg(AFilename));
     FInfo.TagEndPos = layout.CommentsEnd >= 0 ? layout.BodyPos + layout.CommentsEnd : -1;
 
     AVorbisTag->SetIsFLAC(false);

@@ -64,8 +64,8 @@ public:
     // Writes AVorbisTag (in Ogg mode) as the file's comment packet. The second page is rebuilt in
     // place when its lacing values prove the old packet ends there and the new one fits; otherwise
     // the stream is re-paginated through the comment editor. Raises EDRVAudioFile when nothing was
-    // written (no Ogg Vorbis stream at the start of the file, a write error); the file then stays
-    // as it was.
+    // written (no Ogg Vorbis stream at the start of the file, a second page whose checksum fails, a
+    // write error); the file then stays as it was.
     void SaveTag(const QString& AFilename, TDRVAudioFileVorbisCommentTag* AVorbisTag, bool AModifyTime);
 
     const TOggFileInfo& Info() const { return FInfo; }

@@ -62,6 +62,11 @@ bool OggCommentPage::Read(Stream& AStream, qint64 AFirstPage)
     if (!isVorbisHeader(readAt(AStream, BodyPos, 7), 3))
         return false;
 
+    const QByteArray body = readAt(AStream, BodyPos, BodySize);
+    if (body.size() == BodySize)
+        SecondPageIntact = OggCommentRewrite::PageChecksum(SecondPageHeader + body, SecondPageHeader.size())
+            == ByteView(SecondPageHeader).uint32LE(22);
+
     const ByteView first(firstHeader);
     const ByteView second(SecondPageHeader);
     const int segments = second.at(26);
@@ -80,7 +85,7 @@ bool OggCommentPage::Read(Stream& AStream, qint64 AFirstPage)
     if (!PacketEndsOnPage)
         return true;
 
-    const ByteView packet(readAt(AStream, BodyPos, PacketSize));
+    const ByteView packet(body.left(PacketSize));
     if (packet.size() != PacketSize)
         return true;
     qint64 offset = 7;
@@ -109,7 +114,7 @@ bool OggCommentPage::Read(Stream& AStream, qint64 AFirstPage)
 
 bool OggCommentPage::CanRewriteInPlace(qint64 ANewHeadSize) const
 {
-    if (!PacketEndsOnPage || CommentsEnd < 0 || ANewHeadSize < 0)
+    if (!SecondPageIntact || !PacketEndsOnPage || CommentsEnd < 0 || ANewHeadSize < 0)
         return false;
     const qint64 newPacket = ANewHeadSize + (PacketSize - CommentsEnd);
     const qint64 otherSegments = quint8(SecondPageHeader.at(26)) - PacketSegments;

@@ -22,6 +22,9 @@ struct OggCommentPage {
     // Lacing values of the comment packet on the second page, and its length in bytes.
     int PacketSegments = 0;
     qint64 PacketSize = 0;
+    // The second page is whole and its checksum verifies. Every Ogg reader skips a page that fails
+    // it, so the writers refuse such a file: rebuilding the page would vouch for damaged bytes.
+    bool SecondPageIntact = false;
     // The comment packet ends on the second page.
     bool PacketEndsOnPage = false;
     // Offset, in the packet, just after the last comment (the framing byte and anything after it

@@ -84,7 +84,7 @@ bool TRemoveOggVorbisTagsHelper::ClearTag(const QString& FileName)
     OggCommentPage layout;
     {
         FileStream file(FileName, FileStream::Mode::Read);
-        if (!file.isOpen() || !layout.Read(file, LeadingID3v2Size(file)))
+        if (!file.isOpen() || !layout.Read(file, LeadingID3v2Size(file)) || !layout.SecondPageIntact)
             return false;
     }
     // The vendor is kept byte for byte; only a packet spanning pages needs the editor to find it.

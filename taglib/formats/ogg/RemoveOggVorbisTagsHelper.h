@@ -13,7 +13,7 @@ public:
     // False when the file is not an Ogg Vorbis file (a leading ID3v2 tag is skipped).
     bool ReadFromFile(const QString& FileName);
     // Empties the fields and rewrites the comment packet with the vendor alone; false when nothing
-    // was written.
+    // was written (a second page whose checksum fails is left as it is).
     bool ClearTag(const QString& FileName);
 
     qint64 FileSize() const { return FFileSize; }

@@ -191,6 +191,36 @@ TEST_F(OggFiles, FileWithoutCommentHeaderIsLeftAlone)
     EXPECT_EQ(vlktest::readFileBytes(path), bytes);
 }
 
+TEST_F(OggFiles, SecondPageFailingItsChecksumIsLeftAlone)
+{
+    // Readers skip such a page; rebuilding it in place would give damaged header bytes a fresh,
+    // valid checksum.
+    const QByteArray good = vlktest::readFileBytes(path);
+    const OggCommentPage layout = layoutOf(path);
+    ASSERT_TRUE(layout.SecondPageIntact);
+    ASSERT_GT(layout.BodySize - layout.PacketSize, 100);
+    const struct {
+        const char* name;
+        qint64 at;
+    } cases[] = {
+        { "a byte of the vendor", layout.BodyPos + 15 },
+        { "a byte of the setup packet", layout.BodyPos + layout.PacketSize + 100 },
+        { "the stored checksum", layout.SecondPagePos + 22 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = good;
+        bad[c.at] = char(bad.at(c.at) ^ 0x20);
+        ASSERT_TRUE(vlktest::writeFileBytes(path, bad));
+        EXPECT_FALSE(layoutOf(path).SecondPageIntact);
+        EXPECT_THROW(saveComments(path, { { "TITLE", "T" } }), EDRVAudioFile);
+        EXPECT_EQ(vlktest::readFileBytes(path), bad);
+        EXPECT_FALSE(TRemoveOggVorbisTagsHelper::DeleteOggVorbisTags(path));
+        EXPECT_EQ(vlktest::readFileBytes(path), bad);
+        EXPECT_FALSE(QFile::exists(path + "~"));
+    }
+}
+
 TEST_F(OggFiles, ReadOnlyFileIsRewrittenByBothWriters)
 {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
