@@ -109,7 +109,7 @@ bool TDRVAudioFile::HasMultipleComments() const { return FID3v2Tag->ID3v2Iterato
 
 void TDRVAudioFile::SetTextFrame(const QString& AContent, const QString& AFrameID)
 {
-    if (auto* frame = dynamic_cast<TDRVID3v2TextField*>(FID3v2Tag->TagIterator()->GetIteratorItemByKey(AFrameID))) {
+    if (auto* frame = FID3v2Tag->TagIterator()->GetIteratorItemOfKind<TDRVID3v2TextField>(AFrameID)) {
         frame->SetContent(AContent);
         return;
     }
@@ -122,7 +122,7 @@ void TDRVAudioFile::SetURLFrame(const QString& AURL, const QString& AFrameID)
 {
     // URL frames hold single-byte text.
     const QString url = QString::fromLatin1(AURL.toLatin1());
-    if (auto* frame = dynamic_cast<TDRVID3v2WebField*>(FID3v2Tag->TagIterator()->GetIteratorItemByKey(AFrameID))) {
+    if (auto* frame = FID3v2Tag->TagIterator()->GetIteratorItemOfKind<TDRVID3v2WebField>(AFrameID)) {
         frame->SetURL(url);
         return;
     }

@@ -392,7 +392,7 @@ void TDRVAudioFile::SetTaggingTime(const TDRVAudioFileDateRecord& AValue) { SetD
 
 void TDRVAudioFile::SetTrackPart(const QString& AFrameID, int AValue, bool ATotal)
 {
-    auto* frame = dynamic_cast<TDRVID3v2TextField*>(FID3v2Tag->TagIterator()->GetIteratorItemByKey(AFrameID));
+    auto* frame = FID3v2Tag->TagIterator()->GetIteratorItemOfKind<TDRVID3v2TextField>(AFrameID);
     if (!frame && !ATotal) {
         SetTextFrame(QString::number(AValue), AFrameID);
         return;

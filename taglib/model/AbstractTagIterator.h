@@ -1,5 +1,8 @@
 #pragma once
 
+#include "taglib/model/DRVAbstractTagField.h"
+#include "taglib/model/TagFieldList.h"
+
 #include <QString>
 
 class TagFieldList;
@@ -32,6 +35,19 @@ public:
     // The cursor does not move.
     TDRVAbstractTagField* GetIteratorItemByKey(const QString& AKey) const;
     bool ItemExists(const QString& AKey) const { return GetIteratorItemByKey(AKey) != nullptr; }
+    // The first field with the key (ignoring case) that is a Field. A field of that key kept in
+    // another form (an ID3v2 frame left undecoded) is passed over, so that reading and changing a
+    // value both reach the field readers take.
+    template <typename Field> Field* GetIteratorItemOfKind(const QString& AKey) const
+    {
+        if (!FSourceList)
+            return nullptr;
+        for (TDRVAbstractTagField* field : *FSourceList)
+            if (field && SameTagKey(field->Key(), AKey))
+                if (auto* item = dynamic_cast<Field*>(field))
+                    return item;
+        return nullptr;
+    }
     // The field at an index of the list; raises EListError outside it.
     TDRVAbstractTagField* GetItem(int AIndex) const;
 

@@ -23,7 +23,7 @@ QString TDRVAudioFileID3v2PropertyGetter::Text(const char* AKey) const
     if (FID3v2Iterator->Count() == 0)
         return {};
     const auto* frame
-        = dynamic_cast<const TDRVID3v2TextField*>(FID3v2Iterator->GetIteratorItemByKey(QLatin1String(AKey)));
+        = FID3v2Iterator->GetIteratorItemOfKind<const TDRVID3v2TextField>(QLatin1String(AKey));
     return frame ? frame->Content() : QString();
 }
 
@@ -32,7 +32,7 @@ QString TDRVAudioFileID3v2PropertyGetter::URL(const char* AKey) const
     if (FID3v2Iterator->Count() == 0)
         return {};
     const auto* frame
-        = dynamic_cast<const TDRVID3v2WebField*>(FID3v2Iterator->GetIteratorItemByKey(QLatin1String(AKey)));
+        = FID3v2Iterator->GetIteratorItemOfKind<const TDRVID3v2WebField>(QLatin1String(AKey));
     return frame ? frame->URL() : QString();
 }
 

@@ -581,3 +581,34 @@ TEST_F(FacadeFiles, AReusedFacadeForgetsTagsTheNextFileCannotHold)
     EXPECT_EQ(facade.Artist(), "CacheArtist");
     EXPECT_EQ(facade.Title(), "");
 }
+
+TEST(AudioFileSetters, AChangeReachesTheFrameReadersTakeNotAnUndecodedOne)
+{
+    // An ID3v2.3 tag whose first TIT2 is marked compressed (kept undecoded) and whose second is
+    // plain text; a new title must be what the written tag answers.
+    const auto frame = [](const QByteArray& AId, const QByteArray& AFlags, const QByteArray& AData) {
+        QByteArray size(4, '\0');
+        qToBigEndian(quint32(AData.size()), size.data());
+        return AId + size + AFlags + AData;
+    };
+    const QByteArray frames = frame("TIT2", QByteArray("\0\x80", 2), QByteArray("\0\0\0\x05xxxxx", 9))
+        + frame("TIT2", QByteArray(2, '\0'), QByteArray("\0Old", 4));
+    QByteArray tag = QByteArray("ID3\x03\0\0", 6);
+    for (int shift : { 21, 14, 7, 0 })
+        tag += char((frames.size() >> shift) & 0x7F);
+    tag += frames;
+
+    vlktest::TempDir dir;
+    const QString path = dir.file("t.ID32");
+    ASSERT_TRUE(vlktest::writeFileBytes(path, tag));
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(path));
+    ASSERT_EQ(facade.Title(), "Old");
+    facade.SetTitle("New");
+    EXPECT_EQ(facade.Title(), "New");
+    const QString cache = dir.file("out.ID32");
+    facade.SaveID3v2CacheAsFile(cache, true);
+    TDRVAudioFile reread;
+    ASSERT_TRUE(reread.LoadFromFile(cache));
+    EXPECT_EQ(reread.Title(), "New");
+}
