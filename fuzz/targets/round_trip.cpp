@@ -28,6 +28,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -50,6 +51,26 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 const QString NewTitle = QStringLiteral("Round trip \u00e4\u00f6\u00fc");
+
+// Runs a writer over the file. A refused rewrite must leave the file as it was; a finished one must
+// keep what AKept takes out of the file (its audio) byte for byte.
+void checkRewrite(const QString& path, const QByteArray& original, const char* format,
+    const std::function<void()>& save, const std::function<QByteArray(const QByteArray&)>& kept)
+{
+    bool saved = false;
+    fuzz::tolerate([&] {
+        save();
+        saved = true;
+    });
+    const QByteArray after = readAll(path);
+    if (!saved) {
+        if (after != original)
+            fail((std::string(format) + " rewrite refused, yet the file changed").c_str());
+        return;
+    }
+    if (kept(after) != kept(original))
+        fail((std::string(format) + " rewrite changed the audio").c_str());
+}
 
 // The audio frames of a FLAC file: from the first frame to the end, less a trailing ID3v1 tag.
 QByteArray flacAudio(const QByteArray& bytes, bool& AHasID3v1)
@@ -177,19 +198,7 @@ void roundTripOgg(const QString& path, const QByteArray& original)
     tag.SetContentByKey(QStringLiteral("TITLE"), NewTitle);
     tag.SetContentByKey(QStringLiteral("ALBUM"), QString(300, QLatin1Char('a')));
 
-    bool saved = false;
-    fuzz::tolerate([&] {
-        ogg.SaveTag(path, &tag, true);
-        saved = true;
-    });
-    const QByteArray after = readAll(path);
-    if (!saved) {
-        if (after != original)
-            fail("a refused Ogg rewrite changed the file");
-        return;
-    }
-    if (oggAudio(after) != oggAudio(original))
-        fail("an Ogg rewrite changed the audio pages");
+    checkRewrite(path, original, "Ogg", [&] { ogg.SaveTag(path, &tag, true); }, oggAudio);
 }
 
 // The bodies of the chunks that are not the "INFO" list, in file order, as the RIFF size allows.
@@ -223,19 +232,7 @@ void roundTripWave(const QString& path, const QByteArray& original)
     tag.SetContentByKey(QStringLiteral("INAM"), NewTitle);
     tag.SetContentByKey(QStringLiteral("ITRK"), QStringLiteral("7"));
 
-    bool saved = false;
-    fuzz::tolerate([&] {
-        TDRVWAVFile::SaveTag(path, tag, true);
-        saved = true;
-    });
-    const QByteArray after = readAll(path);
-    if (!saved) {
-        if (after != original)
-            fail("a refused WAVE rewrite changed the file");
-        return;
-    }
-    if (waveChunksOtherThanInfo(after) != waveChunksOtherThanInfo(original))
-        fail("a WAVE rewrite changed a chunk other than the INFO list");
+    checkRewrite(path, original, "WAVE", [&] { TDRVWAVFile::SaveTag(path, tag, true); }, waveChunksOtherThanInfo);
 }
 
 // Everything after the ASF header object: the data object and any index.
@@ -257,19 +254,7 @@ void roundTripASF(const QString& path, const QByteArray& original)
         return;
     attributes.AddStringAttribute(QStringLiteral("Title"), NewTitle);
     attributes.AddStringAttribute(QStringLiteral("WM/TrackNumber"), QStringLiteral("7"));
-    bool saved = false;
-    fuzz::tolerate([&] {
-        attributes.ApplyChanges(path);
-        saved = true;
-    });
-    const QByteArray after = readAll(path);
-    if (!saved) {
-        if (after != original)
-            fail("a refused ASF rewrite changed the file");
-        return;
-    }
-    if (asfAfterHeader(after) != asfAfterHeader(original))
-        fail("an ASF rewrite changed the data after the header");
+    checkRewrite(path, original, "ASF", [&] { attributes.ApplyChanges(path); }, asfAfterHeader);
 }
 
 // The tag caches: each is written to memory and read back.
