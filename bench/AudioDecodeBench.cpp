@@ -3,6 +3,7 @@
 //
 //   bench_audio_decode [folder]   (the files are made there on the first run; default: the temp folder)
 
+#include "bench/BenchSupport.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
@@ -19,16 +20,10 @@
 
 namespace {
 
+using bench::run;
+
 constexpr int kRuns = 3;
 constexpr int kBlockBytes = 20000;
-
-bool run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // An hour of a tone with some noise on it, so that neither encoder has it too easy.
 bool makeSource(const QString& wav)

@@ -3,6 +3,7 @@
 //
 //   bench_facade [folder]   (the files are made there on the first run; default: the temp folder)
 
+#include "bench/BenchSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 
@@ -23,16 +24,10 @@
 
 namespace {
 
+using bench::run;
+
 constexpr int kFiles = 2000;
 constexpr int kRuns = 3;
-
-bool run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // Four short encodes, copied and tagged with mutagen in one run.
 QStringList makeFiles(const QString& folder)
