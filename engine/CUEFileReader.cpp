@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -276,14 +275,16 @@ std::vector<std::unique_ptr<TCUEItem>> itemsOf(
         }
     }
 
+    // Sorted once: a sheet may hold tens of thousands of tracks.
+    std::vector<double> starts;
+    for (const KeptTrack& entry : kept)
+        starts.push_back(entry.start);
+    std::sort(starts.begin(), starts.end());
+
     std::vector<std::unique_ptr<TCUEItem>> items;
     for (const KeptTrack& entry : kept) {
-        double next = std::numeric_limits<double>::infinity();
-        for (const KeptTrack& other : kept) {
-            if (other.start > entry.start)
-                next = std::min(next, other.start);
-        }
-        const double end = next < std::numeric_limits<double>::infinity() ? next : audioLength.value_or(entry.start);
+        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.start);
+        const double end = next != starts.end() ? *next : audioLength.value_or(entry.start);
         auto item = std::make_unique<TCUEItem>();
         item->Artist = entry.track->performer.isEmpty() ? sheet.performer : entry.track->performer;
         item->Title = entry.track->title;
