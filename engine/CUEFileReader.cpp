@@ -22,8 +22,9 @@ const QStringList& cueKeywords()
 {
     static const QStringList keywords = { QStringLiteral("CATALOG"), QStringLiteral("CDTEXTFILE"),
         QStringLiteral("FILE"), QStringLiteral("FLAGS"), QStringLiteral("INDEX"), QStringLiteral("ISRC"),
-        QStringLiteral("PERFORMER"), QStringLiteral("POSTGAP"), QStringLiteral("PREGAP"), QStringLiteral("REM"),
-        QStringLiteral("SONGWRITER"), QStringLiteral("TITLE"), QStringLiteral("TRACK") };
+        QStringLiteral("PERFORMER"), QStringLiteral("POSTGAP"), QStringLiteral("PREGAP"),
+        QStringLiteral("REM"), QStringLiteral("SONGWRITER"), QStringLiteral("TITLE"),
+        QStringLiteral("TRACK") };
     return keywords;
 }
 
@@ -116,8 +117,9 @@ QString fileNameValue(const QString& rest)
 
 bool isPlainDecimal(const QString& text)
 {
-    return !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
 }
 
 // "mm:ss:ff" (minutes may pass 99; seconds and frames are taken as they stand); fewer parts are the
@@ -155,7 +157,8 @@ Sheet parseSheet(const QString& text)
     const QStringList lines = linesOf(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        const qsizetype blank = std::find_if(line.begin(), line.end(), [](QChar c) { return c.isSpace(); }) - line.begin();
+        const qsizetype blank
+            = std::find_if(line.begin(), line.end(), [](QChar c) { return c.isSpace(); }) - line.begin();
         const QString keyword = line.left(blank).toUpper();
         const QString rest = line.mid(blank).trimmed();
         if (!cueKeywords().contains(keyword))
@@ -260,7 +263,8 @@ std::vector<std::unique_ptr<TCUEItem>> itemsOf(
     for (const SheetTrack& track : sheet.tracks) {
         const std::optional<double> start = track.index01 ? track.index01 : track.index00;
         if (!start) {
-            warnings << QStringLiteral("%1 has no readable INDEX time and was left out").arg(trackName(track));
+            warnings
+                << QStringLiteral("%1 has no readable INDEX time and was left out").arg(trackName(track));
         } else if (audioLength && *start >= *audioLength) {
             warnings << QStringLiteral("%1 starts at or after the end of the audio and was left out")
                             .arg(trackName(track));
@@ -297,7 +301,8 @@ std::vector<std::unique_ptr<TCUEItem>> itemsOf(
 
 } // namespace
 
-std::unique_ptr<TCUEFileReader> TCUEFileReader::CreateWithFilename(const QString& AFilename, const QString& ASourceFile)
+std::unique_ptr<TCUEFileReader> TCUEFileReader::CreateWithFilename(
+    const QString& AFilename, const QString& ASourceFile)
 {
     std::unique_ptr<TCUEFileReader> reader(new TCUEFileReader);
     reader->ReadCUEFile(AFilename, ASourceFile, false);
@@ -325,7 +330,8 @@ void TCUEFileReader::ReadCUEFile(const QString& AFilename, const QString& ASourc
     FMainTitle = sheet.title;
     FMainArtist = sheet.performer;
     if (sheet.tracksOfOtherFiles > 0)
-        FWarnings << QStringLiteral("Tracks of further FILE entries were left out: %1").arg(sheet.tracksOfOtherFiles);
+        FWarnings << QStringLiteral("Tracks of further FILE entries were left out: %1")
+                         .arg(sheet.tracksOfOtherFiles);
 
     // An audio file the caller chose makes the sheet's own one a matter of record only.
     QStringList* findWarnings = ASourceFile.isEmpty() ? &FWarnings : nullptr;
@@ -344,6 +350,7 @@ void TCUEFileReader::ReadCUEFile(const QString& AFilename, const QString& ASourc
     }
     const std::optional<double> length = exactAudioLength(audio);
     if (!length)
-        FWarnings << QStringLiteral("The length of %1 could not be read; the last track has no length").arg(audio);
+        FWarnings
+            << QStringLiteral("The length of %1 could not be read; the last track has no length").arg(audio);
     FCUEList = itemsOf(sheet, length, FWarnings);
 }

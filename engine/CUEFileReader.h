@@ -34,7 +34,8 @@ class TCUEFileReader {
 public:
     // CreateWithFilename. ASourceFile, when not empty, is the audio used in place of the one the
     // sheet names (its length ends the last track). Throws ECUEFileError.
-    static std::unique_ptr<TCUEFileReader> CreateWithFilename(const QString& AFilename, const QString& ASourceFile);
+    static std::unique_ptr<TCUEFileReader> CreateWithFilename(
+        const QString& AFilename, const QString& ASourceFile);
     // The audio file the sheet names, found as ReadCUEFile finds it; the audio itself is not read.
     static QString GetSourceFilename(const QString& AFilename);
 

@@ -12,7 +12,10 @@ QByteArray silentWav()
 {
     constexpr quint32 rate = 1000, seconds = 240, dataBytes = rate * seconds * 2;
     QByteArray wav;
-    auto put32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+    auto put32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
     auto put16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
     wav.append("RIFF");
     put32(36 + dataBytes);
@@ -39,8 +42,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 // Reads everything a reader offers, as the main window does.
 void use(const TCUEFileReader& reader)
 {
-    volatile double sink = reader.MainArtist().size() + reader.MainTitle().size() + reader.MainFilename().size()
-        + reader.Warnings().join(QString()).size();
+    volatile double sink = reader.MainArtist().size() + reader.MainTitle().size()
+        + reader.MainFilename().size() + reader.Warnings().join(QString()).size();
     for (const auto& item : reader.CUEItems())
         sink = sink + item->Artist.size() + item->Title.size() + item->Offset + item->SongLength;
 }

@@ -75,8 +75,9 @@ public:
 private:
     CueAudio()
     {
-        m_ready = vlktest::toolAvailable(QStringLiteral("ffmpeg")) && make(Audio::Wav, kAudioSeconds, "pcm_s16le")
-            && make(Audio::Flac, kAudioSeconds, "flac") && make(Audio::LongFlac, kLongAudioSeconds, "flac")
+        m_ready = vlktest::toolAvailable(QStringLiteral("ffmpeg"))
+            && make(Audio::Wav, kAudioSeconds, "pcm_s16le") && make(Audio::Flac, kAudioSeconds, "flac")
+            && make(Audio::LongFlac, kLongAudioSeconds, "flac")
             && vlktest::writeFileBytes(path(Audio::NotAudio), "This is no audio at all.\n");
     }
     bool make(Audio kind, double seconds, const char* codec)
@@ -120,10 +121,11 @@ QString sheetOf(std::initializer_list<const char*> lines, const char* lineEnd = 
 // Album values, then the three tracks every case starts from; a case changes only what it is about.
 QByteArray plainSheet(const char* file = "FILE \"album.wav\" WAVE")
 {
-    return sheetOf({ "REM GENRE Rock", "PERFORMER \"Album Artist\"", "TITLE \"Album\"", file,
-                       "  TRACK 01 AUDIO", "    TITLE \"One\"", "    PERFORMER \"A1\"", "    INDEX 01 00:00:00",
-                       "  TRACK 02 AUDIO", "    TITLE \"Two\"", "    PERFORMER \"A2\"", "    INDEX 01 00:30:00",
-                       "  TRACK 03 AUDIO", "    TITLE \"Three\"", "    PERFORMER \"A3\"", "    INDEX 01 01:00:37" })
+    return sheetOf(
+        { "REM GENRE Rock", "PERFORMER \"Album Artist\"", "TITLE \"Album\"", file, "  TRACK 01 AUDIO",
+            "    TITLE \"One\"", "    PERFORMER \"A1\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
+            "    TITLE \"Two\"", "    PERFORMER \"A2\"", "    INDEX 01 00:30:00", "  TRACK 03 AUDIO",
+            "    TITLE \"Three\"", "    PERFORMER \"A3\"", "    INDEX 01 01:00:37" })
         .toUtf8();
 }
 
@@ -167,8 +169,8 @@ std::vector<CueCase> cueCases()
     const std::vector<AudioFile> wav = { { "album.wav", Audio::Wav } };
     return {
         { "plain sheet, last track to the exact end", plain, wav, "album.wav", kPlainItems, {} },
-        { "unquoted FILE name of a FLAC", plainSheet("FILE album.flac WAVE"), { { "album.flac", Audio::Flac } },
-            "album.flac", kPlainItems, {} },
+        { "unquoted FILE name of a FLAC", plainSheet("FILE album.flac WAVE"),
+            { { "album.flac", Audio::Flac } }, "album.flac", kPlainItems, {} },
         { "no per-track PERFORMER: the album's",
             replaced(replaced(replaced(plain, "    PERFORMER \"A1\"\n", ""), "    PERFORMER \"A2\"\n", ""),
                 "    PERFORMER \"A3\"\n", ""),
@@ -176,30 +178,31 @@ std::vector<CueCase> cueCases()
             { { "Album Artist", "One", 0, 30 }, { "Album Artist", "Two", 30, kThird - 30 },
                 { "Album Artist", "Three", kThird, kAudioSeconds - kThird } },
             {} },
-        { "INDEX 00 then 01: the 01 time", replaced(plain, "INDEX 01 00:30:00", "INDEX 00 00:28:00\nINDEX 01 00:30:00"),
-            wav, "album.wav", kPlainItems, {} },
+        { "INDEX 00 then 01: the 01 time",
+            replaced(plain, "INDEX 01 00:30:00", "INDEX 00 00:28:00\nINDEX 01 00:30:00"), wav, "album.wav",
+            kPlainItems, {} },
         { "INDEX 00 only", replaced(plain, "INDEX 01 00:30:00", "INDEX 00 00:28:00"), wav, "album.wav",
             { { "A1", "One", 0, 28 }, { "A2", "Two", 28, kThird - 28 }, kPlainItems[2] }, {} },
         { "INDEX 01 and 02: later tracks unshifted",
-            replaced(plain, "INDEX 01 00:00:00", "INDEX 01 00:00:00\n    INDEX 02 00:10:00"), wav, "album.wav",
-            kPlainItems, {} },
-        { "a track without TITLE takes no neighbour's", replaced(plain, "    TITLE \"Two\"\n", ""), wav, "album.wav",
-            { kPlainItems[0], { "A2", "", 30, kThird - 30 }, kPlainItems[2] }, {} },
-        { "a track without INDEX is left out", replaced(plain, "    INDEX 01 00:30:00\n", ""), wav, "album.wav",
-            { { "A1", "One", 0, kThird }, kPlainItems[2] },
+            replaced(plain, "INDEX 01 00:00:00", "INDEX 01 00:00:00\n    INDEX 02 00:10:00"), wav,
+            "album.wav", kPlainItems, {} },
+        { "a track without TITLE takes no neighbour's", replaced(plain, "    TITLE \"Two\"\n", ""), wav,
+            "album.wav", { kPlainItems[0], { "A2", "", 30, kThird - 30 }, kPlainItems[2] }, {} },
+        { "a track without INDEX is left out", replaced(plain, "    INDEX 01 00:30:00\n", ""), wav,
+            "album.wav", { { "A1", "One", 0, kThird }, kPlainItems[2] },
             { "Track 02 (line 9) has no readable INDEX time and was left out" } },
         { "unquoted values lose their keyword",
             replaced(replaced(plain, "TITLE \"Album\"", "TITLE Album"), "TITLE \"Two\"", "TITLE Two"), wav,
             "album.wav", kPlainItems, {} },
-        { "keywords in any case",
-            QString::fromUtf8(plain).toLower().toUtf8(), wav,
-            "album.wav",
-            { { "a1", "one", 0, 30 }, { "a2", "two", 30, kThird - 30 }, { "a3", "three", kThird, kAudioSeconds - kThird } },
+        { "keywords in any case", QString::fromUtf8(plain).toLower().toUtf8(), wav, "album.wav",
+            { { "a1", "one", 0, 30 }, { "a2", "two", 30, kThird - 30 },
+                { "a3", "three", kThird, kAudioSeconds - kThird } },
             {}, "album", "album artist" },
-        { "CR LF line ends", QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8(), wav,
+        { "CR LF line ends",
+            QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8(), wav,
             "album.wav", kPlainItems, {} },
-        { "CR line ends", QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r")).toUtf8(), wav,
-            "album.wav", kPlainItems, {} },
+        { "CR line ends", QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r")).toUtf8(),
+            wav, "album.wav", kPlainItems, {} },
         { "REM, PREGAP and POSTGAP leave the times",
             replaced(replaced(plain, "REM GENRE Rock",
                          "REM GENRE Rock\nREM DATE 1999\nREM DISCID 12345678\nREM COMMENT \"TITLE x\""),
@@ -214,11 +217,12 @@ std::vector<CueCase> cueCases()
             { { "椎名林檎", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
         { "UTF-16 LE without mark", utf16(replaced(plain, "A1", "Björk"), true, false), wav, "album.wav",
             { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
-        { "CP1252 under a language without a page of its own", replaced(plain, "A1", "Bj\xF6rk"), wav, "album.wav",
-            { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+        { "CP1252 under a language without a page of its own", replaced(plain, "A1", "Bj\xF6rk"), wav,
+            "album.wav", { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
 
         { "time with frames", timeSheet("00:02:37"), { { "long.flac", Audio::LongFlac } }, "long.flac",
-            { { "", "", 0, 2 + 37.0 / 75 }, { "P", "Timed", 2 + 37.0 / 75, kLongAudioSeconds - 2 - 37.0 / 75 } },
+            { { "", "", 0, 2 + 37.0 / 75 },
+                { "P", "Timed", 2 + 37.0 / 75, kLongAudioSeconds - 2 - 37.0 / 75 } },
             {}, "", "" },
         { "minutes and seconds only", timeSheet("12:00"), { { "long.flac", Audio::LongFlac } }, "long.flac",
             { { "", "", 0, 720 }, { "P", "Timed", 720, kLongAudioSeconds - 720 } }, {}, "", "" },
@@ -226,18 +230,18 @@ std::vector<CueCase> cueCases()
             { { "", "", 0, 7200 }, { "P", "Timed", 7200, kLongAudioSeconds - 7200 } }, {}, "", "" },
         { "seconds above 59 taken as they stand", timeSheet("00:75:00"), { { "long.flac", Audio::LongFlac } },
             "long.flac", { { "", "", 0, 75 }, { "P", "Timed", 75, kLongAudioSeconds - 75 } }, {}, "", "" },
-        { "a time that is no number", timeSheet("00:1x:00"), { { "long.flac", Audio::LongFlac } }, "long.flac",
-            { { "", "", 0, kLongAudioSeconds } }, { "Track 02 (line 4) has no readable INDEX time and was left out" },
-            "", "" },
+        { "a time that is no number", timeSheet("00:1x:00"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
         { "an empty time", timeSheet(""), { { "long.flac", Audio::LongFlac } }, "long.flac",
-            { { "", "", 0, kLongAudioSeconds } }, { "Track 02 (line 4) has no readable INDEX time and was left out" },
-            "", "" },
+            { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
 
         { "two FILE entries: the first file's tracks",
-            plain + "FILE \"second.wav\" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n  TRACK 05 AUDIO\n", wav,
-            "album.wav", kPlainItems, { "Tracks of further FILE entries were left out: 2" } },
-        { "name in another letter case", replaced(plain, "album.wav", "ALBUM.WAV"), wav, "album.wav", kPlainItems,
-            {} },
+            plain + "FILE \"second.wav\" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n  TRACK 05 AUDIO\n",
+            wav, "album.wav", kPlainItems, { "Tracks of further FILE entries were left out: 2" } },
+        { "name in another letter case", replaced(plain, "album.wav", "ALBUM.WAV"), wav, "album.wav",
+            kPlainItems, {} },
         { "Windows drive path", replaced(plain, "\"album.wav\"", "\"C:\\Rips\\album.wav\""), wav, "album.wav",
             kPlainItems, {} },
         { "Windows separators", replaced(plain, "\"album.wav\"", "\"sub\\album.flac\""),
@@ -245,8 +249,9 @@ std::vector<CueCase> cueCases()
         { "named WAV, FLAC present", plain, { { "album.flac", Audio::Flac } }, "album.flac", kPlainItems,
             { "{dir}/album.wav was not found; {dir}/album.flac is used in its place" } },
         { "nothing present", plain, {}, "album.wav", {}, { "The audio file {dir}/album.wav was not found" } },
-        { "two candidates: none taken", plain, { { "album.flac", Audio::Flac }, { "Album.FLAC", Audio::Flac } },
-            "album.wav", {}, { "The audio file {dir}/album.wav was not found" } },
+        { "two candidates: none taken", plain,
+            { { "album.flac", Audio::Flac }, { "Album.FLAC", Audio::Flac } }, "album.wav", {},
+            { "The audio file {dir}/album.wav was not found" } },
         { "no FILE line", replaced(plain, "FILE \"album.wav\" WAVE\n", ""), wav, "", {},
             { "The sheet names no audio file" } },
         { "audio of unreadable length", plain, { { "album.wav", Audio::NotAudio } }, "album.wav",
@@ -259,8 +264,9 @@ std::vector<CueCase> cueCases()
             { kPlainItems[0], kPlainItems[1], { "A3", "Three", kThird, 100.4 - kThird },
                 { "Album Artist", "", 100.4, kAudioSeconds - 100.4 } },
             { "Track 05 (line 19) starts at or after the end of the audio and was left out" } },
-        { "tracks out of order", replaced(replaced(plain, "00:30:00", "01:30:00"), "01:00:37", "00:30:00"), wav,
-            "album.wav", { { "A1", "One", 0, 30 }, { "A2", "Two", 90, kAudioSeconds - 90 }, { "A3", "Three", 30, 60 } },
+        { "tracks out of order", replaced(replaced(plain, "00:30:00", "01:30:00"), "01:00:37", "00:30:00"),
+            wav, "album.wav",
+            { { "A1", "One", 0, 30 }, { "A2", "Two", 90, kAudioSeconds - 90 }, { "A3", "Three", 30, 60 } },
             { "The tracks are not in time order; each runs to the next later start" } },
         { "cut mid-quote", plain + "    TITLE \"Fou", wav, "album.wav",
             { kPlainItems[0], kPlainItems[1], { "A3", "Fou", kThird, kAudioSeconds - kThird } }, {} },
@@ -322,7 +328,8 @@ TEST_F(CUEFileReaderCases, ChosenSourceFileReplacesTheSheetsAudio)
 
     const auto missing = TCUEFileReader::CreateWithFilename(sheet, dir.file(QStringLiteral("gone.flac")));
     EXPECT_TRUE(missing->CUEItems().empty());
-    EXPECT_EQ(missing->Warnings(), QStringList { "The audio file " + dir.file(QStringLiteral("gone.flac")) + " was not found" });
+    EXPECT_EQ(missing->Warnings(),
+        QStringList { "The audio file " + dir.file(QStringLiteral("gone.flac")) + " was not found" });
 }
 
 TEST_F(CUEFileReaderCases, GetSourceFilenameFindsTheAudioAsTheReaderDoes)
@@ -368,7 +375,8 @@ TEST(CUEFileReader, UnreadableFileGivesTheReadError)
             TCUEFileReader::GetSourceFilename(path);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const ECUEFileError& e) {
-            EXPECT_TRUE(e.message().startsWith("Cannot open file \"" + path + "\". ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Cannot open file \"" + path + "\". "))
+                << e.message().toStdString();
         }
     }
 }

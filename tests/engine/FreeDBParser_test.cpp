@@ -23,25 +23,28 @@ const FreeDBCase kCases[] = {
     { "slash inside the artist", "# xmcd\nDTITLE=AC/DC / Back in Black\n", "AC/DC", "Back in Black", 0, {} },
     { "slash without blanks", "# xmcd\nDTITLE=Artist/Album\n", "Artist", "Album", 0, {} },
     { "no slash leaves the fields", "# xmcd\nDTITLE=Just a title\n", "", "", 0, {} },
-    { "DTITLE over two lines", "# xmcd\r\nDTITLE=Pink Floyd / The Dark Side\r\nDTITLE= of the Moon\r\n", "Pink Floyd",
-        "The Dark Side of the Moon", 0, {} },
+    { "DTITLE over two lines", "# xmcd\r\nDTITLE=Pink Floyd / The Dark Side\r\nDTITLE= of the Moon\r\n",
+        "Pink Floyd", "The Dark Side of the Moon", 0, {} },
     { "slash only on the second line", "# xmcd\nDTITLE=Some Long Artist Na\nDTITLE=me / Album\n",
         "Some Long Artist Name", "Album", 0, {} },
     { "empty title keeps its place", "# xmcd\nTTITLE0=One\nTTITLE1=\nTTITLE2=Three\n", "", "", 0,
         { "One", "", "Three" } },
-    { "missing number keeps its place", "# xmcd\nTTITLE0=One\nTTITLE2=Three\n", "", "", 0, { "One", "", "Three" } },
-    { "title continued without a blank", "# xmcd\nTTITLE0=One\nTTITLE1=Shine On You Cra\nttitle1=zy Diamond\n", "",
-        "", 0, { "One", "Shine On You Crazy Diamond" } },
-    { "numbers above 98 ignored", "# xmcd\nTTITLE0=One\nTTITLE98=Last\nTTITLE99=Over\nTTITLE500=Far over\n", "", "",
-        0, [] {
+    { "missing number keeps its place", "# xmcd\nTTITLE0=One\nTTITLE2=Three\n", "", "", 0,
+        { "One", "", "Three" } },
+    { "title continued without a blank",
+        "# xmcd\nTTITLE0=One\nTTITLE1=Shine On You Cra\nttitle1=zy Diamond\n", "", "", 0,
+        { "One", "Shine On You Crazy Diamond" } },
+    { "numbers above 98 ignored", "# xmcd\nTTITLE0=One\nTTITLE98=Last\nTTITLE99=Over\nTTITLE500=Far over\n",
+        "", "", 0,
+        [] {
             QStringList places(99);
             places.first() = "One";
             places.last() = "Last";
             return places;
         }() },
     { "year that is no number", "# xmcd\nDYEAR=19x0\n", "", "", -1, {} },
-    { "comment lines and lines without =", "# xmcd\n# DTITLE=Hidden / Comment\nDTITLE Missing / Equals\n\n  \n",
-        "", "", 0, {} },
+    { "comment lines and lines without =",
+        "# xmcd\n# DTITLE=Hidden / Comment\nDTITLE Missing / Equals\n\n  \n", "", "", 0, {} },
     { "one line only", "DTITLE=Artist / Album", "", "", 0, {} },
     { "first line is never read", "DTITLE=Artist / Album\nDYEAR=2001\n", "", "", 2001, {} },
 };
