@@ -94,15 +94,6 @@ private:
     bool m_ready = false;
 };
 
-#define REQUIRE_CUE_AUDIO()                                                                                  \
-    do {                                                                                                     \
-        if (!CueAudio::get().ready()) {                                                                      \
-            if (toolsRequired())                                                                             \
-                FAIL() << "ffmpeg is needed to make the test audio";                                         \
-            GTEST_SKIP() << "ffmpeg missing";                                                                \
-        }                                                                                                    \
-    } while (false)
-
 void placeAudio(const QString& folder, const AudioFile& audio)
 {
     const QString target = QDir(folder).filePath(QLatin1String(audio.name));
@@ -275,7 +266,14 @@ std::vector<CueCase> cueCases()
 
 class CUEFileReaderCases : public ::testing::Test {
 protected:
-    void SetUp() override { REQUIRE_CUE_AUDIO(); }
+    void SetUp() override
+    {
+        if (CueAudio::get().ready())
+            return;
+        if (toolsRequired())
+            FAIL() << "ffmpeg is needed to make the test audio";
+        GTEST_SKIP() << "ffmpeg missing";
+    }
 };
 
 TEST_F(CUEFileReaderCases, ReadsEverySheetOfTheTable)
