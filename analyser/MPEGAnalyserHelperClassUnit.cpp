@@ -213,8 +213,9 @@ double TMPEGInfoClass::Duration() const
 
 qint64 TMPEGInfoClass::TotalFrames() const
 {
+    // A count with the top bit set reads as negative: no frames to speak of.
     if (FVBR.Found)
-        return FVBR.Frames;
+        return std::max<qint64>(0, FVBR.Frames);
     return AudioBytes() / (FFrame.Size != 0 ? FFrame.Size : 417);
 }
 
