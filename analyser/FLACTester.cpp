@@ -1,5 +1,6 @@
 #include "analyser/FLACTester.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
@@ -8,8 +9,8 @@ void TFLACTester::ParseOutput(const QByteArray& AStdErr, const QString& AFilenam
     AError.clear();
     AState.clear();
     QString reason;
-    // flac starts its lines about a file with the name as it was given.
-    const QString prefix = AFilename + QStringLiteral(": ");
+    // flac starts its lines about a file with the file's name, without the folder.
+    const QString prefix = QFileInfo(AFilename).fileName() + QStringLiteral(": ");
     const QStringList lines = QString::fromLocal8Bit(AStdErr).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
