@@ -227,14 +227,22 @@ QString TMPEGInfoClass::EncoderText() const
 
 void ReadFrameHeader(TMPEGFrame& AFrame, Stream& AStream)
 {
+    const qint64 offset = AStream.position();
+    std::array<char, 4> bytes {};
+    const qint64 got = AStream.read(bytes.data(), 4);
+    DecodeFrameHeader(AFrame, got == 4 ? bytes.data() : nullptr, offset);
+}
+
+void DecodeFrameHeader(TMPEGFrame& AFrame, const char* AHeader, qint64 AOffset)
+{
     AFrame.FIsXing = false;
-    AFrame.FOffset = AStream.position();
-    const ByteView bytes(AStream.read(4));
-    if (bytes.size() < 4) {
+    AFrame.FOffset = AOffset;
+    if (!AHeader) {
         AFrame.FIsValid = false;
         AFrame.FIsBlank = false;
         return;
     }
+    const ByteView bytes(QByteArray::fromRawData(AHeader, 4));
     AFrame.FIsValid = bytes.at(0) == 0xFF && bytes.at(1) >= 0xE0;
     AFrame.FIsBlank = bytes.uint32BE(0) == 0;
     if (!AFrame.FIsValid)

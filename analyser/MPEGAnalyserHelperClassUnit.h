@@ -148,6 +148,8 @@ struct TMPEGFrame {
 // whose first eleven bits are not set, whose sample rate is unknown or that describes no frame
 // (free-format or bad bitrate, reserved layer) is not valid. A short read is not valid either.
 void ReadFrameHeader(TMPEGFrame& AFrame, Stream& AStream);
+// The same on four bytes already read from AOffset; null bytes are a short read.
+void DecodeFrameHeader(TMPEGFrame& AFrame, const char* AHeader, qint64 AOffset);
 // The first frame's headers, called in this order with the position just after its header.
 void ReadVBRIHeader(TMPEGFrame& AFrame, Stream& AStream);
 void ReadXingHeader(TMPEGFrame& AFrame, Stream& AStream);

@@ -62,16 +62,47 @@ QString scriptPath(const QString& path)
     return s;
 }
 
-// Four header bytes at position, without reading past limit.
-bool validHeaderAt(Stream& stream, qint64 position, qint64 limit)
-{
-    if (position < 0 || limit - position < 4)
-        return false;
-    stream.setPosition(position);
-    TMPEGFrame probe;
-    ReadFrameHeader(probe, stream);
-    return probe.FIsValid;
-}
+// The walk's view of the audio: four bytes at a time from blocks read ahead, never past the end
+// of the audio data.
+class HeaderReader {
+public:
+    HeaderReader(Stream& stream, qint64 end)
+        : m_stream(stream)
+        , m_end(end)
+    {
+    }
+
+    // The four bytes at position, null when they are not all inside the audio data.
+    const char* at(qint64 position)
+    {
+        if (position < 0 || m_end - position < 4)
+            return nullptr;
+        if (position < m_start || position + 4 > m_start + m_block.size()) {
+            m_stream.setPosition(position);
+            m_block = m_stream.read(std::min(BlockSize, m_end - position));
+            m_start = position;
+            if (m_block.size() < 4)
+                return nullptr;
+        }
+        return m_block.constData() + (position - m_start);
+    }
+
+    void read(TMPEGFrame& frame, qint64 position) { DecodeFrameHeader(frame, at(position), position); }
+
+    bool validAt(qint64 position)
+    {
+        TMPEGFrame probe;
+        read(probe, position);
+        return probe.FIsValid;
+    }
+
+private:
+    static constexpr qint64 BlockSize = 65536;
+    Stream& m_stream;
+    qint64 m_end;
+    qint64 m_start = 0;
+    QByteArray m_block;
+};
 
 } // namespace
 
@@ -321,13 +352,13 @@ int TMPEGCheckerObject::ScanFrames(FileStream& AStream)
     bool searching = true;
     int count = 0;
     TMPEGFrame frame;
+    HeaderReader reader(AStream, end);
     while (position < end && end - position >= 4) {
-        AStream.setPosition(position);
-        ReadFrameHeader(frame, AStream);
+        reader.read(frame, position);
         bool valid = frame.FIsValid;
         const qint64 frameEnd = position + qint64(frame.FFrameLength);
         if (valid && searching)
-            valid = frameEnd == end || validHeaderAt(AStream, frameEnd, end);
+            valid = frameEnd == end || reader.validAt(frameEnd);
         if (valid) {
             AStream.setPosition(position + 4);
             if (first) {
