@@ -49,6 +49,20 @@ qint64 ffprobeFrames(const QString& path)
     return r.out.trimmed().replace(",", "").toLongLong();
 }
 
+// Where ffprobe finds each audio packet (frame) of a file.
+QList<qint64> ffprobePacketPositions(const QString& path)
+{
+    const auto r = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("packet=pos"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
+    QList<qint64> positions;
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            positions.append(line.trimmed().replace(",", "").toLongLong());
+    }
+    return positions;
+}
+
 class Fixtures {
 public:
     Fixtures()
@@ -140,12 +154,16 @@ const Row Rows[] = {
             EXPECT_EQ(c.texts(QStringLiteral("//MPEGSyncError/Position")),
                 QStringList { QString::number(m.offsets.first() + 4) });
             EXPECT_EQ(c.number(QStringLiteral("MPEGHeader/NumberOfSyncs")), m.frames);
+            // ...which is where a frame of the undamaged file starts.
+            EXPECT_TRUE(ffprobePacketPositions(s_fixtures->file(QStringLiteral("vbr.mp3"))).contains(m.offsets.first()));
         } },
     { "two_files_joined",
         [](const Fixtures& f) { return f.write(QStringLiteral("joined.mp3"), f.vbr + f.vbr); }, qrBad,
         [](const Checked& c, const Mp3val& m, const QString&) {
             EXPECT_TRUE(m.text.contains(QLatin1String("Wrong number of MPEG frames")));
             EXPECT_EQ(c.value(QStringLiteral("Summary/BadVBRHeader")), QStringLiteral("1"));
+            // The second file's Info frame is a frame of the stream to both of us.
+            EXPECT_EQ(c.number(QStringLiteral("MPEGHeader/NumberOfSyncs")), m.frames);
         } },
     { "xing_frame_count_900",
         [](const Fixtures& f) {
@@ -169,6 +187,7 @@ const Row Rows[] = {
         [](const Checked& c, const Mp3val& m, const QString&) {
             EXPECT_TRUE(m.text.contains(QLatin1String("VBR detected, but no VBR header")));
             EXPECT_EQ(c.value(QStringLiteral("Summary/BadVBR")), QStringLiteral("1"));
+            EXPECT_EQ(c.number(QStringLiteral("MPEGHeader/NumberOfSyncs")), m.frames);
         } },
     { "id3v2_then_100_bytes_of_garbage",
         [](const Fixtures& f) {
