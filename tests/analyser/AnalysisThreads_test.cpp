@@ -4,6 +4,7 @@
 #include "analyser/MPEGAnalyserThreadUnit.h"
 #include "analyser/UIThreadCall.h"
 #include "foundation/UserFolders.h"
+#include "foundation/VLKSession.h"
 #include "taglib/formats/mpeg/MPEGFrameBuilder.h"
 
 #include <QDir>
@@ -196,6 +197,33 @@ TEST_F(FLACTest, GoodAndDamagedFiles)
     EXPECT_TRUE(bad.FLACError.contains(QLatin1String("FLAC__STREAM_DECODER_ERROR_STATUS_"))) << bad.FLACError.toStdString();
     EXPECT_EQ(bad.FLACState, QStringLiteral("FLAC__STREAM_DECODER_ABORTED"));
     EXPECT_TRUE(scan.bitrates.empty());
+}
+
+// The session's tool is used; an end without any text still gives a failed test with placeholders.
+TEST_F(AnalysisThreads, FLACTestThatEndsWithoutTextsShowsUndefined)
+{
+    UserFolders folders;
+    ApplicationLifetime lifetime;
+    struct Case {
+        const char* script;
+        const char* name;
+    };
+    const Case cases[] = { { "#!/bin/sh\nexit 1\n", "exits-with-1" }, { "#!/bin/sh\nkill -9 $$\n", "killed" } };
+    for (const Case& c : cases) {
+        const QString tool = write(QString::fromLatin1(c.name), c.script);
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+        VLKGlobal->Session()->SetFLACPath(tool);
+        TBitrateList bitrates;
+        TAnalyzeResultList results;
+        QObject context;
+        TQueuedUIThreadCall uiCall(&context);
+        TMP3AnalyzeThread worker({}, bitrates, results, uiCall);
+        const auto item = worker.AnalyseFile(write(QStringLiteral("a.flac"), "fLaC"));
+        EXPECT_EQ(item->Item.Quality, qrBad) << c.name;
+        EXPECT_TRUE(item->Item.HasFLACError) << c.name;
+        EXPECT_EQ(item->Item.FLACState, QStringLiteral("<Undefined>")) << c.name;
+        EXPECT_FALSE(item->Item.FLACError.isEmpty()) << c.name;
+    }
 }
 
 TEST(FLACTester, ReadsReasonAndStateFromFlacOutput)
