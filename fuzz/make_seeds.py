@@ -229,6 +229,7 @@ def main():
             put("asf_file", name, read(os.path.join(fixtures, name)))
     finally:
         shutil.rmtree(tmp)
+    derive_check_mpeg_seeds()
     derive_audio_file_seeds()
     text_seeds()
 
@@ -275,6 +276,22 @@ def text_seeds():
         b"TTITLE98=Last\r\nTTITLE99=Over\r\n")
 
 
+def derive_check_mpeg_seeds():
+    """The stream checker's seeds: the MPEG analyser's, and the damage the checker looks for."""
+    folder = os.path.join(ROOT, "mpeg_file")
+    for name in sorted(os.listdir(folder)):
+        put("check_mpeg", name, read(os.path.join(folder, name)))
+    cbr = read(os.path.join(folder, "cbr.mp3"))
+    vbr = read(os.path.join(folder, "vbr-xing.mp3"))
+    middle = len(cbr) // 2
+    put("check_mpeg", "damaged-mid-stream.mp3", cbr[:middle] + b"G" * 60 + cbr[middle + 60:])
+    put("check_mpeg", "garbage-before-first-frame.mp3", b"G" * 100 + cbr)
+    xing = vbr.find(b"Xing")
+    if xing >= 0:
+        put("check_mpeg", "xing-claims-2-31-frames.mp3",
+            vbr[:xing + 8] + struct.pack(">I", 0x80000000) + vbr[xing + 12:])
+
+
 # The facade target takes the extension's index in its first byte (see targets/audio_file.cpp).
 EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "id32", "l3",
               "m4b", "mp4", "m4a", "m4p", "aac", "wav", "wave", "wv", "wvc"]
@@ -287,7 +304,7 @@ ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
 def derive_audio_file_seeds():
     """The seeds of the targets that take a format byte, made from the other targets' seeds."""
     for target in sorted(os.listdir(ROOT)):
-        if target in ("audio_file", "round_trip"):
+        if target in ("audio_file", "round_trip", "check_mpeg"):
             continue
         for name in sorted(os.listdir(os.path.join(ROOT, target))):
             ext = name.rsplit(".", 1)[-1].lower()

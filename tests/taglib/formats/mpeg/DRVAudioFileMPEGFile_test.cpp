@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(MPEGFile, FrameLength,
         LengthCase { "mpeg2_layer3_64k_22khz", FrameHeader { .version = 2, .bitrateId = 8 }, 208,
             "MPEG 2 (Layer III)", 64, 22050 },
         LengthCase { "mpeg2_layer1_256k_16khz", FrameHeader { .version = 2, .layer = 3, .bitrateId = 14, .rateId = 2 },
-            384, "MPEG 2 (Layer I)", 256, 16000 },
+            768, "MPEG 2 (Layer I)", 256, 16000 },
         LengthCase { "mpeg25_layer3_8k_8khz", FrameHeader { .version = 0, .bitrateId = 1, .rateId = 2 }, 72,
             "MPEG 2.5 (Layer III)", 8, 8000 }),
     [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
