@@ -255,7 +255,8 @@ void TDRVGradientPanel::paintCorners(QImage& AImage) const
     const TColor fg = ColorToRGB(FRoundingFGColor), bg = ColorToRGB(FRoundingBGColor);
     const int W = AImage.width(), H = AImage.height();
     auto blend = [&](int percent) {
-        const int w = int(percent * 2.55);
+        // percent * 2.55 truncated, in integers: floating point would give 254 for 100 %.
+        const int w = percent * 255 / 100;
         auto ch = [w](int f, int b) { return (w * f + (255 - w) * b) / 256; };
         return ToQColor(MakeColor(ch(RedOf(fg), RedOf(bg)), ch(GreenOf(fg), GreenOf(bg)), ch(BlueOf(fg), BlueOf(bg))));
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QtPrinters.h"
 #include "uikit/VLKColors.h"
 
 #include <QDir>
