@@ -1,0 +1,130 @@
+#include "uikit/StyleManager.h"
+#include "uikit/VLZ2010Skin.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace vlk::ui;
+using uitest::hexAt;
+
+TEST(VLZ2010Skin, RegisteredByNameAndColoursFollowThePalette)
+{
+    EXPECT_TRUE(TSkinRegistry::Names().contains("Velkin Archivist 2010"));
+    EXPECT_EQ(TSkinRegistry::Create("no such skin"), nullptr);
+    std::unique_ptr<QStyle> style(TSkinRegistry::Create("Velkin Archivist 2010"));
+    auto* skin = qobject_cast<TVLZ2010Skin*>(style.get());
+    ASSERT_NE(skin, nullptr);
+
+    const QPalette saved = QApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
+    palette.setColor(QPalette::Base, Qt::white);
+    QApplication::setPalette(palette);
+    EXPECT_EQ(skin->Colors()[1], 0xFAFAFAu) << "refilled when the palette changes";
+    EXPECT_EQ(skin->Option(SkinComponent::Dock, SkinState::Normal).body.colors[1], 0xFAFAFAu);
+    palette.setColor(QPalette::Button, QColor(0x80, 0x80, 0x80));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(skin->Colors()[0], 0x808080u);
+    QApplication::setPalette(saved);
+
+    EXPECT_EQ(skin->GetTextColor(SkinComponent::MenuBarItem, SkinState::Normal), 0xCDCDCDu);
+    EXPECT_EQ(skin->GetTextColor(SkinComponent::MenuItem, SkinState::Disabled), 0x8D8D8Du);
+    EXPECT_EQ(skin->GetTextColor(SkinComponent::ToolbarItem, SkinState::Disabled), 0xBFBFBFu);
+    EXPECT_EQ(skin->GetTextColor(SkinComponent::DockablePanelTitleBar, SkinState::Pushed), 0xFFFFFFu);
+    EXPECT_EQ(skin->Option(SkinComponent::MenuItem, SkinState::Normal).borders.colors[0], 0xFFFFFFu);
+}
+
+TEST(VLZ2010Painter, ToolbarBackgroundByTag)
+{
+    const struct {
+        int tag;
+        QPoint at;
+        const char* colour;
+    } cases[] = {
+        {0, {10, 0}, "#FCFCFC"}, {0, {10, 23}, "#DADDE3"},
+        {1, {10, 0}, "#FFFFFF"}, {1, {10, 23}, "#DADADA"}, {1, {0, 0}, "#F5F5F5"}, {1, {1, 0}, "#F4F4F4"},
+        {1, {0, 23}, "#F3F3F3"}, {1, {2, 21}, "#E4E4E4"},
+        {2, {10, 0}, "#D4D4D4"}, {2, {10, 1}, "#FEFEFE"}, {2, {10, 22}, "#F4F4F4"},
+        {3, {0, 0}, "#F3F3F3"}, {3, {0, 23}, "#F5F5F5"},
+    };
+    for (const auto& c : cases) {
+        const QImage image = uitest::paintInto(40, 24, [&](QPainter& p) {
+            bool paintDefault = true;
+            TVLZ2010Painter::DrawToolbarBackground(p, QRect(0, 0, 40, 24), c.tag, pstPrePaint, paintDefault);
+            EXPECT_FALSE(paintDefault);
+        });
+        EXPECT_EQ(hexAt(image, c.at.x(), c.at.y()), c.colour) << "tag " << c.tag << " at " << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST(VLZ2010Painter, MenuItemStatesFromStyleOptions)
+{
+    QMenu menu;
+    // Probes: y 0 the outer frame, y 1 the inner frame, y 20 the gradient's last row.
+    struct Case {
+        const char* name;
+        QStyle::State state;
+        bool checked;
+        int gutter;
+        bool paintDefault;
+        QPoint probe;
+        TColor colour; // clNone: left white
+    } cases[] = {
+        {"plain", QStyle::State_Enabled, false, 0, true, {50, 10}, clNone},
+        {"hot outer", QStyle::State_Enabled | QStyle::State_Selected, false, 0, false, {50, 0}, 0xEBBEA0},
+        {"hot inner", QStyle::State_Enabled | QStyle::State_Selected, false, 0, false, {50, 1}, 0xFBF8EE},
+        {"disabled", QStyle::State_None, false, 0, false, {50, 10}, clNone},
+        {"disabled hot outer", QStyle::State_Selected, false, 0, false, {50, 0}, 0xD9D9D9},
+        {"disabled hot inner", QStyle::State_Selected, false, 0, false, {50, 1}, 0xF0F0F0},
+        // Checked with a gutter: only the 22-pixel check area is highlighted, with no inner frame.
+        {"checked", QStyle::State_Enabled, true, 20, false, {10, 20}, 0xFBDABE},
+        {"checked outside", QStyle::State_Enabled, true, 20, false, {50, 10}, clNone},
+        {"checked hot item", QStyle::State_Enabled | QStyle::State_Selected, true, 20, false, {50, 1}, 0xFBF8EE},
+        {"checked hot area", QStyle::State_Enabled | QStyle::State_Selected, true, 20, false, {10, 20}, 0xF0D1B6},
+    };
+    for (const Case& c : cases) {
+        QStyleOptionMenuItem option;
+        option.initFrom(&menu);
+        option.rect = QRect(0, 0, 100, 22);
+        option.state = c.state;
+        option.menuItemType = QStyleOptionMenuItem::Normal;
+        option.checkType = c.checked ? QStyleOptionMenuItem::NonExclusive : QStyleOptionMenuItem::NotCheckable;
+        option.checked = c.checked;
+        option.maxIconWidth = c.gutter;
+        const TSpTBXMenuItemInfo info = TVLZ2010Painter::ItemInfoFromOption(&option, &menu);
+        bool paintDefault = !c.paintDefault;
+        const QImage image = uitest::paintInto(100, 22, [&](QPainter& p) {
+            TVLZ2010Painter::DrawButtonItem(p, option.rect, info, pstPrePaint, paintDefault);
+        });
+        uitest::saveScreenshot(image, QStringLiteral("menu-item-%1").arg(QString(c.name).replace(' ', '-')));
+        EXPECT_EQ(paintDefault, c.paintDefault) << c.name;
+        EXPECT_EQ(hexAt(image, c.probe.x(), c.probe.y()), uitest::hexOf(c.colour == clNone ? clWhite : c.colour)) << c.name;
+    }
+}
+
+TEST(VLZ2010Skin, ThemedWindowScreenshot)
+{
+    std::unique_ptr<QStyle> style(TSkinRegistry::Create("Velkin Archivist 2010"));
+    QMainWindow window;
+    window.setStyle(style.get());
+    auto* bar = window.addToolBar("Main");
+    bar->setStyle(style.get());
+    SetControlTag(bar, 1);
+    bar->addAction("Open");
+    bar->addAction("Split");
+    auto* fileMenu = window.menuBar()->addMenu("File");
+    fileMenu->addAction("Open");
+    window.menuBar()->setStyle(style.get());
+    TDRVStyleManager::GetInstance()->ApplySpTBXStyles(&window);
+    window.resize(300, 120);
+    window.show();
+    const QImage image = uitest::grabbed(window, "skin-main-window");
+    EXPECT_EQ(hexAt(image, 150, window.menuBar()->y() + 1), "#000000") << "menu bar body starts black";
+}

@@ -1,0 +1,657 @@
+#include "uikit/VLZ2010Skin.h"
+
+#include "uikit/DRVGraphicHelper.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+using namespace vlk::ui;
+using C = SkinComponent;
+using S = SkinState;
+
+TColor blend(TColor a, TColor b, int p)
+{
+    a = ColorToRGB(a), b = ColorToRGB(b);
+    auto ch = [p](int x, int y) { return std::clamp((p * x + (100 - p) * y + 50) / 100, 0, 255); };
+    return MakeColor(ch(RedOf(a), RedOf(b)), ch(GreenOf(a), GreenOf(b)), ch(BlueOf(a), BlueOf(b)));
+}
+
+TColor lighten(TColor a, int n)
+{
+    a = ColorToRGB(a);
+    auto ch = [n](int x) { return std::clamp(x + n, 0, 255); };
+    return MakeColor(ch(RedOf(a)), ch(GreenOf(a)), ch(BlueOf(a)));
+}
+
+SkinEntry entry(int type, TColor c1, TColor c2 = clNone, TColor c3 = clNone, TColor c4 = clNone)
+{
+    return SkinEntry{type, {c1, c2, c3, c4}};
+}
+
+SkinState stateOf(const QStyleOption* AOption)
+{
+    const QStyle::State s = AOption->state;
+    if (!(s & QStyle::State_Enabled))
+        return S::Disabled;
+    const bool hot = s & (QStyle::State_MouseOver | QStyle::State_Selected);
+    if (s & QStyle::State_On)
+        return hot ? S::CheckedAndHotTrack : S::Checked;
+    if (s & QStyle::State_Sunken)
+        return S::Pushed;
+    return hot ? S::HotTrack : S::Normal;
+}
+
+bool painted(const QWidget* AWidget)
+{
+    return AWidget && AWidget->property(TVLZ2010Painter::kPaintedProperty).toBool();
+}
+
+// The rounded frames of a highlight: a 4 x 4 corner ellipse, no fill.
+void roundFrame(QPainter& p, const QRect& r, TColor c)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(ToQColor(c));
+    p.drawRoundedRect(QRectF(r).adjusted(0, 0, -1, -1), 2, 2);
+    p.restore();
+}
+
+void highlight(QPainter& p, const QRect& r, TColor top, TColor bottom, bool inner, TColor innerColor = 0xFBF8EE,
+               TColor outerColor = 0xEBBEA0)
+{
+    const QRect shrunk = r.adjusted(1, 1, -1, -1);
+    TDRVGraphicHelper::PaintGradient(p, shrunk, top, bottom);
+    if (inner)
+        roundFrame(p, shrunk, innerColor);
+    roundFrame(p, r, outerColor);
+}
+
+struct SkinRegistryData {
+    std::map<QString, TSkinRegistry::Factory> factories;
+    SkinRegistryData()
+    {
+        factories[QString::fromLatin1(TVLZ2010Skin::kSkinName)] = [] {
+            return new TVLZ2010Skin(QStyleFactory::create(QStringLiteral("Fusion")));
+        };
+    }
+};
+
+SkinRegistryData& registry()
+{
+    static SkinRegistryData data;
+    return data;
+}
+
+} // namespace
+
+void TSkinRegistry::Register(const QString& AName, Factory AFactory)
+{
+    registry().factories[AName] = std::move(AFactory);
+}
+
+QStringList TSkinRegistry::Names()
+{
+    QStringList names;
+    for (const auto& [name, factory] : registry().factories)
+        names << name;
+    return names;
+}
+
+QStyle* TSkinRegistry::Create(const QString& AName)
+{
+    const auto it = registry().factories.find(AName);
+    return it == registry().factories.end() ? nullptr : it->second();
+}
+
+TVLZ2010Skin::TVLZ2010Skin(QStyle* ABase)
+    : QProxyStyle(ABase)
+{
+    FillOptions();
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+bool TVLZ2010Skin::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == qApp && AEvent->type() == QEvent::ApplicationPaletteChange)
+        FillOptions();
+    return QProxyStyle::eventFilter(AWatched, AEvent);
+}
+
+void TVLZ2010Skin::FillColorTable()
+{
+    const TColor btnface = ColorToRGB(clBtnFace), window = ColorToRGB(clWindow);
+    const TColor btnshadow = ColorToRGB(clBtnShadow), highlightC = ColorToRGB(clHighlight);
+    const TColor btntext = ColorToRGB(clBtnText);
+    auto& c = FColors;
+    c[0] = btnface;
+    c[1] = blend(btnface, window, 35);
+    c[2] = blend(btnface, window, 20);
+    c[3] = blend(btnface, window, 95);
+    c[4] = blend(btnshadow, window, 70);
+    c[5] = blend(btnface, window, 62);
+    c[6] = blend(btnface, window, 15);
+    c[7] = blend(btnface, btnshadow, 20);
+    c[8] = highlightC;
+    c[9] = blend(btntext, btnshadow, 15);
+    c[10] = c[11] = blend(highlightC, blend(btnface, window, 50), 10);
+    c[12] = c[13] = blend(highlightC, window, 50);
+    c[14] = c[15] = blend(highlightC, window, 30);
+    c[16] = blend(btnface, window, 16);
+    c[17] = blend(btnface, window, 42);
+    c[18] = c[4];
+    c[19] = c[5];
+    c[20] = blend(btnshadow, window, 40);
+    c[21] = 0xFFFFFF;
+    c[22] = blend(btnshadow, window, 70);
+}
+
+void TVLZ2010Skin::copyStates(SkinComponent AFrom, SkinComponent ATo)
+{
+    for (S s : {S::Normal, S::Disabled, S::HotTrack, S::Pushed, S::Checked, S::CheckedAndHotTrack}) {
+        const auto it = FOptions.find({AFrom, s});
+        if (it != FOptions.end())
+            FOptions[{ATo, s}] = it->second;
+    }
+}
+
+void TVLZ2010Skin::FillOptions()
+{
+    FSkinName = QString::fromLatin1(kSkinName);
+    FOptions.clear();
+    FillColorTable();
+    const auto& c = FColors;
+    const TColor white = 0xFFFFFF;
+
+    set(C::Dock, S::Normal, {entry(2, c[0], c[1]), {}, clNone});
+    set(C::DockablePanel, S::Normal, {entry(0, c[6]), entry(1, white, c[3]), clNone});
+    set(C::DockablePanelTitleBar, S::Normal, {entry(0, white), {}, white});
+    set(C::Panel, S::Normal, {entry(0, c[6]), entry(2, c[22], c[22]), clNone});
+    set(C::Popup, S::Normal, {entry(0, c[6]), entry(0, c[7], c[7]), clNone});
+    set(C::StatusBar, S::Normal, {entry(1, c[2], c[3]), {}, clNone});
+    set(C::Diradudo, S::Normal, {entry(1, c[2], c[3]), {}, clNone});
+    set(C::Toolbar, S::Normal, {entry(1, c[2], c[3]), entry(2, c[5], c[4]), clNone});
+    set(C::Window, S::Normal, {entry(0, c[6]), entry(0, c[9], c[9], c[9], c[9]), clNone});
+    set(C::WindowTitleBar, S::Normal, {entry(0, c[9]), {}, ColorToRGB(clBtnHighlight)});
+    set(C::Gutter, S::Normal, {entry(0, 0xEFEFEF, white), {}, clNone});
+    for (C grip : {C::ToolbarGrip, C::StatusBarGrip, C::Separator})
+        set(grip, S::Normal, {entry(0, c[4], c[21]), {}, clNone});
+    set(C::ToolbarItem, S::HotTrack, {entry(1, c[14], c[15]), entry(0, c[8], c[8]), clNone});
+    set(C::ToolbarItem, S::Pushed, {entry(1, c[12], c[13]), entry(0, c[8], c[8]), clNone});
+    set(C::ToolbarItem, S::Checked, {entry(1, c[10], c[11]), entry(0, c[8], c[8]), clNone});
+    set(C::ToolbarItem, S::CheckedAndHotTrack, {entry(1, c[12], c[13]), entry(0, c[8], c[8]), clNone});
+    set(C::OpenToolbarItem, S::Normal, {entry(1, c[16], c[17]), entry(0, c[7], c[7]), clNone});
+
+    copyStates(C::ToolbarItem, C::MenuBarItem);
+    copyStates(C::ToolbarItem, C::MenuItem);
+
+    const SkinEntry buttonBorders = entry(1, c[18], c[18], c[19], c[20]);
+    set(C::Button, S::Normal, {entry(1, c[2], c[3]), buttonBorders, clNone});
+    set(C::Button, S::Disabled, {entry(1, c[2], c[3]), buttonBorders, clNone});
+    set(C::Button, S::HotTrack, {entry(1, c[14], c[15]), buttonBorders, clNone});
+    set(C::Button, S::Pushed, {entry(1, c[12], c[13]), buttonBorders, clNone});
+    set(C::Button, S::Checked, {entry(1, c[10], c[11]), buttonBorders, clNone});
+    set(C::Button, S::CheckedAndHotTrack, {entry(1, lighten(c[12], 15), c[13]), buttonBorders, clNone});
+
+    copyStates(C::ToolbarItem, C::ListItem);
+    copyStates(C::ToolbarItem, C::CheckBox);
+    at(C::CheckBox, S::Normal).borders = entry(0, c[22], c[22]);
+    at(C::CheckBox, S::Disabled).borders = entry(0, c[22], c[22]);
+    copyStates(C::CheckBox, C::RadioButton);
+
+    at(C::EditFrame, S::Normal).borders = entry(1, clNone, clNone, c[3], c[3]);
+    at(C::EditFrame, S::Disabled).borders = entry(1, clNone, clNone, ColorToRGB(clBtnShadow), ColorToRGB(clBtnShadow));
+    at(C::EditFrame, S::HotTrack).borders = entry(1, clNone, clNone, c[3], c[3]);
+
+    copyStates(C::ToolbarItem, C::EditButton);
+    at(C::EditButton, S::Normal).body = entry(1, c[2], c[3]);
+    at(C::EditButton, S::Normal).borders = entry(0, ColorToRGB(clWindow), ColorToRGB(clWindow));
+
+    const SkinEntry grey = entry(0, c[22], c[22]);
+    set(C::Tab, S::HotTrack, {entry(1, c[14], c[15]), grey, clNone});
+    set(C::Tab, S::Checked, {entry(0, c[6]), grey, clNone});
+    set(C::Tab, S::CheckedAndHotTrack, {entry(1, c[14], c[15]), grey, clNone});
+    set(C::TabBackground, S::Normal, {entry(0, c[6]), grey, clNone});
+    set(C::ProgressBar, S::Normal, {entry(0, c[6], white), grey, clNone});
+    set(C::ProgressBar, S::HotTrack, {entry(0, c[0]), grey, clNone});
+    copyStates(C::ProgressBar, C::TrackBar);
+    set(C::TrackBarButton, S::Normal, {entry(0, c[0]), grey, clNone});
+    set(C::TrackBarButton, S::Pushed, {entry(1, c[12], c[13]), grey, clNone});
+    set(C::Header, S::Normal, {entry(1, c[2], c[3]), entry(0, c[19], c[20]), clNone});
+    set(C::Header, S::HotTrack, {entry(1, c[14], c[15]), entry(0, c[19], c[20]), clNone});
+
+    set(C::MenuBar, S::Normal, {entry(1, 0x000000, 0x090909), {}, clNone});
+    at(C::MenuBarItem, S::Normal).text = 0xCDCDCD;
+    at(C::MenuBarItem, S::HotTrack).text = 0x555555;
+    at(C::MenuBarItem, S::Pushed).text = 0x555555;
+    at(C::MenuBarItem, S::Disabled).text = 0x8D8D8D;
+
+    set(C::StatusBar, S::Normal, {entry(1, 0x8B8B8B, 0x6A6A6A), {}, clNone});
+    set(C::StatusBarGrip, S::Normal, {entry(0, 0x8F8F8F, white), {}, clNone});
+
+    at(C::MenuItem, S::Disabled).text = 0x8D8D8D;
+    at(C::ToolbarItem, S::Disabled).text = 0xBFBFBF;
+    for (S s : {S::Normal, S::HotTrack, S::Pushed, S::Checked, S::CheckedAndHotTrack}) {
+        at(C::MenuItem, s).text = 0x555555;
+        at(C::ToolbarItem, s).text = 0x555555;
+    }
+    at(C::MenuItem, S::Normal).borders.colors[0] = white;
+    at(C::MenuItem, S::Disabled).borders.colors[0] = white;
+}
+
+SkinOption TVLZ2010Skin::Option(SkinComponent AComponent, SkinState AState) const
+{
+    const auto it = FOptions.find({AComponent, AState});
+    return it == FOptions.end() ? SkinOption{} : it->second;
+}
+
+TColor TVLZ2010Skin::GetTextColor(SkinComponent AComponent, SkinState AState) const
+{
+    if (AComponent == C::DockablePanelTitleBar && (AState == S::HotTrack || AState == S::Pushed))
+        return 0xFFFFFF;
+    return Option(AComponent, AState).text;
+}
+
+void TVLZ2010Skin::PaintOption(QPainter& APainter, const QRect& ARect, const SkinOption& AOption)
+{
+    const SkinEntry& body = AOption.body;
+    switch (body.type) {
+    case 0:
+        TDRVGraphicHelper::FillRectEx(APainter, ARect, body.colors[0]);
+        break;
+    case 1:
+        TDRVGraphicHelper::PaintGradient(APainter, ARect, body.colors[0], body.colors[1]);
+        break;
+    case 2:
+        if (body.colors[0] == clNone || body.colors[1] == clNone)
+            break;
+        for (int x = 0; x < ARect.width(); ++x) {
+            const int den = std::max(ARect.width() - 1, 1);
+            const TColor a = ColorToRGB(body.colors[0]), b = ColorToRGB(body.colors[1]);
+            APainter.fillRect(QRect(ARect.left() + x, ARect.top(), 1, ARect.height()),
+                              ToQColor(MakeColor(RedOf(a) + (RedOf(b) - RedOf(a)) * x / den,
+                                                 GreenOf(a) + (GreenOf(b) - GreenOf(a)) * x / den,
+                                                 BlueOf(a) + (BlueOf(b) - BlueOf(a)) * x / den)));
+        }
+        break;
+    default:
+        break;
+    }
+    const SkinEntry& b = AOption.borders;
+    auto line = [&](int x, int y, int w, int h, TColor col) {
+        if (col != clNone && w > 0 && h > 0)
+            APainter.fillRect(QRect(x, y, w, h), ToQColor(col));
+    };
+    const QRect r = ARect;
+    switch (b.type) {
+    case 0:
+        line(r.left(), r.top(), r.width(), 1, b.colors[0]);
+        line(r.left(), r.top(), 1, r.height(), b.colors[0]);
+        line(r.left(), r.bottom(), r.width(), 1, b.colors[1]);
+        line(r.right(), r.top(), 1, r.height(), b.colors[1]);
+        break;
+    case 1: {
+        line(r.left() + 1, r.top(), r.width() - 2, 1, b.colors[0]);
+        line(r.left(), r.top() + 1, 1, r.height() - 2, b.colors[0]);
+        line(r.left() + 1, r.bottom(), r.width() - 2, 1, b.colors[1]);
+        line(r.right(), r.top() + 1, 1, r.height() - 2, b.colors[1]);
+        const QRect in = r.adjusted(1, 1, -1, -1);
+        line(in.left(), in.top(), in.width(), 1, b.colors[2]);
+        line(in.left(), in.top(), 1, in.height(), b.colors[2]);
+        line(in.left(), in.bottom(), in.width(), 1, b.colors[3]);
+        line(in.right(), in.top(), 1, in.height(), b.colors[3]);
+        break;
+    }
+    case 2:
+        line(r.left(), r.top(), r.width(), 1, b.colors[0]);
+        line(r.left(), r.bottom(), r.width(), 1, b.colors[1]);
+        break;
+    default:
+        break;
+    }
+}
+
+void TVLZ2010Skin::polish(QWidget* AWidget)
+{
+    if (qobject_cast<QToolButton*>(AWidget) || qobject_cast<QMenuBar*>(AWidget))
+        AWidget->setAttribute(Qt::WA_Hover);
+    QProxyStyle::polish(AWidget);
+}
+
+void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                                 const QWidget* AWidget) const
+{
+    QPainter& p = *APainter;
+    switch (AElement) {
+    case PE_PanelToolBar:
+        if (painted(AWidget)) {
+            bool paintDefault = true;
+            TVLZ2010Painter::DrawToolbarBackground(p, AOption->rect, ControlTag(AWidget), pstPrePaint, paintDefault);
+        } else {
+            PaintOption(p, AOption->rect, Option(C::Toolbar, S::Normal));
+        }
+        return;
+    case PE_PanelMenuBar:
+        PaintOption(p, AOption->rect, Option(C::MenuBar, S::Normal));
+        return;
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+        PaintOption(p, AOption->rect, Option(C::Popup, S::Normal));
+        return;
+    case PE_PanelStatusBar:
+        PaintOption(p, AOption->rect, Option(C::StatusBar, S::Normal));
+        return;
+    case PE_PanelButtonTool: {
+        if (painted(AWidget) || painted(AWidget ? AWidget->parentWidget() : nullptr)) {
+            bool paintDefault = false;
+            TVLZ2010Painter::DrawButtonItem(p, AOption->rect, TVLZ2010Painter::ItemInfoFromOption(AOption, AWidget),
+                                            pstPrePaint, paintDefault, this);
+            if (!paintDefault)
+                return;
+        }
+        PaintOption(p, AOption->rect, Option(C::ToolbarItem, stateOf(AOption)));
+        return;
+    }
+    case PE_PanelButtonCommand:
+        PaintOption(p, AOption->rect, Option(C::Button, stateOf(AOption)));
+        return;
+    case PE_FrameLineEdit: {
+        const SkinState s = !(AOption->state & State_Enabled) ? S::Disabled
+            : (AOption->state & (State_MouseOver | State_HasFocus)) ? S::HotTrack : S::Normal;
+        PaintOption(p, AOption->rect, SkinOption{{}, Option(C::EditFrame, s).borders, clNone});
+        return;
+    }
+    case PE_IndicatorToolBarSeparator: {
+        const SkinEntry e = Option(C::Separator, S::Normal).body;
+        const QRect r = AOption->rect;
+        if (AOption->state & State_Horizontal) {
+            p.fillRect(QRect(r.center().x(), r.top() + 2, 1, r.height() - 4), ToQColor(e.colors[0]));
+            p.fillRect(QRect(r.center().x() + 1, r.top() + 2, 1, r.height() - 4), ToQColor(e.colors[1]));
+        } else {
+            p.fillRect(QRect(r.left() + 2, r.center().y(), r.width() - 4, 1), ToQColor(e.colors[0]));
+            p.fillRect(QRect(r.left() + 2, r.center().y() + 1, r.width() - 4, 1), ToQColor(e.colors[1]));
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+}
+
+void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                               const QWidget* AWidget) const
+{
+    QPainter& p = *APainter;
+    switch (AElement) {
+    case CE_MenuBarEmptyArea:
+        PaintOption(p, AOption->rect, Option(C::MenuBar, S::Normal));
+        return;
+    case CE_MenuBarItem:
+    case CE_MenuItem: {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(AOption);
+        if (!item)
+            break;
+        const bool onBar = AElement == CE_MenuBarItem;
+        if (onBar)
+            PaintOption(p, AOption->rect, Option(C::MenuBar, S::Normal));
+        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+            QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+            return;
+        }
+        const SkinComponent component = onBar ? C::MenuBarItem : C::MenuItem;
+        const SkinState state = stateOf(AOption);
+        bool paintDefault = true;
+        if (painted(AWidget))
+            TVLZ2010Painter::DrawButtonItem(p, AOption->rect, TVLZ2010Painter::ItemInfoFromOption(AOption, AWidget),
+                                            pstPrePaint, paintDefault, this);
+        if (paintDefault)
+            PaintOption(p, AOption->rect, Option(component, state));
+        // The base style draws text, icon and marks only; the highlight is ours.
+        QStyleOptionMenuItem plain = *item;
+        plain.state &= ~(State_Selected | State_Sunken | State_MouseOver);
+        const TColor text = GetTextColor(component, state);
+        if (text != clNone) {
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                plain.palette.setColor(role, ToQColor(text));
+        }
+        if (onBar) {
+            drawItemText(APainter, plain.rect, Qt::AlignCenter | Qt::TextShowMnemonic, plain.palette,
+                         plain.state & State_Enabled, plain.text, QPalette::ButtonText);
+            return;
+        }
+        QProxyStyle::drawControl(AElement, &plain, APainter, AWidget);
+        return;
+    }
+    case CE_DockWidgetTitle: {
+        const auto* dock = qstyleoption_cast<const QStyleOptionDockWidget*>(AOption);
+        if (dock && painted(AWidget)) {
+            bool paintDefault = true;
+            TVLZ2010Painter::DrawDockablePanel(p, AOption->rect, ControlTag(AWidget), dock->title,
+                                               AWidget->toolTip(), pstPrePaint, paintDefault);
+            if (!dock->title.isEmpty()) {
+                QPalette palette = dock->palette;
+                palette.setColor(QPalette::WindowText, Qt::white);
+                drawItemText(APainter, dock->rect.adjusted(4, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, palette,
+                             true, dock->title, QPalette::WindowText);
+            }
+            return;
+        }
+        PaintOption(p, AOption->rect, Option(C::DockablePanelTitleBar, stateOf(AOption)));
+        break;
+    }
+    case CE_ProgressBarGroove:
+        PaintOption(p, AOption->rect, Option(C::ProgressBar, S::Normal));
+        return;
+    case CE_HeaderSection:
+        PaintOption(p, AOption->rect,
+                    Option(C::Header, (AOption->state & (State_MouseOver | State_Sunken)) ? S::HotTrack : S::Normal));
+        return;
+    case CE_TabBarTabShape: {
+        const bool selected = AOption->state & State_Selected;
+        const bool hot = AOption->state & State_MouseOver;
+        const SkinState s = selected ? (hot ? S::CheckedAndHotTrack : S::Checked) : hot ? S::HotTrack : S::Normal;
+        const SkinOption option = Option(C::Tab, s);
+        if (option.body.type < 0)
+            PaintOption(p, AOption->rect, Option(C::TabBackground, S::Normal));
+        else
+            PaintOption(p, AOption->rect, option);
+        return;
+    }
+    default:
+        break;
+    }
+    QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+}
+
+TSpTBXMenuItemInfo TVLZ2010Painter::ItemInfoFromOption(const QStyleOption* AOption, const QWidget* AWidget)
+{
+    TSpTBXMenuItemInfo info;
+    const QStyle::State s = AOption->state;
+    info.Enabled = s & QStyle::State_Enabled;
+    info.HotTrack = s & (QStyle::State_MouseOver | QStyle::State_Selected);
+    info.Pushed = s & QStyle::State_Sunken;
+    info.Checked = s & QStyle::State_On;
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(AOption)) {
+        info.IsOnMenuBar = qobject_cast<const QMenuBar*>(AWidget) != nullptr;
+        info.IsVertical = !info.IsOnMenuBar;
+        info.Checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        info.IsRadio = item->checkType == QStyleOptionMenuItem::Exclusive;
+        info.HasArrow = item->menuItemType == QStyleOptionMenuItem::SubMenu;
+        info.GutterSize = info.IsOnMenuBar ? 0 : std::max(item->maxIconWidth, 0);
+        // A menu bar item is "pushed" while its menu is open.
+        if (info.IsOnMenuBar && (s & QStyle::State_Sunken))
+            info.Pushed = true;
+    } else if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(AOption)) {
+        info.HasArrow = tool->features & QStyleOptionToolButton::HasMenu;
+        info.Checked = s & QStyle::State_On;
+    }
+    return info;
+}
+
+void TVLZ2010Painter::DrawButtonItem(QPainter& APainter, const QRect& ARect, const TSpTBXMenuItemInfo& AInfo,
+                                     TSpTBXPaintStage AStage, bool& PaintDefault, const QStyle* AStyle)
+{
+    if (AStage == pstPostPaint) {
+        PaintDefault = true;
+        return;
+    }
+    QPainter& p = APainter;
+    const TSpTBXMenuItemInfo& i = AInfo;
+    const bool withGutter = i.GutterSize > 0 || i.IsVertical;
+    const QRect checkArea(ARect.left(), ARect.top(), i.IsVertical ? 22 : i.GutterSize, ARect.height());
+    const bool inner = !i.IsOnMenuBar;
+    bool highlighted = true;
+    PaintDefault = false;
+    if (!i.Enabled && (i.HotTrack || i.Checked)) {
+        highlight(p, ARect, 0xFAFAFB, 0xE5E5E5, inner, 0xF0F0F0, 0xD9D9D9);
+    } else if (!i.Enabled) {
+        return;
+    } else if (i.Checked && withGutter && i.HotTrack) {
+        highlight(p, ARect, 0xFBF5E1, 0xFBDABE, inner);
+        highlight(p, checkArea, 0xFBDABE, 0xF0D1B6, false);
+    } else if (i.Checked && withGutter) {
+        highlight(p, checkArea, 0xFBE8D1, 0xFBDABE, false);
+    } else if (i.Checked && i.HotTrack) {
+        highlight(p, ARect, 0xFBF5E1, 0xFBDABE, false);
+    } else if (i.Checked) {
+        highlight(p, ARect, 0xFBE8D1, 0xFBDABE, false);
+    } else if (i.Pushed && i.HotTrack) {
+        highlight(p, ARect, 0xFBDABE, 0xF0D1B6, inner);
+    } else if (i.Pushed) {
+        highlight(p, ARect, 0xFBE8D1, 0xFBDABE, inner);
+    } else if (i.HotTrack) {
+        highlight(p, ARect, 0xFBF5E1, 0xFBDABE, inner);
+    } else {
+        highlighted = false;
+        PaintDefault = true;
+    }
+    if (highlighted && i.IsVertical && i.Checked && AStyle) {
+        QStyleOption mark;
+        mark.rect = checkArea;
+        mark.state = QStyle::State_On | (i.Enabled ? QStyle::State_Enabled : QStyle::State_None);
+        AStyle->drawPrimitive(i.IsRadio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorMenuCheckMark, &mark, &p);
+        PaintDefault = false;
+    }
+    if (i.ComboPart != cpSplitLeft)
+        return;
+    const QRect part = i.ComboRect;
+    const TSpTBXItemState& cs = i.ComboState;
+    if (cs.Checked)
+        highlight(p, QRect(part.left(), part.top(), i.GutterSize, part.height()), 0xFBE8D1, 0xFBDABE, false);
+    else if (cs.Pushed)
+        highlight(p, part, cs.HotTrack ? 0xFBDABE : 0xFBE8D1, cs.HotTrack ? 0xF0D1B6 : 0xFBDABE, !i.Checked);
+    else if (i.Pushed)
+        highlight(p, part, 0xFBE8D1, 0xFBDABE, !i.Checked);
+    else if (i.HotTrack)
+        highlight(p, part, 0xFBF5E1, 0xFBDABE, !i.Checked);
+    else {
+        PaintDefault = true;
+        return;
+    }
+    if (i.HasArrow) {
+        const int x = (part.left() + part.right() + 1) / 2 - 1 + (i.IsSunkenCaption ? 1 : 0);
+        const int y = (part.top() + part.bottom() + 1) / 2 - 1;
+        const QColor c = ToQColor(clWindowText);
+        for (int row = 0; row <= 2; ++row)
+            p.fillRect(QRect(x - 2 + row, y - 1 + row, 5 - 2 * row, 1), c);
+    }
+    PaintDefault = false;
+}
+
+void TVLZ2010Painter::DrawToolbarBackground(QPainter& APainter, const QRect& ARect, int ATag,
+                                            TSpTBXPaintStage AStage, bool& PaintDefault)
+{
+    PaintDefault = false;
+    if (AStage != pstPrePaint)
+        return;
+    QPainter& p = APainter;
+    TDRVGraphicHelper::PaintIrregularGradient(p, ARect, 0xFCFCFC, 0xE3DDDA, false);
+    const int L = ARect.left(), T = ARect.top(), R = ARect.right(), B = ARect.bottom();
+    auto px = [&](int x, int y, TColor c) { p.fillRect(QRect(x, y, 1, 1), ToQColor(c)); };
+    auto corners = [&](bool swap) {
+        const TColor topCorner = swap ? 0xF3F3F3 : 0xF5F5F5, topNext = swap ? 0xF0F0F0 : 0xF4F4F4;
+        const TColor bottomCorner = swap ? 0xF5F5F5 : 0xF3F3F3, bottomNext = swap ? 0xF4F4F4 : 0xF0F0F0;
+        px(L, T, topCorner), px(L + 1, T, topNext), px(L, T + 1, topNext);
+        px(R, T, topCorner), px(R - 1, T, topNext), px(R, T + 1, topNext);
+        px(L, B, bottomCorner), px(L + 1, B, bottomNext), px(L, B - 1, bottomNext), px(L + 2, B - 2, 0xE4E4E4);
+        px(R, B, bottomCorner), px(R - 1, B, bottomNext), px(R, B - 1, bottomNext), px(R - 2, B - 2, 0xE4E4E4);
+    };
+    switch (ATag) {
+    case 1:
+    case 3:
+        TDRVGraphicHelper::PaintGradient(p, ARect, 0xFFFFFF, 0xDADADA);
+        corners(ATag == 3);
+        break;
+    case 2:
+        TDRVGraphicHelper::PaintIrregularGradient(p, QRect(L, T + 1, 2, ARect.height() - 2), 0xFDFDFD, 0xDADADA, false);
+        TDRVGraphicHelper::PaintIrregularGradient(p, QRect(R - 1, T + 1, 2, ARect.height() - 2), 0xFDFDFD, 0xDADADA,
+                                                  false);
+        p.fillRect(QRect(L, T, ARect.width(), 1), ToQColor(0xD4D4D4));
+        p.fillRect(QRect(L, B, ARect.width(), 1), ToQColor(0xD4D4D4));
+        p.fillRect(QRect(L, T + 1, ARect.width(), 1), ToQColor(0xFEFEFE));
+        p.fillRect(QRect(L, B - 1, ARect.width(), 1), ToQColor(0xF4F4F4));
+        break;
+    default:
+        break;
+    }
+}
+
+void TVLZ2010Painter::DrawDockablePanel(QPainter& APainter, const QRect& ARect, int ATag, const QString& ACaption,
+                                        const QString& AHint, TSpTBXPaintStage AStage, bool& PaintDefault)
+{
+    if (AStage == pstPostPaint) {
+        PaintDefault = true;
+        return;
+    }
+    struct Row {
+        TColor top, bottom, c1, c2, c3;
+    };
+    static constexpr Row kRows[6] = {
+        {0x66511A, 0x4D3801, 0xFFFFFF, 0xACA083, 0x705D2B}, {0xB79744, 0x9E7E2B, 0xFFFFFF, 0xD8C89D, 0xBEA257},
+        {0x6343A2, 0x4C298A, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0x8C782B, 0x755E12, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+        {0xFDFDFD, 0xDADADA, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0xFDFDFD, 0xDADADA, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+    };
+    // No panel of ours has another tag; the light rows serve any other value.
+    const Row& row = kRows[(ATag >= 1 && ATag <= 6) ? ATag - 1 : 4];
+    QPainter& p = APainter;
+    QRect r = ARect.adjusted(0, 1, ATag == 1 ? -2 : 0, -1);
+    TDRVGraphicHelper::PaintGradient(p, r, row.top, row.bottom);
+    auto px = [&](int x, int y, TColor c) { p.fillRect(QRect(x, y, 1, 1), ToQColor(c)); };
+    if (ATag == 1 || ATag == 2) {
+        const int x = ATag == 1 ? r.left() : r.right();
+        const int dx = ATag == 1 ? 1 : -1;
+        for (int y : {r.top(), r.bottom()}) {
+            const int dy = y == r.top() ? 1 : -1;
+            px(x, y, row.c1);
+            px(x + dx, y, row.c2), px(x, y + dy, row.c2);
+            px(x + 2 * dx, y, row.c3), px(x, y + 2 * dy, row.c3);
+        }
+    }
+    p.fillRect(QRect(ARect.left(), ARect.bottom(), ARect.width(), 1), Qt::white);
+    if (ACaption.isEmpty() && !AHint.isEmpty()) {
+        QFont font(QStringLiteral("Segoe UI"));
+        font.setPointSize(9);
+        p.save();
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const QRect textRect = ARect.adjusted(std::abs(ARect.left()) + 3, 0, -16, 0);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(font).elidedText(AHint, Qt::ElideRight, textRect.width()));
+        p.restore();
+    }
+    PaintDefault = false;
+}
