@@ -117,11 +117,24 @@ TEST(DRVGraphicHelper, ThemesAreOffOnlyUnderTheWindowsStyle)
 
 TEST(DRVGraphicHelper, PngResourcesAreReadOrReportedByName)
 {
-    try {
-        TDRVGraphicHelper::LoadPNGResource("missing.png", "nowhere");
-        FAIL() << "a missing resource must raise";
-    } catch (const EVLKException& e) {
-        EXPECT_TRUE(e.message().contains(":/nowhere/missing.png")) << e.message().toStdString();
+    const QImage red = TDRVGraphicHelper::LoadPNGResource("red-2x2.png", "UiTest");
+    EXPECT_EQ(red.size(), QSize(2, 2));
+    EXPECT_EQ(hexAt(red, 1, 1), "#FF0000");
+    EXPECT_EQ(TDRVGraphicHelper::LoadPNGResourceToBitmap("red-2x2.png", "UiTest").format(), QImage::Format_RGB888);
+
+    const struct {
+        const char* name;
+        const char* category;
+    } bad[] = {{"missing.png", "UiTest"}, {"red-2x2.png", "nowhere"}, {"text-not-png.png", "UiTest"},
+               {"truncated-idat.png", "UiTest"}};
+    for (const auto& b : bad) {
+        const QString path = QStringLiteral(":/%1/%2").arg(b.category, b.name);
+        try {
+            TDRVGraphicHelper::LoadPNGResource(b.name, b.category);
+            ADD_FAILURE() << path.toStdString() << " must raise";
+        } catch (const EVLKException& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
     }
 }
 
