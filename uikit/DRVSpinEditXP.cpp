@@ -135,6 +135,8 @@ TTimerSpeedButton::TTimerSpeedButton(Qt::ArrowType AArrow, QWidget* AParent)
     setAutoRepeatDelay(400);
     setAutoRepeatInterval(100);
     setFocusPolicy(Qt::NoFocus);
+    // The skin draws these as the buttons of an edit field.
+    setProperty("VlkEditButton", true);
 }
 
 TSpinButton::TSpinButton(QWidget* AParent)

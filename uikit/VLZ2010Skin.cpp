@@ -355,6 +355,10 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
         PaintOption(p, AOption->rect, Option(C::StatusBar, S::Normal));
         return;
     case PE_PanelButtonTool: {
+        if (AWidget && AWidget->property(kEditButtonProperty).toBool()) {
+            PaintOption(p, AOption->rect, Option(C::EditButton, stateOf(AOption)));
+            return;
+        }
         if (painted(AWidget) || painted(AWidget ? AWidget->parentWidget() : nullptr)) {
             bool paintDefault = false;
             TVLZ2010Painter::DrawButtonItem(p, AOption->rect, TVLZ2010Painter::ItemInfoFromOption(AOption, AWidget),
@@ -368,6 +372,43 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
     case PE_PanelButtonCommand:
         PaintOption(p, AOption->rect, Option(C::Button, stateOf(AOption)));
         return;
+    case PE_IndicatorToolBarHandle:
+        paintGrip(p, AOption->rect, Option(C::ToolbarGrip, S::Normal), AOption->state & State_Horizontal);
+        return;
+    case PE_FrameDockWidget:
+        PaintOption(p, AOption->rect, SkinOption{{}, Option(C::DockablePanel, S::Normal).borders, clNone});
+        return;
+    case PE_PanelItemViewItem: {
+        // Plain rows keep the view's own background; hot and selected rows take the list-item look.
+        const SkinState s = stateOf(AOption);
+        const bool selected = AOption->state & State_Selected;
+        const SkinState state = selected ? ((AOption->state & State_MouseOver) ? S::CheckedAndHotTrack : S::Checked) : s;
+        if (state == S::Normal || state == S::Disabled)
+            break;
+        PaintOption(p, AOption->rect, Option(C::ListItem, state));
+        return;
+    }
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton: {
+        const bool radio = AElement == PE_IndicatorRadioButton;
+        const SkinComponent component = radio ? C::RadioButton : C::CheckBox;
+        const QStyle::State s = AOption->state;
+        SkinState state = !(s & State_Enabled) ? S::Disabled : (s & State_Sunken) ? S::Pushed
+            : (s & State_MouseOver) ? S::HotTrack : S::Normal;
+        SkinOption option = Option(component, state);
+        if (option.body.type < 0)
+            option.body = entry(0, ColorToRGB(clWindow));
+        PaintOption(p, AOption->rect, option);
+        if (s & (State_On | State_NoChange)) {
+            QStyleOption mark = *AOption;
+            mark.rect = AOption->rect.adjusted(2, 2, -2, -2);
+            if (radio)
+                p.fillRect(mark.rect.adjusted(1, 1, -1, -1), ToQColor(clWindowText));
+            else
+                QProxyStyle::drawPrimitive(PE_IndicatorMenuCheckMark, &mark, APainter, AWidget);
+        }
+        return;
+    }
     case PE_FrameLineEdit: {
         const SkinState s = !(AOption->state & State_Enabled) ? S::Disabled
             : (AOption->state & (State_MouseOver | State_HasFocus)) ? S::HotTrack : S::Normal;
@@ -414,6 +455,13 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
         }
         const SkinComponent component = onBar ? C::MenuBarItem : C::MenuItem;
         const SkinState state = stateOf(AOption);
+        if (!onBar && item->maxIconWidth > 0) {
+            // The icon gutter: colour 1 of the gutter option, its right edge in colour 2.
+            const SkinEntry gutter = Option(C::Gutter, S::Normal).body;
+            const QRect r(AOption->rect.left(), AOption->rect.top(), item->maxIconWidth, AOption->rect.height());
+            p.fillRect(r, ToQColor(gutter.colors[0]));
+            p.fillRect(QRect(r.right() + 1, r.top(), 1, r.height()), ToQColor(gutter.colors[1]));
+        }
         bool paintDefault = true;
         if (painted(AWidget))
             TVLZ2010Painter::DrawButtonItem(p, AOption->rect, TVLZ2010Painter::ItemInfoFromOption(AOption, AWidget),
@@ -453,6 +501,12 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
         PaintOption(p, AOption->rect, Option(C::DockablePanelTitleBar, stateOf(AOption)));
         break;
     }
+    case CE_SizeGrip:
+        paintGrip(p, AOption->rect, Option(C::StatusBarGrip, S::Normal), false);
+        return;
+    case CE_Splitter:
+        PaintOption(p, AOption->rect, Option(C::Diradudo, S::Normal));
+        return;
     case CE_ProgressBarGroove:
         PaintOption(p, AOption->rect, Option(C::ProgressBar, S::Normal));
         return;
@@ -475,6 +529,39 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
         break;
     }
     QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+}
+
+void TVLZ2010Skin::drawComplexControl(ComplexControl AControl, const QStyleOptionComplex* AOption,
+                                      QPainter* APainter, const QWidget* AWidget) const
+{
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(AOption);
+    if (AControl != CC_Slider || !slider) {
+        QProxyStyle::drawComplexControl(AControl, AOption, APainter, AWidget);
+        return;
+    }
+    const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, AWidget);
+    const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, AWidget);
+    const bool horizontal = slider->orientation == Qt::Horizontal;
+    const QRect track = horizontal ? QRect(groove.left(), groove.center().y() - 2, groove.width(), 4)
+                                   : QRect(groove.center().x() - 2, groove.top(), 4, groove.height());
+    const bool hot = (slider->state & State_MouseOver) && (slider->activeSubControls & SC_SliderGroove);
+    PaintOption(*APainter, track, Option(C::TrackBar, hot ? S::HotTrack : S::Normal));
+    const bool pushed = (slider->state & State_Sunken) && (slider->activeSubControls & SC_SliderHandle);
+    PaintOption(*APainter, handle, Option(C::TrackBarButton, pushed ? S::Pushed : S::Normal));
+}
+
+void TVLZ2010Skin::paintGrip(QPainter& APainter, const QRect& ARect, const SkinOption& AOption, bool AAcross)
+{
+    // Dots of two pixels: colour 1 with colour 2 beside it, every 4 pixels along the grip.
+    const SkinEntry& e = AOption.body;
+    const QColor dark = ToQColor(e.colors[0]), light = ToQColor(e.colors[1]);
+    const QPoint c = ARect.center();
+    for (int i = -2; i <= 2; ++i) {
+        const QPoint at = AAcross ? QPoint(c.x() - 1, c.y() + 4 * i) : QPoint(c.x() + 4 * i, c.y() - 1);
+        APainter.fillRect(QRect(at, QSize(2, 2)), dark);
+        APainter.fillRect(QRect(at + QPoint(1, 1), QSize(2, 2)), light);
+        APainter.fillRect(QRect(at, QSize(1, 1)), dark);
+    }
 }
 
 TSpTBXMenuItemInfo TVLZ2010Painter::ItemInfoFromOption(const QStyleOption* AOption, const QWidget* AWidget)

@@ -40,11 +40,20 @@ struct SkinOption {
 
 // The system's skin for toolbars, menus, docks and the common controls: one table of body,
 // border and text colours per component and state, derived from the palette and refilled when the
-// application palette changes.
+// application palette changes. What Qt draws, and from which entry:
+//   tool bar, tool button, menu bar and its items, menu and its items with their icon gutter,
+//   status bar and size grip, tool bar handle and separator, push button, check box, radio
+//   button, line edit frame, the spin edit's arrows (edit button), tab, progress bar, slider
+//   (track bar and its handle), header section, splitter ("diradudo"), item view row (list item),
+//   dock widget frame and title.
+// The dock area, floating tool windows, plain panels and the open tool button have entries but
+// no Qt element of their own; they keep the base style's look.
 class TVLZ2010Skin : public QProxyStyle {
     Q_OBJECT
 public:
     static constexpr const char* kSkinName = "Velkin Archivist 2010";
+    // A tool button marked with this property is drawn as an edit field's button.
+    static constexpr const char* kEditButtonProperty = "VlkEditButton";
 
     explicit TVLZ2010Skin(QStyle* ABase = nullptr);
 
@@ -59,11 +68,15 @@ public:
 
     // Paints an option's body and borders into ARect.
     static void PaintOption(QPainter& APainter, const QRect& ARect, const SkinOption& AOption);
+    // A grip of dots in the option's two body colours, along the rectangle or across it.
+    static void paintGrip(QPainter& APainter, const QRect& ARect, const SkinOption& AOption, bool AAcross);
 
     void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                        const QWidget* AWidget = nullptr) const override;
     void drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
                      const QWidget* AWidget = nullptr) const override;
+    void drawComplexControl(ComplexControl AControl, const QStyleOptionComplex* AOption, QPainter* APainter,
+                            const QWidget* AWidget = nullptr) const override;
     void polish(QWidget* AWidget) override;
     using QProxyStyle::polish;
 

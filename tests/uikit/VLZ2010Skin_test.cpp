@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -127,4 +128,111 @@ TEST(VLZ2010Skin, ThemedWindowScreenshot)
     window.show();
     const QImage image = uitest::grabbed(window, "skin-main-window");
     EXPECT_EQ(hexAt(image, 150, window.menuBar()->y() + 1), "#000000") << "menu bar body starts black";
+}
+
+TEST(VLZ2010Skin, EveryDrawnComponentTakesItsTableColours)
+{
+    std::unique_ptr<QStyle> style(TSkinRegistry::Create("Velkin Archivist 2010"));
+    auto* skin = qobject_cast<TVLZ2010Skin*>(style.get());
+    ASSERT_NE(skin, nullptr);
+    using C = SkinComponent;
+    using S = SkinState;
+    // Each element is drawn into a 40 x 20 picture; the probe is a body pixel of the expected entry.
+    const struct {
+        const char* name;
+        std::function<void(QPainter&, const QStyle&)> draw;
+        QPoint probe;
+        TColor expected;
+    } cases[] = {
+        {"push button hot",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionButton o;
+             o.rect = QRect(0, 0, 40, 20);
+             o.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+             s.drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p);
+         },
+         {20, 2}, skin->Option(C::Button, S::HotTrack).body.colors[0]},
+        {"status bar",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOption o;
+             o.rect = QRect(0, 0, 40, 20);
+             s.drawPrimitive(QStyle::PE_PanelStatusBar, &o, &p);
+         },
+         {20, 0}, 0x8B8B8B},
+        {"menu bar",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOption o;
+             o.rect = QRect(0, 0, 40, 20);
+             s.drawPrimitive(QStyle::PE_PanelMenuBar, &o, &p);
+         },
+         {20, 19}, 0x090909},
+        {"popup menu",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOption o;
+             o.rect = QRect(0, 0, 40, 20);
+             s.drawPrimitive(QStyle::PE_PanelMenu, &o, &p);
+         },
+         {20, 10}, skin->Colors()[6]},
+        {"splitter",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOption o;
+             o.rect = QRect(0, 0, 40, 20);
+             s.drawControl(QStyle::CE_Splitter, &o, &p);
+         },
+         {20, 0}, skin->Colors()[2]},
+        {"selected list row",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionViewItem o;
+             o.rect = QRect(0, 0, 40, 20);
+             o.state = QStyle::State_Enabled | QStyle::State_Selected;
+             s.drawPrimitive(QStyle::PE_PanelItemViewItem, &o, &p);
+         },
+         {20, 1}, skin->Colors()[10]},
+        {"progress groove",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionProgressBar o;
+             o.rect = QRect(0, 0, 40, 20);
+             s.drawControl(QStyle::CE_ProgressBarGroove, &o, &p);
+         },
+         {20, 10}, skin->Colors()[6]},
+        {"unchecked check box",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionButton o;
+             o.rect = QRect(0, 0, 13, 13);
+             o.state = QStyle::State_Enabled | QStyle::State_Off;
+             s.drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, &p);
+         },
+         {0, 5}, skin->Colors()[22]},
+        {"selected tab",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionTab o;
+             o.rect = QRect(0, 0, 40, 20);
+             o.state = QStyle::State_Enabled | QStyle::State_Selected;
+             s.drawControl(QStyle::CE_TabBarTabShape, &o, &p);
+         },
+         {20, 10}, skin->Colors()[6]},
+        {"header section",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionHeader o;
+             o.rect = QRect(0, 0, 40, 20);
+             o.state = QStyle::State_Enabled;
+             s.drawControl(QStyle::CE_HeaderSection, &o, &p);
+         },
+         {20, 0}, skin->Colors()[19]},
+        {"menu gutter",
+         [](QPainter& p, const QStyle& s) {
+             QStyleOptionMenuItem o;
+             o.rect = QRect(0, 0, 40, 20);
+             o.state = QStyle::State_Enabled;
+             o.menuItemType = QStyleOptionMenuItem::Normal;
+             o.maxIconWidth = 16;
+             s.drawControl(QStyle::CE_MenuItem, &o, &p);
+         },
+         {3, 10}, 0xEFEFEF},
+    };
+    for (const auto& c : cases) {
+        const QImage image = uitest::paintInto(40, 20, [&](QPainter& p) { c.draw(p, *skin); });
+        uitest::saveScreenshot(image, QStringLiteral("skin-%1").arg(QString(c.name).replace(' ', '-')));
+        EXPECT_EQ(hexAt(image, c.probe.x(), c.probe.y()), uitest::hexOf(c.expected)) << c.name;
+    }
 }
