@@ -216,6 +216,21 @@ void TDRVSpinEditXP::SetControlEnabled(bool AValue)
     FSpinButton->SetControlEnabled(AValue);
 }
 
+void TDRVSpinEditXP::SetSpinColor(TColor AColor)
+{
+    QPalette palette = FEdit->palette();
+    palette.setColor(QPalette::Base, vlk::ui::ToQColor(AColor));
+    FEdit->setPalette(palette);
+}
+
+void TDRVSpinEditXP::SetControlColor(TColor AColor)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, vlk::ui::ToQColor(AColor));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
 void TDRVSpinEditXP::SetDefault(int AValue)
 {
     if (AValue < 1) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/VLKColors.h"
+
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -90,6 +92,9 @@ public:
     void SetMaxLength(int AValue) { FEdit->setMaxLength(AValue); }
     QString SpinEditText() const { return FEdit->text(); }
     void SetSpinEditText(const QString& AText) { FEdit->setText(AText); }
+    // The field's background and the control's own.
+    void SetSpinColor(TColor AColor);
+    void SetControlColor(TColor AColor);
     bool ControlEnabled() const { return FEdit->isEnabled(); }
     void SetControlEnabled(bool AValue);
     bool State() const { return FState; }

@@ -113,6 +113,15 @@ TEST(DRVSpinEditXP, DefaultsChangesAndTheArrowPair)
     spin.SetSpinEditText("99999999999");
     EXPECT_EQ(spin.Value(), -1);
 
+    // The bottom of the 32-bit range holds as the top does.
+    spin.SetMinValue(INT_MIN);
+    spin.SetMaxValue(0);
+    spin.SetValue(INT_MIN);
+    QTest::mouseClick(spin.SpinButton()->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(spin.Value(), INT_MIN);
+    QTest::keyClick(spin.Edit(), Qt::Key_Down);
+    EXPECT_EQ(spin.Value(), INT_MIN);
+
     spin.Edit()->setReadOnly(true);
     QTest::mouseClick(spin.SpinButton()->UpButton(), Qt::LeftButton);
     EXPECT_EQ(beeps.count, 1) << "a read-only field beeps instead of stepping";

@@ -236,3 +236,38 @@ TEST(VLZ2010Skin, EveryDrawnComponentTakesItsTableColours)
         EXPECT_EQ(hexAt(image, c.probe.x(), c.probe.y()), uitest::hexOf(c.expected)) << c.name;
     }
 }
+
+TEST(VLZ2010Painter, SplitPartAndItsArrow)
+{
+    TSpTBXMenuItemInfo info;
+    info.ComboPart = cpSplitLeft;
+    info.ComboRect = QRect(60, 0, 20, 22);
+    info.HasArrow = true;
+    info.HotTrack = true;
+    bool paintDefault = true;
+    const QImage image = uitest::paintInto(80, 22, [&](QPainter& p) {
+        TVLZ2010Painter::DrawButtonItem(p, QRect(0, 0, 80, 22), info, pstPrePaint, paintDefault);
+    });
+    uitest::saveScreenshot(image, "split-item");
+    EXPECT_FALSE(paintDefault);
+    const int x = (60 + 80) / 2 - 1, y = (0 + 22) / 2 - 1;
+    EXPECT_EQ(hexAt(image, x, y + 1), uitest::hexOf(clWindowText)) << "tip of the arrow";
+    EXPECT_EQ(hexAt(image, x - 2, y - 1), uitest::hexOf(clWindowText));
+    EXPECT_EQ(hexAt(image, 70, 0), uitest::hexOf(0xEBBEA0)) << "the part's outer frame";
+
+    info = TSpTBXMenuItemInfo();
+    info.ComboPart = cpSplitLeft;
+    info.ComboRect = QRect(60, 0, 20, 22);
+    paintDefault = false;
+    uitest::paintInto(80, 22, [&](QPainter& p) {
+        TVLZ2010Painter::DrawButtonItem(p, QRect(0, 0, 80, 22), info, pstPrePaint, paintDefault);
+    });
+    EXPECT_TRUE(paintDefault) << "a quiet split part is left to the default painting";
+    bool post = false;
+    const QImage untouched = uitest::paintInto(80, 22, [&](QPainter& p) {
+        info.HotTrack = true;
+        TVLZ2010Painter::DrawButtonItem(p, QRect(0, 0, 80, 22), info, pstPostPaint, post);
+    });
+    EXPECT_TRUE(post) << "after painting the default look always follows";
+    EXPECT_EQ(hexAt(untouched, 70, 0), "#FFFFFF");
+}

@@ -68,6 +68,13 @@ TEST(VirtualButtonTree, PressAndReleaseOnAButtonClicksOnceAndMovingOffCancels)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, elsewhere);
     EXPECT_EQ(clicks.count(), 1) << "released after moving off: nothing";
 
+    // A press outside any button still counts once the pointer reaches one before the release.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, elsewhere);
+    QTest::mouseMove(viewport, f.buttonCentre(2));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, f.buttonCentre(2));
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.at(1).at(0).value<QModelIndex>().row(), 2);
+
     QTest::mouseMove(viewport, f.tree.visualRect(f.model.index(2, 2)).topLeft() + QPoint(60, 5));
     EXPECT_FALSE(f.tree.NodeClicked().Node.isValid()) << "the cell right of the 40-pixel button is no button";
 }
