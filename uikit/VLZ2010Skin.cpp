@@ -265,6 +265,15 @@ TColor TVLZ2010Skin::GetTextColor(SkinComponent AComponent, SkinState AState) co
     return Option(AComponent, AState).text;
 }
 
+void TVLZ2010Skin::UpdateDockableCaption(QWidget* ADockWidget, const QString& ACaption)
+{
+    if (!ADockWidget)
+        return;
+    ADockWidget->setWindowTitle(QString());
+    ADockWidget->setToolTip(ACaption);
+    ADockWidget->update();
+}
+
 void TVLZ2010Skin::PaintOption(QPainter& APainter, const QRect& ARect, const SkinOption& AOption)
 {
     const SkinEntry& body = AOption.body;

@@ -66,6 +66,8 @@ public:
     void FillColorTable();
     void FillOptions();
 
+    // The dock widget's title is then drawn from its tool tip by the painter, not by Qt.
+    static void UpdateDockableCaption(QWidget* ADockWidget, const QString& ACaption);
     // Paints an option's body and borders into ARect.
     static void PaintOption(QPainter& APainter, const QRect& ARect, const SkinOption& AOption);
     // A grip of dots in the option's two body colours, along the rectangle or across it.

@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -140,4 +143,22 @@ TEST_F(BaseFormTest, FrameLooksAsDesigned)
     EXPECT_EQ(form.BackgroundPanel()->height() - form.BorderPanel()->geometry().bottom() - 1, 39);
     EXPECT_EQ(form.EmbedPanel()->mapTo(form.BorderPanel(), QPoint(0, 0)), QPoint(3, 4));
     EXPECT_TRUE(form.HeaderInfoLabel()->ShownText().endsWith(QChar(0x2026)));
+}
+
+TEST_F(BaseFormTest, ClassicLookShowsTheGradientBehindTheHeaderLabels)
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create("Windows"));
+    {
+        TUIBaseForm form("ClassicForm");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QImage shown = uitest::grabbed(form, "base-dialog-classic");
+        const QImage header = form.TopHeaderPanel()->Render();
+        const QRect info = form.HeaderInfoLabel()->geometry();
+        const QPoint probe(info.center().x(), info.center().y());
+        EXPECT_EQ(uitest::hexAt(shown, probe.x(), probe.y()), uitest::hexAt(header, probe.x(), probe.y()));
+        EXPECT_FALSE(form.ToolNameLabel()->autoFillBackground());
+    }
+    QApplication::setStyle(QStyleFactory::create(before));
 }

@@ -3,7 +3,9 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMainWindow>
+#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyleFactory>
@@ -270,4 +272,24 @@ TEST(VLZ2010Painter, SplitPartAndItsArrow)
     });
     EXPECT_TRUE(post) << "after painting the default look always follows";
     EXPECT_EQ(hexAt(untouched, 70, 0), "#FFFFFF");
+}
+
+TEST(VLZ2010Painter, DockableCaptionTravelsAsTheHint)
+{
+    std::unique_ptr<QStyle> style(TSkinRegistry::Create("Velkin Archivist 2010"));
+    QMainWindow window;
+    auto* dock = new QDockWidget("Layout title", &window);
+    dock->setStyle(style.get());
+    SetControlTag(dock, 5);
+    dock->setProperty(TVLZ2010Painter::kPaintedProperty, true);
+    dock->setWidget(new QWidget(dock));
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    TVLZ2010Skin::UpdateDockableCaption(dock, "Scanned files");
+    EXPECT_EQ(dock->windowTitle(), "");
+    EXPECT_EQ(dock->toolTip(), "Scanned files");
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage image = uitest::grabbed(*dock, "dock-title");
+    EXPECT_EQ(hexAt(image, dock->width() / 2, 1), uitest::hexOf(0xFDFDFD)) << "tag 5 title row";
 }
