@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 using namespace vlk::ui;
 
 TUIBaseForm::TUIBaseForm(const QString& AName, QWidget* AParent, bool ASizeable)
