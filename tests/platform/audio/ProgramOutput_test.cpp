@@ -67,8 +67,9 @@ TEST_F(ProgramEncoder, ProgramReadsTheHeaderAndTheAudioOnItsInput)
 
 TEST_F(ProgramEncoder, ProgramThatStopsReadingShowsAsStoppedAndFails)
 {
-    // Exits at once with success; the audio after it finds a broken pipe, not a dead process.
-    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
+    // Closes its input after the header has gone in, then exits with success: the audio after it finds a broken
+    // pipe, not a dead process. Closing at once would race the header write and fail the start instead.
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"sleep 0.1; exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
     // Bounded by time, not by reads: on a loaded machine the shell may start after the audio is gone.
     QByteArray block(kBlockBytes, '\0');
     QElapsedTimer waited;
