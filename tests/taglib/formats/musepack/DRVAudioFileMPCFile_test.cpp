@@ -124,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Headers, MPCStreamVersion7Family,
         SV7Case { "sv5", { (128u << 23) | (7u << 9), 11025, 7 << 1, 0, 0, 0, 0 }, "MPC/MusePack SV5", 44100,
             288, 1, "Unknown", 128 },
         SV7Case { "sv6", { 11u << 9, 11025, 11 << 1, 0, 0, 0, 0 }, "MPC/MusePack SV6", 44100, 288, 1,
-            "Unknown", 0 }),
+            "Unknown", 0 },
+        // Before SV7 there is no rate field: byte 10 is audio, whatever its low bits say.
+        SV7Case { "sv4ByteTenIsNoRate", { (160u << 23) | (3u << 9), 11025u << 16, 3 << 1, 0x01, 0x03, 0, 0 },
+            "MPC/MusePack SV4", 44100, 288, 2, "Unknown", 160 },
+        SV7Case { "sv5ByteTenIsNoRate", { (128u << 23) | (7u << 9), 11025, 7 << 1, 0, 0x03, 0, 0 },
+            "MPC/MusePack SV5", 44100, 288, 1, "Unknown", 128 },
+        SV7Case { "sv6ByteTenIsNoRate", { 11u << 9, 11025, 11 << 1, 0, 0x02, 0, 0 }, "MPC/MusePack SV6", 44100,
+            288, 1, "Unknown", 0 }),
     [](const testing::TestParamInfo<SV7Case>& info) { return std::string(info.param.name); });
 
 TEST(MPCFile, RejectsWhatIsNotMusepack)
