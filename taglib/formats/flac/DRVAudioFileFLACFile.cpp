@@ -21,6 +21,7 @@ constexpr quint8 kTypeStreamInfo = 0;
 constexpr quint8 kTypePadding = 1;
 constexpr quint8 kTypeVorbisComment = 4;
 constexpr quint8 kTypePicture = 6;
+constexpr quint8 kTypeInvalid = 127;
 constexpr quint32 kStreamInfoLength = 34;
 constexpr int kNewPaddingSize = 2040;
 // A metadata block length is a 24-bit number.
@@ -65,7 +66,6 @@ bool readBlockHeader(Stream& AStream, BlockHeader& AHeader)
     return true;
 }
 
-constexpr quint8 kTypeInvalid = 127;
 // Picture type, MIME length, description length, four geometry fields and the data length.
 constexpr qint64 kPictureFixedBytes = 32;
 

@@ -125,7 +125,8 @@ QString TID3v2TagHelper::TranslateGenre(const QString& AGenre)
         const bool bareNumber = text.size() <= 3
             && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         const int number = bareNumber ? text.toInt() : -1;
-        const QString name = number >= 0 && number <= 0xFF ? TGenreObject().GetGenre(quint8(number)) : QString();
+        const QString name
+            = number >= 0 && number <= 0xFF ? TGenreObject().GetGenre(quint8(number)) : QString();
         if (!name.isEmpty())
             return name;
         result = text;

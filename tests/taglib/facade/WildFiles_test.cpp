@@ -17,7 +17,14 @@ namespace {
 
 // Which of our values an outside reader gets right for a file; where it is wrong or fails, the
 // row's value is the one argued for in the row's comment.
-enum Field : unsigned { None = 0, Duration = 1, Rate = 2, Channels = 4, Tag = 8, Stream = Duration | Rate | Channels };
+enum Field : unsigned {
+    None = 0,
+    Duration = 1,
+    Rate = 2,
+    Channels = 4,
+    Tag = 8,
+    Stream = Duration | Rate | Channels
+};
 
 struct WildFile {
     const char* Name;
@@ -41,7 +48,8 @@ const char* const unknown = "DB";
 const WildFile wildFiles[] = {
     // Every block says "length unknown": the blocks give 3.7 s. ffprobe leaves the duration out;
     // mutagen's channel field for WavPack is a flag, not a count.
-    { "wavpack-unknown-sample-count.wv", "APE", 4, 8000, 1, 1, nullptr, nullptr, Duration | Rate, Rate | Channels },
+    { "wavpack-unknown-sample-count.wv", "APE", 4, 8000, 1, 1, nullptr, nullptr, Duration | Rate,
+        Rate | Channels },
     // Wrong RIFF sizes (0, 8, 4, all ones): mutagen fails on some or reads 0 s from the size field.
     { "wave-riff-size-zero.wav", "WAV", 1, 8000, 0, 1, nullptr, nullptr, None, Stream },
     { "wave-riff-size-eight.wav", "WAV", 1, 8000, 0, 1, nullptr, nullptr, Rate | Channels, Stream },
@@ -134,7 +142,8 @@ Reading ffprobe(const QString& APath, const char* ATagName)
 {
     Reading r;
     const auto run = vlktest::runTool("ffprobe",
-        { "-v", "error", "-print_format", "json", "-show_format", "-show_streams", "-select_streams", "a:0", APath });
+        { "-v", "error", "-print_format", "json", "-show_format", "-show_streams", "-select_streams", "a:0",
+            APath });
     const QJsonObject o = QJsonDocument::fromJson(run.out).object();
     const QJsonObject stream = o["streams"].toArray().at(0).toObject();
     if (run.exitCode != 0 || stream.isEmpty())
@@ -172,7 +181,8 @@ void expectAgreement(const char* AReader, const Reading& ATheirs, unsigned AFiel
     ASSERT_TRUE(ATheirs.ok) << AReader << " could not read the file";
     // Our durations are whole seconds.
     if (AFields & Duration) {
-        EXPECT_LE(std::abs(ATheirs.duration - AFile.Duration), 0.5) << AReader << " duration " << ATheirs.duration;
+        EXPECT_LE(std::abs(ATheirs.duration - AFile.Duration), 0.5)
+            << AReader << " duration " << ATheirs.duration;
     }
     if (AFields & Rate) {
         EXPECT_EQ(ATheirs.sampleRate, int(AFile.SampleRate)) << AReader;
@@ -216,8 +226,8 @@ TEST_P(WildFiles, FacadeReadsWhatTheOutsideReadersAgreeOn)
         expectAgreement("ffprobe", ffprobe(path, row.TagName), row.FfprobeAgrees, row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, WildFiles, ::testing::ValuesIn(wildFiles),
-    [](const ::testing::TestParamInfo<WildFile>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Crafted, WildFiles, ::testing::ValuesIn(wildFiles), [](const ::testing::TestParamInfo<WildFile>& info) {
         std::string name = info.param.Name;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c)))

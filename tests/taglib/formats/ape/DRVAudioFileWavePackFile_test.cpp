@@ -72,9 +72,10 @@ TEST(WavePackFile, HandMadeClassicBlock)
 // A later block: its index (the samples before it) and its own sample count.
 QByteArray laterBlock(quint32 index, quint32 samples, quint32 totalSamples, int bodySize = 40)
 {
-    return "wvpk" + ByteEncode::uint32LE(quint32(24 + bodySize)) + ByteEncode::uint16LE(0x410) + QByteArray(2, '\0')
-        + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(index) + ByteEncode::uint32LE(samples)
-        + ByteEncode::uint32LE(0x04) + ByteEncode::uint32LE(0) + QByteArray(bodySize, '\x5A');
+    return "wvpk" + ByteEncode::uint32LE(quint32(24 + bodySize)) + ByteEncode::uint16LE(0x410)
+        + QByteArray(2, '\0') + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(index)
+        + ByteEncode::uint32LE(samples) + ByteEncode::uint32LE(0x04) + ByteEncode::uint32LE(0)
+        + QByteArray(bodySize, '\x5A');
 }
 
 // Streaming encoders write the "unknown" count (all ones) into every block: the length is where

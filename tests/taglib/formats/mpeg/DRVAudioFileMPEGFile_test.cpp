@@ -145,8 +145,8 @@ TEST(MPEGFile, LeadingZerosAfterTheTagAreSkipped)
 // frame header.
 QByteArray id3v2Tag(quint32 bodySize, quint8 flags = 0, quint32 claimedSize = 0)
 {
-    QByteArray tag = QByteArray("ID3\x04\x00", 5) + char(flags) + ByteEncode::synchSafeUInt32(claimedSize ? claimedSize : bodySize)
-        + QByteArray(int(bodySize), 'T');
+    QByteArray tag = QByteArray("ID3\x04\x00", 5) + char(flags)
+        + ByteEncode::synchSafeUInt32(claimedSize ? claimedSize : bodySize) + QByteArray(int(bodySize), 'T');
     if (flags & 0x10)
         tag += QByteArray("3DI\x04\x00", 5) + char(flags) + ByteEncode::synchSafeUInt32(bodySize);
     return tag;

@@ -225,8 +225,8 @@ TEST(ID3v2CommentField, ReadsLanguageDescriptionAndText)
         { "language of zeros", QByteArray("\0\0\0\0\0Zero", 10), "", "", "Zero" },
         { "language of zeros and a description", QByteArray("\0\0\0\0Desc\0Zero", 14), "", "Desc", "Zero" },
         // Both layouts parse here; the shifted one wins and the text is still whole.
-        { "odd language in UTF-16", QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'H', 0 }),
-            "", "e", "H" },
+        { "odd language in UTF-16",
+            QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'H', 0 }), "", "e", "H" },
     };
     for (const Case& c : zeroSecondByte) {
         const auto field = readFrame<TDRVID3v2CommentField>("COMM", c.data);
