@@ -170,7 +170,9 @@ bool TDRVAudioFileWavePackFile::ReadBlockHeader(Stream& AStream, qint64 APositio
     const quint32 flags = block.uint32LE(24);
     FValid = true;
     FVersion = block.uint16LE(8);
-    FChannels = (flags & MonoFlag) ? 1 : 2;
+    // The first block holds one channel or a pair; a source of more channels spreads over several
+    // blocks, and only its RIFF header gives their count.
+    FChannels = (flags & MonoFlag) ? 1 : std::max(FChannels, 2);
     FTotalSamples = block.uint32LE(12);
     if (FTotalSamples == UnknownSampleCount)
         FTotalSamples = samplesInBlocks(AStream, APosition);

@@ -109,6 +109,32 @@ TEST(WavePackFile, UnknownSampleCountIsTakenFromTheBlocks)
     }
 }
 
+// Six channels are spread over three blocks of a pair each; the first block says only "not mono".
+TEST(WavePackFile, ChannelCountOfAMultichannelSourceComesFromItsRiffHeader)
+{
+    struct Case {
+        const char* name;
+        quint16 riffChannels;
+        quint32 flags;
+        int channels;
+    };
+    const Case cases[] = {
+        { "six channels", 6, 0x00, 6 },
+        { "stereo", 2, 0x00, 2 },
+        { "mono", 1, 0x04, 1 },
+        { "mono flag over a stereo header", 2, 0x04, 1 },
+    };
+    for (const Case& c : cases) {
+        const QByteArray block
+            = firstBlock(subBlock(0x21, riffHeader(c.riffChannels, 48000, 16, 48000 * 2 * c.riffChannels)), 48000,
+                c.flags, 200);
+        auto file = load(block);
+        ASSERT_TRUE(file->Exists()) << c.name;
+        EXPECT_EQ(file->Channels(), c.channels) << c.name;
+        EXPECT_EQ(file->Duration(), 1u) << c.name;
+    }
+}
+
 TEST(WavePackFile, WithoutABlockHeaderTheDataSizeGivesTheDuration)
 {
     // The RIFF header where the first sub-block would put it, but no block header anywhere.
