@@ -126,8 +126,8 @@ TEST(WavePackFile, ChannelCountOfAMultichannelSourceComesFromItsRiffHeader)
     };
     for (const Case& c : cases) {
         const QByteArray block
-            = firstBlock(subBlock(0x21, riffHeader(c.riffChannels, 48000, 16, 48000 * 2 * c.riffChannels)), 48000,
-                c.flags, 200);
+            = firstBlock(subBlock(0x21, riffHeader(c.riffChannels, 48000, 16, 48000 * 2 * c.riffChannels)),
+                48000, c.flags, 200);
         auto file = load(block);
         ASSERT_TRUE(file->Exists()) << c.name;
         EXPECT_EQ(file->Channels(), c.channels) << c.name;
