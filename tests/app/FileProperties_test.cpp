@@ -3,6 +3,7 @@
 #include "app/TagExaminerFrame.h"
 #include "PropertiesTestSupport.h"
 
+#include "foundation/ToolFileList.h"
 #include "uikit/UISeams.h"
 
 #include <QCheckBox>
@@ -61,6 +62,8 @@ struct KindCase {
     bool noPictureKind;
     // ffmpeg writes WavPack without the RIFF header the WavPack analyser reads its values from.
     bool streamValuesRead = true;
+    // ffprobe takes the length of a Musepack SV8 stream from its first packets and falls short.
+    const char* lengthByDecoder = nullptr;
 };
 
 QList<int> filledSlots(const QImage& AStrip)
@@ -136,6 +139,7 @@ TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
         { "tone.wma", { 80 }, { { "Wma cover", 3, 100, 100 } }, false },
         { "tone.wav", { 112 }, {}, true },
         { "tone.wv", { 48 }, { { "front.png", 3, 400, 100 } }, false, false },
+        { "tone.mpc", { 48 }, { { "back.png", 4, 100, 100 } }, false, true, "00:03" },
         { "tone.aac", {}, {}, true },
     };
     for (const KindCase& c : cases) {
@@ -148,7 +152,8 @@ TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
             form.Populate(file);
             const ProbeValues expected = probe(file);
             if (c.streamValuesRead) {
-                EXPECT_EQ(form.ValueLabel(QStringLiteral("SongLengthLabel"))->text(), expected.duration);
+                EXPECT_EQ(form.ValueLabel(QStringLiteral("SongLengthLabel"))->text(),
+                          c.lengthByDecoder ? QString::fromLatin1(c.lengthByDecoder) : expected.duration);
                 EXPECT_EQ(form.ValueLabel(QStringLiteral("FRequencyLabel"))->text(), expected.sampleRate);
             }
             EXPECT_TRUE(form.ValueLabel(QStringLiteral("BitrateLabel"))->text().endsWith(QStringLiteral(" kbps")));
@@ -358,4 +363,92 @@ TEST(FilePropertiesForm, CoverOfAnMP4FileBlocksAddUntilDeleted)
     EXPECT_TRUE(form.AddPictureAction()->isEnabled());
     EXPECT_FALSE(form.DeletePicturesAction()->isEnabled());
     expectUnchanged(before, file);
+}
+
+TEST(FilePropertiesForm, DescriptionsThatMakeNoFileNameStillGiveTheirRows)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    TFilePropertiesForm form;
+    form.Populate(folder + QStringLiteral("odd-names.flac"));
+    QTreeWidget* list = form.PictureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QStringList copies;
+    for (int i = 0; i < 3; ++i) {
+        const QString copy = list->topLevelItem(i)->data(0, TFilePropertiesForm::FilenameRole).toString();
+        EXPECT_TRUE(QFileInfo(copy).isFile()) << copy.toStdString();
+        EXPECT_EQ(QFileInfo(copy).absolutePath() + QLatin1Char('/'), TFilePropertiesForm::PictureFolder()) << copy.toStdString();
+        EXPECT_EQ(list->topLevelItem(i)->data(0, TFilePropertiesForm::WidthRole).toInt(), 100);
+        copies << copy;
+    }
+    copies.removeDuplicates();
+    EXPECT_EQ(copies.size(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->data(0, TFilePropertiesForm::DescriptionRole).toString(), QString(150, QChar(0xE9)));
+}
+
+TEST(FilePropertiesForm, DamagedTagsOpenWithWhatCouldBeRead)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    vlktest::TempDir dir;
+    const QByteArray bytes = vlktest::readFileBytes(folder + QStringLiteral("tone.mp3"));
+    QByteArray lying = bytes;
+    const qsizetype frame = lying.indexOf("APIC");
+    ASSERT_GT(frame, 0);
+    lying[frame + 4] = char(0x7F); // a picture frame claiming far more bytes than the tag holds
+    QByteArray tagSize = bytes;
+    tagSize[6] = char(0x7F); // a tag claiming to run far past the end of the file
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        { "lying-frame.mp3", lying },
+        { "lying-tag.mp3", tagSize },
+        { "cut-in-tag.mp3", bytes.left(300) },
+        { "cut-in-picture.flac", vlktest::readFileBytes(folder + QStringLiteral("tone.flac")).left(1200) },
+        { "cut-in-cover.m4a", vlktest::readFileBytes(folder + QStringLiteral("tone.m4a")).left(48000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(vlktest::writeFileBytes(file, c.data));
+        MessageBoxes boxes;
+        TFilePropertiesForm form;
+        form.Populate(file);
+        EXPECT_EQ(form.FilenameEdit()->text(), QString::fromLatin1(c.name));
+        EXPECT_FALSE(form.ValueLabel(QStringLiteral("ModifiedLabel"))->text().isEmpty());
+    }
+}
+
+TEST(FilePropertiesForm, BackAndNextStepThroughAList)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    TToolFileList files;
+    files.AddFile(folder + QStringLiteral("tone.mp3"), 0, false);
+    files.AddFile(folder + QStringLiteral("tone.ogg"), 0, false);
+    QStringList seen;
+    proptest::onNextModal<TFilePropertiesForm>([&](TFilePropertiesForm& f) {
+        seen << f.FilenameEdit()->text();
+        EXPECT_FALSE(f.BackAction()->isEnabled());
+        EXPECT_TRUE(f.NextAction()->isEnabled());
+        f.NextAction()->trigger();
+        seen << f.FilenameEdit()->text();
+        EXPECT_TRUE(f.BackAction()->isEnabled());
+        EXPECT_FALSE(f.NextAction()->isEnabled());
+        f.NextAction()->trigger();
+        f.BackAction()->trigger();
+        seen << f.FilenameEdit()->text();
+        f.accept();
+    });
+    TFilePropertiesForm::DisplayPropertiesMF(&files, false);
+    EXPECT_EQ(seen, QStringList({ QStringLiteral("tone.mp3"), QStringLiteral("tone.ogg"), QStringLiteral("tone.mp3") }));
+
+    int pageShown = -1;
+    bool navigationVisible = true;
+    proptest::onNextModal<TFilePropertiesForm>([&](TFilePropertiesForm& f) {
+        pageShown = f.PageControl()->currentIndex();
+        navigationVisible = f.BackAction()->isVisible() || f.NextAction()->isVisible();
+        f.accept();
+    });
+    TFilePropertiesForm::DisplayProperties(folder + QStringLiteral("tone.mp3"), true);
+    EXPECT_EQ(pageShown, 2);
+    EXPECT_FALSE(navigationVisible);
 }

@@ -2,6 +2,7 @@
 """Makes the audio files the property-window tests read: one short tone per kind with the tags and
 pictures the tests expect. Usage: make_property_fixtures.py OUTDIR"""
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -87,6 +88,24 @@ def main(out):
     ape["Title"] = "Wv title"
     ape["Cover Art (Front)"] = APEValue(b"front.png\x00" + wide, BINARY)
     ape.save(p("tone.wv"))
+
+    tone(p("source.wav"), "-c:a", "pcm_s16le")
+    subprocess.run(["mpcenc", "--silent", "--overwrite", p("source.wav"), p("tone.mpc")], check=True)
+    os.remove(p("source.wav"))
+    ape = APEv2()
+    ape["Title"] = "Mpc title"
+    ape["Cover Art (Back)"] = APEValue(b"back.png\x00" + square, BINARY)
+    ape.save(p("tone.mpc"))
+
+    # Descriptions that make no usable file name: a parent reference, a slash, 300 bytes.
+    shutil.copyfile(p("tone.flac"), p("odd-names.flac"))
+    odd = FLAC(p("odd-names.flac"))
+    odd.clear_pictures()
+    for desc in ("..", "a/b", "\u00e9" * 150):
+        pic = Picture()
+        pic.type, pic.mime, pic.desc, pic.data = 3, "image/png", desc, square
+        odd.add_picture(pic)
+    odd.save()
 
     tone(p("tone.aac"), "-c:a", "aac", "-b:a", "128k", "-f", "adts")
 
