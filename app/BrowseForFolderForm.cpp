@@ -1,5 +1,7 @@
 #include "app/BrowseForFolderForm.h"
 
+#include "foundation/ACTranslationEngine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -25,6 +27,7 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
     : TUIBaseForm(QStringLiteral("BrowseForFolderForm"), AParent)
 {
     SetCaption(QStringLiteral("Browse For Folder"));
+    ToolNameLabel()->setText(windowTitle());
     setMinimumSize(526, 408);
 
     FModel = new QFileSystemModel(this);
@@ -78,6 +81,9 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
     connect(FNewButton, &QPushButton::clicked, this, &TBrowseForFolderForm::NewButtonClick);
     connect(FOKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The base frame translated itself before these controls existed.
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
 }
 
 void TBrowseForFolderForm::BrowseTo(const QString& AFolder)

@@ -3,6 +3,7 @@
 #include "app/APICEditForm.h"
 #include "app/AppTexts.h"
 #include "app/TagExaminerFrame.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
@@ -203,6 +204,7 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* AParent)
 {
     registerTagIcons();
     SetCaption(QStringLiteral("Properties"));
+    ToolNameLabel()->setText(windowTitle());
     HeaderInfoLabel()->setText(QStringLiteral("The selected file's properties are displayed below"));
     setMinimumSize(724, 645);
     resize(708, 606);
@@ -267,6 +269,9 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* AParent)
     buttons->addWidget(next);
     buttons->addStretch();
     buttons->addWidget(ok);
+    // The base frame translated itself before these controls existed.
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
 }
 
 void TFilePropertiesForm::buildOverview(QWidget* APage)
@@ -463,7 +468,7 @@ void TFilePropertiesForm::fillFileValues(const QString& AFilename)
             ValueLabel(QStringLiteral("VBRLabel"))->setText(a->IsVBR() ? MiscText(26, "Yes") : MiscText(27, "No"));
             ValueLabel(QStringLiteral("FormatLabel"))->setText(a->Version());
         }
-        FTagsImage = tagsStrip(file.GetTags(), palette().color(QPalette::Window));
+        FTagsImage = tagsStrip(file.GetTags(), palette().color(QPalette::Base));
         FTagsImageLabel->setPixmap(QPixmap::fromImage(FTagsImage));
     } catch (const EVLKException& e) {
         TVLKGlobal::AddToLog(QStringLiteral("Properties of \"%1\": %2").arg(AFilename, e.message()));

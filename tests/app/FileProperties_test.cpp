@@ -4,10 +4,13 @@
 #include "PropertiesTestSupport.h"
 
 #include "foundation/ToolFileList.h"
+#include "foundation/VLKGlobal.h"
 #include "uikit/UISeams.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
@@ -179,8 +182,9 @@ TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
                     EXPECT_TRUE(copy.startsWith(TFilePropertiesForm::PictureFolder()));
                 }
             }
-            form.PageControl()->setCurrentIndex(2);
             form.show();
+            proptest::saveScreenshot(form, QStringLiteral("properties-overview-") + QFileInfo(file).suffix());
+            form.PageControl()->setCurrentIndex(2);
             proptest::saveScreenshot(form, QStringLiteral("properties-pictures-") + QFileInfo(file).suffix());
         }
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
@@ -357,6 +361,19 @@ TEST(FilePropertiesForm, CoverOfAnMP4FileBlocksAddUntilDeleted)
         EXPECT_EQ(no.texts.size(), 1);
         EXPECT_EQ(list->topLevelItemCount(), 1);
     }
+    // View original and Explore hand the picture copy and the folder to the desktop.
+    QList<QUrl> opened;
+    TVLKGlobal::SetUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    form.ViewOriginalAction()->trigger();
+    form.ExplorePathActionExecute();
+    TVLKGlobal::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toLocalFile(), list->topLevelItem(0)->data(0, TFilePropertiesForm::FilenameRole).toString());
+    EXPECT_EQ(QDir::cleanPath(opened[1].toLocalFile()), QDir::cleanPath(folder));
+
     MessageBoxes yes(QMessageBox::Yes);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(list->topLevelItemCount(), 0);

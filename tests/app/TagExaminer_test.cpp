@@ -2,12 +2,16 @@
 #include "app/TagExaminerFrame.h"
 #include "PropertiesTestSupport.h"
 
+#include "foundation/UserFolders.h"
+#include "foundation/VLKGlobal.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -218,3 +222,35 @@ TEST(TagExaminer, FrameShowsGroupsWithCountsAndCopiesThreeLines)
     proptest::saveScreenshot(frame, QStringLiteral("tag-examiner-mp3"));
 }
 
+
+TEST(TagExaminer, TranslatedFormatStringsThatDoNotFitFallBackToEnglish)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    UserFolders folders;
+    // 13 and 14 expect other values than they get; 15 fits and is used.
+    ASSERT_TRUE(vlktest::writeFileBytes(folders.nativeFile(),
+        "<language><metadata><name>English</name><author>a</author><language>English</language>"
+        "<modified>m</modified></metadata><forms/><categories><category name=\"Properties\">"
+        "<s index=\"13\">%s Bytes</s><s index=\"14\">%d</s><s index=\"15\">Sprache: %s</s>"
+        "</category></categories></language>"));
+    auto context = std::make_unique<TVLKGlobal>();
+    VLKGlobal = context.get();
+    const auto groups = ReadTagExaminerGroups(folder + QStringLiteral("tone.mp3"));
+    VLKGlobal = nullptr;
+    const TTagExaminerGroup* id3 = group(groups, QStringLiteral("ID3v2.3.0"));
+    ASSERT_TRUE(id3);
+    bool sawComment = false, sawPicture = false;
+    for (const TTagExaminerRow& r : id3->Rows) {
+        if (r.FieldName == QLatin1String("COMM (x)")) {
+            sawComment = true;
+            EXPECT_EQ(r.Extended, QStringLiteral("Sprache: eng"));
+        }
+        if (r.FieldName == QLatin1String("APIC (Back)")) {
+            sawPicture = true;
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ bytes$")).match(r.Content).hasMatch())
+                << r.Content.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawComment);
+    EXPECT_TRUE(sawPicture);
+}
