@@ -49,7 +49,7 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
     FVET->setDragDropMode(QAbstractItemView::NoDragDrop);
     FVET->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     FVET->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] { continueBrowse(); });
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, &TBrowseForFolderForm::directoryLoaded);
 
     FCustomFolderPanel = new QWidget(EmbedPanel());
     FCustomFolderPanel->setObjectName(QStringLiteral("CustomFolderPanel"));
@@ -114,11 +114,29 @@ void TBrowseForFolderForm::continueBrowse()
     while (!FModel->index(known).isValid() && known != QLatin1String("/"))
         known = QFileInfo(known).absolutePath();
     const QModelIndex parent = FModel->index(known);
+    FWaitingFor = known;
     if (parent.isValid()) {
         FVET->expand(parent);
         if (FModel->canFetchMore(parent))
             FModel->fetchMore(parent);
     }
+}
+
+void TBrowseForFolderForm::directoryLoaded(const QString& APath)
+{
+    if (FTarget.isEmpty())
+        return;
+    // The folder on the way has loaded and still does not hold the next step (it cannot be read,
+    // or the step vanished): stop there rather than retry on every later load.
+    const QString loaded = QDir::cleanPath(APath);
+    if (loaded == FWaitingFor && !FModel->index(FTarget).isValid()) {
+        const QModelIndex parent = FModel->index(loaded);
+        FTarget.clear();
+        FVET->setCurrentIndex(parent);
+        FVET->scrollTo(parent);
+        return;
+    }
+    continueBrowse();
 }
 
 QString TBrowseForFolderForm::SelectedPath() const

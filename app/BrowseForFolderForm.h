@@ -37,6 +37,7 @@ public:
 
 private:
     void continueBrowse();
+    void directoryLoaded(const QString& APath);
 
     QTreeView* FVET = nullptr;
     QFileSystemModel* FModel = nullptr;
@@ -46,6 +47,8 @@ private:
     QPushButton* FOKButton = nullptr;
     QPushButton* FCancelButton = nullptr;
     QString FTarget;
+    // The folder whose loading the walk waits for.
+    QString FWaitingFor;
 };
 
 // APath with exactly one trailing "/" ("/" stays "/"); "" stays "".
