@@ -2,6 +2,7 @@
 
 #include "app/APICEditForm.h"
 #include "app/AppTexts.h"
+#include "app/FilePropertiesFrame.h"
 #include "app/TagExaminerFrame.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
@@ -328,6 +329,9 @@ void TFilePropertiesForm::buildOverview(QWidget* APage)
     addValues({ { "Track gain:", "TrackGainLabel" }, { "Album gain:", "AlbumGaniLabel" } });
     auto* bulk = valueLabel(QStringLiteral("BulkModeLabel"), APage);
     layout->addWidget(bulk);
+    FFilePropertiesFrame = new TFilePropertiesFrame(APage);
+    FFilePropertiesFrame->hide();
+    layout->addWidget(FFilePropertiesFrame);
     layout->addStretch();
 }
 
@@ -368,6 +372,11 @@ void TFilePropertiesForm::buildPictures(QWidget* APage)
     connect(FVSTAPIC, &QTreeWidget::itemSelectionChanged, this, &TFilePropertiesForm::VSTAPICChange);
     connect(FVSTAPIC, &QTreeWidget::itemDoubleClicked, this, [this] { EditPictureActionExecute(); });
     layout->addWidget(FVSTAPIC);
+}
+
+bool TFilePropertiesForm::RefreshNeeded() const
+{
+    return FFilePropertiesFrame->RefreshNeeded();
 }
 
 QLabel* TFilePropertiesForm::ValueLabel(const QString& AName) const

@@ -13,6 +13,7 @@ class QLineEdit;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFilePropertiesFrame;
 class TTagExaminerFrame;
 class TToolFileList;
 
@@ -61,7 +62,8 @@ public:
     QAction* ViewOriginalAction() const { return FViewOriginalAction; }
     QAction* BackAction() const { return FBackAction; }
     QAction* NextAction() const { return FNextAction; }
-    bool RefreshNeeded() const { return false; }
+    bool RefreshNeeded() const;
+    TFilePropertiesFrame* FilePropertiesFrame() const { return FFilePropertiesFrame; }
 
     bool LoadPictureThumbnail(QTreeWidgetItem* ARow, const QString& AFilename);
     QString GetDescriptions() const;
@@ -106,6 +108,7 @@ private:
     QLabel* FTagsImageLabel = nullptr;
     QList<QLabel*> FValueLabels;
     TTagExaminerFrame* FTagExaminerFrame = nullptr;
+    TFilePropertiesFrame* FFilePropertiesFrame = nullptr;
     QTreeWidget* FVSTAPIC = nullptr;
     QWidget* FBottomPanel = nullptr;
     QLabel* FPictureStaticLabel = nullptr;
