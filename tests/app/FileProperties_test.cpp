@@ -1,9 +1,12 @@
 #include "app/APICEditForm.h"
 #include "app/FilePropertiesForm.h"
+#include "app/FilePropertiesFrame.h"
 #include "app/TagExaminerFrame.h"
 #include "PropertiesTestSupport.h"
 
 #include "foundation/ToolFileList.h"
+#include "foundation/VelkinBrowserEventManager.h"
+#include "foundation/VelkinEventListener.h"
 #include "foundation/VLKGlobal.h"
 #include "uikit/UISeams.h"
 
@@ -458,14 +461,50 @@ TEST(FilePropertiesForm, BackAndNextStepThroughAList)
     TFilePropertiesForm::DisplayPropertiesMF(&files, false);
     EXPECT_EQ(seen, QStringList({ QStringLiteral("tone.mp3"), QStringLiteral("tone.ogg"), QStringLiteral("tone.mp3") }));
 
-    int pageShown = -1;
-    bool navigationVisible = true;
-    proptest::onNextModal<TFilePropertiesForm>([&](TFilePropertiesForm& f) {
-        pageShown = f.PageControl()->currentIndex();
-        navigationVisible = f.BackAction()->isVisible() || f.NextAction()->isVisible();
-        f.accept();
-    });
-    TFilePropertiesForm::DisplayProperties(folder + QStringLiteral("tone.mp3"), true);
-    EXPECT_EQ(pageShown, 2);
-    EXPECT_FALSE(navigationVisible);
+}
+
+TEST(FilePropertiesForm, SingleFileEntryOpensThePictureModeAndCastsItsEvents)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    struct Recorder : IVelkinEventListener {
+        QList<QPair<quint16, QVariant>> events;
+        QString GetListenerName() const override { return QStringLiteral("recorder"); }
+        void OnNotification(quint16 AType, const QVariant& AValue, QObject*) override { events.append({ AType, AValue }); }
+    };
+    ASSERT_TRUE(BrowserEventManager);
+    auto recorder = std::make_shared<Recorder>();
+    BrowserEventManager->RegisterListener(recorder);
+    const QString file = folder + QStringLiteral("tone.mp3");
+    const struct {
+        bool picMode;
+        bool refresh;
+        QList<quint16> events;
+    } cases[] = {
+        { false, false, {} },
+        { true, false, { qePicturesUpdated } },
+        { true, true, { dvgRefreshViews, qePicturesUpdated } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picMode * 2 + c.refresh);
+        recorder->events.clear();
+        int pageShown = -1;
+        bool navigationVisible = true;
+        proptest::onNextModal<TFilePropertiesForm>([&](TFilePropertiesForm& f) {
+            pageShown = f.PageControl()->currentIndex();
+            navigationVisible = f.BackAction()->isVisible() || f.NextAction()->isVisible();
+            f.FilePropertiesFrame()->SetRefreshNeeded(c.refresh);
+            f.accept();
+        });
+        TFilePropertiesForm::DisplayProperties(file, c.picMode);
+        EXPECT_EQ(pageShown, c.picMode ? 2 : 0);
+        EXPECT_FALSE(navigationVisible);
+        QList<quint16> types;
+        for (const auto& e : recorder->events)
+            types << e.first;
+        EXPECT_EQ(types, c.events);
+        if (c.picMode) {
+            EXPECT_EQ(recorder->events.last().second.toString(), file);
+        }
+    }
+    BrowserEventManager->UnregisterListener(QStringLiteral("recorder"));
 }
