@@ -39,19 +39,23 @@ namespace {
 struct ProbeValues {
     QString duration;
     QString sampleRate;
+    double streamKbps = 0;
+    double formatKbps = 0;
 };
 
 ProbeValues probe(const QString& AFile)
 {
     const vlktest::ToolResult r = vlktest::runTool(QStringLiteral("ffprobe"),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-          QStringLiteral("-show_entries"), QStringLiteral("format=duration:stream=sample_rate"),
+          QStringLiteral("-show_entries"), QStringLiteral("format=duration,bit_rate:stream=sample_rate,bit_rate"),
           QStringLiteral("-of"), QStringLiteral("json"), AFile });
     const QJsonObject root = QJsonDocument::fromJson(r.out).object();
     const int seconds = int(root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble());
-    const QString rate = root.value(QStringLiteral("streams")).toArray().at(0).toObject().value(QStringLiteral("sample_rate")).toString();
+    const QJsonObject stream = root.value(QStringLiteral("streams")).toArray().at(0).toObject();
+    const QString rate = stream.value(QStringLiteral("sample_rate")).toString();
     return { QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')),
-             rate + QStringLiteral(" Hz") };
+             rate + QStringLiteral(" Hz"), stream.value(QStringLiteral("bit_rate")).toString().toDouble() / 1000,
+             root.value(QStringLiteral("format")).toObject().value(QStringLiteral("bit_rate")).toString().toDouble() / 1000 };
 }
 
 struct PictureExpectation {
@@ -70,6 +74,9 @@ struct KindCase {
     bool streamValuesRead = true;
     // ffprobe takes the length of a Musepack SV8 stream from its first packets and falls short.
     const char* lengthByDecoder = nullptr;
+    // Which of ffprobe's bitrates the file's own average matches: the stream's, or for formats
+    // whose stream entry is nominal or missing the whole file's; None where ffprobe has no length.
+    enum { Stream, Format, None } bitrateFrom = Stream;
 };
 
 QList<int> filledSlots(const QImage& AStrip)
@@ -139,13 +146,13 @@ TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
     PROPTEST_REQUIRE_FIXTURES(folder);
     const KindCase cases[] = {
         { "tone.mp3", { 0, 16 }, { { "Back", 4, 100, 100 }, { "Front", 3, 400, 100 } }, false },
-        { "tone.flac", { 0, 32 }, { { "One", 3, 400, 100 }, { "Two", 200, 100, 100 } }, false },
-        { "tone.ogg", { 32 }, {}, true },
+        { "tone.flac", { 0, 32 }, { { "One", 3, 400, 100 }, { "Two", 200, 100, 100 } }, false, true, nullptr, KindCase::Format },
+        { "tone.ogg", { 32 }, {}, true, true, nullptr, KindCase::Format },
         { "tone.m4a", { 96 }, { { "", 0, 100, 100 } }, false },
         { "tone.wma", { 80 }, { { "Wma cover", 3, 100, 100 } }, false },
         { "tone.wav", { 112 }, {}, true },
-        { "tone.wv", { 48 }, { { "front.png", 3, 400, 100 } }, false, false },
-        { "tone.mpc", { 48 }, { { "back.png", 4, 100, 100 } }, false, true, "00:03" },
+        { "tone.wv", { 48 }, { { "front.png", 3, 400, 100 } }, false, false, nullptr, KindCase::None },
+        { "tone.mpc", { 48 }, { { "back.png", 4, 100, 100 } }, false, true, "00:03", KindCase::None },
         { "tone.aac", {}, {}, true },
     };
     for (const KindCase& c : cases) {
@@ -162,7 +169,13 @@ TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
                           c.lengthByDecoder ? QString::fromLatin1(c.lengthByDecoder) : expected.duration);
                 EXPECT_EQ(form.ValueLabel(QStringLiteral("FRequencyLabel"))->text(), expected.sampleRate);
             }
-            EXPECT_TRUE(form.ValueLabel(QStringLiteral("BitrateLabel"))->text().endsWith(QStringLiteral(" kbps")));
+            const QString bitrate = form.ValueLabel(QStringLiteral("BitrateLabel"))->text();
+            EXPECT_TRUE(bitrate.endsWith(QStringLiteral(" kbps"))) << bitrate.toStdString();
+            if (c.bitrateFrom != KindCase::None) {
+                // Averages over slightly different spans (headers, padding) differ by a few percent.
+                const double reference = c.bitrateFrom == KindCase::Stream ? expected.streamKbps : expected.formatKbps;
+                EXPECT_NEAR(bitrate.chopped(5).toDouble(), reference, reference * 0.05) << bitrate.toStdString();
+            }
             EXPECT_EQ(form.PathEdit()->text(), folder);
             EXPECT_EQ(form.FilenameEdit()->text(), QString::fromLatin1(c.file));
             EXPECT_EQ(filledSlots(form.TagsImage()), c.iconSlots);
