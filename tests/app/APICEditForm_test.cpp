@@ -88,6 +88,7 @@ TEST(APICEditForm, TypesAndReturnedValues)
     r = runEditor(true, QStringLiteral("Odd\r\n"), false, QStringLiteral("Odd"), picture, 200, [&](TAPICEditForm& f) {
         shown = f.PictureTypeComboBox()->currentText();
         EXPECT_EQ(f.PictureTypeComboBox()->count(), 22);
+        proptest::saveScreenshot(f, QStringLiteral("picture-editor"));
         f.OKButton()->click();
     });
     EXPECT_EQ(shown, QStringLiteral("Unknown (200)"));

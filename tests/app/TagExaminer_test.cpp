@@ -254,3 +254,54 @@ TEST(TagExaminer, TranslatedFormatStringsThatDoNotFitFallBackToEnglish)
     EXPECT_TRUE(sawComment);
     EXPECT_TRUE(sawPicture);
 }
+
+TEST(TagExaminer, EachGroupListsTheKeysTheOutsideReaderFinds)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    // Keys (without descriptions) as mutagen reports them, upper-cased, one per field.
+    const QString script = QStringLiteral(
+        "import sys, mutagen\n"
+        "from mutagen.id3 import ID3\n"
+        "from mutagen.apev2 import APEv2\n"
+        "kind, name = sys.argv[1], sys.argv[2]\n"
+        "if kind == 'id3': keys = [f.FrameID for f in ID3(name).values()]\n"
+        "elif kind == 'ape': keys = list(APEv2(name).keys())\n"
+        "else: keys = [k for k, v in mutagen.File(name).tags.items() for _ in (v if isinstance(v, list) else [v])]\n"
+        "print('\\n'.join(sorted(k.upper() for k in keys)))\n");
+    const struct {
+        const char* file;
+        const char* kind;
+        const char* group;
+    } cases[] = {
+        { "tone.mp3", "id3", "ID3v2.3.0" },
+        { "tone.m4a", "file", "M4A/QuickTime" },
+        { "tone.wma", "file", "ASF/WMA" },
+        { "tone.wv", "ape", "APEv2" },
+        { "tone.mpc", "ape", "APEv2" },
+        { "tone.ogg", "file", "Vorbis Comments" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = folder + QString::fromLatin1(c.file);
+        const vlktest::ToolResult r = vlktest::runTool(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), script, QString::fromLatin1(c.kind), file });
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QStringList expected = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto groups = ReadTagExaminerGroups(file);
+        const TTagExaminerGroup* g = group(groups, QString::fromLatin1(c.group));
+        ASSERT_TRUE(g);
+        QStringList keys;
+        for (const TTagExaminerRow& row : g->Rows) {
+            // A described field shows "key (description)"; keys may hold brackets themselves.
+            const qsizetype described = row.FieldName.lastIndexOf(QStringLiteral(" ("));
+            const QString key = (described > 0 ? row.FieldName.left(described) : row.FieldName).toUpper();
+            // Our ASF reader also hands out the file header's length and bitrate as attributes.
+            if (QLatin1String(c.kind) == QLatin1String("file") && QString::fromLatin1(c.file).endsWith(QLatin1String(".wma"))
+                && (key == QLatin1String("DURATION") || key == QLatin1String("BITRATE")))
+                continue;
+            keys << key;
+        }
+        keys.sort();
+        EXPECT_EQ(keys, expected);
+    }
+}
