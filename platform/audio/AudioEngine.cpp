@@ -25,16 +25,7 @@ constexpr int kMaxVolume = 10000;
 constexpr int kLevelsPerSecond = 50;
 
 thread_local int t_error = BASS_OK;
-
-// The block the last BASS_ChannelGetData on this thread filled, so that a WMA encoder fed with
-// that block takes only the bytes really decoded, at the rate they were decoded at.
-struct LastRead {
-    const void* buffer = nullptr;
-    qint64 bytes = 0;
-    int rate = 0;
-    int channels = 0;
-};
-thread_local LastRead t_lastRead;
+thread_local QString t_errorDetail;
 
 struct WmaEntry {
     std::mutex mutex;
@@ -68,6 +59,7 @@ Engine& engine()
 bool fail(int code)
 {
     t_error = code;
+    t_errorDetail.clear();
     return false;
 }
 
@@ -75,6 +67,7 @@ template <typename T>
 T failWith(int code, T value)
 {
     t_error = code;
+    t_errorDetail.clear();
     return value;
 }
 
@@ -82,6 +75,7 @@ template <typename T>
 T succeed(T value)
 {
     t_error = BASS_OK;
+    t_errorDetail.clear();
     return value;
 }
 
@@ -109,13 +103,21 @@ int outputRate()
 }
 
 // Ends encoders outside every lock but their own: a program may take a moment to write its end.
-bool finishEncoders(const std::vector<std::shared_ptr<ChannelEncoder>>& encoders)
+// What a failed output said about it is collected into detail.
+bool finishEncoders(const std::vector<std::shared_ptr<ChannelEncoder>>& encoders, QString* detail = nullptr)
 {
     bool allFinished = true;
     for (const auto& encoder : encoders) {
         const std::lock_guard lock(encoder->mutex);
         if (encoder->output) {
-            allFinished = encoder->output->finish() && allFinished;
+            if (!encoder->output->finish()) {
+                allFinished = false;
+                if (detail) {
+                    const QString said = encoder->output->failureDetail();
+                    if (!said.isEmpty())
+                        *detail += (detail->isEmpty() ? QString() : QStringLiteral("\n")) + said;
+                }
+            }
             encoder->output.reset();
         }
     }
@@ -245,6 +247,11 @@ int BASS_ErrorGetCode()
     return t_error;
 }
 
+QString BASS_ErrorGetDetail()
+{
+    return t_errorDetail;
+}
+
 quint32 BASS_PluginLoad(const QString& /*file*/, quint32 /*flags*/)
 {
     return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
@@ -295,8 +302,9 @@ quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, qui
         if (!engine().output)
             return failWith<quint32>(BASS_ERROR_INIT, 0);
     }
+    const bool keepDepth = (flags & BASS_STREAM_DECODE) && (flags & BASS_STREAM_SOURCE_DEPTH);
     AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error);
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth);
     if (!decoder) {
         switch (error) {
         case AudioDecoder::OpenError::FileNotOpened:
@@ -499,6 +507,8 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
             return failWith<quint32>(BASS_ERROR_NOPLAY, 0);
         return succeed(channel->lastLevel());
     }
+    if (channel->bytesPerSample() != 2)
+        return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
     const int channels = channel->channelCount();
     const qint64 frames = std::max(1, channel->sampleRate() / kLevelsPerSecond);
     thread_local std::vector<qint16> block;
@@ -524,7 +534,6 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
 
 qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
 {
-    t_lastRead = LastRead{};
     const auto channel = findChannel(handle);
     if (!channel)
         return failWith<qint32>(BASS_ERROR_HANDLE, -1);
@@ -533,24 +542,29 @@ qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
     if (!buffer)
         return failWith<qint32>(BASS_ERROR_ILLPARAM, -1);
     const qint64 frames = std::min<qint64>(length, 0x7FFFFFFF) / channel->blockAlign();
-    t_lastRead = LastRead{buffer, 0, channel->sampleRate(), channel->channelCount()};
     if (frames == 0)
         return succeed<qint32>(0);
     qint64 got = 0;
     {
         const std::lock_guard lock(channel->mutex());
-        if (reinterpret_cast<quintptr>(buffer) % alignof(qint16) == 0) {
-            got = channel->readAndFeed(static_cast<qint16*>(buffer), frames);
-        } else {
-            std::vector<qint16> aligned(static_cast<size_t>(frames * channel->channelCount()));
-            got = channel->readAndFeed(aligned.data(), frames);
-            std::memcpy(buffer, aligned.data(), static_cast<size_t>(got * channel->blockAlign()));
-        }
+        got = channel->readAndFeed(buffer, frames);
     }
     if (got <= 0)
         return failWith<qint32>(BASS_ERROR_ENDED, -1);
-    t_lastRead.bytes = got * channel->blockAlign();
-    return succeed(static_cast<qint32>(t_lastRead.bytes));
+    return succeed(static_cast<qint32>(got * channel->blockAlign()));
+}
+
+bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
+{
+    const auto channel = findChannel(handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    if (!info)
+        return fail(BASS_ERROR_ILLPARAM);
+    info->freq = channel->sampleRate();
+    info->chans = channel->channelCount();
+    info->bits = channel->bytesPerSample() * 8;
+    return succeed(true);
 }
 
 quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
@@ -563,11 +577,12 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
         return failWith<quint32>(BASS_ERROR_HANDLE, 0);
     const int rate = channel->sampleRate();
     const int channels = channel->channelCount();
+    const int sampleBytes = channel->bytesPerSample();
     std::unique_ptr<EncoderOutput> output;
     if (flags & BASS_ENCODE_PCM)
-        output = WavFileOutput::create(commandLine, rate, channels);
+        output = WavFileOutput::create(commandLine, rate, channels, sampleBytes);
     else
-        output = ProgramOutput::start(commandLine, rate, channels);
+        output = ProgramOutput::start(commandLine, rate, channels, sampleBytes);
     if (!output)
         return failWith<quint32>(BASS_ERROR_CREATE, 0);
 
@@ -575,6 +590,7 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
     encoder->output = std::move(output);
     encoder->sampleRate = rate;
     encoder->channels = channels;
+    encoder->bytesPerSample = sampleBytes;
     encoder->autoFree = (flags & BASS_ENCODE_AUTOFREE) != 0;
     Engine& e = engine();
     {
@@ -602,7 +618,8 @@ bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
         return fail(BASS_ERROR_HANDLE);
     const std::shared_ptr<ChannelEncoder> encoder = encoderFound->second;
     const std::shared_ptr<AudioChannel> channel = channelFound->second;
-    if (channel->sampleRate() != encoder->sampleRate || channel->channelCount() != encoder->channels)
+    if (channel->sampleRate() != encoder->sampleRate || channel->channelCount() != encoder->channels ||
+        channel->bytesPerSample() != encoder->bytesPerSample)
         return fail(BASS_ERROR_FORMAT);
     if (const auto previous = encoder->channel.lock()) {
         if (previous == channel)
@@ -682,8 +699,12 @@ bool BASS_Encode_Stop(quint32 handle)
             }
         }
     }
-    if (!finishEncoders(ending))
-        return fail(BASS_ERROR_ENCODER_FAILED);
+    QString detail;
+    if (!finishEncoders(ending, &detail)) {
+        fail(BASS_ERROR_ENCODER_FAILED);
+        t_errorDetail = detail;
+        return false;
+    }
     return succeed(true);
 }
 
@@ -731,6 +752,11 @@ quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, 
 
 bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
 {
+    return BASS_WMA_EncodeWriteFormat(handle, buffer, length, 0, 0);
+}
+
+bool BASS_WMA_EncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans)
+{
     std::shared_ptr<WmaEntry> entry;
     {
         const std::lock_guard lock(engine().mutex);
@@ -742,19 +768,14 @@ bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
         return fail(BASS_ERROR_HANDLE);
     if (!buffer && length > 0)
         return fail(BASS_ERROR_ILLPARAM);
+    if (freq > 384000 || chans > 32)
+        return fail(BASS_ERROR_FORMAT);
     const std::lock_guard lock(entry->mutex);
     if (!entry->encoder)
         return fail(BASS_ERROR_HANDLE);
-    int rate = entry->encoder->sampleRate();
-    int channels = entry->encoder->channels();
-    qint64 bytes = length;
-    if (buffer && buffer == t_lastRead.buffer) {
-        // A short read at the end of a stream fills only part of the block.
-        bytes = std::min(bytes, t_lastRead.bytes);
-        rate = t_lastRead.rate;
-        channels = t_lastRead.channels;
-    }
-    const qint64 frames = bytes / (channels * 2);
+    const int rate = freq ? static_cast<int>(freq) : entry->encoder->sampleRate();
+    const int channels = chans ? static_cast<int>(chans) : entry->encoder->channels();
+    const qint64 frames = static_cast<qint64>(length) / (channels * 2);
     if (frames == 0)
         return succeed(true);
     std::vector<qint16> aligned(static_cast<size_t>(frames * channels));

@@ -15,6 +15,9 @@
 constexpr quint32 BASS_UNICODE = 0x80000000u;    // accepted and ignored: names are QStrings
 constexpr quint32 BASS_STREAM_DECODE = 0x200000u; // read with BASS_ChannelGetData, never played
 constexpr quint32 BASS_STREAM_AUTOFREE = 0x40000u; // freed when stopped or played to the end
+// With BASS_STREAM_DECODE: an integer source deeper than 16 bits decodes at its own depth, as
+// packed 24-bit or 32-bit samples (BASS_ChannelGetInfo tells which); positions count those bytes.
+constexpr quint32 BASS_STREAM_SOURCE_DEPTH = 0x1000000u;
 constexpr quint32 BASS_ENCODE_PCM = 0x40u;        // the "command line" is a WAV file to write
 constexpr quint32 BASS_ENCODE_AUTOFREE = 0x40000u; // stopped and freed with its channel
 constexpr quint32 BASS_WMA_ENCODE_RATES_VBR = 0x10000u;
@@ -54,6 +57,12 @@ constexpr int BASS_ERROR_ENDED = 45;
 constexpr int BASS_ERROR_ENCODER_FAILED = 2200;
 constexpr int BASS_ERROR_UNKNOWN = -1;
 
+struct BASS_CHANNELINFO {
+    int freq = 0;
+    int chans = 0;
+    int bits = 16; // bits per sample of the channel's data: 16, 24 or 32
+};
+
 struct BASS_CD_INFO {
     QString vendor;
     QString product;
@@ -67,6 +76,9 @@ bool BASS_Init(int device, quint32 freq, quint32 flags, void* window, const void
 // Stops and frees every stream and encoder (encoders finish their files).
 bool BASS_Free();
 int BASS_ErrorGetCode();
+// What the failing part said about the last call's failure on this thread, when it said anything:
+// for BASS_ERROR_ENCODER_FAILED, the last lines an encoder program wrote to its standard error.
+QString BASS_ErrorGetDetail();
 // Every format is built in; there is nothing to load. Always 0 (BASS_ERROR_NOTAVAIL).
 quint32 BASS_PluginLoad(const QString& file, quint32 flags);
 quint32 BASS_GetConfig(quint32 option); // 0xFFFFFFFF for an unknown option
@@ -98,6 +110,7 @@ quint32 BASS_ChannelGetLevel(quint32 handle);
 // Reads the next bytes of a decoding channel, whole samples only, fewer only at its end, and
 // feeds them to every running, unpaused encoder on it. -1 on failure or at the end.
 qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length);
+bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
 
 // Starts an encoder on a channel. With BASS_ENCODE_PCM, commandLine is the name of a WAV file
 // whose sizes are written when the encoder stops. Otherwise it is split into a program and its
@@ -123,10 +136,10 @@ quint32 BASS_Encode_IsActive(quint32 handle);
 // Opens a WMA file taking 16-bit PCM. bitrate is in bits per second and must be one that
 // BASS_WMA_EncodeGetRates lists (the encoder has no variable-bitrate mode). Returns the encoder, or 0.
 quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 flags, quint32 bitrate, const QString& file);
-// The audio is taken to be at the encoder's rate and channel count, except when buffer is the one
-// the last BASS_ChannelGetData on this thread filled: then only the bytes that call returned are
-// taken, at that channel's rate and channel count, and converted.
+// 16-bit audio at the encoder's rate and channel count.
 bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length);
+// 16-bit audio at the rate and channel count given (0 for the encoder's own), converted on the way.
+bool BASS_WMA_EncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans);
 bool BASS_WMA_EncodeClose(quint32 handle);
 // A zero-ended list of bitrates in bits per second, or null when there is none (always for
 // BASS_WMA_ENCODE_RATES_VBR). Valid until the next call on the same thread.

@@ -55,7 +55,8 @@ QStringList splitCommandLine(const QString& commandLine)
     return parts;
 }
 
-std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels)
+std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels,
+                                                    int bytesPerSample)
 {
     const QStringList parts = splitCommandLine(commandLine);
     if (parts.isEmpty() || parts.first().isEmpty())
@@ -73,12 +74,18 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return nullptr;
+    int errorEnds[2];
+    if (pipe2(errorEnds, O_CLOEXEC) != 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return nullptr;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    // Encoders report progress on their terminal outputs; nobody reads them here.
+    // Progress on standard output has no reader; standard error is kept for a failure's message.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
 
     pid_t pid = -1;
     const bool searchPath = !encoded.front().contains('/');
@@ -86,17 +93,21 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
                                    : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[0]);
+    close(errorEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[1]);
+        close(errorEnds[0]);
         return nullptr;
     }
 
     std::unique_ptr<ProgramOutput> output(new ProgramOutput);
     output->m_pid = pid;
     output->m_input = pipeEnds[1];
+    output->m_errors = errorEnds[0];
     fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
+    fcntl(output->m_errors, F_SETFL, fcntl(output->m_errors, F_GETFL) | O_NONBLOCK);
     // The length is not known yet: the header says so, and the program reads to the end of its input.
-    const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize);
+    const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize, bytesPerSample);
     if (!output->write(header.constData(), header.size())) {
         output->finish(1000);
         return nullptr;
@@ -107,6 +118,47 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
 ProgramOutput::~ProgramOutput()
 {
     finish();
+    if (m_errors >= 0)
+        close(m_errors);
+}
+
+// Reads what the program has written to its standard error so far, keeping only the tail; a
+// program must never block on a full error pipe while we wait for it to take audio.
+void ProgramOutput::drainErrors()
+{
+    if (m_errors < 0)
+        return;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(m_errors, buffer, sizeof buffer);
+        if (got > 0) {
+            m_errorTail.append(buffer, static_cast<int>(got));
+            if (m_errorTail.size() > kErrorTailBytes)
+                m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0) { // the program and everything it started have closed it
+            close(m_errors);
+            m_errors = -1;
+        }
+        return;
+    }
+}
+
+QString ProgramOutput::failureDetail() const
+{
+    QString text = QString::fromLocal8Bit(m_errorTail);
+    // Progress lines end in carriage returns; only the last state of each line is of interest.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString last = line.section(u'\r', -1).trimmed();
+        if (!last.isEmpty())
+            lines.append(last);
+    }
+    return lines.join(u'\n');
 }
 
 bool ProgramOutput::write(const char* data, qint64 bytes)
@@ -129,8 +181,9 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
             continue;
         if (written < 0 && errno == EAGAIN) {
             // The program is busy; wait while it lives and takes audio now and then.
-            pollfd ready{m_input, POLLOUT, 0};
-            poll(&ready, 1, kPollStepMs);
+            pollfd ready[2] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}};
+            poll(ready, m_errors >= 0 ? 2 : 1, kPollStepMs);
+            drainErrors();
             if (reap(false, 0) || stalled.elapsed() > kWriteStallMs) {
                 kill();
                 break;
@@ -177,9 +230,11 @@ bool ProgramOutput::reap(bool wait, int waitMs)
     QElapsedTimer timer;
     timer.start();
     while (true) {
+        drainErrors();
         int status = 0;
         const pid_t done = waitpid(m_pid, &status, WNOHANG);
         if (done == m_pid) {
+            drainErrors();
             m_exited = true;
             m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             return true;
