@@ -55,13 +55,12 @@ TEncodeParams paramsFor(TEncoderMode mode)
     return params;
 }
 
-SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params, const QString& folder)
+std::unique_ptr<RunningSplit> startSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params,
+                                         const QString& folder)
 {
     QDir().mkpath(folder);
-    TToolFileList files;
-    files.AddFile(source, -1, false);
-    TSplitCUEItemList items;
-    SplitResult result;
+    auto running = std::make_unique<RunningSplit>();
+    running->files.AddFile(source, -1, false);
     const QString extension = TEncodingHelpers::GetFileExtByType(params.EncoderMode);
     for (size_t i = 0; i < cuts.size(); ++i) {
         auto item = std::make_unique<TSplitCUEItem>();
@@ -69,27 +68,36 @@ SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncod
         item->EndOfs = cuts[i].end;
         item->TempFilename = QDir(folder).filePath(QStringLiteral("track-%1%2").arg(i).arg(extension));
         item->Filename = QDir(folder).filePath(QStringLiteral("final-%1%2").arg(i).arg(extension));
-        result.tracks.push_back(item->TempFilename);
-        items.push_back(std::move(item));
+        running->tracks.push_back(item->TempFilename);
+        running->items.push_back(std::move(item));
     }
-    params.FileList = &files;
-    params.SplitList = &items;
+    params.FileList = &running->files;
+    params.SplitList = &running->items;
     params.SplitSourceFile = source;
     params.SplitLocalFolder = folder;
-    RecordingListener listener;
+    running->run = std::make_unique<TEncodeWaitThread>(params, &running->listener);
+    running->run->Start();
+    return running;
+}
+
+SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params, const QString& folder)
+{
+    const auto running = startSplit(source, cuts, params, folder);
+    TEncodeWaitThread& run = *running->run;
+    run.WaitFor();
+    SplitResult result;
+    result.tracks = running->tracks;
+    for (const TSplitCUEItem& done : run.CompletedTracks())
+        result.completed.append(done.TempFilename);
+    for (const auto& error : run.ErrorFileList())
+        result.errors.append(QFileInfo(error->Filename).fileName() + QStringLiteral(": ") + error->Error);
+    result.errorLines = run.ErrorList();
     {
-        TEncodeWaitThread run(params, &listener);
-        run.Start();
-        run.WaitFor();
-        for (const TSplitCUEItem& done : run.CompletedTracks())
-            result.completed.append(done.TempFilename);
-        for (const auto& error : run.ErrorFileList())
-            result.errors.append(QFileInfo(error->Filename).fileName() + QStringLiteral(": ") + error->Error);
-        result.errorLines = run.ErrorList();
+        const std::lock_guard lock(running->listener.mutex);
+        result.percents = running->listener.percents;
+        result.activeFiles = running->listener.activeFiles;
     }
-    result.percents = listener.percents;
-    result.activeFiles = listener.activeFiles;
-    result.doneCalls = listener.doneCalls.load();
+    result.doneCalls = running->listener.doneCalls.load();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <utility>
@@ -60,6 +61,17 @@ struct SplitResult {
     std::vector<int> activeFiles;
     int doneCalls = 0;
 };
+
+// A split run under way; the lists it reads live as long as it does.
+struct RunningSplit {
+    TToolFileList files;
+    TSplitCUEItemList items;
+    RecordingListener listener;
+    std::vector<QString> tracks;
+    std::unique_ptr<TEncodeWaitThread> run;
+};
+std::unique_ptr<RunningSplit> startSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params,
+                                         const QString& folder);
 
 // A split run of source into cuts, waited for; outputs go into folder as "track-N" + extension.
 SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params, const QString& folder);
