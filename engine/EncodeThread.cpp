@@ -556,9 +556,12 @@ bool TEncodeThread::EncodeWholeSource(SourceStream& ASource, const QString& ADes
 {
     QString error;
     quint32 encoder = AJoinEncoder;
-    if (encoder && !BASS_Encode_SetChannel(encoder, ASource.Channel)) {
-        AddError(FOrgSourceName, QStringLiteral("The source's format differs from the joined output's"));
-        return false;
+    if (encoder) {
+        if (!BASS_Encode_SetChannel(encoder, ASource.Channel)) {
+            AddError(FOrgSourceName, QStringLiteral("The source's format differs from the joined output's"));
+            return false;
+        }
+        BASS_Encode_SetPaused(encoder, false);
     }
     if (!encoder) {
         encoder = StartEncoder(ASource, ADestination, error);
