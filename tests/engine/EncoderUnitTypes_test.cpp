@@ -1,5 +1,7 @@
 #include "engine/EncodeThread.h"
 #include "engine/EncoderUnitTypesUnit.h"
+#include "foundation/ACTranslationEngine.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,33 @@ TEST(SampleExactCuts, TimesFallOnTheNearestFrameAHalfGoingUp)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TEncodeThread::FrameAt(c.seconds, c.rate), c.frame) << c.seconds << " s at " << c.rate;
+}
+
+} // namespace
+
+namespace {
+
+// The ten words come from the language files at start-up; the shipped reference file has the
+// English defaults, and a language file replaces them in every description.
+TEST(EncoderTexts, TranslatedWordsReplaceTheDefaults)
+{
+    const QString native = QStringLiteral(VLK_SOURCE_DIR "/resources/Languages/native.xml");
+    vlktest::TempDir folder;
+    const QString german = folder.file(QStringLiteral("german.xml"));
+    ASSERT_TRUE(vlktest::writeFileBytes(german, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><language><forms/><categories>"
+                                                "<category name=\"MiscStrings\"><string index=\"60\">Konstante Bitrate</string>"
+                                                "</category></categories></language>"));
+    TACTranslationEngine english;
+    english.LoadTranslation(native, native);
+    TranslateEncoderTexts(english);
+    TWMAEncodeParams wma;
+    EXPECT_EQ(GetWMASettingsText(wma), QStringLiteral("Constant bitrate, 128 kbps, 44100 Hz, 2 channels"));
+    TACTranslationEngine translated;
+    translated.LoadTranslation(native, german);
+    TranslateEncoderTexts(translated);
+    EXPECT_EQ(GetWMASettingsText(wma), QStringLiteral("Konstante Bitrate, 128 kbps, 44100 Hz, 2 channels"));
+    ResetEncoderTexts();
+    EXPECT_EQ(EncoderTexts().ConstantBitrateText, QStringLiteral("Constant bitrate"));
 }
 
 } // namespace
