@@ -37,8 +37,10 @@ struct CdStream {
     quint32 track;
 };
 
+} // namespace
+
 // Lock order: mutex, then a channel's mutex, then an encoder's; the sound device's list after mutex.
-struct Engine {
+struct AudioEngineState {
     std::mutex mutex;
     quint32 nextHandle = 0x10000;
     std::map<quint32, std::shared_ptr<AudioChannel>> channels;
@@ -50,11 +52,9 @@ struct Engine {
     int volume = kMaxVolume;
 };
 
-Engine& engine()
-{
-    static Engine instance;
-    return instance;
-}
+namespace {
+
+using Engine = AudioEngineState;
 
 bool fail(int code)
 {
@@ -79,25 +79,22 @@ T succeed(T value)
     return value;
 }
 
-std::shared_ptr<AudioChannel> findChannel(quint32 handle)
+std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     const auto found = e.channels.find(handle);
     return found == e.channels.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<ChannelEncoder> findEncoder(quint32 handle)
+std::shared_ptr<ChannelEncoder> findEncoder(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     const auto found = e.encoders.find(handle);
     return found == e.encoders.end() ? nullptr : found->second;
 }
 
-int outputRate()
+int outputRate(Engine& e)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     return e.output ? e.output->rate() : 0;
 }
@@ -146,9 +143,8 @@ std::vector<std::shared_ptr<ChannelEncoder>> unregisterChannel(Engine& e, const 
     return ending;
 }
 
-bool freeChannel(quint32 handle)
+bool freeChannel(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     {
         const std::lock_guard lock(e.mutex);
@@ -162,15 +158,8 @@ bool freeChannel(quint32 handle)
     return succeed(true);
 }
 
-void playbackEnded(const std::shared_ptr<AudioChannel>& channel)
+quint32 registerChannel(Engine& e, std::unique_ptr<PcmSource> source, quint32 flags, const CdStream* cd)
 {
-    if (channel->autoFree())
-        freeChannel(channel->handle());
-}
-
-quint32 registerChannel(std::unique_ptr<PcmSource> source, quint32 flags, const CdStream* cd)
-{
-    Engine& e = engine();
     const bool decodeOnly = (flags & BASS_STREAM_DECODE) != 0;
     const std::lock_guard lock(e.mutex);
     if (!decodeOnly && !e.output)
@@ -190,9 +179,19 @@ qint64 framesFor(const AudioChannel& channel, qint64 bytes)
 
 } // namespace
 
-bool BASS_Init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, const void* /*classId*/)
+AudioEngine& AudioEngine::instance()
 {
-    Engine& e = engine();
+    static AudioEngine engine;
+    return engine;
+}
+
+AudioEngine::AudioEngine() : m_state(std::make_unique<AudioEngineState>()) {}
+
+AudioEngine::~AudioEngine() = default;
+
+bool AudioEngine::init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, const void* /*classId*/)
+{
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     if (e.output)
         return fail(BASS_ERROR_ALREADY);
@@ -203,14 +202,17 @@ bool BASS_Init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, co
         return fail(BASS_ERROR_DEVICE);
     output->setUpdatePeriod(e.updatePeriod);
     output->setVolume(e.volume);
-    output->setEndHandler(playbackEnded);
+    output->setEndHandler([state = m_state.get()](const std::shared_ptr<AudioChannel>& channel) {
+        if (channel->autoFree())
+            freeChannel(*state, channel->handle());
+    });
     e.output = std::move(output);
     return succeed(true);
 }
 
-bool BASS_Free()
+bool AudioEngine::free()
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::unique_ptr<AudioOutput> output;
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     std::vector<std::shared_ptr<WmaEntry>> wma;
@@ -242,24 +244,24 @@ bool BASS_Free()
     return succeed(true);
 }
 
-int BASS_ErrorGetCode()
+int AudioEngine::errorGetCode()
 {
     return t_error;
 }
 
-QString BASS_ErrorGetDetail()
+QString AudioEngine::errorGetDetail()
 {
     return t_errorDetail;
 }
 
-quint32 BASS_PluginLoad(const QString& /*file*/, quint32 /*flags*/)
+quint32 AudioEngine::pluginLoad(const QString& /*file*/, quint32 /*flags*/)
 {
     return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
 }
 
-quint32 BASS_GetConfig(quint32 option)
+quint32 AudioEngine::getConfig(quint32 option)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     switch (option) {
     case BASS_CONFIG_UPDATEPERIOD:
@@ -271,9 +273,9 @@ quint32 BASS_GetConfig(quint32 option)
     }
 }
 
-bool BASS_SetConfig(quint32 option, quint32 value)
+bool AudioEngine::setConfig(quint32 option, quint32 value)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     switch (option) {
     case BASS_CONFIG_UPDATEPERIOD:
@@ -293,13 +295,13 @@ bool BASS_SetConfig(quint32 option, quint32 value)
     }
 }
 
-quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags)
+quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags)
 {
     if (mem || offset != 0 || length != 0)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
     if (!(flags & BASS_STREAM_DECODE)) {
-        const std::lock_guard lock(engine().mutex);
-        if (!engine().output)
+        const std::lock_guard lock((*m_state).mutex);
+        if (!(*m_state).output)
             return failWith<quint32>(BASS_ERROR_INIT, 0);
     }
     const bool keepDepth = (flags & BASS_STREAM_DECODE) && (flags & BASS_STREAM_SOURCE_DEPTH);
@@ -317,17 +319,17 @@ quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, qui
             return failWith<quint32>(BASS_ERROR_FILEFORM, 0);
         }
     }
-    return registerChannel(std::move(decoder), flags, nullptr);
+    return registerChannel(*m_state, std::move(decoder), flags, nullptr);
 }
 
-bool BASS_StreamFree(quint32 handle)
+bool AudioEngine::streamFree(quint32 handle)
 {
-    return freeChannel(handle);
+    return freeChannel(*m_state, handle);
 }
 
-bool BASS_ChannelPlay(quint32 handle, bool restart)
+bool AudioEngine::channelPlay(quint32 handle, bool restart)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const auto found = e.channels.find(handle);
     if (found == e.channels.end())
@@ -355,9 +357,9 @@ bool BASS_ChannelPlay(quint32 handle, bool restart)
     return succeed(true);
 }
 
-bool BASS_ChannelPause(quint32 handle)
+bool AudioEngine::channelPause(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     if (channel->decodeOnly())
@@ -369,9 +371,9 @@ bool BASS_ChannelPause(quint32 handle)
     return succeed(true);
 }
 
-bool BASS_ChannelStop(quint32 handle)
+bool AudioEngine::channelStop(quint32 handle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::shared_ptr<AudioChannel> channel;
     int rate = 0;
     {
@@ -398,13 +400,13 @@ bool BASS_ChannelStop(quint32 handle)
         }
     }
     if (channel->autoFree())
-        return freeChannel(handle);
+        return freeChannel(*m_state, handle);
     return succeed(true);
 }
 
-quint32 BASS_ChannelIsActive(quint32 handle)
+quint32 AudioEngine::channelIsActive(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
     if (channel->decodeOnly()) {
@@ -421,9 +423,9 @@ quint32 BASS_ChannelIsActive(quint32 handle)
     }
 }
 
-qint64 BASS_ChannelGetLength(quint32 handle, quint32 mode)
+qint64 AudioEngine::channelGetLength(quint32 handle, quint32 mode)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (mode != BASS_POS_BYTE)
@@ -432,24 +434,24 @@ qint64 BASS_ChannelGetLength(quint32 handle, quint32 mode)
     return succeed(channel->source().length() * channel->blockAlign());
 }
 
-qint64 BASS_ChannelGetPosition(quint32 handle, quint32 mode)
+qint64 AudioEngine::channelGetPosition(quint32 handle, quint32 mode)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (mode != BASS_POS_BYTE)
         return failWith<qint64>(BASS_ERROR_NOTAVAIL, -1);
-    const int rate = channel->decodeOnly() ? 0 : outputRate();
+    const int rate = channel->decodeOnly() ? 0 : outputRate(*m_state);
     const std::lock_guard lock(channel->mutex());
     if (channel->decodeOnly() || channel->playState() == AudioChannel::PlayState::Stopped)
         return succeed(channel->source().position() * channel->blockAlign());
     return succeed(channel->playedPosition(rate) * channel->blockAlign());
 }
 
-bool BASS_ChannelSetPosition(quint32 handle, qint64 position, quint32 mode)
+bool AudioEngine::channelSetPosition(quint32 handle, qint64 position, quint32 mode)
 {
-    Engine& e = engine();
-    std::shared_ptr<AudioChannel> channel = findChannel(handle);
+    Engine& e = (*m_state);
+    std::shared_ptr<AudioChannel> channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     if (mode != BASS_POS_BYTE)
@@ -476,9 +478,9 @@ bool BASS_ChannelSetPosition(quint32 handle, qint64 position, quint32 mode)
     return succeed(true);
 }
 
-qint64 BASS_ChannelSeconds2Bytes(quint32 handle, double seconds)
+qint64 AudioEngine::channelSeconds2Bytes(quint32 handle, double seconds)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (!(seconds > 0)) // also NaN
@@ -489,17 +491,17 @@ qint64 BASS_ChannelSeconds2Bytes(quint32 handle, double seconds)
     return succeed(static_cast<qint64>(frames) * channel->blockAlign());
 }
 
-double BASS_ChannelBytes2Seconds(quint32 handle, qint64 bytes)
+double AudioEngine::channelBytes2Seconds(quint32 handle, qint64 bytes)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, -1.0);
     return succeed(static_cast<double>(bytes) / static_cast<double>(channel->blockAlign()) / channel->sampleRate());
 }
 
-quint32 BASS_ChannelGetLevel(quint32 handle)
+quint32 AudioEngine::channelGetLevel(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, kFailed32);
     if (!channel->decodeOnly()) {
@@ -532,9 +534,9 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
     return succeed(static_cast<quint32>(left) | (static_cast<quint32>(right) << 16));
 }
 
-qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
+qint32 AudioEngine::channelGetData(quint32 handle, void* buffer, quint32 length)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint32>(BASS_ERROR_HANDLE, -1);
     if (!channel->decodeOnly())
@@ -554,9 +556,9 @@ qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
     return succeed(static_cast<qint32>(got * channel->blockAlign()));
 }
 
-bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
+bool AudioEngine::channelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     if (!info)
@@ -567,12 +569,12 @@ bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
     return succeed(true);
 }
 
-quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
+quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
                           void* /*user*/)
 {
     if (proc)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
-    const auto channel = findChannel(channelHandle);
+    const auto channel = findChannel(*m_state, channelHandle);
     if (!channel)
         return failWith<quint32>(BASS_ERROR_HANDLE, 0);
     const int rate = channel->sampleRate();
@@ -592,7 +594,7 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
     encoder->channels = channels;
     encoder->bytesPerSample = sampleBytes;
     encoder->autoFree = (flags & BASS_ENCODE_AUTOFREE) != 0;
-    Engine& e = engine();
+    Engine& e = (*m_state);
     {
         const std::lock_guard lock(e.mutex);
         if (e.channels.count(channelHandle)) {
@@ -608,9 +610,9 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
     return failWith<quint32>(BASS_ERROR_HANDLE, 0);
 }
 
-bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
+bool AudioEngine::encodeSetChannel(quint32 encoderHandle, quint32 channelHandle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const auto encoderFound = e.encoders.find(encoderHandle);
     const auto channelFound = e.channels.find(channelHandle);
@@ -634,13 +636,13 @@ bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
     return succeed(true);
 }
 
-bool BASS_Encode_SetPaused(quint32 handle, bool paused)
+bool AudioEngine::encodeSetPaused(quint32 handle, bool paused)
 {
-    if (const auto encoder = findEncoder(handle)) {
+    if (const auto encoder = findEncoder(*m_state, handle)) {
         encoder->paused.store(paused);
         return succeed(true);
     }
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     const std::lock_guard lock(channel->mutex());
@@ -649,17 +651,17 @@ bool BASS_Encode_SetPaused(quint32 handle, bool paused)
     return succeed(true);
 }
 
-bool BASS_Encode_Write(quint32 handle, const void* buffer, quint32 length)
+bool AudioEngine::encodeWrite(quint32 handle, const void* buffer, quint32 length)
 {
     if (!buffer && length > 0)
         return fail(BASS_ERROR_ILLPARAM);
     const auto* bytes = static_cast<const char*>(buffer);
-    if (const auto encoder = findEncoder(handle)) {
+    if (const auto encoder = findEncoder(*m_state, handle)) {
         if (!encoder->write(bytes, length))
             return fail(BASS_ERROR_ENDED);
         return succeed(true);
     }
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     const std::lock_guard lock(channel->mutex());
@@ -669,9 +671,9 @@ bool BASS_Encode_Write(quint32 handle, const void* buffer, quint32 length)
     return written ? succeed(true) : fail(BASS_ERROR_ENDED);
 }
 
-bool BASS_Encode_Stop(quint32 handle)
+bool AudioEngine::encodeStop(quint32 handle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     {
         const std::lock_guard lock(e.mutex);
@@ -708,16 +710,16 @@ bool BASS_Encode_Stop(quint32 handle)
     return succeed(true);
 }
 
-quint32 BASS_Encode_IsActive(quint32 handle)
+quint32 AudioEngine::encodeIsActive(quint32 handle)
 {
     auto stateOf = [](ChannelEncoder& encoder) {
         if (!encoder.running())
             return BASS_ACTIVE_STOPPED;
         return encoder.paused.load() ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
     };
-    if (const auto encoder = findEncoder(handle))
+    if (const auto encoder = findEncoder(*m_state, handle))
         return succeed(stateOf(*encoder));
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
     const std::lock_guard lock(channel->mutex());
@@ -732,7 +734,7 @@ quint32 BASS_Encode_IsActive(quint32 handle)
     return succeed(state);
 }
 
-quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, quint32 bitrate, const QString& file)
+quint32 AudioEngine::wmaEncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, quint32 bitrate, const QString& file)
 {
     WmaFileEncoder::OpenError error = WmaFileEncoder::OpenError::None;
     auto encoder = WmaFileEncoder::open(file, static_cast<int>(freq), static_cast<int>(chans),
@@ -743,25 +745,25 @@ quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, 
                                  0);
     auto entry = std::make_shared<WmaEntry>();
     entry->encoder = std::move(encoder);
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const quint32 handle = e.nextHandle++;
     e.wmaEncoders[handle] = entry;
     return succeed(handle);
 }
 
-bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
+bool AudioEngine::wmaEncodeWrite(quint32 handle, const void* buffer, quint32 length)
 {
-    return BASS_WMA_EncodeWriteFormat(handle, buffer, length, 0, 0);
+    return wmaEncodeWriteFormat(handle, buffer, length, 0, 0);
 }
 
-bool BASS_WMA_EncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans)
+bool AudioEngine::wmaEncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans)
 {
     std::shared_ptr<WmaEntry> entry;
     {
-        const std::lock_guard lock(engine().mutex);
-        const auto found = engine().wmaEncoders.find(handle);
-        if (found != engine().wmaEncoders.end())
+        const std::lock_guard lock((*m_state).mutex);
+        const auto found = (*m_state).wmaEncoders.find(handle);
+        if (found != (*m_state).wmaEncoders.end())
             entry = found->second;
     }
     if (!entry)
@@ -785,16 +787,16 @@ bool BASS_WMA_EncodeWriteFormat(quint32 handle, const void* buffer, quint32 leng
     return succeed(true);
 }
 
-bool BASS_WMA_EncodeClose(quint32 handle)
+bool AudioEngine::wmaEncodeClose(quint32 handle)
 {
     std::shared_ptr<WmaEntry> entry;
     {
-        const std::lock_guard lock(engine().mutex);
-        const auto found = engine().wmaEncoders.find(handle);
-        if (found == engine().wmaEncoders.end())
+        const std::lock_guard lock((*m_state).mutex);
+        const auto found = (*m_state).wmaEncoders.find(handle);
+        if (found == (*m_state).wmaEncoders.end())
             return fail(BASS_ERROR_HANDLE);
         entry = found->second;
-        engine().wmaEncoders.erase(found);
+        (*m_state).wmaEncoders.erase(found);
     }
     const std::lock_guard lock(entry->mutex);
     const bool closed = entry->encoder && entry->encoder->close();
@@ -802,7 +804,7 @@ bool BASS_WMA_EncodeClose(quint32 handle)
     return closed ? succeed(true) : fail(BASS_ERROR_ENCODER_FAILED);
 }
 
-const quint32* BASS_WMA_EncodeGetRates(quint32 freq, quint32 chans, quint32 flags)
+const quint32* AudioEngine::wmaEncodeGetRates(quint32 freq, quint32 chans, quint32 flags)
 {
     thread_local std::vector<quint32> rates;
     if (flags & BASS_WMA_ENCODE_RATES_VBR)
@@ -834,18 +836,18 @@ std::shared_ptr<CdDisc> openCd(quint32 drive)
 
 } // namespace
 
-quint32 BASS_CD_SetInterface(quint32 iface)
+quint32 AudioEngine::cdSetInterface(quint32 iface)
 {
     if (iface != 0)
         return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
     return succeed<quint32>(0);
 }
 
-quint32 BASS_CD_StreamCreate(quint32 drive, quint32 track, quint32 flags)
+quint32 AudioEngine::cdStreamCreate(quint32 drive, quint32 track, quint32 flags)
 {
     {
-        const std::lock_guard lock(engine().mutex);
-        for (const auto& [handle, stream] : engine().cdStreams) {
+        const std::lock_guard lock((*m_state).mutex);
+        for (const auto& [handle, stream] : (*m_state).cdStreams) {
             if (stream.drive == drive)
                 return failWith<quint32>(BASS_ERROR_ALREADY, 0);
         }
@@ -859,10 +861,10 @@ quint32 BASS_CD_StreamCreate(quint32 drive, quint32 track, quint32 flags)
     if (!source)
         return failWith<quint32>(BASS_ERROR_NOTAUDIO, 0);
     const CdStream cd{drive, track};
-    return registerChannel(std::move(source), flags, &cd);
+    return registerChannel(*m_state, std::move(source), flags, &cd);
 }
 
-bool BASS_CD_GetInfo(quint32 drive, BASS_CD_INFO* info)
+bool AudioEngine::cdGetInfo(quint32 drive, BASS_CD_INFO* info)
 {
     if (!info)
         return fail(BASS_ERROR_ILLPARAM);
@@ -879,7 +881,7 @@ bool BASS_CD_GetInfo(quint32 drive, BASS_CD_INFO* info)
     return succeed(true);
 }
 
-qint32 BASS_CD_GetTracks(quint32 drive)
+qint32 AudioEngine::cdGetTracks(quint32 drive)
 {
     const auto disc = openCd(drive);
     if (!disc)
@@ -887,7 +889,7 @@ qint32 BASS_CD_GetTracks(quint32 drive)
     return succeed(disc->trackCount());
 }
 
-qint64 BASS_CD_GetTrackLength(quint32 drive, quint32 track)
+qint64 AudioEngine::cdGetTrackLength(quint32 drive, quint32 track)
 {
     const auto disc = openCd(drive);
     if (!disc)
@@ -898,16 +900,16 @@ qint64 BASS_CD_GetTrackLength(quint32 drive, quint32 track)
     return succeed(sectors * CdDisc::kSectorBytes);
 }
 
-qint32 BASS_CD_StreamGetTrack(quint32 handle)
+qint32 AudioEngine::cdStreamGetTrack(quint32 handle)
 {
-    const std::lock_guard lock(engine().mutex);
-    const auto found = engine().cdStreams.find(handle);
-    if (found == engine().cdStreams.end())
-        return failWith<qint32>(engine().channels.count(handle) ? BASS_ERROR_NOTAVAIL : BASS_ERROR_HANDLE, -1);
+    const std::lock_guard lock((*m_state).mutex);
+    const auto found = (*m_state).cdStreams.find(handle);
+    if (found == (*m_state).cdStreams.end())
+        return failWith<qint32>((*m_state).channels.count(handle) ? BASS_ERROR_NOTAVAIL : BASS_ERROR_HANDLE, -1);
     return succeed(static_cast<qint32>(found->second.track | (found->second.drive << 16)));
 }
 
-bool BASS_CD_Release(quint32 drive)
+bool AudioEngine::cdRelease(quint32 drive)
 {
     if (drive >= static_cast<quint32>(cdDriveDevices().size()))
         return fail(BASS_ERROR_DEVICE);

@@ -3,13 +3,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // The audio engine: decoding streams read block by block, playing streams, levels, encoders fed
 // from a stream (a WAV file, or a program reading WAV data on its standard input), WMA files and
 // audio CDs. Every call may come from any thread; the error of the last call on a thread is read
 // with BASS_ErrorGetCode. Handles are never reused, so a call on a freed handle fails quietly.
 //
-// Positions and lengths count bytes of 16-bit interleaved PCM at the file's own rate and channel
-// count; they are exact: position 0 is the first sample a decode from the start gives, a seek
+// Positions and lengths count bytes of interleaved PCM at the file's own rate and channel count,
+// 16-bit unless a deeper source is asked to keep its depth; they are exact: position 0 is the first sample a decode from the start gives, a seek
 // lands on the very sample asked for, and the length is what a decode from the start gives.
 
 constexpr quint32 BASS_UNICODE = 0x80000000u;    // accepted and ignored: names are QStrings
@@ -68,6 +70,63 @@ struct BASS_CD_INFO {
     QString product;
     QString rev;
     int letter = -1; // the drive's number; there are no drive letters here
+};
+
+struct AudioEngineState;
+
+// The engine behind the calls below: each call is the method of the same name on instance(), the
+// one engine of the process. Every method may come from any thread; the error of the last call on
+// a thread is read with errorGetCode.
+class AudioEngine {
+public:
+    static AudioEngine& instance();
+    AudioEngine();
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    bool init(int device, quint32 freq, quint32 flags, void* window, const void* classId);
+    bool free();
+    int errorGetCode();
+    QString errorGetDetail();
+    quint32 pluginLoad(const QString& file, quint32 flags);
+    quint32 getConfig(quint32 option);
+    bool setConfig(quint32 option, quint32 value);
+    quint32 streamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags);
+    bool streamFree(quint32 handle);
+    bool channelPlay(quint32 handle, bool restart);
+    bool channelPause(quint32 handle);
+    bool channelStop(quint32 handle);
+    quint32 channelIsActive(quint32 handle);
+    qint64 channelGetLength(quint32 handle, quint32 mode);
+    qint64 channelGetPosition(quint32 handle, quint32 mode);
+    bool channelSetPosition(quint32 handle, qint64 position, quint32 mode);
+    qint64 channelSeconds2Bytes(quint32 handle, double seconds);
+    double channelBytes2Seconds(quint32 handle, qint64 bytes);
+    quint32 channelGetLevel(quint32 handle);
+    qint32 channelGetData(quint32 handle, void* buffer, quint32 length);
+    bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
+    quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user);
+    bool encodeSetChannel(quint32 encoder, quint32 channel);
+    bool encodeSetPaused(quint32 handle, bool paused);
+    bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
+    bool encodeStop(quint32 handle);
+    quint32 encodeIsActive(quint32 handle);
+    quint32 wmaEncodeOpenFile(quint32 freq, quint32 chans, quint32 flags, quint32 bitrate, const QString& file);
+    bool wmaEncodeWrite(quint32 handle, const void* buffer, quint32 length);
+    bool wmaEncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans);
+    bool wmaEncodeClose(quint32 handle);
+    const quint32* wmaEncodeGetRates(quint32 freq, quint32 chans, quint32 flags);
+    quint32 cdSetInterface(quint32 iface);
+    quint32 cdStreamCreate(quint32 drive, quint32 track, quint32 flags);
+    bool cdGetInfo(quint32 drive, BASS_CD_INFO* info);
+    qint32 cdGetTracks(quint32 drive);
+    qint64 cdGetTrackLength(quint32 drive, quint32 track);
+    qint32 cdStreamGetTrack(quint32 handle);
+    bool cdRelease(quint32 drive);
+
+private:
+    std::unique_ptr<AudioEngineState> m_state;
 };
 
 // device -1: the default sound device, 0: no sound. Without a sound device the engine plays into a

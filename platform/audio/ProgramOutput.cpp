@@ -108,10 +108,9 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
     fcntl(output->m_errors, F_SETFL, fcntl(output->m_errors, F_GETFL) | O_NONBLOCK);
     // The length is not known yet: the header says so, and the program reads to the end of its input.
     const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize, bytesPerSample);
-    if (!output->write(header.constData(), header.size())) {
-        output->finish(1000);
-        return nullptr;
-    }
+    // A program that has already closed its input loses this and everything after it; the
+    // encoder then shows as stopped and its stop as failed, like one that stops later.
+    output->write(header.constData(), header.size());
     return output;
 }
 
