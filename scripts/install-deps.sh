@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libxml2-utils python3 python3-mutagen sox id3v2
   # encoders, taggers and outside readers the program and the tests call
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
+  # benchmark only: the split benchmark's comparison tool
+  shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
   # the fuzz build (./test.sh --fuzz)
