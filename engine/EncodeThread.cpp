@@ -19,9 +19,9 @@
 
 namespace {
 
-// The Part's block: a read never goes past the end of the track it belongs to, so it only sets
-// how often pause and stop are looked at.
-constexpr qint64 kBlockBytes = 20000;
+// A read never goes past the end of the track it belongs to, so the block size only sets how
+// often pause and stop are looked at, and how many calls the audio takes on its way.
+constexpr qint64 kBlockBytes = 256 * 1024;
 // Join runs write this much silence between two sources, per block asked for.
 constexpr qint64 kSilenceBytes = 176000;
 

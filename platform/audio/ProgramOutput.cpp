@@ -20,6 +20,7 @@ namespace {
 // A program that takes no audio for this long while still running is taken to be hung.
 constexpr int kWriteStallMs = 60000;
 constexpr int kPollStepMs = 200;
+constexpr int kPipeBytes = 1024 * 1024;
 
 void ignoreBrokenPipes()
 {
@@ -105,6 +106,8 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
     output->m_input = pipeEnds[1];
     output->m_errors = errorEnds[0];
     fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
+    // A larger pipe lets the decoder run ahead of the encoder instead of taking turns with it.
+    fcntl(output->m_input, F_SETPIPE_SZ, kPipeBytes);
     fcntl(output->m_errors, F_SETFL, fcntl(output->m_errors, F_GETFL) | O_NONBLOCK);
     // The length is not known yet: the header says so, and the program reads to the end of its input.
     const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize, bytesPerSample);

@@ -135,6 +135,22 @@ TEST(SplitThreads, TerminateEndsTheRunAndLateRequestsAreHarmless)
     running.reset(); // the wait thread goes with the worker it shares
 }
 
+// The run decodes its own copy: the source deleted while it runs changes nothing.
+TEST(SplitThreads, ASourceDeletedDuringTheRunHasNoEffect)
+{
+    vlktest::TempDir folder;
+    const QString source = folder.file(QStringLiteral("source.flac"));
+    ASSERT_TRUE(QFile::copy(audiotest::sourceFile(QStringLiteral("flac")), source));
+    const auto running = startSplit(source, twelveTracks(), paramsFor(emToWAVE), folder.file(QStringLiteral("out")));
+    TEncodeWaitThread& run = *running->run;
+    ASSERT_TRUE(waitUntil([&run] { return run.ActiveSplitFile() >= 1 || run.Finished(); }, 30000));
+    ASSERT_TRUE(QFile::remove(source));
+    run.WaitFor();
+    EXPECT_EQ(run.CompletedTracks().size(), 12u);
+    EXPECT_TRUE(run.ErrorList().isEmpty());
+    EXPECT_TRUE(decodeRaw(running->tracks[11]) == audiotest::indexedPcm(110 * 44100, 10 * 44100));
+}
+
 TEST(SplitThreads, RequestsBeforeAnyAudioAndWithoutAListener)
 {
     TToolFileList files;
