@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -120,7 +121,11 @@ qint64 TEncodeThread::FrameAt(double ASeconds, int ARate)
         return 0;
     // The small allowance keeps a decimal half (0.005 s at 44.1 kHz is 220.5) from rounding down
     // through its binary form.
-    return static_cast<qint64>(std::floor(ASeconds * ARate + 0.5 + 1e-6));
+    const double frame = std::floor(ASeconds * ARate + 0.5 + 1e-6);
+    // An endless or absurd time is past any source's end.
+    if (!(frame < 9.0e18))
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(frame);
 }
 
 QString TEncodeThread::DefaultEncoderLocation(const QString& ATool)

@@ -17,6 +17,13 @@ void putLe16(QByteArray& bytes, int offset, quint16 value)
     qToLittleEndian<quint16>(value, bytes.data() + offset);
 }
 
+// The usual speakers for a channel count; readers refuse a deep file that names none.
+quint32 speakerMask(int channels)
+{
+    static const quint32 kMasks[] = {0x4, 0x3, 0x7, 0x107, 0x37, 0x3F, 0x13F, 0x63F};
+    return channels >= 1 && channels <= 8 ? kMasks[channels - 1] : 0;
+}
+
 } // namespace
 
 QByteArray makeWavHeader(int sampleRate, int channels, quint32 dataBytes, int bytesPerSample)
@@ -42,7 +49,7 @@ QByteArray makeWavHeader(int sampleRate, int channels, quint32 dataBytes, int by
     if (extensible) {
         putLe16(header, 36, 22);
         putLe16(header, 38, static_cast<quint16>(bytesPerSample * 8)); // valid bits
-        putLe32(header, 40, 0);                                         // no speaker mask
+        putLe32(header, 40, speakerMask(channels));
         // The PCM sub-format GUID.
         static const unsigned char kPcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(EncoderRecords, ArgumentsAndBitratesByStep)
@@ -193,6 +196,8 @@ TEST(SampleExactCuts, TimesFallOnTheNearestFrameAHalfGoingUp)
     const Case cases[] = {
         {60.0, 44100, 2646000}, {12.3456, 44100, 544441}, {0.125, 44100, 5513}, {0.005, 44100, 221},
         {0.0, 44100, 0},        {-1.0, 44100, 0},         {1.0 / 3, 48000, 16000}, {120.0, 96000, 11520000},
+        {std::nan(""), 44100, 0}, {HUGE_VAL, 44100, std::numeric_limits<qint64>::max()},
+        {1e300, 44100, std::numeric_limits<qint64>::max()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TEncodeThread::FrameAt(c.seconds, c.rate), c.frame) << c.seconds << " s at " << c.rate;

@@ -34,7 +34,7 @@ TEST(SplitCuts, EveryTrackIsExactlyItsSliceOfTheSource)
         {"gap", {{0, 60}, {90, 120}}, {}},
         {"overlap", {{0, 70}, {60, 120}}, {}},
         {"one item from 30 s", {{30, 40}}, {}},
-        {"end past the end", {{110, 130}}, {}},
+        {"end past the end", {{110, 130}, {115, HUGE_VAL}}, {}},
         {"start past the end and zero length", {{125, 130}, {50, 50}, {40, 39}, {5, 6}}, {0, 1, 2}},
         {"odd starts", {{12.3456, 13}, {0.125, 1}, {0.005, 0.5}}, {}},
     };
@@ -209,7 +209,8 @@ TEST(SplitCuts, WmaFromA48kMonoSourceKeepsThePitch)
 // A 24-bit source keeps its 24 bits in lossless tracks, which join to the source's samples.
 TEST(SplitCuts, Deep96kSourceKeepsItsDepthInLosslessTracks)
 {
-    VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("flac"));
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("flac"),
+                         QStringLiteral("wavpack"), QStringLiteral("lame"));
     vlktest::TempDir folder;
     const QString source = folder.file(QStringLiteral("deep96k.flac"));
     const auto made = vlktest::runTool(
@@ -220,7 +221,7 @@ TEST(SplitCuts, Deep96kSourceKeepsItsDepthInLosslessTracks)
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     ASSERT_EQ(probe(source, QStringLiteral("bits_per_raw_sample")), QStringLiteral("24"));
     const QByteArray whole = decodeRaw(source, QStringLiteral("s24le"));
-    for (const TEncoderMode mode : {emToFLAC, emToWAVE}) {
+    for (const TEncoderMode mode : {emToFLAC, emToWAVE, emToWAVPack}) {
         SCOPED_TRACE(TEncodingHelpers::GetFileExtByType(mode).toStdString());
         const SplitResult result = runSplit(source, {{0, 2.5}, {2.5, 5}}, paramsFor(mode),
                                             folder.file(TEncodingHelpers::GetFileExtByType(mode).mid(1)));
@@ -229,6 +230,8 @@ TEST(SplitCuts, Deep96kSourceKeepsItsDepthInLosslessTracks)
         for (const QString& track : result.tracks) {
             if (mode == emToFLAC)
                 EXPECT_EQ(probe(track, QStringLiteral("sample_fmt,bits_per_raw_sample")), QStringLiteral("s32\n24"));
+            else if (mode == emToWAVPack)
+                EXPECT_EQ(probe(track, QStringLiteral("bits_per_raw_sample")), QStringLiteral("24"));
             else
                 EXPECT_EQ(probe(track, QStringLiteral("codec_name")), QStringLiteral("pcm_s24le"));
             joined += decodeRaw(track, QStringLiteral("s24le"));
