@@ -71,6 +71,33 @@ QString withDetail(const QString& AError, const QString& ADetail)
     return ADetail.isEmpty() ? AError : AError + QStringLiteral(": ") + ADetail;
 }
 
+// What the audio engine's code says when a source cannot be opened.
+QString streamErrorText(int ACode)
+{
+    switch (ACode) {
+    case BASS_ERROR_MEM:
+        return QStringLiteral("There is insufficient memory.");
+    case BASS_ERROR_FILEOPEN:
+        return QStringLiteral("The file could not be opened.");
+    case BASS_ERROR_FORMAT:
+        return QStringLiteral("The sample format is not supported by the device/drivers.");
+    case BASS_ERROR_INIT:
+        return QStringLiteral("BASS_Init has not been successfully called.");
+    case BASS_ERROR_ILLPARAM:
+        return QStringLiteral("The length must be specified when streaming from memory.");
+    case BASS_ERROR_NOTAVAIL:
+        return QStringLiteral("Only decoding streams (BASS_STREAM_DECODE) are allowed when using the \"no sound\" device.");
+    case BASS_ERROR_FILEFORM:
+        return QStringLiteral("The file's format is not recognised/supported.");
+    case BASS_ERROR_CODEC:
+        return QStringLiteral("The file uses a codec that's not available/supported.");
+    case BASS_ERROR_UNKNOWN:
+        return QStringLiteral("Some other mystery problem!");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 // One opened source: the decoding stream and the run's copy of the file, both released with it.
@@ -334,7 +361,7 @@ bool TEncodeThread::OpenSource(const QString& AOriginal, int ACDTrack, SourceStr
         ASource.Channel = BASS_StreamCreateFile(false, ASource.Copy, 0, 0, flags);
     }
     if (!ASource.Channel) {
-        AddError(AOriginal, QStringLiteral("Unable to create source stream (error %1)").arg(BASS_ErrorGetCode()));
+        AddError(AOriginal, withDetail(QStringLiteral("Unable to create source stream"), streamErrorText(BASS_ErrorGetCode())));
         return false;
     }
     BASS_CHANNELINFO info;
@@ -365,7 +392,7 @@ quint32 TEncodeThread::StartEncoder(SourceStream& ASource, const QString& ADesti
     if (mode == emToWMA) {
         const TWMAEncodeParams& wma = FEncodeParams.WMAEncodeParams;
         if (!wma.IsCBR) {
-            AError = QStringLiteral("Could not start encoder: WMA has no variable bitrate here");
+            AError = QStringLiteral("Could not start encoder: WMA at a variable bitrate is not available");
             return 0;
         }
         const quint32 encoder = BASS_WMA_EncodeOpenFile(static_cast<quint32>(wma.Frequency),

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-// What a run reports while it works; copied as one piece so that a reader on any thread sees
+// What a run reports while it works; copied whole, so that a reader on any thread sees
 // the fields of one moment.
 struct TEncodeProgress {
     TEncoderOperation EncoderOperation = eoUndefined;

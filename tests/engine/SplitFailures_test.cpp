@@ -72,6 +72,12 @@ TEST(SplitFailures, BadSources)
     EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("gone.flac: Could not copy the source ") + gone + QStringLiteral(": ")))
         << result.errors[0].toStdString();
 
+    // Not audio.
+    const QString text = folder.file(QStringLiteral("notes.flac"));
+    ASSERT_TRUE(vlktest::writeFileBytes(text, QByteArray("these are not the samples you are looking for\n").repeated(100)));
+    result = runSplit(text, {{0, 1}}, paramsFor(emToWAVE), folder.file(QStringLiteral("n")));
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("notes.flac: Unable to create source stream: The file's format is not recognised/supported.")});
+
     // No audio at all.
     const QString empty = folder.file(QStringLiteral("empty.wav"));
     ASSERT_TRUE(vlktest::writeFileBytes(empty, makeWavHeader(44100, 2, 0)));
