@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -206,8 +207,34 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
     return true;
 }
 
+// True once nothing reads the program's input any more: what is still in the pipe then is lost.
+bool ProgramOutput::inputClosedByProgram() const
+{
+    if (m_input < 0)
+        return false;
+    pollfd state{m_input, 0, 0};
+    return poll(&state, 1, 0) > 0 && (state.revents & POLLERR);
+}
+
 bool ProgramOutput::finish(int exitWaitMs)
 {
+    // The pipe may hold audio the program has not read yet. It is given time to read it, so that
+    // a program that closes its input or exits instead shows as having lost audio.
+    QElapsedTimer draining;
+    draining.start();
+    while (m_input >= 0) {
+        int unread = 0;
+        if (ioctl(m_input, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+        if (inputClosedByProgram() || reap(false, 0)) {
+            m_lostAudio = true;
+            break;
+        }
+        if (draining.elapsed() > exitWaitMs)
+            break;
+        drainErrors();
+        usleep(2000);
+    }
     if (m_input >= 0) {
         close(m_input);
         m_input = -1;
@@ -221,6 +248,10 @@ bool ProgramOutput::finish(int exitWaitMs)
 
 bool ProgramOutput::isRunning()
 {
+    if (inputClosedByProgram()) {
+        m_lostAudio = true; // a large pipe may have taken audio the program will never read
+        return false;
+    }
     return m_input >= 0 && !reap(false, 0);
 }
 

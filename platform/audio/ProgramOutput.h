@@ -37,6 +37,7 @@ private:
     bool reap(bool wait, int waitMs);
     void kill();
     void drainErrors();
+    bool inputClosedByProgram() const;
 
     pid_t m_pid = -1;
     int m_input = -1;

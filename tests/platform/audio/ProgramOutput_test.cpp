@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,13 @@ TEST_F(ProgramEncoder, ProgramThatStopsReadingShowsAsStoppedAndFails)
     // Exits at once with success; the audio after it finds a broken pipe, not a dead process.
     ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
     QByteArray block(kBlockBytes, '\0');
-    for (int i = 0; i < 40 && BASS_Encode_IsActive(channel) != BASS_ACTIVE_STOPPED; ++i)
+    // The pipe may take a good deal of audio before the program gets round to closing its input.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000 && BASS_Encode_IsActive(channel) != BASS_ACTIVE_STOPPED) {
         BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+        QThread::msleep(5);
+    }
     EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_STOPPED);
     EXPECT_FALSE(BASS_Encode_Stop(channel)) << "audio was lost, yet the stop reported success";
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER_FAILED);
