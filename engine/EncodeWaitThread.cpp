@@ -8,6 +8,8 @@ TEncodeWaitThread::TEncodeWaitThread(const TEncodeParams& AParams, TEncodeRunLis
 
 TEncodeWaitThread::~TEncodeWaitThread()
 {
+    // A run still going when its owner goes is stopped, not waited for: it may be paused.
+    TerminateThread();
     WaitFor();
 }
 

@@ -27,7 +27,8 @@ public:
 class TEncodeWaitThread {
 public:
     TEncodeWaitThread(const TEncodeParams& AParams, TEncodeRunListener* AListener);
-    // Waits for the run to end.
+    // Stops a run still going and waits for it to end. A listener that relays into the calling
+    // thread must not be waiting there for that thread meanwhile.
     ~TEncodeWaitThread();
     TEncodeWaitThread(const TEncodeWaitThread&) = delete;
     TEncodeWaitThread& operator=(const TEncodeWaitThread&) = delete;

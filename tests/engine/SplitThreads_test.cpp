@@ -151,6 +151,21 @@ TEST(SplitThreads, ASourceDeletedDuringTheRunHasNoEffect)
     EXPECT_TRUE(decodeRaw(running->tracks[11]) == audiotest::indexedPcm(110 * 44100, 10 * 44100));
 }
 
+// Letting go of a paused run stops it instead of waiting for an unpause that never comes.
+TEST(SplitThreads, APausedRunGoesWithItsOwner)
+{
+    vlktest::TempDir folder;
+    auto running = startSplit(audiotest::sourceFile(QStringLiteral("flac")), twelveTracks(), paramsFor(emToWAVE),
+                              folder.path());
+    ASSERT_TRUE(waitUntil([&running] { return running->run->ActiveSplitFile() >= 1 || running->run->Finished(); }, 30000));
+    running->run->PauseThread();
+    QElapsedTimer timer;
+    timer.start();
+    running->run.reset();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(running->listener.doneCalls.load(), 1);
+}
+
 TEST(SplitThreads, RequestsBeforeAnyAudioAndWithoutAListener)
 {
     TToolFileList files;
