@@ -28,8 +28,17 @@ using bench::run;
 
 constexpr int kTracks = 12;
 
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct SplitOutcome {
     double seconds = 0;
+    double ownCpu = 0;     // this process: decoding, cutting, feeding
+    double encoderCpu = 0; // the encoder programs
     int completed = 0;
     QStringList tracks;
 };
@@ -61,10 +70,14 @@ SplitOutcome ourSplit(const QString& source, double totalSeconds, TEncoderMode m
     params.SplitLocalFolder = folder;
     QElapsedTimer timer;
     timer.start();
+    const double ownBefore = cpuSeconds(RUSAGE_SELF);
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
     TEncodeWaitThread thread(params, nullptr);
     thread.Start();
     thread.WaitFor();
     outcome.seconds = timer.elapsed() / 1000.0;
+    outcome.ownCpu = cpuSeconds(RUSAGE_SELF) - ownBefore;
+    outcome.encoderCpu = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
     outcome.completed = static_cast<int>(thread.CompletedTracks().size());
     for (const QString& line : thread.ErrorList())
         std::printf("  error: %s\n", qPrintable(line));
@@ -155,14 +168,19 @@ int main(int argc, char** argv)
     const bool exact = split.completed == kTracks && sampleExact(split.tracks, framesPerTrack);
     std::printf("FLAC -> 12 FLAC tracks: ours %.2f s, shnsplit %.2f s, ratio %.2f, %d tracks, sample-exact: %s\n",
                 split.seconds, shn, split.seconds / shn, split.completed, exact ? "yes" : "NO");
+    std::printf("  CPU: ours %.2f s in this process + %.2f s in the encoders\n", split.ownCpu, split.encoderCpu);
 
     // 2. WAV into 12 MP3 tracks with -V 2.
     QTemporaryDir mp3s;
     const SplitOutcome mp3 = ourSplit(wav, 3600, emToMP3, QStringLiteral("-V 2"), mp3s.path());
+    const double lameCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     const double lame = timed(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav,
                                                        QDir(mp3s.path()).filePath(QStringLiteral("whole.mp3"))});
+    const double lameCpu = cpuSeconds(RUSAGE_CHILDREN) - lameCpuBefore;
     std::printf("WAV -> 12 MP3 tracks (-V 2): ours %.2f s, lame on the whole %.2f s, ratio %.2f, %d tracks\n", mp3.seconds,
                 lame, mp3.seconds / lame, mp3.completed);
+    std::printf("  CPU: ours %.2f s in this process + %.2f s in the encoders, lame alone %.2f s\n", mp3.ownCpu,
+                mp3.encoderCpu, lameCpu);
 
     // 3. Peak memory, each split alone in a process.
     for (const auto& [source, seconds] : {std::pair{shortFlac, 600.0}, std::pair{flac, 3600.0}}) {

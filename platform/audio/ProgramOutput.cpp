@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kWriteStallMs = 60000;
 constexpr int kPollStepMs = 200;
 constexpr int kPipeBytes = 1024 * 1024;
+constexpr int kBatchWaitMs = 50;
 
 void ignoreBrokenPipes()
 {
@@ -109,6 +111,7 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
     fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
     // A larger pipe lets the decoder run ahead of the encoder instead of taking turns with it.
     fcntl(output->m_input, F_SETPIPE_SZ, kPipeBytes);
+    output->m_pipeBytes = std::max(4096, fcntl(output->m_input, F_GETPIPE_SZ));
     fcntl(output->m_errors, F_SETFL, fcntl(output->m_errors, F_GETFL) | O_NONBLOCK);
     // The length is not known yet: the header says so, and the program reads to the end of its input.
     const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize, bytesPerSample);
@@ -191,6 +194,11 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
                 kill();
                 break;
             }
+            // Let the program take a good part of what is queued before writing more: waking for
+            // every page it reads costs more than the audio itself.
+            int queued = 0;
+            for (int i = 0; i < kBatchWaitMs && ioctl(m_input, FIONREAD, &queued) == 0 && queued > m_pipeBytes / 2; ++i)
+                usleep(1000);
             continue;
         }
         break; // EPIPE: the program has closed its input or exited

@@ -42,6 +42,7 @@ private:
     pid_t m_pid = -1;
     int m_input = -1;
     int m_errors = -1;
+    int m_pipeBytes = 65536;
     QByteArray m_errorTail;
     bool m_exited = false;
     bool m_succeeded = false;
