@@ -618,8 +618,11 @@ void AudioDecoder::takeFrame(AVFrame* frame)
     if (m_mode == Mode::PacketTable)
         last = std::clamp<qint64>(m_length - placed, first, count); // the encoder's end padding
     if (last > first) {
-        m_pending.insert(m_pending.end(), m_convertBuffer.begin() + first * m_frameBytes,
-                         m_convertBuffer.begin() + last * m_frameBytes);
+        if (m_pending.empty() && first == 0 && last == count)
+            std::swap(m_pending, m_convertBuffer); // the whole frame, without a copy
+        else
+            m_pending.insert(m_pending.end(), m_convertBuffer.begin() + first * m_frameBytes,
+                             m_convertBuffer.begin() + last * m_frameBytes);
         m_seeking = false;
     }
 }
