@@ -260,6 +260,17 @@ bool TEncodeThread::WaitWhilePaused()
     return !FTerminated.load();
 }
 
+void TEncodeThread::SetEncoderOperation(TEncoderOperation AOperation, bool AIsTrackGain)
+{
+    {
+        const std::lock_guard lock(FProgressMutex);
+        FProgress.EncoderOperation = AOperation;
+        FProgress.IsTrackGain = AIsTrackGain;
+    }
+    if (FThreadMethod)
+        FThreadMethod();
+}
+
 TEncodeProgress TEncodeThread::Progress() const
 {
     const std::lock_guard lock(FProgressMutex);
@@ -523,11 +534,7 @@ void TEncodeThread::RunSplit()
     AddToLog(QStringLiteral("OrgSourceName: ") + source);
     if (!WaitWhilePaused())
         return;
-    {
-        const std::lock_guard lock(FProgressMutex);
-        FProgress.EncoderOperation = eoTranscoding;
-        FProgress.CurrentFile = 0;
-    }
+    SetEncoderOperation(eoTranscoding);
     SourceStream stream;
     if (!OpenSource(source, 0, stream))
         return;
@@ -651,9 +658,9 @@ void TEncodeThread::RunFiles()
         FOrgSourceName = source;
         {
             const std::lock_guard lock(FProgressMutex);
-            FProgress.EncoderOperation = eoTranscoding;
             FProgress.CurrentFile = i;
         }
+        SetEncoderOperation(eoTranscoding);
         QString destination;
         if (FEncodeParams.EncodeToTempFolder) {
             const QString name = FEncodeParams.UseGUIDNames

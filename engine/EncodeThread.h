@@ -89,6 +89,8 @@ private:
     void RemoveRunFolder();
     bool KeepsSourceDepth() const;
 
+    // Sets the phase of the run (and whether ReplayGain goes by track) and reports it.
+    void SetEncoderOperation(TEncoderOperation AOperation, bool AIsTrackGain = false);
     bool WaitWhilePaused();
     void ReportProgress(const SourceStream& ASource, qint64 AFrame);
     void AddError(const QString& AFilename, const QString& AError);
