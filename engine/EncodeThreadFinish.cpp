@@ -1,5 +1,7 @@
 #include "engine/EncodeThread.h"
 
+#include <QDir>
+
 // The finishing steps of a run (tags, final names, ReplayGain, moves) come here; until then the
 // outputs stay where the run wrote them.
 
@@ -11,4 +13,6 @@ void TEncodeThread::FinishSplitRun(const std::vector<const TSplitCUEItem*>& ACom
 void TEncodeThread::FinishFileRun(const QString& AWorkFolder)
 {
     AddToLog(QStringLiteral("Encoding done: outputs in %1").arg(AWorkFolder));
+    // A folder left empty (every output went to the temporary folder) has no further use.
+    QDir().rmdir(AWorkFolder);
 }

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,25 @@ TEST_F(RunKinds, JoinWritesAllSourcesIntoOneOutputWithSilenceBetween)
     EXPECT_EQ(result.completed.size(), 3);
     const QByteArray silence(2 * 176000, '\0');
     EXPECT_TRUE(decodeRaw(result.dest[0]) == a + silence + b + silence + c);
+}
+
+// Outputs kept in the temporary folder take GUID names there when asked, else the track number.
+TEST_F(RunKinds, EncodingToTheTemporaryFolderNamesTheOutputs)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"));
+    TEncodeParams params = paramsFor(emToWAVE);
+    params.EncodeToTempFolder = true;
+    params.UseGUIDNames = true;
+    const FileRun result = runFiles({sources[0], sources[1]}, params);
+    ASSERT_EQ(result.dest.size(), 2);
+    for (const QString& output : result.dest) {
+        EXPECT_EQ(QFileInfo(output).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(output).fileName().startsWith(u'{'));
+        EXPECT_TRUE(output.endsWith(QStringLiteral("}.wav")));
+    }
+    EXPECT_TRUE(decodeRaw(result.dest[1]) == b);
+    for (const QString& output : result.dest)
+        QFile::remove(output);
 }
 
 } // namespace
