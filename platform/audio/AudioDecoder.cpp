@@ -200,6 +200,8 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
+    // WAV audio comes in packets of 4 KiB unless told otherwise: far too many calls for an hour.
+    av_dict_set(&options, "max_size", "65536", 0);
     const QByteArray url = "file:" + QFile::encodeName(m_path);
     const int openResult = avformat_open_input(&m_format, url.constData(), nullptr, &options);
     av_dict_free(&options);
