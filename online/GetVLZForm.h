@@ -1,0 +1,30 @@
+#pragma once
+
+#include "online/OnlineForms.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// Recommends the sibling music-manager product with a link to its discount page; the user can
+// turn the dialog off. The choice is stored when the dialog is destroyed, however it closed.
+class TGetVLZForm : public OnlineFormBase {
+    Q_OBJECT
+public:
+    explicit TGetVLZForm(QWidget* AOwner = nullptr);
+    ~TGetVLZForm() override;
+
+    static void GetVelkin(QWidget* AParent = nullptr);
+
+    void Label3Click();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QCheckBox* DNSACheckBox;
+    QPushButton* CloseButton;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+};

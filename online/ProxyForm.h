@@ -1,0 +1,27 @@
+#pragma once
+
+#include "online/OnlineForms.h"
+
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// Edits the four proxy settings the update check and the download use; nothing is checked.
+class TProxyForm : public OnlineFormBase {
+    Q_OBJECT
+public:
+    explicit TProxyForm(QWidget* AOwner = nullptr);
+
+    // Shows the dialog modally and stores the settings only when it closes with OK.
+    static void ChangeProxySettings(QWidget* AParent = nullptr);
+
+    void LoadProxySettings();
+    void SaveProxySettings();
+
+    QLineEdit* ProxyAddressEdit;
+    QLineEdit* ProxyUserNameEdit;
+    QLineEdit* ProxyPasswordNameEdit;
+    QSpinBox* ProxyPortEdit;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+};
