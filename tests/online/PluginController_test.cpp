@@ -1,6 +1,7 @@
 #include "OnlineTestSupport.h"
 
 #include "foundation/IntegerList.h"
+#include "foundation/Logger.h"
 #include "foundation/UserFolders.h"
 #include "online/PluginController.h"
 
@@ -190,13 +191,27 @@ TEST(PluginController, TheApplicationContextMakesThisHost)
 {
     UserFolders folders;
     TPluginController::InstallAsContextHost();
+    QString journal;
     {
         ApplicationLifetime run;
+        journal = LogJournal()->fileName();
         VLKGlobal->InitializePlugins();
         auto* host = dynamic_cast<TPluginController*>(VLKGlobal->PluginController());
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(host->Directory(), folders.programFolder() + QStringLiteral("Plugins/"));
-        EXPECT_EQ(host->CachedCount(), 0);
+        EXPECT_EQ(host->CachedCount(), 0) << "nothing is read before it is asked for";
+
+        const QString plugin = folders.programFolder() + QStringLiteral("Plugins/lyrics");
+        ASSERT_TRUE(QDir().mkpath(folders.programFolder() + QStringLiteral("Plugins")));
+        ASSERT_TRUE(vlktest::writeFileBytes(plugin, "#!/bin/sh\nprintf '<plugin name=\"Words\"/>'\n"));
+        QFile::setPermissions(plugin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        host->EnsurePlugins();
+        EXPECT_EQ(host->PluginCount(), 1);
     }
     TVLKGlobal::SetPluginHostFactory(nullptr);
+    const QString text = QString::fromUtf8(vlktest::readFileBytes(journal));
+    const qsizetype init = text.indexOf(QStringLiteral("InitPluginEngine: ") + folders.programFolder() + QStringLiteral("Plugins\r\n"));
+    const qsizetype after = text.indexOf(QStringLiteral("AfterInit"));
+    const qsizetype found = text.indexOf(QStringLiteral("PluginFound: Words"));
+    EXPECT_TRUE(init >= 0 && after > init && found > after) << text.toStdString();
 }
