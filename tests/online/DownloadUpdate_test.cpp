@@ -61,10 +61,11 @@ QJsonObject fileRoute(const QString& file, const QJsonObject& extra = {})
 
 } // namespace
 
-class InstallerDownload : public ::testing::Test {
+class InstallerDownload : public ServerTest {
 protected:
     void SetUp() override
     {
+        ServerTest::SetUp();
         payload = source.file(QStringLiteral("setup.bin"));
         ASSERT_TRUE(vlktest::writeFileBytes(payload, installerBytes(2000000)));
     }
@@ -78,7 +79,6 @@ protected:
 
 TEST_F(InstallerDownload, AWholeInstallerLandsInAPrivateFolder)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     TestWebServer server(QJsonObject { { kInstallerPath, fileRoute(payload) } });
     ASSERT_TRUE(server.started());
     // A second server whose installer address redirects to the first.
@@ -112,7 +112,6 @@ TEST_F(InstallerDownload, AWholeInstallerLandsInAPrivateFolder)
 
 TEST_F(InstallerDownload, WithoutALengthTheBarIsBusyAndTheFileStillArrives)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     TestWebServer server(QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("no_length"), true } }) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
@@ -126,7 +125,6 @@ TEST_F(InstallerDownload, WithoutALengthTheBarIsBusyAndTheFileStillArrives)
 
 TEST_F(InstallerDownload, AFailedTransferLeavesNothingBehind)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     const struct {
         const char* name;
         QJsonObject answer;
@@ -153,7 +151,6 @@ TEST_F(InstallerDownload, AFailedTransferLeavesNothingBehind)
 
 TEST_F(InstallerDownload, GoesThroughTheProxy)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     TestWebServer server(QJsonObject { { kInstallerPath, fileRoute(payload) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());

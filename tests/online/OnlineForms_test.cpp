@@ -95,6 +95,15 @@ protected:
     std::vector<QUrl> opened;
 };
 
+class DownloadWindows : public OnlineWindows {
+protected:
+    void SetUp() override
+    {
+        OnlineWindows::SetUp();
+        RequireProgram(QStringLiteral("/usr/bin/python3"));
+    }
+};
+
 } // namespace
 
 TEST_F(OnlineWindows, TheUpdateDialogOffersTheIntervalOnlyWhenSkipping)
@@ -217,9 +226,8 @@ TEST_F(OnlineWindows, TheSiblingDialogRemembersTheBoxAndOpensTheLinkEachTime)
     EXPECT_FALSE(again.DNSACheckBox->isChecked());
 }
 
-TEST_F(OnlineWindows, ADownloadedInstallerIsShownInItsFolderAndNeverRun)
+TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     vlktest::TempDir source;
     vlktest::TempDir temp;
     reg().SetString(QStringLiteral("AS_TempPath"), temp.path());
@@ -227,7 +235,8 @@ TEST_F(OnlineWindows, ADownloadedInstallerIsShownInItsFolderAndNeverRun)
     ASSERT_TRUE(vlktest::writeFileBytes(source.file(QStringLiteral("setup.bin")), "MZ" + payload));
     TestWebServer server(QJsonObject { { QString::fromLatin1(OnlineEndpoints::kInstallerPath),
         QJsonObject { { QStringLiteral("file"), source.file(QStringLiteral("setup.bin")) },
-            { QStringLiteral("type"), QStringLiteral("application/octet-stream") } } } });
+            // Late enough for the test to watch the bar from the start.
+            { QStringLiteral("delay"), 0.5 }, { QStringLiteral("type"), QStringLiteral("application/octet-stream") } } } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     // A file of the installer's name planted beside the private folders is never opened.
@@ -249,9 +258,8 @@ TEST_F(OnlineWindows, ADownloadedInstallerIsShownInItsFolderAndNeverRun)
     EXPECT_EQ(vlktest::readFileBytes(folder + QStringLiteral("/newvlw.exe")), "MZ" + payload);
 }
 
-TEST_F(OnlineWindows, AFailedDownloadSaysWhyAndOpensNothing)
+TEST_F(DownloadWindows, AFailureSaysWhyAndOpensNothing)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     vlktest::TempDir temp;
     reg().SetString(QStringLiteral("AS_TempPath"), temp.path());
     TestWebServer server(QJsonObject { { QString::fromLatin1(OnlineEndpoints::kInstallerPath),

@@ -2,6 +2,15 @@
 
 #include <QJsonDocument>
 
+void RequireProgram(const QString& AProgram)
+{
+    if (QFileInfo(AProgram).isExecutable() || !QStandardPaths::findExecutable(AProgram).isEmpty())
+        return;
+    if (qEnvironmentVariable("VLK_REQUIRE_TOOLS") == QLatin1String("1"))
+        FAIL() << AProgram.toStdString() << " is required but missing";
+    GTEST_SKIP() << AProgram.toStdString() << " missing";
+}
+
 TestWebServer::TestWebServer(const QJsonObject& ARoutes, bool ATls)
     : m_tls(ATls)
 {

@@ -14,16 +14,15 @@
 #include <memory>
 
 // A test that needs an outside program skips without it, and fails instead when
-// VLK_REQUIRE_TOOLS=1 says the machine must have every tool.
-#define VLK_REQUIRE_PROGRAM(path)                                                                      \
-    do {                                                                                               \
-        if (!QFileInfo(QStringLiteral(path)).isExecutable()                                            \
-            && QStandardPaths::findExecutable(QStringLiteral(path)).isEmpty()) {                       \
-            if (qEnvironmentVariable("VLK_REQUIRE_TOOLS") == QLatin1String("1"))                       \
-                FAIL() << path << " is required but missing";                                          \
-            GTEST_SKIP() << path << " missing";                                                        \
-        }                                                                                              \
-    } while (0)
+// VLK_REQUIRE_TOOLS=1 says the machine must have every tool. Called from a fixture's SetUp, so
+// that the test body does not run.
+void RequireProgram(const QString& AProgram);
+
+// Tests against the tests' web server, which runs on /usr/bin/python3.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { RequireProgram(QStringLiteral("/usr/bin/python3")); }
+};
 
 // The tests' web server (tests/online/http_server.py on /usr/bin/python3), on 127.0.0.1 with a
 // port of the system's choice; it also answers as an HTTP proxy and logs every request.

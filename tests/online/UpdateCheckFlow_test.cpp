@@ -50,11 +50,19 @@ protected:
     ScriptedWindows windows;
 };
 
+class UpdateCheckRunWithServer : public UpdateCheckRun {
+protected:
+    void SetUp() override
+    {
+        UpdateCheckRun::SetUp();
+        RequireProgram(QStringLiteral("/usr/bin/python3"));
+    }
+};
+
 } // namespace
 
-TEST_F(UpdateCheckRun, EveryReplyIsShownAndAdvancesTheNextCheck)
+TEST_F(UpdateCheckRunWithServer, EveryReplyIsShownAndAdvancesTheNextCheck)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     const struct {
         const char* name;
         int status;

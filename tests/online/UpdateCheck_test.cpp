@@ -30,9 +30,22 @@ struct ReplyCase {
 
 } // namespace
 
-TEST(UpdateReply, OnlyAPlainTwoHundredWithTextIsAnAnswer)
+class UpdateReplies : public ServerTest { };
+class UpdateRequests : public ServerTest { };
+
+// A server with a certificate that nobody signed, made by openssl at test time.
+class SelfSignedServer : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            RequireProgram(QStringLiteral("openssl"));
+    }
+};
+
+TEST_F(UpdateReplies, OnlyAPlainTwoHundredWithTextIsAnAnswer)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     const QString longReply(int(kMaxUpdateReplyBytes) + 1, QLatin1Char('x'));
     const ReplyCase cases[] = {
         { "current", route(200, QStringLiteral("No updates found.")), UpdateReplyKind::UpToDate, "No updates found." },
@@ -64,9 +77,8 @@ TEST(UpdateReply, OnlyAPlainTwoHundredWithTextIsAnAnswer)
     }
 }
 
-TEST(UpdateReply, ARedirectIsNotFollowed)
+TEST_F(UpdateReplies, ARedirectIsNotFollowed)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     QJsonObject redirect = route(302, QString());
     redirect[QStringLiteral("location")] = QStringLiteral("/current.txt");
     TestWebServer server(QJsonObject {
@@ -77,10 +89,8 @@ TEST(UpdateReply, ARedirectIsNotFollowed)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST(UpdateReply, ASelfSignedServerIsRefused)
+TEST_F(SelfSignedServer, IsRefused)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
-    VLK_REQUIRE_PROGRAM("openssl");
     TestWebServer server(QJsonObject { { kCheckPath, route(200, QStringLiteral("Version 9.9 is out")) } }, true);
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
@@ -89,7 +99,7 @@ TEST(UpdateReply, ASelfSignedServerIsRefused)
     EXPECT_FALSE(reply.reason.isEmpty());
 }
 
-TEST(UpdateReply, AnUnreachableServiceGivesNoAnswer)
+TEST_F(UpdateReplies, AnUnreachableServiceGivesNoAnswer)
 {
     // A port that was just free: nothing listens there.
     int port = 0;
@@ -103,9 +113,8 @@ TEST(UpdateReply, AnUnreachableServiceGivesNoAnswer)
     EXPECT_EQ(RequestUpdateReply(HttpProxy {}).kind, UpdateReplyKind::NoAnswer);
 }
 
-TEST(UpdateReply, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
+TEST_F(UpdateReplies, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     QJsonObject late = route(200, QStringLiteral("Version 9.9 is out"));
     late[QStringLiteral("delay")] = 2;
     TestWebServer server(QJsonObject { { kCheckPath, late } });
@@ -127,9 +136,8 @@ TEST(UpdateReply, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
     EXPECT_GE(ticks, 5) << "the waiting thread stopped handling its events";
 }
 
-TEST(UpdateRequest, SendsTheVersionAndTheFixedParametersInOrder)
+TEST_F(UpdateRequests, SendsTheVersionAndTheFixedParametersInOrder)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     TestWebServer server(QJsonObject { { kCheckPath, route(200, QStringLiteral("No updates found.")) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
@@ -148,9 +156,8 @@ TEST(UpdateRequest, SendsTheVersionAndTheFixedParametersInOrder)
     EXPECT_EQ(items[3], std::make_pair(QStringLiteral("product_id"), QStringLiteral("10")));
 }
 
-TEST(UpdateRequest, TheProxyCarriesUserAndPasswordWithReservedCharacters)
+TEST_F(UpdateRequests, TheProxyCarriesUserAndPasswordWithReservedCharacters)
 {
-    VLK_REQUIRE_PROGRAM("/usr/bin/python3");
     TestWebServer server(QJsonObject { { kCheckPath, route(200, QStringLiteral("No updates found.")) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
