@@ -3,6 +3,8 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKGlobal.h"
+#include "online/OnlineForms.h"
+#include "uikit/ElidedLabel.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -12,39 +14,42 @@
 #include <QPushButton>
 
 TGetVLZForm::TGetVLZForm(QWidget* AOwner)
-    : OnlineFormBase(AOwner, QStringLiteral("GetVLZForm"), QStringLiteral("Get Velkin Archivist"))
+    : TUIBaseForm(QStringLiteral("GetVLZForm"), AOwner, false)
 {
-    Label1 = new QLabel(QStringLiteral("Do you like this product?"), this);
+    SetCaption(QStringLiteral("Get Velkin Archivist"));
+    // No button answers Escape.
+    SetIgnoreEscape(true);
+    QWidget* embed = EmbedPanel();
+    Label1 = new QLabel(QStringLiteral("Do you like this product?"), embed);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("Then you should check out Velkin Archivist which is a music organizer that can "
                                        "rip, play, burn, rename, manage playlists, search and stream your music. It "
                                        "allows you to have access to your entire music library within one application."),
-        this);
+        embed);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    Label3 = new QLabel(QStringLiteral("Click here to get Velkin Archivist Premium at a 50% discount!"), this);
+    Label3 = new QLabel(QStringLiteral("Click here to get Velkin Archivist Premium at a 50% discount!"), embed);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setFont(QFont(QStringLiteral("Segoe UI"), 9));
     Label3->installEventFilter(this);
-    DNSACheckBox = new QCheckBox(QStringLiteral("Do not show again"), this);
+    DNSACheckBox = new QCheckBox(QStringLiteral("Do not show again"), embed);
     DNSACheckBox->setObjectName(QStringLiteral("DNSACheckBox"));
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton = new QPushButton(QStringLiteral("Close"), ButtonStrip());
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setDefault(true);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    content()->addWidget(Label1);
-    content()->addWidget(Label2);
-    content()->addWidget(Label3);
-    content()->addStretch();
-    buttons()->addWidget(DNSACheckBox);
-    buttons()->addStretch();
-    buttons()->addWidget(CloseButton);
-    setFixedSize(536, 278);
-
-    if (VLKGlobal)
-        VLKGlobal->TM()->Translate(this);
+    QVBoxLayout* content = onlineforms::contentLayout(*this);
+    content->addWidget(Label1);
+    content->addWidget(Label2);
+    content->addWidget(Label3);
+    content->addStretch();
+    content->addWidget(DNSACheckBox);
+    QHBoxLayout* buttons = onlineforms::buttonLayout(*this);
+    buttons->addStretch();
+    buttons->addWidget(CloseButton);
+    onlineforms::finishForm(*this, QSize(536, 278), nullptr);
     HeaderInfoLabel()->setText(TVLKGlobal::GetBaseURL());
     DNSACheckBox->setChecked(!VLKGlobal->Reg()->GetBoolean(QStringLiteral("ShowGetVLZ")));
 }
@@ -76,15 +81,5 @@ bool TGetVLZForm::eventFilter(QObject* AWatched, QEvent* AEvent)
         Label3Click();
         return true;
     }
-    return OnlineFormBase::eventFilter(AWatched, AEvent);
-}
-
-void TGetVLZForm::keyPressEvent(QKeyEvent* AEvent)
-{
-    // No button answers Escape.
-    if (AEvent->key() == Qt::Key_Escape) {
-        AEvent->ignore();
-        return;
-    }
-    OnlineFormBase::keyPressEvent(AEvent);
+    return TUIBaseForm::eventFilter(AWatched, AEvent);
 }

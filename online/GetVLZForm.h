@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/OnlineForms.h"
+#include "uikit/UIBaseForm.h"
 
 class QCheckBox;
 class QLabel;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // Recommends the sibling music-manager product with a link to its discount page; the user can
 // turn the dialog off. The choice is stored when the dialog is destroyed, however it closed.
-class TGetVLZForm : public OnlineFormBase {
+class TGetVLZForm : public TUIBaseForm {
     Q_OBJECT
 public:
     explicit TGetVLZForm(QWidget* AOwner = nullptr);
@@ -26,5 +26,4 @@ public:
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-    void keyPressEvent(QKeyEvent* AEvent) override;
 };

@@ -1,33 +1,51 @@
 #include "online/OnlineForms.h"
 
-#include <QApplication>
+#include "foundation/ACTranslationEngine.h"
+#include "foundation/VLKGlobal.h"
+#include "uikit/UIBaseForm.h"
+#include "uikit/UISeams.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-OnlineFormBase::OnlineFormBase(QWidget* AParent, const QString& AObjectName, const QString& ACaption)
-    : QDialog(AParent)
+#include <algorithm>
+
+namespace onlineforms {
+
+QVBoxLayout* contentLayout(TUIBaseForm& AForm)
 {
-    setObjectName(AObjectName);
-    setWindowTitle(ACaption);
-    auto* outer = new QVBoxLayout(this);
-    m_headerInfo = new QLabel(this);
-    m_headerInfo->setObjectName(QStringLiteral("HeaderInfoLabel"));
-    outer->addWidget(m_headerInfo);
-    m_content = new QVBoxLayout;
-    outer->addLayout(m_content, 1);
-    m_buttons = new QHBoxLayout;
-    outer->addLayout(m_buttons);
+    auto* layout = new QVBoxLayout(AForm.EmbedPanel());
+    layout->setContentsMargins(8, 6, 8, 6);
+    return layout;
 }
 
-void OnlineFormBase::fixSize()
+QHBoxLayout* buttonLayout(TUIBaseForm& AForm)
 {
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* layout = new QHBoxLayout(AForm.ButtonStrip());
+    layout->setContentsMargins(0, 7, 0, 7);
+    return layout;
 }
 
-int ShowOnlineMessage(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon,
-                      QMessageBox::StandardButtons AButtons)
+void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre)
 {
-    QMessageBox box(AIcon, QApplication::applicationName(), AText, AButtons, AParent);
-    return box.exec();
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(&AForm);
+    AForm.ToolNameLabel()->setText(AForm.windowTitle());
+    // Word-wrapped labels need their height for the final width, not for their preferred one.
+    const int width = std::max(AForm.sizeHint().width(), AMinimum.width());
+    QLayout* layout = AForm.layout();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : AForm.sizeHint().height();
+    AForm.resize(width, std::max(height, AMinimum.height()));
+    if (ACentre)
+        AForm.move(ACentre->geometry().center() - AForm.rect().center());
+    else
+        AForm.centreOnScreen();
 }
+
+int message(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon, QMessageBox::StandardButtons AButtons)
+{
+    return vlk::ui::ShowMessageBox(AParent, QStringLiteral("Velkin Audio Diradudo"), AText, AIcon, AButtons);
+}
+
+} // namespace onlineforms

@@ -1,36 +1,27 @@
 #pragma once
 
-// What the online windows share until they stand on the toolkit's base dialog.
+// Layout and message boxes shared by the online windows, which stand on the toolkit's base dialog.
 
-#include <QDialog>
 #include <QMessageBox>
 #include <QString>
 
-class QBoxLayout;
-class QVBoxLayout;
 class QHBoxLayout;
-class QLabel;
+class QVBoxLayout;
+class TUIBaseForm;
 
-// A fixed dialog with a header line, a content area and a strip of buttons below it.
-class OnlineFormBase : public QDialog {
-    Q_OBJECT
-public:
-    explicit OnlineFormBase(QWidget* AParent, const QString& AObjectName, const QString& ACaption);
+namespace onlineforms {
 
-    QLabel* HeaderInfoLabel() const { return m_headerInfo; }
+// The base dialog's content area and button strip as layouts.
+QVBoxLayout* contentLayout(TUIBaseForm& AForm);
+QHBoxLayout* buttonLayout(TUIBaseForm& AForm);
 
-protected:
-    QVBoxLayout* content() const { return m_content; }
-    QHBoxLayout* buttons() const { return m_buttons; }
-    // Fixes the size the layout asks for (a fixed dialog border).
-    void fixSize();
+// After the descendant has built its controls: its texts from the language files, the header
+// title from the (translated) caption, the size its layout needs (at least AMinimum), and the
+// place, over ACentre when given, else on the screen.
+void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre);
 
-private:
-    QLabel* m_headerInfo;
-    QVBoxLayout* m_content;
-    QHBoxLayout* m_buttons;
-};
+// A message box under the program's name, through the toolkit's replaceable seam.
+int message(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon,
+            QMessageBox::StandardButtons AButtons = QMessageBox::Ok);
 
-// The one way these windows put a message box up.
-int ShowOnlineMessage(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon,
-                      QMessageBox::StandardButtons AButtons = QMessageBox::Ok);
+} // namespace onlineforms

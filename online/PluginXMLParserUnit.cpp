@@ -3,6 +3,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DRVXMLHelper.h"
 #include "foundation/MSXMLHelper.h"
+#include "uikit/DRVGraphicHelper.h"
 
 #include <QStringDecoder>
 
@@ -41,15 +42,6 @@ QString crlf(QString text)
 QString longText(const QString& text)
 {
     return crlf(text.trimmed().remove(QLatin1Char('\t')));
-}
-
-bool isImageFileName(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString ext = name.mid(dot).toUpper();
-    return ext == u".BMP" || ext == u".JPG" || ext == u".PNG" || ext == u".GIF" || ext == u".JPEG";
 }
 
 // Format-1 lists (moods, styles, web addresses, other names): one entry per child that has a
@@ -124,7 +116,7 @@ void readFormat1AlbumInfo(const XmlNode& info, TAlbumItem& album)
         { "current-cd", [&](const QString& v) { album.CurrentCD = toIntOr(v, -1); } },
         { "total-cds", [&](const QString& v) { album.TotalCDs = toIntOr(v, -1); } },
         { "album-picture-file",
-            [&](const QString& v) { album.AlbumPictureFile = isImageFileName(v) ? v : QString(); } },
+            [&](const QString& v) { album.AlbumPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString(); } },
         { "release-year", [&](const QString& v) { album.ReleaseYear = toIntOr(v, -1); } },
         { "release-date", [&](const QString& v) { album.ReleaseDate = v; } },
         { "release-type", [&](const QString& v) { album.ReleaseType = toIntOr(v, 0); } },
@@ -381,7 +373,7 @@ void TPluginXMLParser::readFormat1Artist(const XmlNode& AArtist)
     TArtistItem& a = FArtist;
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> keys = {
         { "sort-name", [&](const QString& v) { a.NameSort = v; } },
-        { "artist-picture-file", [&](const QString& v) { a.ArtistPictureFile = isImageFileName(v) ? v : QString(); } },
+        { "artist-picture-file", [&](const QString& v) { a.ArtistPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString(); } },
         { "formed-year", [&](const QString& v) { a.FormedYear = toIntOr(v, -1); } },
         { "formed-date", [&](const QString& v) { a.FormedDate = v; } },
         { "disbanded-year", [&](const QString& v) { a.DisbandedYear = toIntOr(v, -1); } },

@@ -62,7 +62,7 @@ bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
     }
     QApplication::restoreOverrideCursor();
     if (!result.succeeded) {
-        ShowOnlineMessage(AMainWindow, QStringLiteral("The update could not be downloaded: %1").arg(result.error),
+        onlineforms::message(AMainWindow, QStringLiteral("The update could not be downloaded: %1").arg(result.error),
             QMessageBox::Critical);
         return false;
     }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "online/OnlineForms.h"
+#include "uikit/UIBaseForm.h"
 
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
+class TDRVSpinEditXP;
 
 // Edits the four proxy settings the update check and the download use; nothing is checked.
-class TProxyForm : public OnlineFormBase {
+class TProxyForm : public TUIBaseForm {
     Q_OBJECT
 public:
     explicit TProxyForm(QWidget* AOwner = nullptr);
@@ -21,7 +21,7 @@ public:
     QLineEdit* ProxyAddressEdit;
     QLineEdit* ProxyUserNameEdit;
     QLineEdit* ProxyPasswordNameEdit;
-    QSpinBox* ProxyPortEdit;
+    TDRVSpinEditXP* ProxyPortEdit;
     QPushButton* OKButton;
     QPushButton* CancelButton;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKGlobal.h"
+#include "online/OnlineForms.h"
 #include "online/ProxyForm.h"
 
 #include <QApplication>
@@ -20,34 +21,35 @@ QLabel* wrappedLabel(QWidget* parent, const char* name, const QString& text)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
-    label->setMinimumWidth(460);
     return label;
 }
 
 } // namespace
 
 TUpdateCheckForm::TUpdateCheckForm(QWidget* AOwner)
-    : OnlineFormBase(AOwner, QStringLiteral("UpdateCheckForm"), QStringLiteral("Update Check - Velkin Audio Diradudo"))
+    : TUIBaseForm(QStringLiteral("UpdateCheckForm"), AOwner, false)
 {
-    Label1 = wrappedLabel(this, "Label1",
+    SetCaption(QStringLiteral("Update Check - Velkin Audio Diradudo"));
+    QWidget* embed = EmbedPanel();
+    Label1 = wrappedLabel(embed, "Label1",
         QStringLiteral("Velkin Audio Diradudo can contact the Corvanta Software server to check if there are any "
                        "program updates available."));
-    Label2 = wrappedLabel(this, "Label2",
+    Label2 = wrappedLabel(embed, "Label2",
         QStringLiteral("If you are running personal firewall software you may be asked to grant permission for "
                        "Velkin Audio Diradudo to access the Internet."));
-    Label3 = wrappedLabel(this, "Label3",
+    Label3 = wrappedLabel(embed, "Label3",
         QStringLiteral("This process will not disclose any personal information and will not automatically "
                        "install new software on your computer."));
-    PerformRadioButton = new QRadioButton(QStringLiteral("Proceed with Update Check"), this);
+    PerformRadioButton = new QRadioButton(QStringLiteral("Proceed with Update Check"), embed);
     PerformRadioButton->setObjectName(QStringLiteral("PerformRadioButton"));
-    SkipRadioButton = new QRadioButton(QStringLiteral("Skip Update Check this time"), this);
+    SkipRadioButton = new QRadioButton(QStringLiteral("Skip Update Check this time"), embed);
     SkipRadioButton->setObjectName(QStringLiteral("SkipRadioButton"));
-    AskLabel = new QLabel(QStringLiteral("Ask me again in:"), this);
+    AskLabel = new QLabel(QStringLiteral("Ask me again in:"), embed);
     AskLabel->setObjectName(QStringLiteral("AskLabel"));
-    AskComboBox = new QComboBox(this);
+    AskComboBox = new QComboBox(embed);
     AskComboBox->setObjectName(QStringLiteral("AskComboBox"));
     AskComboBox->addItems({ QStringLiteral("One week"), QStringLiteral("One month") });
-    DisableRadioButton = new QRadioButton(QStringLiteral("Disable automatic Update Check"), this);
+    DisableRadioButton = new QRadioButton(QStringLiteral("Disable automatic Update Check"), embed);
     DisableRadioButton->setObjectName(QStringLiteral("DisableRadioButton"));
     auto* group = new QButtonGroup(this);
     for (QRadioButton* button : { PerformRadioButton, SkipRadioButton, DisableRadioButton }) {
@@ -55,36 +57,36 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* AOwner)
         connect(button, &QRadioButton::clicked, this, &TUpdateCheckForm::UpdateUI);
     }
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("OK"), ButtonStrip());
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), ButtonStrip());
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    OptionsButton = new QPushButton(QStringLiteral("Options..."), this);
+    OptionsButton = new QPushButton(QStringLiteral("Options..."), ButtonStrip());
     OptionsButton->setObjectName(QStringLiteral("OptionsButton"));
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(OptionsButton, &QPushButton::clicked, this, &TUpdateCheckForm::OptionsButtonClick);
 
+    QVBoxLayout* content = onlineforms::contentLayout(*this);
     for (QLabel* label : { Label1, Label2, Label3 })
-        content()->addWidget(label);
-    content()->addWidget(PerformRadioButton);
-    content()->addWidget(SkipRadioButton);
+        content->addWidget(label);
+    content->addWidget(PerformRadioButton);
+    content->addWidget(SkipRadioButton);
     auto* ask = new QHBoxLayout;
     ask->addSpacing(20);
     ask->addWidget(AskLabel);
     ask->addWidget(AskComboBox);
     ask->addStretch();
-    content()->addLayout(ask);
-    content()->addWidget(DisableRadioButton);
-    buttons()->addWidget(OptionsButton);
-    buttons()->addStretch();
-    buttons()->addWidget(OKButton);
-    buttons()->addWidget(CancelButton);
-    fixSize();
+    content->addLayout(ask);
+    content->addWidget(DisableRadioButton);
+    QHBoxLayout* buttons = onlineforms::buttonLayout(*this);
+    buttons->addWidget(OptionsButton);
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    onlineforms::finishForm(*this, QSize(526, 0), AOwner);
 
-    if (VLKGlobal)
-        VLKGlobal->TM()->Translate(this);
     PerformRadioButton->setChecked(true);
     UpdateUI();
 }
@@ -126,17 +128,17 @@ void TUpdateCheckForm::setBusy(bool ABusy)
 
 void TUpdateCheckForm::showError(const QString& AText)
 {
-    ShowOnlineMessage(parentWidget(), AText, QMessageBox::Critical);
+    onlineforms::message(parentWidget(), AText, QMessageBox::Critical);
 }
 
 void TUpdateCheckForm::showInformation(const QString& AText)
 {
-    ShowOnlineMessage(parentWidget(), AText, QMessageBox::Information);
+    onlineforms::message(parentWidget(), AText, QMessageBox::Information);
 }
 
 bool TUpdateCheckForm::confirm(const QString& AText)
 {
-    return ShowOnlineMessage(parentWidget(), AText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+    return onlineforms::message(parentWidget(), AText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 

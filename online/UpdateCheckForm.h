@@ -1,7 +1,7 @@
 #pragma once
 
-#include "online/OnlineForms.h"
 #include "online/UpdateCheckFlow.h"
+#include "uikit/UIBaseForm.h"
 
 class QComboBox;
 class QLabel;
@@ -10,7 +10,7 @@ class QRadioButton;
 
 // The update-check dialog: the user proceeds, skips this time (asking again in a week or a
 // month) or turns automatic checks off; "Options..." edits the proxy.
-class TUpdateCheckForm : public OnlineFormBase, public UpdateCheckWindows {
+class TUpdateCheckForm : public TUIBaseForm, public UpdateCheckWindows {
     Q_OBJECT
 public:
     explicit TUpdateCheckForm(QWidget* AOwner = nullptr);

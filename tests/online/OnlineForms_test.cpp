@@ -1,6 +1,7 @@
 #include "OnlineTestSupport.h"
 
 #include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/UserFolders.h"
 #include "online/GetVLZForm.h"
 #include "online/OnlineEndpoints.h"
@@ -8,6 +9,9 @@
 #include "online/ProxyForm.h"
 #include "online/UpdateCheck.h"
 #include "online/UpdateCheckForm.h"
+#include "uikit/DRVSpinEditXP.h"
+#include "uikit/ElidedLabel.h"
+#include "uikit/UISeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -54,21 +59,6 @@ template <typename T> void whenShown(std::function<void(T&)> AStep)
     timer->start(10);
 }
 
-void pressKey(QWidget& widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-}
-
-void clickLabel(QLabel& label)
-{
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, label.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, label.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&label, &press);
-    QCoreApplication::sendEvent(&label, &release);
-}
-
 class OnlineWindows : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,9 +69,14 @@ protected:
             return true;
         });
         UpdateSchedule::SetClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 30)); });
+        previousBoxes = vlk::ui::SetMessageBoxHandler([this](const vlk::ui::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return int(boxAnswer);
+        });
     }
     void TearDown() override
     {
+        vlk::ui::SetMessageBoxHandler(previousBoxes);
         UpdateSchedule::SetClock(nullptr);
         TVLKGlobal::SetUrlOpener(nullptr);
         run.reset();
@@ -93,6 +88,9 @@ protected:
     UserFolders folders;
     std::unique_ptr<ApplicationLifetime> run;
     std::vector<QUrl> opened;
+    std::vector<vlk::ui::MessageBoxRequest> boxes;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok;
+    vlk::ui::MessageBoxHandler previousBoxes;
 };
 
 class DownloadWindows : public OnlineWindows {
@@ -170,17 +168,88 @@ TEST_F(OnlineWindows, TheDialogCasesStoreTheirChoices)
     }
 }
 
+class UpdateCheckDialog : public OnlineWindows {
+protected:
+    void SetUp() override
+    {
+        OnlineWindows::SetUp();
+        RequireProgram(QStringLiteral("/usr/bin/python3"));
+    }
+};
+
+TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
+{
+    const QString noAnswer = VLKGlobal->TM()->MiscString(46);
+    ASSERT_TRUE(noAnswer.startsWith(QStringLiteral("The update check failed"))) << noAnswer.toStdString();
+    const struct {
+        const char* name;
+        int status;
+        const char* body;
+        double delay;
+        QMessageBox::StandardButton answer;
+        bool result;
+        QMessageBox::Icon icon;
+        QString text;
+    } cases[] = {
+        { "current", 200, "  No Updates Found. \r\n", 0, QMessageBox::Ok, false, QMessageBox::Information,
+            QStringLiteral("No Updates Found.") },
+        { "newer, Yes", 200, "Version 9.9 is out", 0, QMessageBox::Yes, true, QMessageBox::Question,
+            NewVersionQuestion(QStringLiteral("Version 9.9 is out")) },
+        { "newer, No", 200, "Version 9.9 is out", 0, QMessageBox::No, false, QMessageBox::Question,
+            NewVersionQuestion(QStringLiteral("Version 9.9 is out")) },
+        { "not found", 404, "No updates found.", 0, QMessageBox::Ok, false, QMessageBox::Critical, noAnswer },
+        { "too late", 200, "Version 9.9 is out", 2, QMessageBox::Ok, false, QMessageBox::Critical, noAnswer },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject answer { { QStringLiteral("status"), c.status }, { QStringLiteral("body"), QString::fromUtf8(c.body) },
+            { QStringLiteral("delay"), c.delay } };
+        TestWebServer server(QJsonObject { { QStringLiteral("/application_check_updates.php"), answer } });
+        ASSERT_TRUE(server.started());
+        OnlineOverride use(server.base(), 1000);
+        reg().SetInteger(QStringLiteral("NextUpdateCheck"), 0);
+        boxes.clear();
+        boxAnswer = c.answer;
+
+        // While the request runs, the windows keep handling events under the hourglass.
+        int ticks = 0;
+        bool hourglass = false;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            hourglass = hourglass || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        });
+        whenShown<TUpdateCheckForm>([&ticker](TUpdateCheckForm& f) {
+            ticker.start(20);
+            f.OKButton->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(TUpdateCheckForm::CheckForUpdates(), c.result);
+        EXPECT_LT(clock.elapsed(), 1900);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, c.icon);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(reg().GetInteger(QStringLiteral("NextUpdateCheck"), -1), today + 30);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (c.delay > 0) {
+            EXPECT_GE(ticks, 10);
+            EXPECT_TRUE(hourglass);
+        }
+    }
+}
+
 TEST_F(OnlineWindows, TheProxyDialogStoresWhatWasTypedOnlyOnOK)
 {
     reg().SetString(QStringLiteral("ProxyAddress"), QStringLiteral("proxy.example"));
     reg().SetInteger(QStringLiteral("ProxyPort"), 3128);
     whenShown<TProxyForm>([](TProxyForm& f) {
         EXPECT_EQ(f.ProxyAddressEdit->text(), QStringLiteral("proxy.example"));
-        EXPECT_EQ(f.ProxyPortEdit->value(), 3128);
+        EXPECT_EQ(f.ProxyPortEdit->Value(), 3128);
         EXPECT_EQ(f.ProxyPasswordNameEdit->echoMode(), QLineEdit::Password);
         f.ProxyUserNameEdit->setText(QStringLiteral("u"));
         f.ProxyPasswordNameEdit->setText(QStringLiteral("p@ss:w/%"));
-        f.ProxyPortEdit->setValue(8080);
+        f.ProxyPortEdit->SetValue(8080);
         saveScreenshot(f, QStringLiteral("proxy"));
         f.OKButton->click();
     });
@@ -203,10 +272,10 @@ TEST_F(OnlineWindows, TheSiblingDialogRemembersTheBoxAndOpensTheLinkEachTime)
         whenShown<TGetVLZForm>([check](TGetVLZForm& f) {
             EXPECT_EQ(f.size(), QSize(536, 278));
             EXPECT_EQ(f.HeaderInfoLabel()->text(), TVLKGlobal::GetBaseURL());
-            pressKey(f, Qt::Key_Escape);
+            QTest::keyClick(&f, Qt::Key_Escape);
             EXPECT_TRUE(f.isVisible()) << "Escape closed the dialog";
-            clickLabel(*f.Label3);
-            clickLabel(*f.Label3);
+            QTest::mouseClick(f.Label3, Qt::LeftButton);
+            QTest::mouseClick(f.Label3, Qt::LeftButton);
             EXPECT_TRUE(f.isVisible());
             f.DNSACheckBox->setChecked(check);
             if (check)
@@ -251,6 +320,7 @@ TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
     EXPECT_TRUE(TProgressForm::DownloadUpdate(nullptr));
     EXPECT_EQ(maxSeen, 2000002);
     EXPECT_TRUE(VLKGlobal->NeedsRestart());
+    EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(opened.size(), 1u);
     const QString folder = opened[0].toLocalFile();
     EXPECT_NE(QDir(folder).absolutePath(), QDir(temp.path()).absolutePath());
@@ -268,13 +338,10 @@ TEST_F(DownloadWindows, AFailureSaysWhyAndOpensNothing)
     OnlineOverride use(server.base());
     ASSERT_TRUE(vlktest::writeFileBytes(temp.file(QStringLiteral("newvlw.exe")), "planted"));
 
-    QString said;
-    whenShown<QMessageBox>([&said](QMessageBox& box) {
-        said = box.text();
-        box.accept();
-    });
     EXPECT_FALSE(TProgressForm::DownloadUpdate(nullptr));
-    EXPECT_TRUE(said.contains(QStringLiteral("404"))) << said.toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("404"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(VLKGlobal->NeedsRestart());
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("newvlw.exe") });
