@@ -128,7 +128,8 @@ void TDownloadUpdateThread::notifyProgress(const TDownloadUpdateEvent& AEvent)
     QObject* context = m_context.data();
     if (!context || !m_handler)
         return;
-    QMetaObject::invokeMethod(context, [handler = m_handler, AEvent] { handler(AEvent); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [handler = m_handler, AEvent] { handler(AEvent); }, Qt::QueuedConnection);
 }
 
 void TDownloadUpdateThread::run()

@@ -72,7 +72,7 @@ class TDownloadUpdateWaitThread : public QThread {
     Q_OBJECT
 public:
     TDownloadUpdateWaitThread(const QString& ATempRoot, const HttpProxy& AProxy, QObject* AContext,
-                              DownloadProgressHandler AHandler);
+        DownloadProgressHandler AHandler);
     ~TDownloadUpdateWaitThread() override;
 
     void Cancel() { m_download->Cancel(); }

@@ -22,13 +22,15 @@ TGetVLZForm::TGetVLZForm(QWidget* AOwner)
     QWidget* embed = EmbedPanel();
     Label1 = new QLabel(QStringLiteral("Do you like this product?"), embed);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("Then you should check out Velkin Archivist which is a music organizer that can "
-                                       "rip, play, burn, rename, manage playlists, search and stream your music. It "
-                                       "allows you to have access to your entire music library within one application."),
+    Label2 = new QLabel(
+        QStringLiteral("Then you should check out Velkin Archivist which is a music organizer that can "
+                       "rip, play, burn, rename, manage playlists, search and stream your music. It "
+                       "allows you to have access to your entire music library within one application."),
         embed);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    Label3 = new QLabel(QStringLiteral("Click here to get Velkin Archivist Premium at a 50% discount!"), embed);
+    Label3
+        = new QLabel(QStringLiteral("Click here to get Velkin Archivist Premium at a 50% discount!"), embed);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setFont(QFont(QStringLiteral("Segoe UI"), 9));

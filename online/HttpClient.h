@@ -72,6 +72,6 @@ private:
 // thread; each call has its own handle.
 class HttpClient {
 public:
-    static HttpResponse get(const HttpRequest& ARequest, HttpBodyReceiver& AReceiver,
-                            const std::atomic<bool>* ACancel = nullptr);
+    static HttpResponse get(
+        const HttpRequest& ARequest, HttpBodyReceiver& AReceiver, const std::atomic<bool>* ACancel = nullptr);
 };

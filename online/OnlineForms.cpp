@@ -35,7 +35,8 @@ void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre)
     // Word-wrapped labels need their height for the final width, not for their preferred one.
     const int width = std::max(AForm.sizeHint().width(), AMinimum.width());
     QLayout* layout = AForm.layout();
-    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : AForm.sizeHint().height();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : AForm.sizeHint().height();
     AForm.resize(width, std::max(height, AMinimum.height()));
     if (ACentre)
         AForm.move(ACentre->geometry().center() - AForm.rect().center());
@@ -43,7 +44,8 @@ void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre)
         AForm.centreOnScreen();
 }
 
-int message(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon, QMessageBox::StandardButtons AButtons)
+int message(
+    QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon, QMessageBox::StandardButtons AButtons)
 {
     return vlk::ui::ShowMessageBox(AParent, QStringLiteral("Velkin Audio Diradudo"), AText, AIcon, AButtons);
 }

@@ -22,6 +22,6 @@ void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre);
 
 // A message box under the program's name, through the toolkit's replaceable seam.
 int message(QWidget* AParent, const QString& AText, QMessageBox::Icon AIcon,
-            QMessageBox::StandardButtons AButtons = QMessageBox::Ok);
+    QMessageBox::StandardButtons AButtons = QMessageBox::Ok);
 
 } // namespace onlineforms

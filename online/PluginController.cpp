@@ -130,7 +130,8 @@ QString TPluginController::DownloadLyricsResult(
     return parser->LyricsResult() ? parser->Lyrics() : QString();
 }
 
-QString TPluginController::DownloadAlbumReviewUsingAllPlugins(const QString& AArtist, const QString& ATitle) const
+QString TPluginController::DownloadAlbumReviewUsingAllPlugins(
+    const QString& AArtist, const QString& ATitle) const
 {
     if (!FNETPluginEngine)
         return {};
@@ -210,7 +211,8 @@ void TPluginController::GetAllPluginsSupportingAlbumPicture(QStringList& AList) 
 
 void TPluginController::GetAllPluginsSupportingArtistPicture(QStringList& AList) const
 {
-    namesWhere(AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::ArtistPictures); });
+    namesWhere(
+        AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::ArtistPictures); });
 }
 
 void TPluginController::GetAllPluginsSupportingArtistInfo(QStringList& AList, bool AIncludeInternal) const
@@ -234,7 +236,8 @@ void TPluginController::GetAllPluginsSupportingTrackInfo(QStringList& AList) con
 
 void TPluginController::GetAllPluginsSupportingTrackInfoAudioCD(QStringList& AList) const
 {
-    namesWhere(AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::TrackInfoAudioCD); });
+    namesWhere(
+        AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::TrackInfoAudioCD); });
 }
 
 void TPluginController::GetAllPluginsSupportingAlbumReview(QStringList& AList) const
@@ -244,7 +247,8 @@ void TPluginController::GetAllPluginsSupportingAlbumReview(QStringList& AList) c
 
 void TPluginController::GetAllPluginsSupportingArtistMBID(QStringList& AList) const
 {
-    namesWhere(AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::ArtistInfoByMBID); });
+    namesWhere(
+        AList, [](const PluginDescription& p) { return p.Supports(PluginCapability::ArtistInfoByMBID); });
 }
 
 void TPluginController::GetAllPluginsSupportingAlbumMBID(QStringList& AList) const
@@ -269,7 +273,6 @@ void TPluginController::GetSelectedTrackInfoAudioCDPluginsAsText(QStringList&) c
 void TPluginController::GetSelectedAlbumReviewPluginsAsText(QStringList&) const { }
 void TPluginController::GetSelectedArtistMBIDPluginsAsText(QStringList&) const { }
 void TPluginController::GetSelectedAlbumMBIDPluginsAsText(QStringList&) const { }
-
 
 void TPluginController::GetSelectedAlbumPicturesPluginsAsList(TIntegerList& AList) const
 {

@@ -84,7 +84,7 @@ QString TPluginManager::KindName(PluginCapability ACapability)
 }
 
 bool RunPluginProgram(const QString& AProgram, const QStringList& AArguments, int ATimeoutMs,
-                      qsizetype AMaxBytes, QByteArray& AOutput)
+    qsizetype AMaxBytes, QByteArray& AOutput)
 {
     AOutput.clear();
     QProcess process;

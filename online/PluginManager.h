@@ -74,4 +74,4 @@ private:
 // Runs one plug-in program; false when it fails, crashes, outlives ATimeoutMs or prints more
 // than AMaxBytes.
 bool RunPluginProgram(const QString& AProgram, const QStringList& AArguments, int ATimeoutMs,
-                      qsizetype AMaxBytes, QByteArray& AOutput);
+    qsizetype AMaxBytes, QByteArray& AOutput);

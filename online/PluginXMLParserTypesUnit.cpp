@@ -10,7 +10,8 @@ QString PeopleString(const std::vector<TInvolvedPeopleItem>& APeople)
 
 const TTrackItem* TAlbumItem::GetTrack(int ACD, int ATrack) const
 {
-    const auto onDisc = [ACD](const TTrackItem& track) { return track.CurrentCD == ACD || track.CurrentCD == -1; };
+    const auto onDisc
+        = [ACD](const TTrackItem& track) { return track.CurrentCD == ACD || track.CurrentCD == -1; };
     for (const TTrackItem& track : TrackList) {
         if (track.TrackNumber == ATrack && onDisc(track))
             return &track;

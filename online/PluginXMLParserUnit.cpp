@@ -116,7 +116,9 @@ void readFormat1AlbumInfo(const XmlNode& info, TAlbumItem& album)
         { "current-cd", [&](const QString& v) { album.CurrentCD = toIntOr(v, -1); } },
         { "total-cds", [&](const QString& v) { album.TotalCDs = toIntOr(v, -1); } },
         { "album-picture-file",
-            [&](const QString& v) { album.AlbumPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString(); } },
+            [&](const QString& v) {
+                album.AlbumPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString();
+            } },
         { "release-year", [&](const QString& v) { album.ReleaseYear = toIntOr(v, -1); } },
         { "release-date", [&](const QString& v) { album.ReleaseDate = v; } },
         { "release-type", [&](const QString& v) { album.ReleaseType = toIntOr(v, 0); } },
@@ -182,7 +184,8 @@ std::vector<TInvolvedPeopleItem> readPeople(const XmlNode& list)
 {
     std::vector<TInvolvedPeopleItem> people;
     for (const XmlNode& child : list.childNodes())
-        people.push_back({ pathText(child, QStringLiteral(".//Name")), pathText(child, QStringLiteral(".//Role")) });
+        people.push_back(
+            { pathText(child, QStringLiteral(".//Name")), pathText(child, QStringLiteral(".//Role")) });
     return people;
 }
 
@@ -269,7 +272,9 @@ bool isNoData(const QString& text, bool acceptNotFound)
 
 QString answerText(const QString& text)
 {
-    return crlf(text).replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return crlf(text)
+        .replace(QLatin1String("&amp;"), QLatin1String("&"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""));
 }
 
 } // namespace
@@ -330,8 +335,8 @@ void TPluginXMLParser::ProcessDocument()
         FErrorResult = true;
         return;
     }
-    const XmlNode version
-        = FXMLDoc->selectSingleNode(QStringLiteral("//") + root.nodeName() + QStringLiteral("/framework-version"));
+    const XmlNode version = FXMLDoc->selectSingleNode(
+        QStringLiteral("//") + root.nodeName() + QStringLiteral("/framework-version"));
     if (!version.isNull() && version.text() == u"2")
         readFormat2(root);
     else
@@ -345,7 +350,8 @@ void TPluginXMLParser::readFormat1(const XmlNode& /*ARoot*/)
         readFormat1Artist(artist);
     readFormat1Relations(FXMLDoc->selectSingleNode(QStringLiteral("//xmldata/artist/relations")));
     readFormat1Relations(FXMLDoc->selectSingleNode(QStringLiteral("//xmldata/artist/akas")));
-    for (const XmlNode& album : FXMLDoc->selectSingleNode(QStringLiteral("//xmldata/artist/albums")).childNodes())
+    for (const XmlNode& album :
+        FXMLDoc->selectSingleNode(QStringLiteral("//xmldata/artist/albums")).childNodes())
         FAlbums.push_back(readFormat1Album(album));
 }
 
@@ -373,7 +379,10 @@ void TPluginXMLParser::readFormat1Artist(const XmlNode& AArtist)
     TArtistItem& a = FArtist;
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> keys = {
         { "sort-name", [&](const QString& v) { a.NameSort = v; } },
-        { "artist-picture-file", [&](const QString& v) { a.ArtistPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString(); } },
+        { "artist-picture-file",
+            [&](const QString& v) {
+                a.ArtistPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString();
+            } },
         { "formed-year", [&](const QString& v) { a.FormedYear = toIntOr(v, -1); } },
         { "formed-date", [&](const QString& v) { a.FormedDate = v; } },
         { "disbanded-year", [&](const QString& v) { a.DisbandedYear = toIntOr(v, -1); } },
@@ -391,7 +400,8 @@ void TPluginXMLParser::readFormat1Artist(const XmlNode& AArtist)
             const QString key = child.attribute(QStringLiteral("name"));
             if (key == u"biography") {
                 const QString text = child.text();
-                a.Biography = crlf((FForceUTF8 ? RepairUtf8(text) : text.trimmed()).remove(QLatin1Char('\t')));
+                a.Biography
+                    = crlf((FForceUTF8 ? RepairUtf8(text) : text.trimmed()).remove(QLatin1Char('\t')));
                 continue;
             }
             // A pair without "content" has an empty value, not the previous pair's.
@@ -463,7 +473,8 @@ void TPluginXMLParser::readFormat2Artist()
     a.MusicBrainzArtistID = text("//mb-artist-id");
     for (const XmlNode& url : doc.selectSingleNode(QStringLiteral("//urls")).childNodes())
         a.URLs.append(url.text());
-    for (const XmlNode& relation : doc.selectNodes(QStringLiteral("//relations/relation[RelationType = \"99\"]"))) {
+    for (const XmlNode& relation :
+        doc.selectNodes(QStringLiteral("//relations/relation[RelationType = \"99\"]"))) {
         const XmlNode name = relation.selectSingleNode(QStringLiteral(".//ArtistName"));
         if (!name.isNull())
             a.AKAs.append(name.text());

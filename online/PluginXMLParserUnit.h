@@ -87,7 +87,8 @@ private:
 class TSearchResultParser {
 public:
     // Appends each hit of the document to AResultList, marked with AIndex.
-    static void ParseResult(const QString& AXMLResult, std::vector<TSearchResultItem>& AResultList, int AIndex);
+    static void ParseResult(
+        const QString& AXMLResult, std::vector<TSearchResultItem>& AResultList, int AIndex);
 };
 
 // Text that was UTF-8 read as single-byte characters, made right again ("BjÃ¶rk" to "Björk").

@@ -49,8 +49,9 @@ bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
     DownloadUpdateResult result;
     {
         TProgressForm form(AMainWindow);
-        TDownloadUpdateWaitThread wait(VLKGlobal->GetTempPath(), OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()),
-            &form, [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
+        TDownloadUpdateWaitThread wait(VLKGlobal->GetTempPath(),
+            OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()), &form,
+            [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
         connect(&wait, &QThread::finished, &form, [&form] {
             form.m_finished = true;
             form.accept();
@@ -62,7 +63,8 @@ bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
     }
     QApplication::restoreOverrideCursor();
     if (!result.succeeded) {
-        onlineforms::message(AMainWindow, QStringLiteral("The update could not be downloaded: %1").arg(result.error),
+        onlineforms::message(AMainWindow,
+            QStringLiteral("The update could not be downloaded: %1").arg(result.error),
             QMessageBox::Critical);
         return false;
     }

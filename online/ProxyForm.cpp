@@ -53,9 +53,10 @@ TProxyForm::TProxyForm(QWidget* AOwner)
     auto* icon = new QLabel(embed);
     icon->setObjectName(QStringLiteral("InfoImage"));
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* infoText = new QLabel(QStringLiteral("These settings are used when downloading information from the Internet. "
-                                               "Default settings is empty fields and Port 0."),
-        embed);
+    auto* infoText
+        = new QLabel(QStringLiteral("These settings are used when downloading information from the Internet. "
+                                    "Default settings is empty fields and Port 0."),
+            embed);
     infoText->setObjectName(QStringLiteral("InfoLabel"));
     infoText->setWordWrap(true);
     info->addWidget(icon, 0, Qt::AlignTop);

@@ -82,7 +82,8 @@ UpdateReply FetchUpdateReply(const HttpProxy& AProxy)
 QString NewVersionQuestion(const QString& AReply)
 {
     return AReply + QStringLiteral("\r\rWould you like to download and install the new version now?\r\r")
-        + QStringLiteral("If you choose to download and install the new version, this application will be closed.");
+        + QStringLiteral(
+            "If you choose to download and install the new version, this application will be closed.");
 }
 
 namespace UpdateSchedule {

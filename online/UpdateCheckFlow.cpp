@@ -8,8 +8,8 @@
 
 bool RunUpdateCheck(TACRegistryUnit& ARegistry, UpdateCheckWindows& AWindows, const QString& ANoAnswerText)
 {
-    const int item
-        = UpdateSchedule::IntervalItemForStored(ARegistry.GetInteger(QStringLiteral("UpdateCheckInterval"), -1));
+    const int item = UpdateSchedule::IntervalItemForStored(
+        ARegistry.GetInteger(QStringLiteral("UpdateCheckInterval"), -1));
     const UpdateCheckWindows::Choices choices = AWindows.askChoices(item);
     if (!choices.accepted) {
         UpdateSchedule::StoreNextUpdateCheck(ARegistry);

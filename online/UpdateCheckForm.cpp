@@ -32,11 +32,13 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* AOwner)
     SetCaption(QStringLiteral("Update Check - Velkin Audio Diradudo"));
     QWidget* embed = EmbedPanel();
     Label1 = wrappedLabel(embed, "Label1",
-        QStringLiteral("Velkin Audio Diradudo can contact the Corvanta Software server to check if there are any "
-                       "program updates available."));
+        QStringLiteral(
+            "Velkin Audio Diradudo can contact the Corvanta Software server to check if there are any "
+            "program updates available."));
     Label2 = wrappedLabel(embed, "Label2",
-        QStringLiteral("If you are running personal firewall software you may be asked to grant permission for "
-                       "Velkin Audio Diradudo to access the Internet."));
+        QStringLiteral(
+            "If you are running personal firewall software you may be asked to grant permission for "
+            "Velkin Audio Diradudo to access the Internet."));
     Label3 = wrappedLabel(embed, "Label3",
         QStringLiteral("This process will not disclose any personal information and will not automatically "
                        "install new software on your computer."));
@@ -138,7 +140,8 @@ void TUpdateCheckForm::showInformation(const QString& AText)
 
 bool TUpdateCheckForm::confirm(const QString& AText)
 {
-    return onlineforms::message(parentWidget(), AText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+    return onlineforms::message(
+               parentWidget(), AText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 

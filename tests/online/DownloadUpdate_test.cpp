@@ -28,8 +28,8 @@ DownloadRun download(const QString& tempRoot, const HttpProxy& proxy = {})
 {
     DownloadRun run;
     QObject context;
-    TDownloadUpdateWaitThread wait(tempRoot, proxy, &context,
-        [&run](const TDownloadUpdateEvent& e) { run.events.push_back(e); });
+    TDownloadUpdateWaitThread wait(
+        tempRoot, proxy, &context, [&run](const TDownloadUpdateEvent& e) { run.events.push_back(e); });
     QEventLoop loop;
     QObject::connect(&wait, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -70,7 +70,10 @@ protected:
         ASSERT_TRUE(vlktest::writeFileBytes(payload, installerBytes(2000000)));
     }
 
-    QStringList leftInTemp() const { return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList leftInTemp() const
+    {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 
     vlktest::TempDir source;
     vlktest::TempDir temp;
@@ -83,7 +86,8 @@ TEST_F(InstallerDownload, AWholeInstallerLandsInAPrivateFolder)
     ASSERT_TRUE(server.started());
     // A second server whose installer address redirects to the first.
     TestWebServer moved(QJsonObject { { kInstallerPath,
-        QJsonObject { { QStringLiteral("status"), 302 }, { QStringLiteral("location"), server.base() + kInstallerPath } } } });
+        QJsonObject { { QStringLiteral("status"), 302 },
+            { QStringLiteral("location"), server.base() + kInstallerPath } } } });
     ASSERT_TRUE(moved.started());
 
     for (const QString& base : { server.base(), moved.base() }) {
@@ -94,11 +98,13 @@ TEST_F(InstallerDownload, AWholeInstallerLandsInAPrivateFolder)
         EXPECT_EQ(QFileInfo(run.result.filename).fileName(), QStringLiteral("newvlw.exe"));
         EXPECT_EQ(QFileInfo(run.result.filename).absolutePath(), run.result.folder);
         EXPECT_EQ(QFileInfo(run.result.folder).absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(stat(QFile::encodeName(run.result.folder).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
-        EXPECT_EQ(QDir(run.result.folder).entryList(QDir::Files), QStringList { QStringLiteral("newvlw.exe") });
-        EXPECT_EQ(QCryptographicHash::hash(vlktest::readFileBytes(run.result.filename), QCryptographicHash::Sha256),
+        EXPECT_EQ(
+            QDir(run.result.folder).entryList(QDir::Files), QStringList { QStringLiteral("newvlw.exe") });
+        EXPECT_EQ(
+            QCryptographicHash::hash(vlktest::readFileBytes(run.result.filename), QCryptographicHash::Sha256),
             QCryptographicHash::hash(vlktest::readFileBytes(payload), QCryptographicHash::Sha256));
         ASSERT_FALSE(run.events.empty());
         EXPECT_EQ(run.events.back().Current, 2000000);
@@ -112,7 +118,8 @@ TEST_F(InstallerDownload, AWholeInstallerLandsInAPrivateFolder)
 
 TEST_F(InstallerDownload, WithoutALengthTheBarIsBusyAndTheFileStillArrives)
 {
-    TestWebServer server(QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("no_length"), true } }) } });
+    TestWebServer server(
+        QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("no_length"), true } }) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     const DownloadRun run = download(temp.path());
@@ -130,10 +137,14 @@ TEST_F(InstallerDownload, AFailedTransferLeavesNothingBehind)
         QJsonObject answer;
     } cases[] = {
         { "cut at half", fileRoute(payload, { { QStringLiteral("cut"), true } }) },
-        { "not found", QJsonObject { { QStringLiteral("status"), 404 }, { QStringLiteral("body"), QStringLiteral("gone") } } },
-        { "HTML page", QJsonObject { { QStringLiteral("type"), QStringLiteral("text/html") },
-                           { QStringLiteral("body"), QStringLiteral("<html>Sign in</html>") } } },
-        { "page without its type", QJsonObject { { QStringLiteral("body"), QStringLiteral("<!DOCTYPE html><p>") } } },
+        { "not found",
+            QJsonObject {
+                { QStringLiteral("status"), 404 }, { QStringLiteral("body"), QStringLiteral("gone") } } },
+        { "HTML page",
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("text/html") },
+                { QStringLiteral("body"), QStringLiteral("<html>Sign in</html>") } } },
+        { "page without its type",
+            QJsonObject { { QStringLiteral("body"), QStringLiteral("<!DOCTYPE html><p>") } } },
         { "empty", QJsonObject { { QStringLiteral("body"), QString() } } },
     };
     for (const auto& c : cases) {
@@ -154,8 +165,9 @@ TEST_F(InstallerDownload, GoesThroughTheProxy)
     TestWebServer server(QJsonObject { { kInstallerPath, fileRoute(payload) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
-    const DownloadRun run
-        = download(temp.path(), HttpProxy { QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p@ss:w") });
+    const DownloadRun run = download(temp.path(),
+        HttpProxy {
+            QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p@ss:w") });
     ASSERT_TRUE(run.result.succeeded) << run.result.error.toStdString();
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests()[0].toObject()[QStringLiteral("proxied")].toBool());

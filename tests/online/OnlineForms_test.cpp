@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -202,8 +202,8 @@ TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QJsonObject answer { { QStringLiteral("status"), c.status }, { QStringLiteral("body"), QString::fromUtf8(c.body) },
-            { QStringLiteral("delay"), c.delay } };
+        QJsonObject answer { { QStringLiteral("status"), c.status },
+            { QStringLiteral("body"), QString::fromUtf8(c.body) }, { QStringLiteral("delay"), c.delay } };
         TestWebServer server(QJsonObject { { QStringLiteral("/application_check_updates.php"), answer } });
         ASSERT_TRUE(server.started());
         OnlineOverride use(server.base(), 1000);
@@ -217,7 +217,9 @@ TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
-            hourglass = hourglass || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            hourglass = hourglass
+                || (QApplication::overrideCursor()
+                    && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         });
         whenShown<TUpdateCheckForm>([&ticker](TUpdateCheckForm& f) {
             ticker.start(20);
@@ -305,7 +307,8 @@ TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
     TestWebServer server(QJsonObject { { QString::fromLatin1(OnlineEndpoints::kInstallerPath),
         QJsonObject { { QStringLiteral("file"), source.file(QStringLiteral("setup.bin")) },
             // Late enough for the test to watch the bar from the start.
-            { QStringLiteral("delay"), 0.5 }, { QStringLiteral("type"), QStringLiteral("application/octet-stream") } } } });
+            { QStringLiteral("delay"), 0.5 },
+            { QStringLiteral("type"), QStringLiteral("application/octet-stream") } } } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     // A file of the installer's name planted beside the private folders is never opened.
@@ -344,5 +347,6 @@ TEST_F(DownloadWindows, AFailureSaysWhyAndOpensNothing)
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("404"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(VLKGlobal->NeedsRestart());
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("newvlw.exe") });
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("newvlw.exe") });
 }

@@ -76,7 +76,8 @@ TEST(PluginXMLParser, ReadsAFormatOneArtistWithAlbumsAndRelations)
     EXPECT_EQ(a.HomeCountry, QStringLiteral("NZ"));
     EXPECT_EQ(a.ArtistPictureFile, QString());
     EXPECT_EQ(a.Biography, QStringLiteral("Line onewith tab\r\nLine two"));
-    EXPECT_EQ(a.URLs, QStringList({ QStringLiteral("https://a.example"), QStringLiteral("https://b.example") }));
+    EXPECT_EQ(
+        a.URLs, QStringList({ QStringLiteral("https://a.example"), QStringLiteral("https://b.example") }));
     EXPECT_EQ(a.AKAs, QStringList { QStringLiteral("TB") });
 
     ASSERT_EQ(p->RelationsCount(), 3);
@@ -113,7 +114,8 @@ TEST(PluginXMLParser, RelationHelpersWorkOnTheirOwnDocuments)
 {
     const QString xml = QString::fromUtf8(kFormat1);
     EXPECT_TRUE(TPluginXMLParser::ContainsArtistInformation(xml));
-    EXPECT_FALSE(TPluginXMLParser::ContainsArtistInformation(QStringLiteral("<xmldata><artist><artistinfo/></artist></xmldata>")));
+    EXPECT_FALSE(TPluginXMLParser::ContainsArtistInformation(
+        QStringLiteral("<xmldata><artist><artistinfo/></artist></xmldata>")));
     const QString relations = TPluginXMLParser::GetRelations(xml);
     EXPECT_TRUE(relations.startsWith(QStringLiteral("<relations>")));
     EXPECT_EQ(TPluginXMLParser::GetRelations(QStringLiteral("<xmldata/>")), QString());
@@ -185,16 +187,19 @@ TEST(PluginXMLParser, AnswerKindsAndEmptyAnswers)
         const char* review;
     } cases[] = {
         { "<ERROR><message>x</message></ERROR>", true, false, false, "", false, "" },
-        { "<lyrics><framework-version>2</framework-version><x/><text>Not Found</text></lyrics>", false, true, true, "", false, "" },
-        { "<lyrics><framework-version>2</framework-version><x/><text>a\nb &amp;amp; &amp;quot;c&amp;quot;</text></lyrics>",
+        { "<lyrics><framework-version>2</framework-version><x/><text>Not Found</text></lyrics>", false, true,
+            true, "", false, "" },
+        { "<lyrics><framework-version>2</framework-version><x/><text>a\nb &amp;amp; "
+          "&amp;quot;c&amp;quot;</text></lyrics>",
             false, false, true, "a\r\nb & \"c\"", false, "" },
-        { "<lyrics><framework-version>2</framework-version><x/></lyrics>", false, false, false, "", false, "" },
-        { "<album-review><framework-version>2</framework-version><x/><t>No Data Found</t></album-review>", false, true,
-            false, "", true, "" },
-        { "<album-review><framework-version>2</framework-version><x/><t>Fine.</t></album-review>", false, false, false,
-            "", true, "Fine." },
-        { "<album><framework-version>2</framework-version><status>no data found</status></album>", false, true, false,
-            "", false, "" },
+        { "<lyrics><framework-version>2</framework-version><x/></lyrics>", false, false, false, "", false,
+            "" },
+        { "<album-review><framework-version>2</framework-version><x/><t>No Data Found</t></album-review>",
+            false, true, false, "", true, "" },
+        { "<album-review><framework-version>2</framework-version><x/><t>Fine.</t></album-review>", false,
+            false, false, "", true, "Fine." },
+        { "<album><framework-version>2</framework-version><status>no data found</status></album>", false,
+            true, false, "", false, "" },
         { "<lyrics><framework-version>2</framework-version", false, false, false, "", false, "" },
     };
     for (const auto& c : cases) {
@@ -226,11 +231,12 @@ TEST(PluginXMLParser, Utf8RepairOnlyWhenNothingIsLost)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RepairUtf8(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-        const auto p = parse(QStringLiteral("<artist><framework-version>2</framework-version><name>%1</name>"
-                                            "<biography>%1</biography><relations><relation><ArtistName>%1</ArtistName>"
-                                            "<RelationType>6</RelationType></relation></relations></artist>")
-                                 .arg(QString::fromUtf8(c.in)),
-            true);
+        const auto p
+            = parse(QStringLiteral("<artist><framework-version>2</framework-version><name>%1</name>"
+                                   "<biography>%1</biography><relations><relation><ArtistName>%1</ArtistName>"
+                                   "<RelationType>6</RelationType></relation></relations></artist>")
+                        .arg(QString::fromUtf8(c.in)),
+                true);
         EXPECT_EQ(p->Artist().Name, QString::fromUtf8(c.out)) << c.in;
         EXPECT_EQ(p->Artist().Biography, QString::fromUtf8(c.out)) << c.in;
         ASSERT_EQ(p->RelationsCount(), 1);
@@ -267,7 +273,8 @@ TEST(TSearchResultParser, HitsKeepTheirFieldsWithoutByteOrderMarks)
     std::vector<TSearchResultItem> hits;
     TSearchResultParser::ParseResult(QStringLiteral("<results><list>"
                                                     "<hit><title>One</title><id>1</id><details>d</details>"
-                                                    "<data>\xFEFF" "a\nb</data></hit>"
+                                                    "<data>\xFEFF"
+                                                    "a\nb</data></hit>"
                                                     "<hit><id>no title</id></hit>"
                                                     "<hit><title>Two</title></hit>"
                                                     "</list></results>"),

@@ -20,7 +20,10 @@ public:
     }
     void setBusy(bool ABusy) override { busyCalls.push_back(ABusy); }
     void showError(const QString& AText) override { boxes.push_back(QStringLiteral("error:") + AText); }
-    void showInformation(const QString& AText) override { boxes.push_back(QStringLiteral("information:") + AText); }
+    void showInformation(const QString& AText) override
+    {
+        boxes.push_back(QStringLiteral("information:") + AText);
+    }
     bool confirm(const QString& AText) override
     {
         boxes.push_back(QStringLiteral("confirm:") + AText);
@@ -82,7 +85,8 @@ TEST_F(UpdateCheckRunWithServer, EveryReplyIsShownAndAdvancesTheNextCheck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestWebServer server(QJsonObject { { kCheckPath,
-            QJsonObject { { QStringLiteral("status"), c.status }, { QStringLiteral("body"), QString::fromUtf8(c.body) } } } });
+            QJsonObject { { QStringLiteral("status"), c.status },
+                { QStringLiteral("body"), QString::fromUtf8(c.body) } } } });
         ASSERT_TRUE(server.started());
         OnlineOverride use(server.base());
         reg.SetInteger(QStringLiteral("NextUpdateCheck"), 0);

@@ -48,14 +48,16 @@ TEST_F(UpdateReplies, OnlyAPlainTwoHundredWithTextIsAnAnswer)
 {
     const QString longReply(int(kMaxUpdateReplyBytes) + 1, QLatin1Char('x'));
     const ReplyCase cases[] = {
-        { "current", route(200, QStringLiteral("No updates found.")), UpdateReplyKind::UpToDate, "No updates found." },
+        { "current", route(200, QStringLiteral("No updates found.")), UpdateReplyKind::UpToDate,
+            "No updates found." },
         { "current in other case with blanks", route(200, QStringLiteral("  nO UPDATES found. \r\n")),
             UpdateReplyKind::UpToDate, "nO UPDATES found." },
         { "newer version", route(200, QStringLiteral("Version 9.9 is out\r\n")), UpdateReplyKind::NewVersion,
             "Version 9.9 is out" },
         { "empty", route(200, QString()), UpdateReplyKind::NoAnswer, "" },
         { "blanks and a line break", route(200, QStringLiteral("  \r\n")), UpdateReplyKind::NoAnswer, "" },
-        { "HTML by type", route(200, QStringLiteral("Version 9.9"), QStringLiteral("text/html; charset=utf-8")),
+        { "HTML by type",
+            route(200, QStringLiteral("Version 9.9"), QStringLiteral("text/html; charset=utf-8")),
             UpdateReplyKind::NoAnswer, "" },
         { "HTML by its first character", route(200, QStringLiteral(" <html><body>Login</body></html>")),
             UpdateReplyKind::NoAnswer, "" },
@@ -81,8 +83,8 @@ TEST_F(UpdateReplies, ARedirectIsNotFollowed)
 {
     QJsonObject redirect = route(302, QString());
     redirect[QStringLiteral("location")] = QStringLiteral("/current.txt");
-    TestWebServer server(QJsonObject {
-        { kCheckPath, redirect }, { QStringLiteral("/current.txt"), route(200, QStringLiteral("No updates found.")) } });
+    TestWebServer server(QJsonObject { { kCheckPath, redirect },
+        { QStringLiteral("/current.txt"), route(200, QStringLiteral("No updates found.")) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     EXPECT_EQ(RequestUpdateReply(HttpProxy {}).kind, UpdateReplyKind::NoAnswer);
@@ -91,7 +93,8 @@ TEST_F(UpdateReplies, ARedirectIsNotFollowed)
 
 TEST_F(SelfSignedServer, IsRefused)
 {
-    TestWebServer server(QJsonObject { { kCheckPath, route(200, QStringLiteral("Version 9.9 is out")) } }, true);
+    TestWebServer server(
+        QJsonObject { { kCheckPath, route(200, QStringLiteral("Version 9.9 is out")) } }, true);
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     const UpdateReply reply = RequestUpdateReply(HttpProxy {});
@@ -146,10 +149,13 @@ TEST_F(UpdateRequests, SendsTheVersionAndTheFixedParametersInOrder)
 
     ASSERT_EQ(server.requests().size(), 1);
     const QString target = server.requests()[0].toObject()[QStringLiteral("target")].toString();
-    const QList<std::pair<QString, QString>> items = QUrlQuery(target.section(QLatin1Char('?'), 1)).queryItems();
+    const QList<std::pair<QString, QString>> items
+        = QUrlQuery(target.section(QLatin1Char('?'), 1)).queryItems();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0].first, QStringLiteral("vlz_version"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d{4,}$")).match(items[0].second).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d{4,}$"))
+                    .match(items[0].second)
+                    .hasMatch())
         << items[0].second.toStdString();
     EXPECT_EQ(items[1], std::make_pair(QStringLiteral("custom_build_id"), QStringLiteral("1")));
     EXPECT_EQ(items[2], std::make_pair(QStringLiteral("product_version_state_id"), QStringLiteral("1")));
@@ -161,7 +167,8 @@ TEST_F(UpdateRequests, TheProxyCarriesUserAndPasswordWithReservedCharacters)
     TestWebServer server(QJsonObject { { kCheckPath, route(200, QStringLiteral("No updates found.")) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
-    HttpProxy proxy { QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p@ss:w/%") };
+    HttpProxy proxy { QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"),
+        QStringLiteral("p@ss:w/%") };
 
     EXPECT_EQ(RequestUpdateReply(proxy).kind, UpdateReplyKind::UpToDate);
     proxy.address.clear();
@@ -200,7 +207,8 @@ TEST(OnlineEndpoints, TheTestBaseIsHonouredOnlyForTheLoopbackAddress)
     }
     EXPECT_EQ(OnlineEndpoints::UpdateCheckUrl(), TVLKGlobal::GetUpdatesURL());
     EXPECT_TRUE(OnlineEndpoints::InstallerUrl().startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(OnlineEndpoints::InstallerUrl().endsWith(QStringLiteral("/download/velkin-audio-diradudo/vlk_setup.exe")));
+    EXPECT_TRUE(OnlineEndpoints::InstallerUrl().endsWith(
+        QStringLiteral("/download/velkin-audio-diradudo/vlk_setup.exe")));
     EXPECT_EQ(OnlineEndpoints::InstallerRequest({}).protocols, QStringLiteral("https"));
     EXPECT_EQ(OnlineEndpoints::InstallerRequest({}).maxRedirects, 5);
     EXPECT_EQ(OnlineEndpoints::UpdateCheckRequest({}).maxRedirects, 0);
