@@ -315,13 +315,20 @@ TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
     ASSERT_TRUE(vlktest::writeFileBytes(temp.file(QStringLiteral("newvlw.exe")), "planted"));
 
     int maxSeen = -1;
-    whenShown<TProgressForm>([&maxSeen](TProgressForm& f) {
+    int valueSeen = -1;
+    whenShown<TProgressForm>([&maxSeen, &valueSeen](TProgressForm& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Downloading, please wait"));
-        QObject::connect(f.Progressbar, &QProgressBar::valueChanged,
-            [&maxSeen, &f](int) { maxSeen = f.Progressbar->maximum(); });
+        EXPECT_EQ(f.Progressbar->text(), QStringLiteral("0%"));
+        QObject::connect(f.Progressbar, &QProgressBar::valueChanged, [&maxSeen, &valueSeen, &f](int value) {
+            if (valueSeen < f.Progressbar->maximum() / 2 && value >= f.Progressbar->maximum() / 2)
+                saveScreenshot(f, QStringLiteral("download-progress"));
+            maxSeen = f.Progressbar->maximum();
+            valueSeen = value;
+        });
     });
     EXPECT_TRUE(TProgressForm::DownloadUpdate(nullptr));
     EXPECT_EQ(maxSeen, 2000002);
+    EXPECT_EQ(valueSeen, 2000002);
     EXPECT_TRUE(VLKGlobal->NeedsRestart());
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(opened.size(), 1u);
