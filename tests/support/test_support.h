@@ -26,6 +26,8 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 
 // True when the program is on PATH; tests that need an outside reader skip without it.
 bool toolAvailable(const QString& program);
+// VLK_REQUIRE_TOOLS=1: every outside program must be there, so a missing one fails the test.
+bool toolsRequired();
 
 // A fresh temporary folder removed with the object.
 class TempDir {
@@ -39,3 +41,13 @@ private:
 };
 
 } // namespace vlktest
+
+// Skips the calling test when the program is missing, or fails it when tools are required.
+#define VLK_REQUIRE_TOOL(program)                                                                      \
+    do {                                                                                               \
+        if (!vlktest::toolAvailable(program)) {                                                        \
+            if (vlktest::toolsRequired())                                                              \
+                FAIL() << qPrintable(QString(program)) << " is missing";                              \
+            GTEST_SKIP() << qPrintable(QString(program)) << " is missing";                            \
+        }                                                                                              \
+    } while (0)
