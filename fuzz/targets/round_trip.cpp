@@ -2,7 +2,7 @@
 // come out exactly as they went in, and a writer that refuses must leave the file untouched. The
 // first byte picks the format; the rest is the file.
 //
-// Formats with a file writer (FLAC, Ogg Vorbis, WAVE, ASF) are checked on the audio range; the
+// Formats with a file writer (FLAC, Ogg Vorbis, WAVE, ASF, MPEG) are checked on the audio range; the
 // formats whose tags are only written as cache files (ID3v2, ID3v1, APEv2, Lyrics3) have their
 // caches written and read back.
 #include "fuzz/FuzzSupport.h"
@@ -293,6 +293,35 @@ void roundTripCaches(const QString& path)
     reread([&](Stream& s) { audio.SaveLyrics3v2Cache(s); }, lyrics, 0, TSeekOrigin::soEnd);
 }
 
+// The MPEG audio between the leading and the trailing tags, as a fresh load finds it.
+QByteArray mpegAudio(const QByteArray& bytes)
+{
+    const QString path = fuzz::scratchPath(QStringLiteral("audio-check.mp3"));
+    if (!writeAll(path, bytes))
+        return QByteArray();
+    TDRVAudioFile audio;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+    return loaded ? bytes.mid(audio.AudioStartPosition(), audio.AudioDataSize()) : QByteArray();
+}
+
+// A new ID3v2 tag of another size than the file's forces the whole file to be rebuilt.
+void roundTripMPEG(const QString& path, const QByteArray& original)
+{
+    const QString cache = fuzz::scratchPath(QStringLiteral("new.ID32"));
+    TDRVAudioFile writer;
+    writer.SetTitle(NewTitle);
+    writer.SetPaddingSize(quint32(original.size() % 97));
+    writer.SaveID3v2CacheAsFile(cache, true);
+    TDRVAudioFile audio;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+    if (!loaded)
+        return;
+    checkRewrite(path, original, "MPEG",
+        [&] { audio.ApplyID3AndLyricsTagsToMPEGFile(path, cache, QString(), QString(), false); }, mpegAudio);
+}
+
 } // namespace
 
 int fuzz::testOneInput(const uint8_t* data, size_t size)
@@ -310,7 +339,10 @@ int fuzz::testOneInput(const uint8_t* data, size_t size)
     case 1: roundTripOgg(path, original); break;
     case 2: roundTripWave(path, original); break;
     case 3: roundTripASF(path, original); break;
-    default: roundTripCaches(path); break;
+    default:
+        roundTripCaches(path);
+        roundTripMPEG(path, original);
+        break;
     }
     fuzz::emptyScratchFolder();
     return 0;
