@@ -155,7 +155,7 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     // Only MPEG audio may receive a leading ID3v2 tag; anything else would be damaged by one.
     if (FActiveFileType != FT::aftMPEG || !FMPEGFile || !FMPEGFile->Exists())
         throw EDRVAudioFile(QStringLiteral("\"%1\" holds no MPEG audio").arg(AFilename));
-    if (FActiveFilename != AFilename)
+    if (QFileInfo(FActiveFilename).absoluteFilePath() != QFileInfo(AFilename).absoluteFilePath())
         throw EDRVAudioFile(QStringLiteral("\"%1\" is not the file that was loaded").arg(AFilename));
 
     // Every cache is read and checked before anything is changed: a bad one must leave the file alone.
