@@ -17,6 +17,8 @@
 
 #include <thread>
 
+#include <sys/file.h>
+
 using namespace tagcachetest;
 
 namespace {
@@ -193,6 +195,21 @@ TEST_F(CachedTags, CreateErrorIsRecordedWithItsFlag)
     ASSERT_TRUE(QDir().rmdir(FileRewrite::TemporaryName(file)));
     EXPECT_TRUE(apply(file, false, &errors));
     EXPECT_FALSE(TThrededTagUpdateManager::LastSaveWasCreateError());
+}
+
+TEST_F(CachedTags, MP4FileInUseIsRecordedAsAnOpenError)
+{
+    const QString file = track(QStringLiteral("held.m4b"), QByteArray(64, 'm'));
+    QFile holder(file);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    TSaveErrorList errors;
+    EXPECT_FALSE(apply(file, false, &errors));
+    EXPECT_TRUE(TThrededTagUpdateManager::LastSaveWasOpenError());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].ExceptionClass, "EFOpenError");
+    EXPECT_TRUE(errors[0].ExceptionMessage.contains("in use")) << qPrintable(errors[0].ExceptionMessage);
+    EXPECT_TRUE(cachesKept());
 }
 
 TEST_F(CachedTags, WithoutErrorListEachFailureWritesItsOwnReport)
