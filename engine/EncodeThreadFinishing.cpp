@@ -34,7 +34,8 @@ QString numberedName(const QString& APath)
 {
     const QFileInfo info(APath);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return TDRVClassHelper::GetUniqueFilenameAppendNumber(info.absolutePath(), info.fileName(), suffix, QString());
+    return TDRVClassHelper::GetUniqueFilenameAppendNumber(
+        info.absolutePath(), info.fileName(), suffix, QString());
 }
 
 // Across file systems: a complete, synced copy replaces the target in one step before the source goes.
@@ -70,10 +71,11 @@ ToolKind toolKind(TReplayGainFormat AFormat)
     switch (AFormat) {
     case TReplayGainFormat::MP3:
         // -c: never ask before clipping; -r / -a: apply the track or album gain to the frames.
-        return { QStringLiteral("mp3gain"), QStringLiteral("mp3"), { QStringLiteral("-r"), QStringLiteral("-c") },
-            { QStringLiteral("-a"), QStringLiteral("-c") } };
+        return { QStringLiteral("mp3gain"), QStringLiteral("mp3"),
+            { QStringLiteral("-r"), QStringLiteral("-c") }, { QStringLiteral("-a"), QStringLiteral("-c") } };
     case TReplayGainFormat::FLAC:
-        return { QStringLiteral("metaflac"), QStringLiteral("flac"), { QStringLiteral("--add-replay-gain") }, {} };
+        return { QStringLiteral("metaflac"), QStringLiteral("flac"), { QStringLiteral("--add-replay-gain") },
+            {} };
     case TReplayGainFormat::Ogg:
         return { QStringLiteral("vorbisgain"), QStringLiteral("ogg"), {}, { QStringLiteral("-a") } };
     case TReplayGainFormat::WavPack:
@@ -117,7 +119,8 @@ bool MoveFileReplacing(const QString& ASource, const QString& ATarget, QString* 
     return false;
 }
 
-QString ChooseTargetName(const QString& AWanted, const TExistingFilePolicy& APolicy, const QString& ARunSource)
+QString ChooseTargetName(
+    const QString& AWanted, const TExistingFilePolicy& APolicy, const QString& ARunSource)
 {
     if (!QFileInfo::exists(AWanted))
         return AWanted;
@@ -137,8 +140,8 @@ void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingRepor
         if (!track.Completed)
             continue;
         TSaveErrorList errors;
-        TThrededTagUpdateManager::ApplyCachedTags(track.TempFilename, track.ID3v2TagFilename, track.ID3v1TagFilename,
-            QString(), -1, false, true, false, true, &errors);
+        TThrededTagUpdateManager::ApplyCachedTags(track.TempFilename, track.ID3v2TagFilename,
+            track.ID3v1TagFilename, QString(), -1, false, true, false, true, &errors);
         for (const TSaveErrorItem& error : errors)
             AReport.AddError(track.Filename,
                 QStringLiteral("The tags could not be written: %1").arg(error.ExceptionMessage));
@@ -155,11 +158,13 @@ QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
             continue;
         if (!QFileInfo::exists(track.TempFilename)) {
             qDebug().noquote() << QStringLiteral("File: %1 does not exist").arg(track.TempFilename);
-            AReport.AddError(track.Filename, QStringLiteral("The encoded track \"%1\" is missing").arg(track.TempFilename));
+            AReport.AddError(track.Filename,
+                QStringLiteral("The encoded track \"%1\" is missing").arg(track.TempFilename));
             continue;
         }
         const QString target = ChooseTargetName(track.Filename, APolicy, ASplitSourceFile);
-        qDebug().noquote() << QStringLiteral("Rename: %1 to %2, index: %3").arg(track.TempFilename, target).arg(i);
+        qDebug().noquote()
+            << QStringLiteral("Rename: %1 to %2, index: %3").arg(track.TempFilename, target).arg(i);
         QString reason;
         const bool taken = QFileInfo::exists(target) && !APolicy.OverwriteExistingFiles;
         if (taken)
@@ -203,7 +208,8 @@ QString LocateTool(const QString& AToolPath, const QString& ADefaultName)
     return QStandardPaths::findExecutable(name);
 }
 
-QList<TToolRun> ReplayGainRuns(const TReplayGainSettings& ASettings, const QString& AProgram, const QStringList& AFiles)
+QList<TToolRun> ReplayGainRuns(
+    const TReplayGainSettings& ASettings, const QString& AProgram, const QStringList& AFiles)
 {
     const ToolKind kind = toolKind(ASettings.Format);
     QList<TToolRun> runs;
@@ -217,16 +223,16 @@ QList<TToolRun> ReplayGainRuns(const TReplayGainSettings& ASettings, const QStri
     // The album is every file of the format in the first file's folder, as the tool's mask would give.
     const QDir folder = QFileInfo(AFiles.first()).absoluteDir();
     QStringList album;
-    for (const QFileInfo& entry :
-        folder.entryInfoList({ QStringLiteral("*.") + kind.Extension }, QDir::Files, QDir::Name | QDir::IgnoreCase))
+    for (const QFileInfo& entry : folder.entryInfoList(
+             { QStringLiteral("*.") + kind.Extension }, QDir::Files, QDir::Name | QDir::IgnoreCase))
         album.append(entry.absoluteFilePath());
     if (!album.isEmpty())
         runs.append({ AProgram, kind.AlbumArguments + album, album });
     return runs;
 }
 
-void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AFiles, const TGainProgress& AProgress,
-    TFinishingReport& AReport)
+void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AFiles,
+    const TGainProgress& AProgress, TFinishingReport& AReport)
 {
     const ToolKind kind = toolKind(ASettings.Format);
     const QString program = LocateTool(ASettings.ToolPath, kind.DefaultName);
@@ -259,15 +265,16 @@ void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AF
                               .arg(output.isEmpty() ? QString() : QStringLiteral(": ") + output.right(500));
             }
         }
-        AReport.AddToEncodeLog(QStringLiteral("%1 %2").arg(run.Program, run.Arguments.join(QLatin1Char(' '))));
+        AReport.AddToEncodeLog(
+            QStringLiteral("%1 %2").arg(run.Program, run.Arguments.join(QLatin1Char(' '))));
         if (!failure.isEmpty())
             for (const QString& file : run.Files)
                 AReport.AddError(file, failure);
     }
 }
 
-QString EncodedFileDestination(
-    const TEncodedFile& AItem, const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile)
+QString EncodedFileDestination(const TEncodedFile& AItem, const QString& ACustomFolder, bool AReplaceWS,
+    const QString& ACurrentSourceFile)
 {
     const QString encodedSuffix = QLatin1Char('.') + QFileInfo(AItem.OldFilename).suffix();
     if (ACustomFolder.isEmpty()) {
@@ -285,17 +292,20 @@ QString EncodedFileDestination(
         if (at >= 0)
             name.remove(at, suffix.size() + 1);
     }
-    const QString folder = ACustomFolder.endsWith(QLatin1Char('/')) ? ACustomFolder : ACustomFolder + QLatin1Char('/');
+    const QString folder
+        = ACustomFolder.endsWith(QLatin1Char('/')) ? ACustomFolder : ACustomFolder + QLatin1Char('/');
     return folder + name + encodedSuffix;
 }
 
-QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder, const QString& ACustomFolder,
-    bool AReplaceWS, const QString& ACurrentSourceFile, const TExistingFilePolicy& APolicy, TFinishingReport& AReport)
+QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
+    const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile,
+    const TExistingFilePolicy& APolicy, TFinishingReport& AReport)
 {
     QStringList kept;
     for (TEncodedFile& item : AItems) {
         const QString wanted = EncodedFileDestination(item, ACustomFolder, AReplaceWS, ACurrentSourceFile);
-        AReport.AddToEncodeLog(QLatin1String(ACustomFolder.isEmpty() ? "DestFile(6): " : "DestFile(5): ") + wanted);
+        AReport.AddToEncodeLog(
+            QLatin1String(ACustomFolder.isEmpty() ? "DestFile(6): " : "DestFile(5): ") + wanted);
         AReport.AddToEncodeLog(QStringLiteral("SourceFile: ") + item.OldFilename);
         const QString destination = ChooseTargetName(wanted, APolicy, item.Filename);
         QString reason;
@@ -322,14 +332,19 @@ void TranscodeTagsOfFile(const TEncodedFile& AItem, TFinishingReport& AReport)
 {
     if (!QFileInfo::exists(AItem.Filename) || !QFileInfo::exists(AItem.OldFilename))
         return;
-    AReport.AddError(AItem.Filename, QStringLiteral("Copying the tags of a source onto its encoded file is not supported yet"));
+    AReport.AddError(AItem.Filename,
+        QStringLiteral("Copying the tags of a source onto its encoded file is not supported yet"));
 }
 
 } // namespace EncodeFinishing
 
-QString TTranscodeLookupUnit::GetTranscodedFilename(int, int, int, int) { return QString(); }
+QString TTranscodeLookupUnit::GetTranscodedFilename(int, int, int, int)
+{
+    return QString();
+}
 
-bool TTranscodeLookupUnit::TranscodedFileExists(int ADetailID, int AFormat, int ABitrate, int ABitrateMode, QString& ACacheFilename)
+bool TTranscodeLookupUnit::TranscodedFileExists(
+    int ADetailID, int AFormat, int ABitrate, int ABitrateMode, QString& ACacheFilename)
 {
     ACacheFilename = GetTranscodedFilename(ADetailID, AFormat, ABitrate, ABitrateMode);
     return !ACacheFilename.isEmpty() && QFileInfo::exists(ACacheFilename);

@@ -67,7 +67,8 @@ bool MoveFileReplacing(const QString& ASource, const QString& ATarget, QString* 
 
 // The final name for AWanted: a taken name is replaced (overwrite), numbered (append number) or
 // kept (neither, and the move will fail); a name that is the run's own source is always numbered.
-QString ChooseTargetName(const QString& AWanted, const TExistingFilePolicy& APolicy, const QString& ARunSource);
+QString ChooseTargetName(
+    const QString& AWanted, const TExistingFilePolicy& APolicy, const QString& ARunSource);
 
 // Writes each completed track's tag caches into its encoded file. A failed save becomes an error
 // of that track; the track is still moved.
@@ -102,7 +103,8 @@ struct TToolRun {
 // The tool runs for the encoded files, without starting anything. Album gain runs the tool once over
 // the files of the first file's folder that match the format's extension (sorted); with no match
 // there is no run.
-QList<TToolRun> ReplayGainRuns(const TReplayGainSettings& ASettings, const QString& AProgram, const QStringList& AFiles);
+QList<TToolRun> ReplayGainRuns(
+    const TReplayGainSettings& ASettings, const QString& AProgram, const QStringList& AFiles);
 
 // The program file of a tool: an executable path as given, else the name in the encoders folder,
 // else on the search path; empty when there is none.
@@ -122,8 +124,9 @@ QString EncodedFileDestination(const TEncodedFile& AItem, const QString& ACustom
 
 // Moves every encoded file to its destination and updates OldFilename; then clears AFolder, keeping
 // the encoded files that could not be moved. Answers those files.
-QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder, const QString& ACustomFolder,
-    bool AReplaceWS, const QString& ACurrentSourceFile, const TExistingFilePolicy& APolicy, TFinishingReport& AReport);
+QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
+    const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile,
+    const TExistingFilePolicy& APolicy, TFinishingReport& AReport);
 
 // Copies the source's tags onto its encoded file. The tag transcoder does not exist yet, so every
 // file with both ends present is reported as not supported; the run goes on either way.
@@ -136,5 +139,6 @@ class TTranscodeLookupUnit {
 public:
     TTranscodeLookupUnit() = delete;
     static QString GetTranscodedFilename(int ADetailID, int AFormat, int ABitrate, int ABitrateMode);
-    static bool TranscodedFileExists(int ADetailID, int AFormat, int ABitrate, int ABitrateMode, QString& ACacheFilename);
+    static bool TranscodedFileExists(
+        int ADetailID, int AFormat, int ABitrate, int ABitrateMode, QString& ACacheFilename);
 };

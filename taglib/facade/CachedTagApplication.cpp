@@ -58,14 +58,38 @@ struct WriterRow {
     bool IsAPEv2Writer;
 };
 
-bool isOgg(const QString& AFilename, bool) { return TDRVClassHelper::IsOggFile(AFilename); }
-bool isMP4(const QString& AFilename, bool) { return TDRVClassHelper::IsM4AFile(AFilename); }
-bool isWAV(const QString& AFilename, bool) { return TDRVClassHelper::IsWAVEFile(AFilename); }
-bool isFLAC(const QString& AFilename, bool) { return TDRVClassHelper::IsFLACFile(AFilename); }
-bool isMonkey(const QString& AFilename, bool) { return TDRVClassHelper::IsAPEFile(AFilename); }
-bool isWMA(const QString& AFilename, bool) { return TDRVClassHelper::IsWMAFile(AFilename); }
-bool isOtherAPEv2Target(const QString&, bool AAPEv2Target) { return AAPEv2Target; }
-bool isMPEG(const QString& AFilename, bool) { return TDRVClassHelper::IsMPEGFile(AFilename); }
+bool isOgg(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsOggFile(AFilename);
+}
+bool isMP4(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsM4AFile(AFilename);
+}
+bool isWAV(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsWAVEFile(AFilename);
+}
+bool isFLAC(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsFLACFile(AFilename);
+}
+bool isMonkey(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsAPEFile(AFilename);
+}
+bool isWMA(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsWMAFile(AFilename);
+}
+bool isOtherAPEv2Target(const QString&, bool AAPEv2Target)
+{
+    return AAPEv2Target;
+}
+bool isMPEG(const QString& AFilename, bool)
+{
+    return TDRVClassHelper::IsMPEGFile(AFilename);
+}
 
 void writeMPEGTags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
 {
@@ -73,8 +97,8 @@ void writeMPEGTags(TDRVAudioFile& AFacade, const QString& AFilename, const Cache
     if (!AFacade.LoadFromFile(AFilename, false))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(AFilename));
     TVLKGlobal::AddToLog(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(4)"));
-    AFacade.ApplyID3AndLyricsTagsToMPEGFile(
-        AFilename, ACaches.ID3v2, ACaches.Lyrics3, ACaches.ID3v1, TThrededTagUpdateManager::ClearID31OnSave());
+    AFacade.ApplyID3AndLyricsTagsToMPEGFile(AFilename, ACaches.ID3v2, ACaches.Lyrics3, ACaches.ID3v1,
+        TThrededTagUpdateManager::ClearID31OnSave());
     TVLKGlobal::AddToLog(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(5)"));
     TVLKGlobal::AddToLog(QStringLiteral("Tags Applied"));
 }
@@ -120,7 +144,8 @@ QString exceptionClassName(const std::exception& AException)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(AException).name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(typeid(AException).name());
+    return status == 0 && name ? QString::fromLatin1(name.get())
+                               : QString::fromLatin1(typeid(AException).name());
 }
 
 QString exceptionMessage(const std::exception& AException)
@@ -155,7 +180,7 @@ QList<StackEntry> currentCallStack()
             std::unique_ptr<char, void (*)(void*)> demangled(
                 abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), std::free);
             QString name = status == 0 && demangled ? QString::fromLatin1(demangled.get())
-                                                     : QString::fromLatin1(info.dli_sname);
+                                                    : QString::fromLatin1(info.dli_sname);
             const qsizetype arguments = name.indexOf(QLatin1Char('('));
             if (arguments > 0)
                 name.truncate(arguments);
@@ -176,15 +201,17 @@ void saveReport(const QStringList& ALines)
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(now.time(), QLocale::LongFormat);
     const QString folder = TVLKGlobal::GetLogsFolder();
-    const QString name = TDRVClassHelper::ReplaceIllegalChars(QStringLiteral("tagexception %1").arg(stamp), QStringLiteral("_"));
+    const QString name = TDRVClassHelper::ReplaceIllegalChars(
+        QStringLiteral("tagexception %1").arg(stamp), QStringLiteral("_"));
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        QFile file(TDRVClassHelper::GetUniqueFilenameAppendNumber(folder, name + QStringLiteral(".txt"),
-            QStringLiteral(".txt"), QString()));
+        QFile file(TDRVClassHelper::GetUniqueFilenameAppendNumber(
+            folder, name + QStringLiteral(".txt"), QStringLiteral(".txt"), QString()));
         // NewOnly: another thread's report of the same second never gets overwritten.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
-            LogMessage(QStringLiteral("Cannot write the tag exception report %1: %2").arg(file.fileName(), file.errorString()),
+            LogMessage(QStringLiteral("Cannot write the tag exception report %1: %2")
+                           .arg(file.fileName(), file.errorString()),
                 elError, false);
             return;
         }
@@ -211,16 +238,32 @@ TCacheHandler::~TCacheHandler()
         TDRVAudioFileHelper::RestoreReadOnlyAttribute(FFilename, false);
 }
 
-bool TCacheHandler::CheckSavePossible(const QString&, bool, bool&, bool&) { return true; }
+bool TCacheHandler::CheckSavePossible(const QString&, bool, bool&, bool&)
+{
+    return true;
+}
 
-bool TThrededTagUpdateManager::LastSaveWasOpenError() { return lastSaveWasOpenError; }
-bool TThrededTagUpdateManager::LastSaveWasCreateError() { return lastSaveWasCreateError; }
-bool TThrededTagUpdateManager::ClearID31OnSave() { return clearID31OnSave; }
-void TThrededTagUpdateManager::SetClearID31OnSave(bool AValue) { clearID31OnSave = AValue; }
+bool TThrededTagUpdateManager::LastSaveWasOpenError()
+{
+    return lastSaveWasOpenError;
+}
+bool TThrededTagUpdateManager::LastSaveWasCreateError()
+{
+    return lastSaveWasCreateError;
+}
+bool TThrededTagUpdateManager::ClearID31OnSave()
+{
+    return clearID31OnSave;
+}
+void TThrededTagUpdateManager::SetClearID31OnSave(bool AValue)
+{
+    clearID31OnSave = AValue;
+}
 
 bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const QString& AID3v2CacheFile,
-    const QString& AID3v1CacheFile, const QString& ALyrics3CacheFile, int /*ADatabaseID*/, bool AUseAPE2AndID3v2,
-    bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose, TSaveErrorList* AErrorList)
+    const QString& AID3v1CacheFile, const QString& ALyrics3CacheFile, int /*ADatabaseID*/,
+    bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose,
+    TSaveErrorList* AErrorList)
 {
     TVLKGlobal::AddToLog(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(1)"));
     lastSaveWasOpenError = false;
@@ -232,7 +275,8 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
     caches.ID3v2 = AID3v2CacheFile;
     caches.ID3v1 = AID3v1CacheFile;
     caches.Lyrics3 = ALyrics3CacheFile;
-    caches.APEv2 = AID3v2CacheFile.isEmpty() ? QString() : withExtension(AID3v2CacheFile, QStringLiteral(".ape2"));
+    caches.APEv2
+        = AID3v2CacheFile.isEmpty() ? QString() : withExtension(AID3v2CacheFile, QStringLiteral(".ape2"));
     caches.CopyOriginalTags = ACopyOriginalTags;
     caches.IgnoreReadOnly = AIgnoreReadOnly;
     const bool apeTarget = isAPEv2Target(AFilename, AUseAPE2AndID3v2);
@@ -249,7 +293,8 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
         // An ID3v2 tag in front of a file that is not MPEG audio would damage it.
         if (!row)
             throw EDRVAudioFile(
-                QStringLiteral("Tags cannot be written into \"%1\": the kind of file is not known").arg(AFilename));
+                QStringLiteral("Tags cannot be written into \"%1\": the kind of file is not known")
+                    .arg(AFilename));
         TDRVAudioFile facade(false, false, false);
         TCacheHandler handler;
         bool isOpenError = false;
@@ -257,11 +302,14 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
         handler.CheckSavePossible(AFilename, AVerbose, isOpenError, isReadOnly);
         try {
             if (row->RefuseFileInUse && TDRVClassHelper::IsFileInUse(AFilename))
-                throw EFOpenError(QStringLiteral("The file \"%1\" is in use by another program").arg(AFilename));
+                throw EFOpenError(
+                    QStringLiteral("The file \"%1\" is in use by another program").arg(AFilename));
             if (!row->Write) {
-                const QString kind = row->IsAPEv2Writer ? QStringLiteral("%1 (APEv2)").arg(upperExtension(AFilename))
-                                                        : upperExtension(AFilename);
-                throw EDRVAudioFile(QStringLiteral("Writing tags into %1 files is not supported yet").arg(kind));
+                const QString kind = row->IsAPEv2Writer
+                    ? QStringLiteral("%1 (APEv2)").arg(upperExtension(AFilename))
+                    : upperExtension(AFilename);
+                throw EDRVAudioFile(
+                    QStringLiteral("Writing tags into %1 files is not supported yet").arg(kind));
             }
             if (row->IsMPEGRewrite)
                 TVLKGlobal::AddToLog(QStringLiteral("TThrededTagUpdateManager.ApplyCachedTags(2)"));
@@ -287,11 +335,13 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
             item.ExceptionClass = className;
             item.ExceptionFile = AFilename;
             item.CallStack = callStack;
-            item.IsWMAError = className == QLatin1String("EOleException") && message.contains(QLatin1String("HRESULT: 0x"));
+            item.IsWMAError = className == QLatin1String("EOleException")
+                && message.contains(QLatin1String("HRESULT: 0x"));
             item.IsFLACError = !message.contains(QLatin1String("does not contain a valid FLAC"))
                 && className.compare(QLatin1String("EFOpenError"), Qt::CaseInsensitive) != 0;
             item.IsUnableToDelete
-                = message.compare(QLatin1String("Error writing FLAC file (Delete old)"), Qt::CaseInsensitive) == 0;
+                = message.compare(QLatin1String("Error writing FLAC file (Delete old)"), Qt::CaseInsensitive)
+                == 0;
             AErrorList->append(item);
         } else {
             LogMessage(QStringLiteral("Could not apply tags to file: %1. Message: %2, Class: %3")
@@ -309,19 +359,22 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
     return result;
 }
 
-QString TThrededTagUpdateManager::DumpCallstack(const QString& AFilename, const std::exception& AException, bool ASave)
+QString TThrededTagUpdateManager::DumpCallstack(
+    const QString& AFilename, const std::exception& AException, bool ASave)
 {
     QStringList lines;
     lines << QStringLiteral("Exception whilst saving file: ") + AFilename
           << QStringLiteral("Exception: ") + exceptionMessage(AException)
-          << QStringLiteral("Exception-class: ") + exceptionClassName(AException) << QStringLiteral("<callstack-items>");
+          << QStringLiteral("Exception-class: ") + exceptionClassName(AException)
+          << QStringLiteral("<callstack-items>");
     for (const StackEntry& entry : currentCallStack()) {
         if (entry.Unit.isEmpty())
             continue;
         lines << QStringLiteral("<item>")
               << QStringLiteral("<unitname>%1</unitname>").arg(TDRVXMLHelper::PrepareXMLString(entry.Unit))
               << QStringLiteral("<class>%1</class>").arg(TDRVXMLHelper::PrepareXMLString(entry.Class))
-              << QStringLiteral("<procedure>%1</procedure>").arg(TDRVXMLHelper::PrepareXMLString(entry.Procedure))
+              << QStringLiteral("<procedure>%1</procedure>")
+                     .arg(TDRVXMLHelper::PrepareXMLString(entry.Procedure))
               << QStringLiteral("<line>%1</line>").arg(0) << QStringLiteral("</item>");
     }
     lines << QStringLiteral("</callstack-items>");

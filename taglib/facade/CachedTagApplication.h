@@ -49,8 +49,9 @@ public:
     // false, the caches stay, and the failure goes into AErrorList, or without a list into a
     // tag-exception file and the journal. ADatabaseID is kept for callers and not consulted.
     static bool ApplyCachedTags(const QString& AFilename, const QString& AID3v2CacheFile,
-        const QString& AID3v1CacheFile, const QString& ALyrics3CacheFile, int ADatabaseID, bool AUseAPE2AndID3v2,
-        bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose, TSaveErrorList* AErrorList);
+        const QString& AID3v1CacheFile, const QString& ALyrics3CacheFile, int ADatabaseID,
+        bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, bool ACopyOriginalTags, bool AVerbose,
+        TSaveErrorList* AErrorList);
 
     // The report of a failed save with the current call stack; written to the logs folder when ASave.
     static QString DumpCallstack(const QString& AFilename, const std::exception& AException, bool ASave);

@@ -62,9 +62,18 @@ QString TDRVAudioFile::MergedIdentifier(TextGetter AGetter, bool AOfferINFO, boo
     }
 }
 
-QString TDRVAudioFile::InitialKey() { return MergedIdentifier(&Getters::GetInitialKey, true, true); }
-QString TDRVAudioFile::PUID() { return MergedIdentifier(&Getters::GetPUID, true, true); }
-QString TDRVAudioFile::MusicBrainzAlbumID() { return MergedIdentifier(&Getters::GetMusicBrainzAlbumID, false, true); }
+QString TDRVAudioFile::InitialKey()
+{
+    return MergedIdentifier(&Getters::GetInitialKey, true, true);
+}
+QString TDRVAudioFile::PUID()
+{
+    return MergedIdentifier(&Getters::GetPUID, true, true);
+}
+QString TDRVAudioFile::MusicBrainzAlbumID()
+{
+    return MergedIdentifier(&Getters::GetMusicBrainzAlbumID, false, true);
+}
 QString TDRVAudioFile::MusicBrainzArtistID()
 {
     return MergedIdentifier(&Getters::GetMusicBrainzArtistID, false, true);
@@ -77,10 +86,19 @@ QString TDRVAudioFile::AcoustID_Fingerprint()
 {
     return MergedIdentifier(&Getters::GetAcoustIDFingerprint, false, true);
 }
-QString TDRVAudioFile::AcoustID_ID() { return MergedIdentifier(&Getters::GetAcoustID, false, true); }
-QString TDRVAudioFile::AccurateRipId() { return MergedIdentifier(&Getters::GetAccurateRipId, false, false); }
+QString TDRVAudioFile::AcoustID_ID()
+{
+    return MergedIdentifier(&Getters::GetAcoustID, false, true);
+}
+QString TDRVAudioFile::AccurateRipId()
+{
+    return MergedIdentifier(&Getters::GetAccurateRipId, false, false);
+}
 
-void TDRVAudioFile::SetPUID(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("MusicIP PUID"), AValue); }
+void TDRVAudioFile::SetPUID(const QString& AValue)
+{
+    AddTXXXItemToID3v2List(QStringLiteral("MusicIP PUID"), AValue);
+}
 void TDRVAudioFile::SetMusicBrainzAlbumID(const QString& AValue)
 {
     AddTXXXItemToID3v2List(QStringLiteral("MusicBrainz Album Id"), AValue);
@@ -128,7 +146,8 @@ void TDRVAudioFile::SetCustomTagField(int ANumber, const QString& AValue)
         return;
     AddTXXXItemToID3v2List(QStringLiteral("#Velkin Custom Field %1").arg(ANumber), AValue);
     // Another tagger keeps the same field in a comment; both must agree after a save.
-    if (auto* comment = FID3v2Tag->ID3v2Iterator()->FindCOMMFrame(QStringLiteral("Songs-DB_Custom%1").arg(ANumber)))
+    if (auto* comment
+        = FID3v2Tag->ID3v2Iterator()->FindCOMMFrame(QStringLiteral("Songs-DB_Custom%1").arg(ANumber)))
         comment->SetContent(AValue);
 }
 
@@ -144,13 +163,34 @@ int TDRVAudioFile::Obscure()
     return value < 0 || value > 255 ? 0 : value;
 }
 
-int TDRVAudioFile::ID3v2Size() const { return FID3v2Tag->Size(); }
-int TDRVAudioFile::APEv2Size() const { return FAPEv2Tag->Size(); }
-int TDRVAudioFile::ID3v1Size() const { return FID3v1Tag->Size(); }
-int TDRVAudioFile::Lyrics3v2Size() const { return FLyrics3Tag->Size(); }
-bool TDRVAudioFile::BadAPETag() const { return FAPEv2Tag->BadHeader(); }
-QString TDRVAudioFile::ID3v2TagVersion() const { return FID3v2Tag->Version(); }
-bool TDRVAudioFile::OldFeaturedArtistConverted() const { return FID3v2Tag->FeaturedArtistConverted(); }
+int TDRVAudioFile::ID3v2Size() const
+{
+    return FID3v2Tag->Size();
+}
+int TDRVAudioFile::APEv2Size() const
+{
+    return FAPEv2Tag->Size();
+}
+int TDRVAudioFile::ID3v1Size() const
+{
+    return FID3v1Tag->Size();
+}
+int TDRVAudioFile::Lyrics3v2Size() const
+{
+    return FLyrics3Tag->Size();
+}
+bool TDRVAudioFile::BadAPETag() const
+{
+    return FAPEv2Tag->BadHeader();
+}
+QString TDRVAudioFile::ID3v2TagVersion() const
+{
+    return FID3v2Tag->Version();
+}
+bool TDRVAudioFile::OldFeaturedArtistConverted() const
+{
+    return FID3v2Tag->FeaturedArtistConverted();
+}
 
 bool TDRVAudioFile::IsCover()
 {
@@ -169,7 +209,10 @@ void TDRVAudioFile::SetForceSaveContentsFromID3v2(bool AValue)
     FActiveFileType = FT::aftMPEG;
 }
 
-void TDRVAudioFile::SetHasID3v2() { FID3v2Tag->SetExists(true); }
+void TDRVAudioFile::SetHasID3v2()
+{
+    FID3v2Tag->SetExists(true);
+}
 
 QString TDRVAudioFile::OptimalAlbumSortOrder()
 {
@@ -195,7 +238,10 @@ QString TDRVAudioFile::OptimalAlbumArtist()
     return value.isEmpty() ? Artist() : value;
 }
 
-QString TDRVAudioFile::GetOptimalDigitText(int ADigit) { return ADigit > 0 ? QString::number(ADigit) : QString(); }
+QString TDRVAudioFile::GetOptimalDigitText(int ADigit)
+{
+    return ADigit > 0 ? QString::number(ADigit) : QString();
+}
 
 QString TDRVAudioFile::GetFirstNativeComment() const
 {
@@ -222,7 +268,8 @@ int TDRVAudioFile::GetOptimalArtistPictureID() const
     return -1;
 }
 
-void TDRVAudioFile::GetAudioStartAndEndPositionFromFile(const QString& AFilename, qint64& AStartPos, qint64& AEndPos)
+void TDRVAudioFile::GetAudioStartAndEndPositionFromFile(
+    const QString& AFilename, qint64& AStartPos, qint64& AEndPos)
 {
     TDRVAudioFile facade(false, true, false);
     facade.LoadFromFile(AFilename);
@@ -235,7 +282,8 @@ void TDRVAudioFile::ClearExternalIDTags()
     SetAcoustID_ID(QString());
     SetAcoustID_Fingerprint(QString());
     TID3v2TagIterator* iterator = FID3v2Tag->ID3v2Iterator();
-    for (const QString& description : { QStringLiteral("MUSICMAGIC DATA"), QStringLiteral("MUSICMAGIC FINGERPRINT") }) {
+    for (const QString& description :
+        { QStringLiteral("MUSICMAGIC DATA"), QStringLiteral("MUSICMAGIC FINGERPRINT") }) {
         if (TDRVID3v2TXXXWXXXField* frame = iterator->FindTXXXFrame(description)) {
             frame->SetDescription(QString());
             frame->SetContent(QString());

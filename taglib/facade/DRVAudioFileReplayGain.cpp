@@ -29,7 +29,10 @@ constexpr double MaximumGain = 100.0;
 constexpr double MaximumNormValue = 65534.0;
 
 // Numbers are written with "." whatever the user's locale: QString::number never consults it.
-QString formatNumber(double AValue) { return QString::number(AValue, 'g', 15); }
+QString formatNumber(double AValue)
+{
+    return QString::number(AValue, 'g', 15);
+}
 
 } // namespace
 
@@ -64,10 +67,22 @@ QString TDRVAudioFile::ReplayGainText(const QString& AKey) const
     return text;
 }
 
-double TDRVAudioFile::ReplayTrackGain() { return ParseReplayGainText(ReplayGainText(TrackGainKey), true); }
-double TDRVAudioFile::ReplayAlbumGain() { return ParseReplayGainText(ReplayGainText(AlbumGainKey), true); }
-double TDRVAudioFile::ReplayTrackPeak() { return ParseReplayGainText(ReplayGainText(TrackPeakKey), false); }
-double TDRVAudioFile::ReplayAlbumPeak() { return ParseReplayGainText(ReplayGainText(AlbumPeakKey), false); }
+double TDRVAudioFile::ReplayTrackGain()
+{
+    return ParseReplayGainText(ReplayGainText(TrackGainKey), true);
+}
+double TDRVAudioFile::ReplayAlbumGain()
+{
+    return ParseReplayGainText(ReplayGainText(AlbumGainKey), true);
+}
+double TDRVAudioFile::ReplayTrackPeak()
+{
+    return ParseReplayGainText(ReplayGainText(TrackPeakKey), false);
+}
+double TDRVAudioFile::ReplayAlbumPeak()
+{
+    return ParseReplayGainText(ReplayGainText(AlbumPeakKey), false);
+}
 
 bool TDRVAudioFile::ID3v2TrackGain() const
 {

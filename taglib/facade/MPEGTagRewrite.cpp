@@ -36,7 +36,8 @@ QByteArray readCacheFile(const QString& AFilename, qint64 AMaximumSize)
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
     if (file.size() > AMaximumSize)
-        throw EDRVAudioFile(QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
+        throw EDRVAudioFile(
+            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
@@ -70,7 +71,8 @@ void checkLyrics3Cache(const QString& AFilename, const QByteArray& ABytes)
         valid = ok && size == ABytes.size() - trailer;
     }
     if (!valid)
-        throw EDRVAudioFile(QStringLiteral("The Lyrics3v2 cache \"%1\" holds no valid Lyrics3v2 tag").arg(AFilename));
+        throw EDRVAudioFile(
+            QStringLiteral("The Lyrics3v2 cache \"%1\" holds no valid Lyrics3v2 tag").arg(AFilename));
 }
 
 // "TAG", zeros and genre 255: the cache of a tag the user emptied, which asks for removal.
@@ -96,7 +98,8 @@ QByteArray readRange(FileStream& AStream, qint64 AStart, qint64 ALength, const Q
 void writeAll(FileStream& AStream, const QByteArray& ABytes, const QString& AFilename)
 {
     if (AStream.write(ABytes) != ABytes.size())
-        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, AStream.errorString()));
+        throw EDRVAudioFile(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, AStream.errorString()));
 }
 
 // Takes the owner's write permission away again on every way out, once it was lent for the save.
@@ -117,7 +120,8 @@ public:
     void lift()
     {
         if (!TDRVAudioFileHelper::RemoveReadOnlyAttribute(FFilename, FChanged, FHiddenChanged))
-            throw EFOpenError(QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
+            throw EFOpenError(
+                QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
     }
 
 private:
@@ -216,23 +220,27 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     if (FOverrideReadOnly)
         readOnly.lift();
     if (!QFileInfo(AFilename).isWritable())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\" for writing. The file is read-only").arg(AFilename));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\" for writing. The file is read-only").arg(AFilename));
 
-    const qint64 needed = audioSize + id3v2Block.size() + id3v1Block.size() + lyrics3Block.size() + SpareDiscSpace;
+    const qint64 needed
+        = audioSize + id3v2Block.size() + id3v1Block.size() + lyrics3Block.size() + SpareDiscSpace;
     ModalResult answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, needed);
     while (answer == ModalResult::Retry)
         answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, needed);
     if (answer == ModalResult::Abort || answer == ModalResult::Cancel)
         throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
 
-    const bool rebuild = audioStart != id3v2Block.size() || (lyrics3CacheExists && lyrics3Size > lyrics3Block.size())
+    const bool rebuild = audioStart != id3v2Block.size()
+        || (lyrics3CacheExists && lyrics3Size > lyrics3Block.size())
         || (id3v1Size > 0 && (removeID3v1 || AClearID31));
 
     if (!rebuild) {
         source.close();
         FileStream target;
         if (!target.open(AFilename, FileStream::Mode::ReadWrite))
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, target.errorString()));
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, target.errorString()));
         if (!id3v2Block.isEmpty()) {
             target.setPosition(0);
             writeAll(target, id3v2Block, AFilename);
@@ -240,9 +248,11 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
         target.setPosition(audioEnd);
         writeAll(target, newTrailing, AFilename);
         if (audioEnd + newTrailing.size() < fileSize && !target.setSize(audioEnd + newTrailing.size()))
-            throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
         if (!target.flush())
-            throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
         return;
     }
 
@@ -252,15 +262,18 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     {
         FileStream target;
         if (!target.open(temporary, FileStream::Mode::Create))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(temporary, target.errorString()));
+            throw EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(temporary, target.errorString()));
         TemporaryFileGuard unfinished(temporary);
         writeAll(target, id3v2Block, temporary);
         source.setPosition(audioStart);
         if (target.copyFrom(source, audioSize) != audioSize)
-            throw EDRVAudioFile(QStringLiteral("Cannot copy the audio of \"%1\" into \"%2\"").arg(AFilename, temporary));
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot copy the audio of \"%1\" into \"%2\"").arg(AFilename, temporary));
         writeAll(target, newTrailing, temporary);
         if (!target.flush())
-            throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, target.errorString()));
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, target.errorString()));
         unfinished.keep();
     }
     source.close();

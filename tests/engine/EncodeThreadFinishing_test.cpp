@@ -95,14 +95,18 @@ TEST(FinishingMoves, RenameSplitFilesTable)
 {
     const SplitCase cases[] = {
         { "new name", { true, false }, true, true, false, false, "song.mp3", false, false, "" },
-        { "overwrite replaces the old file", { true, false }, true, true, true, false, "song.mp3", false, false, "encoded" },
-        { "append number keeps the old file", { false, true }, true, true, true, false, "song (1).mp3", false, false,
+        { "overwrite replaces the old file", { true, false }, true, true, true, false, "song.mp3", false,
+            false, "encoded" },
+        { "append number keeps the old file", { false, true }, true, true, true, false, "song (1).mp3", false,
+            false, "old" },
+        { "neither flag: error and both kept", { false, false }, true, true, true, false, "", true, true,
             "old" },
-        { "neither flag: error and both kept", { false, false }, true, true, true, false, "", true, true, "old" },
-        { "failed track leaves the old file alone", { true, false }, false, true, true, false, "", true, false, "old" },
-        { "missing encoded file is reported", { true, false }, true, false, true, false, "", false, true, "old" },
-        { "the run's source is never replaced", { true, false }, true, true, true, true, "song (1).mp3", false, false,
+        { "failed track leaves the old file alone", { true, false }, false, true, true, false, "", true,
+            false, "old" },
+        { "missing encoded file is reported", { true, false }, true, false, true, false, "", false, true,
             "old" },
+        { "the run's source is never replaced", { true, false }, true, true, true, true, "song (1).mp3",
+            false, false, "old" },
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -128,7 +132,8 @@ TEST(FinishingMoves, RenameSplitFilesTable)
         EXPECT_EQ(!report.Errors().isEmpty(), c.Error);
         if (c.Error && c.TempExists) {
             EXPECT_EQ(kept, QStringList { track.TempFilename });
-            EXPECT_TRUE(report.Errors()[0].Error.contains(track.TempFilename)) << "the error says where the track is";
+            EXPECT_TRUE(report.Errors()[0].Error.contains(track.TempFilename))
+                << "the error says where the track is";
             EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
         }
         if (c.TargetExists) {
@@ -185,7 +190,8 @@ TEST(FinishingMoves, EncodedFileDestinations)
         { "custom folder without trailing slash", "/work/{G}.ogg", "/music/a/song.flac", "/out", false, "",
             "/out/song.ogg" },
         { "ampersands replaced", "/work/{G}.mp3", "/music/R&B.wav", "/out/", true, "", "/out/R_B.mp3" },
-        { "only the first occurrence goes", "/work/{G}.mp3", "/m/a.wav.wav", "/out/", false, "", "/out/a.wav.mp3" },
+        { "only the first occurrence goes", "/work/{G}.mp3", "/m/a.wav.wav", "/out/", false, "",
+            "/out/a.wav.mp3" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -211,7 +217,8 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
     ASSERT_TRUE(write(dir.file("music/one.mp3"), "original"));
     ASSERT_TRUE(write(dir.file("plain"), "file"));
     TFinishingReport report;
-    const QStringList kept = MoveEncodedFiles(items, work, dir.file("plain/sub"), false, QString(), { true, false }, report);
+    const QStringList kept
+        = MoveEncodedFiles(items, work, dir.file("plain/sub"), false, QString(), { true, false }, report);
     // With a custom folder that cannot be made, every move fails and every encoded file stays.
     EXPECT_EQ(kept.size(), 3);
     EXPECT_EQ(report.Errors().size(), 3);
@@ -226,7 +233,8 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
     EXPECT_EQ(vlktest::readFileBytes(items[0].OldFilename), "enc1");
     EXPECT_EQ(items[1].OldFilename, dir.file("music/two.mp3"));
     EXPECT_TRUE(second.Log().contains("File renamed to: " + dir.file("music/two.mp3")));
-    EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList { "{3}.mp3" }) << "only the file that could not move stays";
+    EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList { "{3}.mp3" })
+        << "only the file that could not move stays";
 }
 
 TEST(FinishingSteps, TranscodeTagsIsReportedAsNotSupported)
@@ -263,8 +271,10 @@ TEST(ReplayGainTools, CommandLines)
             { { "-a", "-c", dir.file("a.mp3"), dir.file("b.mp3"), dir.file("c.MP3") } } },
         { "FLAC is always per track", { TReplayGainFormat::FLAC, "", false }, { dir.file("y.flac") },
             { { "--add-replay-gain", dir.file("y.flac") } } },
-        { "Ogg track", { TReplayGainFormat::Ogg, "", true }, { dir.file("x.ogg") }, { { dir.file("x.ogg") } } },
-        { "Ogg album", { TReplayGainFormat::Ogg, "", false }, { dir.file("x.ogg") }, { { "-a", dir.file("x.ogg") } } },
+        { "Ogg track", { TReplayGainFormat::Ogg, "", true }, { dir.file("x.ogg") },
+            { { dir.file("x.ogg") } } },
+        { "Ogg album", { TReplayGainFormat::Ogg, "", false }, { dir.file("x.ogg") },
+            { { "-a", dir.file("x.ogg") } } },
         { "WavPack album without a match runs nothing", { TReplayGainFormat::WavPack, "", false },
             { dir.file("x.ogg") }, {} },
         { "no files, no run", { TReplayGainFormat::MP3, "", true }, {}, {} },
@@ -288,8 +298,9 @@ QStringList encodeThree(const QString& AFolder, const QString& AExtension)
     for (int i = 0; i < 3; ++i) {
         const QString wav = AFolder + QStringLiteral("/src%1.wav").arg(i);
         const QString out = AFolder + QStringLiteral("/t%1.").arg(i) + AExtension;
-        vlktest::runTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine",
-                                    QString::number(300 + 200 * i), "vol", QString::number(0.2 + 0.3 * i) });
+        vlktest::runTool("sox",
+            { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine",
+                QString::number(300 + 200 * i), "vol", QString::number(0.2 + 0.3 * i) });
         if (AExtension == "mp3")
             vlktest::runTool("lame", { "--quiet", "-b", "128", wav, out });
         else if (AExtension == "ogg")
@@ -345,7 +356,8 @@ TEST_P(ReplayGainRun, TrackAndAlbumGainAreReadBackByMutagenAndTheFacade)
         const QStringList files = encodeThree(dir.path(), QString::fromLatin1(c.Extension));
         TFinishingReport report;
         QList<int> percents;
-        ApplyReplayGain({ c.Format, QString(), trackGain }, files, [&](int APercent, int) { percents.append(APercent); },
+        ApplyReplayGain(
+            { c.Format, QString(), trackGain }, files, [&](int APercent, int) { percents.append(APercent); },
             report);
         EXPECT_TRUE(report.Errors().isEmpty()) << qPrintable(report.Errors().value(0).Error);
         EXPECT_EQ(percents.last(), 100);
@@ -376,7 +388,8 @@ TEST(ReplayGainTools, MissingToolIsAnErrorForEachFile)
         ASSERT_TRUE(write(file, "x"));
     for (bool trackGain : { true, false }) {
         TFinishingReport report;
-        ApplyReplayGain({ TReplayGainFormat::MP3, dir.file("no-such-mp3gain"), trackGain }, files, {}, report);
+        ApplyReplayGain(
+            { TReplayGainFormat::MP3, dir.file("no-such-mp3gain"), trackGain }, files, {}, report);
         ASSERT_EQ(report.Errors().size(), 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(report.Errors()[i].Filename, files[i]);

@@ -24,8 +24,11 @@ QByteArray ffmpegMD5(const QString& APath, bool ADecoded)
 {
     QStringList args { "-v", "error", "-i", APath, "-map", "0:a" };
     if (!ADecoded)
-        args << "-c" << "copy";
-    args << "-f" << "md5" << "-";
+        args << "-c"
+             << "copy";
+    args << "-f"
+         << "md5"
+         << "-";
     const auto result = vlktest::runTool("ffmpeg", args);
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     return result.out.trimmed();
@@ -70,11 +73,12 @@ TEST(SplitFinishing, ThreeTracksEndTaggedUnderTheirFinalNames)
     ASSERT_TRUE(QDir().mkpath(out));
 
     const QString cover = dir.file("cover.jpg");
-    ASSERT_EQ(vlktest::runTool("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v",
-                                             "1", cover })
+    ASSERT_EQ(vlktest::runTool("ffmpeg",
+                  { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1", cover })
                   .exitCode,
         0);
-    const QByteArray coverSha1 = QCryptographicHash::hash(vlktest::readFileBytes(cover), QCryptographicHash::Sha1).toHex();
+    const QByteArray coverSha1
+        = QCryptographicHash::hash(vlktest::readFileBytes(cover), QCryptographicHash::Sha1).toHex();
 
     QList<TSplitTrackFiles> tracks;
     QList<QByteArray> copyMD5;
@@ -89,8 +93,9 @@ TEST(SplitFinishing, ThreeTracksEndTaggedUnderTheirFinalNames)
 
         // What the encoder leaves in the job folder.
         const QString wav = job + QStringLiteral("/src%1.wav").arg(i);
-        ASSERT_EQ(vlktest::runTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine",
-                                              QString::number(440 + 110 * i) })
+        ASSERT_EQ(vlktest::runTool("sox",
+                      { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine",
+                          QString::number(440 + 110 * i) })
                       .exitCode,
             0);
         ASSERT_EQ(vlktest::runTool("lame", { "--quiet", "-b", "128", wav, track.TempFilename }).exitCode, 0);
@@ -144,7 +149,8 @@ TEST(SplitFinishing, ThreeTracksEndTaggedUnderTheirFinalNames)
         EXPECT_EQ(tags["genre"].toString(), "Rock");
         EXPECT_EQ(tags["comment"].toString(), "Cut from one recording");
         EXPECT_EQ(tags["picture_type"].toInt(), 3);
-        EXPECT_TRUE(tags["picture_mime"].toString().startsWith("image/jp")) << qPrintable(tags["picture_mime"].toString());
+        EXPECT_TRUE(tags["picture_mime"].toString().startsWith("image/jp"))
+            << qPrintable(tags["picture_mime"].toString());
         EXPECT_EQ(tags["picture_sha1"].toString().toLatin1(), coverSha1);
         EXPECT_EQ(id3v1Title(file), QStringLiteral("Title %1").arg(i + 1).toLatin1());
         EXPECT_EQ(ffmpegMD5(file, false), copyMD5[i]) << "the audio frames are untouched";
@@ -173,7 +179,8 @@ TEST(SplitFinishing, FailedTagsAreReportedAndTheTrackIsStillMoved)
 
     ASSERT_EQ(report.Errors().size(), 1);
     EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
-    EXPECT_TRUE(report.Errors()[0].Error.contains("not supported yet")) << qPrintable(report.Errors()[0].Error);
+    EXPECT_TRUE(report.Errors()[0].Error.contains("not supported yet"))
+        << qPrintable(report.Errors()[0].Error);
     EXPECT_EQ(vlktest::readFileBytes(track.Filename), "ogg bytes");
     EXPECT_FALSE(QFileInfo::exists(dir.file("job")));
 }

@@ -34,7 +34,8 @@ public:
     ~DataHome() { qputenv("XDG_DATA_HOME", m_old); }
     QStringList reports() const
     {
-        return QDir(TVLKGlobal::GetLogsFolder()).entryList({ QStringLiteral("tagexception*.txt") }, QDir::Files);
+        return QDir(TVLKGlobal::GetLogsFolder())
+            .entryList({ QStringLiteral("tagexception*.txt") }, QDir::Files);
     }
 
 private:
@@ -78,7 +79,10 @@ protected:
     QString m_apev2;
 };
 
-QByteArray mpegFile() { return mpegFrames(32 * 1024) + id3v1Block("Old V1"); }
+QByteArray mpegFile()
+{
+    return mpegFrames(32 * 1024) + id3v1Block("Old V1");
+}
 
 TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
 {
@@ -129,7 +133,8 @@ TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
             continue;
         }
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].ExceptionMessage.contains(QString::fromLatin1(c.Message))) << qPrintable(errors[0].ExceptionMessage);
+        EXPECT_TRUE(errors[0].ExceptionMessage.contains(QString::fromLatin1(c.Message)))
+            << qPrintable(errors[0].ExceptionMessage);
         EXPECT_EQ(errors[0].ExceptionFile, file);
         EXPECT_EQ(errors[0].ExceptionClass, "EDRVAudioFile");
         EXPECT_TRUE(errors[0].CallStack.contains("<callstack-items>"));
@@ -222,7 +227,8 @@ TEST_F(CachedTags, WithoutErrorListEachFailureWritesItsOwnReport)
     for (const QString& name : reports) {
         EXPECT_FALSE(name.contains(':') || name.contains('/'));
         const QString text = QString::fromUtf8(vlktest::readFileBytes(TVLKGlobal::GetLogsFolder() + name));
-        EXPECT_TRUE(text.startsWith("Exception whilst saving file: " + file + "\nException: Writing tags into OGG"));
+        EXPECT_TRUE(
+            text.startsWith("Exception whilst saving file: " + file + "\nException: Writing tags into OGG"));
         EXPECT_TRUE(text.contains("\nException-class: EDRVAudioFile\n<callstack-items>\n"));
         EXPECT_TRUE(text.endsWith("</callstack-items>"));
     }
@@ -231,7 +237,8 @@ TEST_F(CachedTags, WithoutErrorListEachFailureWritesItsOwnReport)
 TEST(DumpCallstack, ItemsNameTheirModuleAndAreEscaped)
 {
     const EDRVAudioFile error(QStringLiteral("broken <tag> & more"));
-    const QString report = TThrededTagUpdateManager::DumpCallstack(QStringLiteral("/music/a.mp3"), error, false);
+    const QString report
+        = TThrededTagUpdateManager::DumpCallstack(QStringLiteral("/music/a.mp3"), error, false);
     const QStringList lines = report.split('\n');
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], "Exception whilst saving file: /music/a.mp3");

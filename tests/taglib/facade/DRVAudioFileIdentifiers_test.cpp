@@ -38,13 +38,16 @@ TEST(FacadeIdentifiers, MPEGFileAnswersAPEv2OrID3v2ByPriority)
     vlktest::TempDir dir;
     for (const IdentifierCase& c : identifierCases) {
         SCOPED_TRACE(c.Name);
-        const QByteArray id3v2 = id3v2Tag([&](TDRVAudioFile& AFacade) { c.Set(AFacade, QStringLiteral("from-id3v2")); });
+        const QByteArray id3v2
+            = id3v2Tag([&](TDRVAudioFile& AFacade) { c.Set(AFacade, QStringLiteral("from-id3v2")); });
         const QString path = dir.file("ids.mp3");
-        ASSERT_TRUE(vlktest::writeFileBytes(path, id3v2 + mpegFrames(8192) + apev2Block({ { c.APEv2Key, " from-ape " } })));
+        ASSERT_TRUE(vlktest::writeFileBytes(
+            path, id3v2 + mpegFrames(8192) + apev2Block({ { c.APEv2Key, " from-ape " } })));
         for (bool apeFirst : { false, true }) {
             TDRVAudioFile facade(apeFirst);
             ASSERT_TRUE(facade.LoadFromFile(path));
-            EXPECT_EQ(c.Get(facade), apeFirst ? "from-ape" : "from-id3v2") << "merged identifiers are trimmed";
+            EXPECT_EQ(c.Get(facade), apeFirst ? "from-ape" : "from-id3v2")
+                << "merged identifiers are trimmed";
         }
     }
 }
@@ -126,7 +129,8 @@ TEST(FacadeIdentifiers, CustomFieldOfACacheFallsBackToWhatTheFacadeStillHolds)
     VLK_REQUIRE_TOOL(QStringLiteral("sox"));
     vlktest::TempDir dir;
     const QString ogg = dir.file("c.ogg");
-    ASSERT_TRUE(vorbistest::makeOgg(ogg, 0.2, { QStringLiteral("-c"), QStringLiteral("CUSTOM_3=from vorbis") }));
+    ASSERT_TRUE(
+        vorbistest::makeOgg(ogg, 0.2, { QStringLiteral("-c"), QStringLiteral("CUSTOM_3=from vorbis") }));
     const QString cache = dir.file("c.ID32");
     {
         TDRVAudioFile writer;

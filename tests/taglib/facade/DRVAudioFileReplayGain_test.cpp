@@ -111,7 +111,9 @@ TEST(ReplayGain, MapCopiesAPEv2TextsUnchanged)
     vlktest::TempDir dir;
     const QString path = dir.file("map.mp3");
     ASSERT_TRUE(vlktest::writeFileBytes(path,
-        mpegFrames(8192) + apev2Block({ { "REPLAYGAIN_TRACK_GAIN", "+0.240000 dB" }, { "REPLAYGAIN_ALBUM_PEAK", "1.02" } })));
+        mpegFrames(8192)
+            + apev2Block(
+                { { "REPLAYGAIN_TRACK_GAIN", "+0.240000 dB" }, { "REPLAYGAIN_ALBUM_PEAK", "1.02" } })));
     TDRVAudioFile facade;
     ASSERT_TRUE(facade.LoadFromFile(path));
     facade.MapReplayGain();
@@ -164,7 +166,8 @@ TEST(ReplayGain, VorbisCommentReadsUnderAGermanLocale)
     EXPECT_DOUBLE_EQ(facade.ReplayTrackGain(), -6.2);
     EXPECT_DOUBLE_EQ(facade.ReplayTrackPeak(), 0.25);
     facade.MapReplayGain();
-    EXPECT_EQ(facade.ID3v2Tag().ID3v2Iterator()->FindTXXXFrame("REPLAYGAIN_TRACK_GAIN")->Content(), "-6.20 dB");
+    EXPECT_EQ(
+        facade.ID3v2Tag().ID3v2Iterator()->FindTXXXFrame("REPLAYGAIN_TRACK_GAIN")->Content(), "-6.20 dB");
     QLocale::setDefault(old);
 }
 

@@ -29,7 +29,8 @@ const QByteArray& audio()
 
 const QByteArray& apev2()
 {
-    static const QByteArray bytes = apev2Block({ { "Title", "Kept APE" }, { "Cover Art (Front)", QByteArray(300, 'p') } });
+    static const QByteArray bytes
+        = apev2Block({ { "Title", "Kept APE" }, { "Cover Art (Front)", QByteArray(300, 'p') } });
     return bytes;
 }
 
@@ -63,7 +64,10 @@ struct RewriteCase {
     QString ID3v1Title; // empty: no ID3v1 tag
 };
 
-void PrintTo(const RewriteCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
+void PrintTo(const RewriteCase& ACase, std::ostream* AStream)
+{
+    *AStream << ACase.Name;
+}
 
 class MPEGTagRewrite : public ::testing::TestWithParam<RewriteCase> { };
 
@@ -110,9 +114,12 @@ TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
     const QByteArray after = vlktest::readFileBytes(target);
     TDRVAudioFile facade;
     ASSERT_TRUE(facade.LoadFromFile(target));
-    EXPECT_EQ(facade.ID3v2Tag().Exists() ? facade.ID3v2Tag().GetContentByKey("TIT2") : QString(), c.ID3v2Title);
-    EXPECT_EQ(facade.Lyrics3Tag().Exists() ? facade.Lyrics3Tag().GetContentByKey("ETT") : QString(), c.Lyrics3Title);
-    EXPECT_EQ(facade.ID3v1Tag().Exists() ? facade.ID3v1Tag().GetContentByKey("Title") : QString(), c.ID3v1Title);
+    EXPECT_EQ(
+        facade.ID3v2Tag().Exists() ? facade.ID3v2Tag().GetContentByKey("TIT2") : QString(), c.ID3v2Title);
+    EXPECT_EQ(facade.Lyrics3Tag().Exists() ? facade.Lyrics3Tag().GetContentByKey("ETT") : QString(),
+        c.Lyrics3Title);
+    EXPECT_EQ(
+        facade.ID3v1Tag().Exists() ? facade.ID3v1Tag().GetContentByKey("Title") : QString(), c.ID3v1Title);
     EXPECT_EQ(after.mid(facade.AudioStartPosition(), audio().size() + apev2().size()), audio() + apev2())
         << "audio and APEv2 tag must stay byte for byte";
     EXPECT_EQ(facade.AudioDataSize(), quint32(audio().size()));
@@ -133,27 +140,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
             CacheState::NoName, {}, CacheState::NoName, {}, false, false, "Old One", "", "" },
         RewriteCase { "missing ID3v2 cache removes the tag", true, false, false, CacheState::Missing, {},
             CacheState::NoName, {}, CacheState::NoName, {}, false, true, "", "", "" },
-        RewriteCase { "ID3v1 cache replaces the tag in place", true, false, true, CacheState::Present, newID3v2,
-            CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false, "New One", "",
-            "New V1" },
+        RewriteCase { "ID3v1 cache replaces the tag in place", true, false, true, CacheState::Present,
+            newID3v2, CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false,
+            "New One", "", "New V1" },
         RewriteCase { "ID3v1 cache adds a tag in place", true, false, false, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false, "New One", "",
             "New V1" },
         RewriteCase { "empty ID3v1 cache removes the tag", true, false, true, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(), false, true, "New One", "", "" },
         RewriteCase { "empty ID3v1 cache on a file without one writes nothing", true, false, false,
-            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(), false,
-            false, "New One", "", "" },
-        RewriteCase { "clear flag without ID3v1 cache removes the tag", true, false, true, CacheState::Present,
-            newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, true, true, "New One", "", "" },
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(),
+            false, false, "New One", "", "" },
+        RewriteCase { "clear flag without ID3v1 cache removes the tag", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, true, true,
+            "New One", "", "" },
         RewriteCase { "without clear flag the own ID3v1 tag stays", true, false, true, CacheState::Present,
-            newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, false, false, "New One", "", "Old V1" },
-        RewriteCase { "empty ID3v1 cache name keeps the own tag even with the clear flag", true, false, true,
-            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::NoName, {}, true, true, "New One",
-            "", "Old V1" },
-        RewriteCase { "shorter Lyrics3v2 cache rebuilds", true, true, true, CacheState::Present, newID3v2,
-            CacheState::Present, lyrics3Block("Short"), CacheState::NoName, {}, false, true, "New One", "Short",
+            newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, false, false, "New One", "",
             "Old V1" },
+        RewriteCase { "empty ID3v1 cache name keeps the own tag even with the clear flag", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::NoName, {}, true, true,
+            "New One", "", "Old V1" },
+        RewriteCase { "shorter Lyrics3v2 cache rebuilds", true, true, true, CacheState::Present, newID3v2,
+            CacheState::Present, lyrics3Block("Short"), CacheState::NoName, {}, false, true, "New One",
+            "Short", "Old V1" },
         RewriteCase { "longer Lyrics3v2 cache is written in place", true, true, true, CacheState::Present,
             newID3v2, CacheState::Present, lyrics3Block("A Much Longer Lyrics Title"), CacheState::NoName, {},
             false, false, "New One", "A Much Longer Lyrics Title", "Old V1" },
@@ -206,7 +215,8 @@ TEST_F(MPEGTagRewriteFile, CachesThatAreNotWhatTheyClaimAreRefusedBeforeAnything
     QByteArray lyingSize = newID3v2;
     lyingSize[9] = char(quint8(lyingSize[9]) + 1);
     QByteArray lyingLyrics3 = lyrics3Block("Title");
-    lyingLyrics3.replace(lyingLyrics3.size() - 15, 6, QByteArray::number(lyingLyrics3.size() - 14).rightJustified(6, '0'));
+    lyingLyrics3.replace(
+        lyingLyrics3.size() - 15, 6, QByteArray::number(lyingLyrics3.size() - 14).rightJustified(6, '0'));
     QByteArray wrongMarker = lyrics3Block("Title");
     wrongMarker.replace(0, 6, "LYRICX");
     const struct {

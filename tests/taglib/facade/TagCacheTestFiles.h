@@ -75,8 +75,8 @@ inline QByteArray lyrics3Block(const QByteArray& ATitle)
 
 inline QByteArray id3v1Block(const QByteArray& ATitle)
 {
-    QByteArray bytes = "TAG" + padded(ATitle, 30) + padded("Artist1", 30) + padded("Album1", 30) + "1999"
-        + padded("", 28);
+    QByteArray bytes
+        = "TAG" + padded(ATitle, 30) + padded("Artist1", 30) + padded("Album1", 30) + "1999" + padded("", 28);
     bytes += '\0';
     bytes += char(7);
     bytes += char(17);
