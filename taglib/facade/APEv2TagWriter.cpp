@@ -139,8 +139,10 @@ void mapProperties(TDRVAPEv2Tag& ATag, TDRVAudioFile& ASource, bool AWithSubtrac
     set("ProducedNotice", s.ProducedNotice());
     set("Track", TrackText(s.CurrentTrack(), s.TotalTrack()));
     set("CD", TrackText(s.CurrentCD(), s.TotalCD()));
-    set("V2_Rating", RatingText(s));
-    set("Obscure", QString::number(s.Obscure()));
+    // "0" is this key's "not set": an empty text would be written as an empty item.
+    const QString rating = RatingText(s);
+    set("V2_Rating", rating.isEmpty() ? QStringLiteral("0") : rating);
+    set("Obscure", PositiveNumberText(s.Obscure()));
     set("ReleaseType", QString::number(int(s.ReleaseType())));
     set("Quality", QString::number(int(s.Quality())));
     set("Year", DateText(s.RecordingDate()));
@@ -184,17 +186,28 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     LoadTarget(working, AFilename, false);
     refuseCorruptTag(working, AFilename);
 
-    TDRVAPEv2Tag tag;
+    // The target's items are read before the cache is loaded over them.
+    QList<std::pair<QString, QString>> stored;
     if (working.FAPEv2Tag->Exists()) {
         for (TDRVAbstractTagField* field : *working.FAPEv2Tag->TagList()) {
             const auto* item = dynamic_cast<const TDRVAPE2TextField*>(field);
             if (item && (ACopyOriginalFields || item->IsCopyNeeded()))
-                tag.SetContentByKey(item->Key(), item->Content());
+                stored.append({ item->Key(), item->Content() });
         }
     }
     if (!ACopyOriginalFields)
         working.InvalidateTags(true, false, true, false, false);
     LoadCache(working, AID3v2CacheName);
+
+    // A key the map writes is the cache's to set even where the item list calls it unknown
+    // ("Obscure"); carried over first, it would also move in the tag at every save.
+    TDRVAPEv2Tag mapped;
+    mapProperties(mapped, working, ACopyOriginalFields);
+    TDRVAPEv2Tag tag;
+    for (const auto& [key, value] : std::as_const(stored)) {
+        if (ACopyOriginalFields || mapped.IndexOfKey(key) < 0)
+            tag.SetContentByKey(key, value);
+    }
     mapProperties(tag, working, ACopyOriginalFields);
 
     // Without an ID3v2 cache name there is no folder of the job to put the APEv2 cache beside.

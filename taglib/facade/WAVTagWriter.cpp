@@ -105,16 +105,26 @@ void TDRVAudioFile::WriteTagToWAVFileFromID3v2Tag(
     if (working.FActiveFileType != FT::aftWAVE || !working.FWAVFile->Valid())
         throw EDRVAudioFile(QStringLiteral("File %1 is not a valid WAV file").arg(AFilename));
 
-    TDRVWavTag tag;
+    QList<std::pair<QString, QString>> stored;
     if (working.FWAVTag->Exists()) {
         for (int i = 0; i < working.FWAVTag->FieldCount(); ++i) {
             const TDRVWAVCommentField* field = working.FWAVTag->Field(i);
             if (field && (ACopyOriginalFields || field->IsCopyNeeded()))
-                tag.SetContentByKey(field->Key(), field->Content());
+                stored.append({ field->Key(), field->Content() });
         }
     }
     if (!LoadCache(working, AID3v2CacheName))
         working.ClearWavTag();
+
+    // A key the map writes is the cache's to set even where the field list calls it unknown
+    // ("RECY", "ITRK"); carried over first, it would also move in the list at every save.
+    TDRVWavTag mapped;
+    MapPropertiesToWAVTag(mapped, working, ACopyOriginalFields, false);
+    TDRVWavTag tag;
+    for (const auto& [key, value] : std::as_const(stored)) {
+        if (ACopyOriginalFields || mapped.IndexOfKey(key) < 0)
+            tag.SetContentByKey(key, value);
+    }
     MapPropertiesToWAVTag(tag, working, ACopyOriginalFields, ACopyOriginalFields);
     TDRVWAVFile::SaveTag(AFilename, tag, true);
 }
