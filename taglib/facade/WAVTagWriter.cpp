@@ -2,6 +2,7 @@
 
 #include "taglib/facade/DRVAudioFile.h"
 
+#include "foundation/VLKException.h"
 #include "taglib/facade/TagWriterSupport.h"
 #include "taglib/formats/wave/DRVWAVFile.h"
 #include "taglib/tags/riff/DRVWAVCommentField.h"
@@ -126,5 +127,10 @@ void TDRVAudioFile::WriteTagToWAVFileFromID3v2Tag(
             tag.SetContentByKey(key, value);
     }
     MapPropertiesToWAVTag(tag, working, ACopyOriginalFields, ACopyOriginalFields);
-    TDRVWAVFile::SaveTag(AFilename, tag, true);
+    try {
+        TDRVWAVFile::SaveTag(AFilename, tag, true);
+    } catch (const EVLKException& error) {
+        // The RIFF writer's own text does not say which of a run's files it refused.
+        throw EDRVAudioFile(QStringLiteral("%1 (%2)").arg(error.message(), AFilename));
+    }
 }

@@ -100,6 +100,7 @@ elif kind == 'mp4':
     from mutagen.mp4 import MP4
     f = MP4(path)
     for k, v in (f.tags or {}).items():
+        v = v if isinstance(v, list) else [v]
         if k == 'covr':
             pics += ['%d' % c.imageformat for c in v]
         elif k in ('trkn', 'disk'):
