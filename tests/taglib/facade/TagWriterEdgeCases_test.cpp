@@ -278,3 +278,97 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
 }
 
 } // namespace
+
+namespace {
+
+// The questions a save asks before it writes: free disc space and a read-only file.
+class TagWriterQuestions : public TagWriterRules {
+protected:
+    void TearDown() override
+    {
+        TDRVAudioFileHelper::SetUserQuestionHandler({});
+        TDRVAudioFileHelper::SetFreeSpaceProbe({});
+    }
+
+    // Answers the questions in turn and counts them.
+    void answer(QList<ModalResult> AAnswers)
+    {
+        m_asked = 0;
+        TDRVAudioFileHelper::SetUserQuestionHandler([this, AAnswers](const UserQuestion&) {
+            return AAnswers.value(m_asked++, ModalResult::Ok);
+        });
+    }
+
+    bool applyTo(const QString& ATarget, const QString& ACache)
+    {
+        return TThrededTagUpdateManager::ApplyCachedTags(
+            ATarget, ACache, QString(), QString(), -1, false, true, false, true, &m_errors);
+    }
+
+    int m_asked = 0;
+    TSaveErrorList m_errors;
+};
+
+TEST_F(TagWriterQuestions, AnswersToTheDiscSpaceQuestion)
+{
+    const struct {
+        const char* Name;
+        QList<ModalResult> Answers;
+        bool Written;
+        int Asked;
+    } cases[] = {
+        { "abort", { ModalResult::Abort }, false, 1 },
+        { "cancel", { ModalResult::Cancel }, false, 1 },
+        { "retry, then go on", { ModalResult::Retry, ModalResult::Ok }, true, 2 },
+    };
+    TDRVAudioFileHelper::SetFreeSpaceProbe([](const QString&) { return qint64(1024); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString target = make("space.wv");
+        const QByteArray before = vlktest::readFileBytes(target);
+        const QString cache = cacheOf("t.add(TIT2(encoding=3, text='T'))");
+        answer(c.Answers);
+        m_errors.clear();
+        EXPECT_EQ(applyTo(target, cache), c.Written);
+        EXPECT_EQ(m_asked, c.Asked);
+        EXPECT_EQ(QFileInfo::exists(cache), !c.Written);
+        if (c.Written) {
+            EXPECT_EQ(readWithMutagen(target, "ape").value("title"), "T");
+        } else {
+            EXPECT_EQ(vlktest::readFileBytes(target), before);
+            ASSERT_EQ(m_errors.size(), 1);
+            EXPECT_TRUE(m_errors[0].ExceptionMessage.contains("disc space"));
+        }
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({ "*.ape2" }).isEmpty()) << "the APEv2 cache is gone either way";
+    }
+}
+
+TEST_F(TagWriterQuestions, ReadOnlyFileIsLentWritePermissionAndGetsItsModeBack)
+{
+    const QString target = make("locked.wv");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    answer({});
+    ASSERT_TRUE(applyTo(target, cacheOf("t.add(TIT2(encoding=3, text='T'))")));
+    EXPECT_EQ(readWithMutagen(target, "ape").value("title"), "T");
+    EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::WriteOwner, 0);
+}
+
+TEST_F(TagWriterQuestions, ReadOnlyFileThatCannotBeMadeWritableIsNotSaved)
+{
+    const QString target = make("immutable.wv");
+    const QByteArray before = vlktest::readFileBytes(target);
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+    // Even the super-user cannot change the mode of an immutable file.
+    if (!vlktest::toolAvailable("chattr") || vlktest::runTool("chattr", { "+i", target }).exitCode != 0)
+        GTEST_SKIP() << "no immutable files here";
+    answer({});
+    const QString cache = cacheOf("t.add(TIT2(encoding=3, text='T'))");
+    const bool written = applyTo(target, cache);
+    vlktest::runTool("chattr", { "-i", target });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(m_asked, 1) << "the user is told the file is write-protected";
+    EXPECT_EQ(vlktest::readFileBytes(target), before);
+    EXPECT_TRUE(QFileInfo::exists(cache));
+}
+
+} // namespace
