@@ -233,6 +233,9 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
     const QByteArray apeFooter = "APETAGEX" + ByteEncode::uint32LE(2000) + ByteEncode::uint32LE(5000)
         + ByteEncode::uint32LE(1) + ByteEncode::uint32LE(0x80000000) + QByteArray(8, '\0');
     const qint64 moov = m4a.indexOf("moov") - 4;
+    const QString fastName = m_dir.file("fast.m4a");
+    ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-i", m_wav, "-c:a", "aac", "-movflags", "+faststart", fastName }));
+    const QByteArray fast = vlktest::readFileBytes(fastName);
     const struct {
         const char* Name;
         const char* Extension;
@@ -242,6 +245,8 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
         { "broken FLAC block chain", "flac", damage(flac, 42, "\x04\xff\xff\xff") },
         { "MP4 movie atom larger than the file", "m4a", damage(m4a, moov, "\x7f\xff\xff\xff") },
         { "MP4 without a movie atom", "m4a", damage(m4a, moov + 4, "xxxx") },
+        // Moving the media data behind the grown tag would carry this entry past what 32 bits hold.
+        { "MP4 chunk offset near 4 GiB", "m4a", damage(fast, fast.indexOf("stco") + 12, "\xff\xff\xff\xf0") },
         { "ASF header object of a lying size", "wma", damage(wma, 16, QByteArray(8, '\xff')) },
         { "RIFF data chunk past the end", "wav", damage(wav, 40, "\xff\xff\xff\x7f") },
         // A footer whose tag would begin before the file does.
@@ -275,6 +280,35 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
         EXPECT_EQ(vlktest::readFileBytes(target), before);
         EXPECT_TRUE(QFileInfo::exists(cache));
     }
+}
+
+TEST_F(TagWriterRules, APEv2CachesAndTheID3v1Cache)
+{
+    const QString target = make("caches.wv");
+    const QByteArray before = vlktest::readFileBytes(target);
+    const QString id3v1 = m_dir.file("track.ID31");
+    const auto applyWith = [&](const QString& AID3v2Cache, TSaveErrorList* AErrors) {
+        return TThrededTagUpdateManager::ApplyCachedTags(
+            target, AID3v2Cache, id3v1, QString(), -1, false, true, false, true, AErrors);
+    };
+    // An ID3v1 cache is 128 bytes beginning with "TAG", or the save is refused.
+    ASSERT_TRUE(vlktest::writeFileBytes(id3v1, "TAG" + QByteArray(100, 'x')));
+    TSaveErrorList errors;
+    EXPECT_FALSE(applyWith(cacheOf("t.add(TIT2(encoding=3, text='T'))"), &errors));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].ExceptionMessage.contains(id3v1));
+    EXPECT_EQ(vlktest::readFileBytes(target), before);
+
+    // A good one goes behind the APEv2 tag byte for byte; without an ID3v2 cache name the APEv2
+    // cache is made in the temporary folder, not in the working folder, and removed.
+    const QByteArray block = "TAG" + QByteArray(30, 't').leftJustified(124, '\0') + '\x0c';
+    ASSERT_TRUE(vlktest::writeFileBytes(id3v1, block));
+    const QStringList inTemp = QDir(TDRVAudioFileHelper::GetTempPath()).entryList({ "*.ape2" });
+    ASSERT_TRUE(applyWith(QString(), nullptr));
+    EXPECT_TRUE(vlktest::readFileBytes(target).endsWith(block));
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({ "*.ape2" }).isEmpty());
+    EXPECT_TRUE(QDir::current().entryList({ ".ape2", "*.ape2" }).isEmpty());
+    EXPECT_EQ(QDir(TDRVAudioFileHelper::GetTempPath()).entryList({ "*.ape2" }), inTemp);
 }
 
 } // namespace
