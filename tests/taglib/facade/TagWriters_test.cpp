@@ -86,6 +86,8 @@ std::vector<Output> outputs()
             mp4Keys, "13", {} },
         { "m4a_no_meta", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-meta"),
             "mp4", mp4Keys, "13", {} },
+        { "m4a_large_moov", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "large"),
+            "mp4", mp4Keys, "13", {} },
         { "m4a_no_udta", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-udta"),
             "mp4", mp4Keys, "13", {} },
         { "wma", "wma", { "ffmpeg" },
