@@ -1,6 +1,7 @@
 // The writers' rules one case at a time: what is carried over, replaced or removed, and what a
 // damaged target or cache does (nothing, and an error naming the file).
 
+#include "TagCacheTestFiles.h"
 #include "TagWriterTestFiles.h"
 #include "taglib/facade/CachedTagApplication.h"
 #include "taglib/model/DRVAudioFileHelper.h"
@@ -279,6 +280,31 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
         EXPECT_TRUE(errors[0].ExceptionMessage.contains(cache)) << qPrintable(errors[0].ExceptionMessage);
         EXPECT_EQ(vlktest::readFileBytes(target), before);
         EXPECT_TRUE(QFileInfo::exists(cache));
+    }
+}
+
+TEST_F(TagWriterRules, ClearTagsRemovesWhatItsFlagsName)
+{
+    // MPEG: the ID3v2 and ID3v1 tags go, the APEv2 tag and the audio stay byte for byte.
+    const QString mp3 = m_dir.file("clear.mp3");
+    const QByteArray audio = tagcachetest::mpegFrames(20000);
+    const QByteArray ape = tagcachetest::apev2Block({ { "Title", "Kept" } });
+    const QByteArray id3v2 = vlktest::readFileBytes(cacheOf("t.add(TIT2(encoding=3, text='Gone'))"));
+    ASSERT_TRUE(vlktest::writeFileBytes(mp3, id3v2 + audio + ape + tagcachetest::id3v1Block("Gone")));
+    TDRVAudioFile().ClearTags(mp3, true, true, false, false, false, false, false, false, false);
+    EXPECT_EQ(vlktest::readFileBytes(mp3), audio + ape);
+
+    // FLAC: every comment and picture goes; ReplayGain only stays when asked to.
+    for (const bool preserve : { true, false }) {
+        SCOPED_TRACE(preserve ? "preserving ReplayGain" : "not preserving ReplayGain");
+        const QString flac = make("clear.flac");
+        ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1", m_dir.file("c.png") }));
+        ASSERT_TRUE(run("metaflac", { "--set-tag=TITLE=T", "--set-tag=PRIVATE=P", "--set-tag=REPLAYGAIN_TRACK_GAIN=-2 dB",
+            "--import-picture-from=" + m_dir.file("c.png"), flac }));
+        TDRVAudioFile().ClearTags(flac, false, false, false, false, true, false, false, false, preserve);
+        const ReadTags tags = readWithMutagen(flac, "vorbis");
+        EXPECT_EQ(tags.Values.keys(), preserve ? QStringList { "replaygain_track_gain" } : QStringList());
+        EXPECT_TRUE(tags.Pictures.isEmpty());
     }
 }
 
