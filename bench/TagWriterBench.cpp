@@ -104,12 +104,16 @@ int main(int argc, char** argv)
     if (!QFile::exists(dir.filePath("src.wv"))) {
         std::printf("making 60-minute files in %s ...\n", qPrintable(dir.path()));
         std::fflush(stdout);
-        run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3600", "pinknoise", "vol", "0.3" });
-        run("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=1024x1024,geq=random(1)*255:random(1)*255:random(1)*255",
-                          "-frames:v", "1", "-q:v", "1", picture });
+        run("sox",
+            { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3600", "pinknoise", "vol", "0.3" });
+        run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i",
+                "nullsrc=s=1024x1024,geq=random(1)*255:random(1)*255:random(1)*255", "-frames:v", "1", "-q:v",
+                "1", picture });
         run("flac", { "-s", "-f", wav, "-o", dir.filePath("src.flac") });
-        run("ffmpeg", { "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
-                          dir.filePath("src.m4a") });
+        run("ffmpeg",
+            { "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
+                dir.filePath("src.m4a") });
         run("wavpack", { "-q", "-y", wav, "-o", dir.filePath("src.wv") });
     }
     const QString cache = makeCache(dir.path(), picture);
@@ -117,8 +121,8 @@ int main(int argc, char** argv)
     const Child idle = runChild(self, { "--idle" });
     std::printf("picture %.2f MB; an idle child peaks at %.1f MB\n", QFileInfo(picture).size() / 1048576.0,
         idle.PeakKiB / 1024.0);
-    std::printf("%-5s %9s %9s %9s %7s %12s %14s\n", "kind", "size MB", "cp s", "write s", "ratio", "cp peak MB",
-        "write peak MB");
+    std::printf("%-5s %9s %9s %9s %7s %12s %14s\n", "kind", "size MB", "cp s", "write s", "ratio",
+        "cp peak MB", "write peak MB");
     for (const QString& kind : kinds) {
         const QString source = dir.filePath("src." + kind);
         const QString target = dir.filePath("out." + kind);

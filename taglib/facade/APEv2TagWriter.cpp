@@ -46,7 +46,8 @@ QByteArray readWhole(const QString& AFilename, qint64 AMaximumSize)
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
     if (file.size() > AMaximumSize)
-        throw EDRVAudioFile(QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
+        throw EDRVAudioFile(
+            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
@@ -66,14 +67,15 @@ QByteArray readRange(FileStream& AFile, const TagRange& ARange, const QString& A
 
 void mapProperties(TDRVAPEv2Tag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks)
 {
-    for (const char* key : { "V2_Custom1", "V2_Custom2", "V2_Custom3", "V2_Custom4", "V2_Custom5", "V2_AlbumArtist",
-             "V2_AlbumArtistSO", "V2_AlbumSortOrder", "V2_ArtistSortOrder", "V2_ArtistURL", "V2_AudioFileURL",
-             "V2_BandOrchestra", "V2_CatalogNumber", "V2_CD", "V2_CommercialURL", "V2_ContentGroupDescription",
-             "V2_EncodedBy", "V2_FileOwner", "V2_Lyricist", "V2_Lyrics", "V2_Media", "V2_Mood", "V2_Obscure",
-             "V2_OriginalFilename", "V2_OriginalArtist", "V2_OriginalLyricist", "V2_OriginalRecordingDate",
-             "V2_OriginalTitle", "V2_PartOfSeries", "V2_Preference", "V2_ProducedNotice", "V2_PublisherURL",
-             "V2_Quality", "V2_RadioStationURL", "V2_ReleaseType", "V2_ReleaseYear", "V2_Remix", "V2_SetSubtitle",
-             "V2_Situation", "V2_SoftwareSettings", "V2_Tempo", "V2_TitleSortOrder" })
+    for (const char* key :
+        { "V2_Custom1", "V2_Custom2", "V2_Custom3", "V2_Custom4", "V2_Custom5", "V2_AlbumArtist",
+            "V2_AlbumArtistSO", "V2_AlbumSortOrder", "V2_ArtistSortOrder", "V2_ArtistURL", "V2_AudioFileURL",
+            "V2_BandOrchestra", "V2_CatalogNumber", "V2_CD", "V2_CommercialURL", "V2_ContentGroupDescription",
+            "V2_EncodedBy", "V2_FileOwner", "V2_Lyricist", "V2_Lyrics", "V2_Media", "V2_Mood", "V2_Obscure",
+            "V2_OriginalFilename", "V2_OriginalArtist", "V2_OriginalLyricist", "V2_OriginalRecordingDate",
+            "V2_OriginalTitle", "V2_PartOfSeries", "V2_Preference", "V2_ProducedNotice", "V2_PublisherURL",
+            "V2_Quality", "V2_RadioStationURL", "V2_ReleaseType", "V2_ReleaseYear", "V2_Remix",
+            "V2_SetSubtitle", "V2_Situation", "V2_SoftwareSettings", "V2_Tempo", "V2_TitleSortOrder" })
         ATag.SetContentByKey(QLatin1String(key), QString());
 
     const auto set = [&ATag](const char* AKey, const QString& AValue) {
@@ -211,18 +213,19 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     mapProperties(tag, working, ACopyOriginalFields);
 
     // Without an ID3v2 cache name there is no folder of the job to put the APEv2 cache beside.
-    const QString apeCache = AApeCacheName.isEmpty()
-        ? TDRVAudioFileHelper::GetTempPath() + QUuid::createUuid().toString(QUuid::WithoutBraces)
-            + QStringLiteral(".ape2")
-        : AApeCacheName;
+    const QString apeCache = AApeCacheName.isEmpty() ? TDRVAudioFileHelper::GetTempPath()
+            + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ape2")
+                                                     : AApeCacheName;
     CacheFileGuard removeCache(apeCache);
     {
         FileStream cache(apeCache, FileStream::Mode::Create);
         if (!cache.isOpen())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(apeCache, cache.errorString()));
+            throw EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(apeCache, cache.errorString()));
         tag.SaveToStream(cache);
         if (!cache.flush())
-            throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(apeCache, cache.errorString()));
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(apeCache, cache.errorString()));
     }
 
     LoadTarget(working, AFilename, false);
@@ -232,7 +235,8 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     working.ApplyCachedAPE2Tag(AFilename, AID3v1CacheName, apeCache);
 }
 
-void TDRVAudioFile::ApplyCachedAPE2Tag(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile)
+void TDRVAudioFile::ApplyCachedAPE2Tag(
+    const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile)
 {
     if (QFileInfo(FActiveFilename).absoluteFilePath() != QFileInfo(AFilename).absoluteFilePath())
         throw EDRVAudioFile(QStringLiteral("\"%1\" is not the file that was loaded").arg(AFilename));
@@ -243,7 +247,8 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(const QString& AFilename, const QString& 
     if (!AID3v1CacheFile.isEmpty() && QFileInfo::exists(AID3v1CacheFile)) {
         id3v1 = readWhole(AID3v1CacheFile, TDRVID3v1Tag::BlockSize);
         if (id3v1.size() != TDRVID3v1Tag::BlockSize || !id3v1.startsWith("TAG"))
-            throw EDRVAudioFile(QStringLiteral("The ID3v1 cache \"%1\" holds no valid ID3v1 tag").arg(AID3v1CacheFile));
+            throw EDRVAudioFile(
+                QStringLiteral("The ID3v1 cache \"%1\" holds no valid ID3v1 tag").arg(AID3v1CacheFile));
     }
 
     ReadOnlyGuard readOnly(AFilename);
@@ -251,7 +256,8 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(const QString& AFilename, const QString& 
         readOnly.Lift();
     FileStream file(AFilename, FileStream::Mode::ReadWrite);
     if (!file.isOpen())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\" for writing. %2").arg(AFilename, file.errorString()));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\" for writing. %2").arg(AFilename, file.errorString()));
     const qint64 fileSize = file.size();
     // The audio's end is counted from the size seen at loading: any other size could put the tag
     // into the audio.
@@ -269,5 +275,6 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(const QString& AFilename, const QString& 
     // Everything before the audio's end stays where it is; only the tags behind it are replaced.
     file.setPosition(audioEnd);
     if (file.write(tail) != tail.size() || !file.setSize(audioEnd + tail.size()) || !file.flush())
-        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
+        throw EDRVAudioFile(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
 }

@@ -75,10 +75,10 @@ void TDRVAudioFile::MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource,
             ATag.ClearSubtracks();
     }
     TDRVAudioFile& s = ASource;
-    const auto text = [&ATag](const QString& AKey, const QString& AValue) { ATag.SetContentByKey(AKey, AValue); };
-    const auto number = [&ATag](const QString& AKey, int AValue) {
-        ATag.SetIntegerContentByKey(AKey, qint16(AValue));
-    };
+    const auto text
+        = [&ATag](const QString& AKey, const QString& AValue) { ATag.SetContentByKey(AKey, AValue); };
+    const auto number
+        = [&ATag](const QString& AKey, int AValue) { ATag.SetIntegerContentByKey(AKey, qint16(AValue)); };
     const auto track = [&ATag](const QString& AKey, int ACurrent, int ATotal) {
         TDRVAudioFileTrackRecord record;
         record.Current = ACurrent;
@@ -187,7 +187,8 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     {
         FileStream file(AFilename, FileStream::Mode::Read);
         if (!file.isOpen())
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
         fileSize = file.size();
         atoms.LoadFromStream(file, AFilename, 0);
         const TM4AAtom* moov = topLevelMovie(atoms);
@@ -209,7 +210,8 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
             tag.LoadFromStream(&file, AFilename, meta->Offset + 8, TSeekOrigin::soBeginning);
             splice = { meta->Offset, meta->Offset + qint64(meta->Size), {}, { udta, moov } };
         } else if (firstChild && firstChild->Name == QLatin1String("free")) {
-            splice = { firstChild->Offset, firstChild->Offset + qint64(firstChild->Size), {}, { udta, moov } };
+            splice
+                = { firstChild->Offset, firstChild->Offset + qint64(firstChild->Size), {}, { udta, moov } };
         } else if (udta) {
             const qint64 end = udta->Offset + qint64(udta->Size);
             splice = { end, end, {}, { udta, moov } };

@@ -43,7 +43,8 @@ void deleteM4ATagFromFile(const QString& AFilename)
 {
     FileStream file(AFilename, FileStream::Mode::ReadWrite);
     if (!file.isOpen())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\" for writing. %2").arg(AFilename, file.errorString()));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\" for writing. %2").arg(AFilename, file.errorString()));
     TM4AFile atoms;
     atoms.LoadFromStream(file, AFilename, 0);
     const TM4AAtom* meta = movieMeta(atoms);
@@ -53,7 +54,8 @@ void deleteM4ATagFromFile(const QString& AFilename)
         throw EDRVAudioFile(QStringLiteral("The tag of \"%1\" runs past the end of the file").arg(AFilename));
     atoms.ConvertAtomToFree(meta, file);
     if (!file.flush())
-        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
+        throw EDRVAudioFile(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
 }
 
 } // namespace
@@ -144,6 +146,7 @@ void TDRVAudioFile::DeleteVorbisTagsFromFile(const QString& AFilename, bool APre
                 empty.SetContentByKey(comment->Key(), comment->Content());
         }
     }
-    FFLACFile->SaveTag(AFilename, &empty, FID3v1Tag->Exists(), FFLACFile->HasPadding(), FFLACFile->HasPictures(),
-        FFLACFile->HasUnknownBlocks(), FFLACFile->RawDataStart(), FFLACFile->NumberOfUnknownBlocks(), true);
+    FFLACFile->SaveTag(AFilename, &empty, FID3v1Tag->Exists(), FFLACFile->HasPadding(),
+        FFLACFile->HasPictures(), FFLACFile->HasUnknownBlocks(), FFLACFile->RawDataStart(),
+        FFLACFile->NumberOfUnknownBlocks(), true);
 }

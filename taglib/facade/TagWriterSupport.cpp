@@ -7,11 +7,11 @@
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
-#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +36,8 @@ bool LoadCache(TDRVAudioFile& AWorking, const QString& ACacheName)
     header.LoadFromStream(cache);
     // The cache is written as exactly one tag; anything else is not ours to trust.
     if (!header.ValidTag() || header.SizeOnDisc() != cache.size())
-        throw EDRVAudioFile(QStringLiteral("The ID3v2 cache \"%1\" holds no valid ID3v2 tag").arg(ACacheName));
+        throw EDRVAudioFile(
+            QStringLiteral("The ID3v2 cache \"%1\" holds no valid ID3v2 tag").arg(ACacheName));
     cache.close();
     if (!AWorking.LoadFromFile(ACacheName, false))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(ACacheName));
@@ -111,7 +112,8 @@ ReadOnlyGuard::~ReadOnlyGuard()
 void ReadOnlyGuard::Lift()
 {
     if (!TDRVAudioFileHelper::RemoveReadOnlyAttribute(FFilename, FChanged, FHiddenChanged))
-        throw EFOpenError(QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
+        throw EFOpenError(
+            QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
 }
 
 void RequireDiscSpace(const QString& AFilename, qint64 ASize)
@@ -128,7 +130,8 @@ TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilen
     TrailingTagRanges ranges;
     const TDRVAPEv2Tag& ape = AFile.APEv2Tag();
     if (ape.Exists())
-        ranges.APEv2 = { ape.OffsetInStream(), qint64(ape.TagSize()) + (ape.HasHeader() ? TDRVAPEv2Tag::HeaderSize : 0) };
+        ranges.APEv2 = { ape.OffsetInStream(),
+            qint64(ape.TagSize()) + (ape.HasHeader() ? TDRVAPEv2Tag::HeaderSize : 0) };
     if (AFile.Lyrics3Tag().Exists())
         ranges.Lyrics3 = { AFile.Lyrics3Tag().OffsetInStream(), AFile.Lyrics3Tag().Size() };
     if (AFile.ID3v1Tag().Exists())
@@ -164,7 +167,8 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
                 continue;
             }
             // A range the target does not hold in full would give a short file.
-            written = piece.From >= 0 && piece.Length > 0 && piece.From <= size && piece.Length <= size - piece.From;
+            written = piece.From >= 0 && piece.Length > 0 && piece.From <= size
+                && piece.Length <= size - piece.From;
             if (written) {
                 source.setPosition(piece.From);
                 written = target.copyFrom(source, piece.Length) == piece.Length;

@@ -234,7 +234,8 @@ void TDRVAudioFile::WriteVorbisTagToOGGFileFromID3v2Tag(
     TDRVAudioFile working(false, false, false);
     LoadTarget(working, AFilename, false);
     if (working.FActiveFileType != FT::aftOGG || working.FOGGFile->VorbisCommentsOffset() < 0)
-        throw EDRVAudioFile(QStringLiteral("File %1 does not contain a valid Ogg Vorbis stream").arg(AFilename));
+        throw EDRVAudioFile(
+            QStringLiteral("File %1 does not contain a valid Ogg Vorbis stream").arg(AFilename));
 
     TDRVAudioFileVorbisCommentTag tag;
     CommentList stored = readStoredOggComments(AFilename);

@@ -11,7 +11,8 @@
 using namespace TagWriterSupport;
 using FT = TDRVAudioFileFileTypes;
 
-void TDRVAudioFile::MapPropertiesToWAVTag(TDRVWavTag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks, bool AKeepUnset)
+void TDRVAudioFile::MapPropertiesToWAVTag(
+    TDRVWavTag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks, bool AKeepUnset)
 {
     // The merged chain of a cache never falls back to INFO, so when the target's own fields were
     // copied, a value the cache does not set must leave the copied field alone.

@@ -23,7 +23,8 @@ protected:
             VLK_REQUIRE_TOOL(tool);
         }
         m_wav = m_dir.file("source.wav");
-        ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "1", "sine", "440" }));
+        ASSERT_TRUE(
+            run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "1", "sine", "440" }));
     }
 
     QString make(const QString& AName)
@@ -48,7 +49,8 @@ protected:
     // Runs Python with `path` set, for mutagen to prepare a target or a cache.
     void python(const QString& APath, const QString& AScript)
     {
-        const auto r = vlktest::runTool("/usr/bin/python3", { "-c", "import sys\npath = sys.argv[1]\n" + AScript, APath });
+        const auto r = vlktest::runTool(
+            "/usr/bin/python3", { "-c", "import sys\npath = sys.argv[1]\n" + AScript, APath });
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     }
 
@@ -56,7 +58,9 @@ protected:
     QString cacheOf(const QString& AFrames)
     {
         const QString path = m_dir.file(QStringLiteral("cache%1.ID32").arg(++m_caches));
-        python(path, "from mutagen.id3 import ID3\nfrom mutagen.id3._frames import *\nt = ID3()\n" + AFrames + "\nt.save(path, v2_version=3, padding=lambda i: 0)\n");
+        python(path,
+            "from mutagen.id3 import ID3\nfrom mutagen.id3._frames import *\nt = ID3()\n" + AFrames
+                + "\nt.save(path, v2_version=3, padding=lambda i: 0)\n");
         return path;
     }
 
@@ -83,23 +87,27 @@ TEST_F(TagWriterRules, VorbisCommentsFromTheCache)
         { "unmapped keys, ReplayGain and repeats survive a replacing save", false,
             "PERFORMER=X\nPERFORMER=Y\nREPLAYGAIN_TRACK_GAIN=-3.5 dB\nTITLE=Old\nCOMPOSER=Old Composer",
             "t.add(TIT2(encoding=3, text='New'))",
-            { { "performer", "X|Y" }, { "replaygain_track_gain", "-3.5 dB" }, { "title", "New" }, { "composer", "" } } },
+            { { "performer", "X|Y" }, { "replaygain_track_gain", "-3.5 dB" }, { "title", "New" },
+                { "composer", "" } } },
         { "a cache without a title removes it", false, "TITLE=Old", "t.add(TPE1(encoding=3, text='A'))",
             { { "title", "" }, { "artist", "A" } } },
         { "copying keeps what the cache does not set; a set key is held once", true,
-            "COMPOSER=Old Composer\nTITLE=Old\nARTIST=A1\nARTIST=A2", "t.add(TIT2(encoding=3, text='New'))\nt.add(TPE1(encoding=3, text='B'))",
+            "COMPOSER=Old Composer\nTITLE=Old\nARTIST=A1\nARTIST=A2",
+            "t.add(TIT2(encoding=3, text='New'))\nt.add(TPE1(encoding=3, text='B'))",
             { { "composer", "Old Composer" }, { "title", "New" }, { "artist", "B" } } },
-        { "track total only where the file kept one", false, "TRACKTOTAL=99", "t.add(TRCK(encoding=3, text='3/12'))",
-            { { "tracknumber", "3/12" }, { "tracktotal", "12" } } },
+        { "track total only where the file kept one", false, "TRACKTOTAL=99",
+            "t.add(TRCK(encoding=3, text='3/12'))", { { "tracknumber", "3/12" }, { "tracktotal", "12" } } },
         { "no separate total otherwise", false, "", "t.add(TRCK(encoding=3, text='3/12'))",
             { { "tracknumber", "3/12" }, { "tracktotal", "" } } },
-        { "a total without a number", false, "", "t.add(TRCK(encoding=3, text='/12'))", { { "tracknumber", "-1/12" } } },
+        { "a total without a number", false, "", "t.add(TRCK(encoding=3, text='/12'))",
+            { { "tracknumber", "-1/12" } } },
         { "no disc numbers", false, "DISCNUMBER=1/2\nDISCTOTAL=2", "t.add(TIT2(encoding=3, text='T'))",
             { { "discnumber", "" }, { "disctotal", "" } } },
         { "ratings of every owner", false, "",
             "t.add(POPM(email='Default', rating=255))\nt.add(POPM(email='Player', rating=204))",
             { { "v2_rating", "Player=204;Default=255" } } },
-        { "a date without a day is the year", false, "", "t.add(TDRC(encoding=3, text='2009-06'))", { { "date", "2009" } } },
+        { "a date without a day is the year", false, "", "t.add(TDRC(encoding=3, text='2009-06'))",
+            { { "date", "2009" } } },
         { "midnight drops the time", false, "", "t.add(TDRC(encoding=3, text='2009-06-14T00:30'))",
             { { "date", "2009-06-14" } } },
         { "older keys of the system go", true, "V2_OBSCURE=1\nARTISTSORTORDER=X\nALBUMARTISTSORTORDER=Y",
@@ -130,9 +138,12 @@ TEST_F(TagWriterRules, FLACLosesItsLeadingID3v2KeepsItsID3v1AndTakesTheCachePict
     ASSERT_TRUE(vlktest::writeFileBytes(target, vlktest::readFileBytes(leading) + audio + id3v1));
     const QByteArray before = audioMD5(target);
     for (const char* picture : { "front.png", "back.jpg" })
-        ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "color=blue:s=8x8", "-frames:v", "1", m_dir.file(picture) }));
-    const QString cache = cacheOf(QStringLiteral("t.add(APIC(encoding=3, mime='image/png', type=3, desc='front', data=open('%1', 'rb').read()))\n"
-                                                 "t.add(APIC(encoding=3, mime='image/jpeg', type=4, desc='back', data=open('%2', 'rb').read()))")
+        ASSERT_TRUE(run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=blue:s=8x8", "-frames:v", "1",
+                m_dir.file(picture) }));
+    const QString cache = cacheOf(QStringLiteral(
+        "t.add(APIC(encoding=3, mime='image/png', type=3, desc='front', data=open('%1', 'rb').read()))\n"
+        "t.add(APIC(encoding=3, mime='image/jpeg', type=4, desc='back', data=open('%2', 'rb').read()))")
                                       .arg(m_dir.file("front.png"), m_dir.file("back.jpg")));
     ASSERT_TRUE(apply(target, cache, false));
     const QByteArray bytes = vlktest::readFileBytes(target);
@@ -145,10 +156,12 @@ TEST_F(TagWriterRules, FLACLosesItsLeadingID3v2KeepsItsID3v1AndTakesTheCachePict
 TEST_F(TagWriterRules, MP4ItemsFromTheCache)
 {
     const QString target = make("rule.m4a");
-    python(target, "from mutagen.mp4 import MP4\nt = MP4(path)\nt['cpil'] = True\nt['soaa'] = 'Old Sort'\n"
-                   "t['----:com.apple.iTunes:Other'] = b'kept'\nt.save()\n");
-    const QString cache = "t.add(TXXX(encoding=3, desc='ReleaseType', text='%1'))\nt.add(TBPM(encoding=3, text='%2'))\n"
-                          "t.add(TXXX(encoding=3, desc='#Velkin Album Artist Sort Order', text='New Sort'))";
+    python(target,
+        "from mutagen.mp4 import MP4\nt = MP4(path)\nt['cpil'] = True\nt['soaa'] = 'Old Sort'\n"
+        "t['----:com.apple.iTunes:Other'] = b'kept'\nt.save()\n");
+    const QString cache
+        = "t.add(TXXX(encoding=3, desc='ReleaseType', text='%1'))\nt.add(TBPM(encoding=3, text='%2'))\n"
+          "t.add(TXXX(encoding=3, desc='#Velkin Album Artist Sort Order', text='New Sort'))";
     // Compilation gives "cpil"; an album takes away the one the file had. A BPM that is no number is 0.
     ASSERT_TRUE(apply(target, cacheOf(cache.arg("8", "120")), false));
     ReadTags tags = readWithMutagen(target, "mp4");
@@ -166,9 +179,13 @@ TEST_F(TagWriterRules, MP4ItemsFromTheCache)
 TEST_F(TagWriterRules, WMANameHeldTwiceEndsAsOneAttribute)
 {
     const QString target = make("rule.wma");
-    python(target, "from mutagen.asf import ASF\nt = ASF(path)\nt['Author'] = ['A', 'B']\nt['MM/BPM'] = '99'\nt.save()\n");
-    ASSERT_TRUE(apply(target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
-    ASSERT_TRUE(apply(target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
+    python(target,
+        "from mutagen.asf import ASF\nt = ASF(path)\nt['Author'] = ['A', 'B']\nt['MM/BPM'] = "
+        "'99'\nt.save()\n");
+    ASSERT_TRUE(apply(
+        target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
+    ASSERT_TRUE(apply(
+        target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
     const ReadTags tags = readWithMutagen(target, "asf");
     EXPECT_EQ(tags.value("author"), "Solo");
     EXPECT_EQ(tags.value("mm/bpm"), "120");
@@ -179,11 +196,13 @@ TEST_F(TagWriterRules, APEv2ItemsAndTheBytesBeforeTheTag)
 {
     const QString target = make("rule.wv");
     const QByteArray audio = vlktest::readFileBytes(target);
-    python(target, "from mutagen.apev2 import APEv2\nt = APEv2()\nt['MP3GAIN_ALBUM_MINMAX'] = '1,2'\n"
-                   "t['REPLAYGAIN_TRACK_GAIN'] = '-1 dB'\nt['Private Key'] = 'mine'\nt['Title'] = 'Old'\n"
-                   "t['MM/BPM'] = '99'\nt['Comment'] = 'x' * 4096\nt.save(path)\n");
+    python(target,
+        "from mutagen.apev2 import APEv2\nt = APEv2()\nt['MP3GAIN_ALBUM_MINMAX'] = '1,2'\n"
+        "t['REPLAYGAIN_TRACK_GAIN'] = '-1 dB'\nt['Private Key'] = 'mine'\nt['Title'] = 'Old'\n"
+        "t['MM/BPM'] = '99'\nt['Comment'] = 'x' * 4096\nt.save(path)\n");
     const qint64 bigger = QFileInfo(target).size();
-    ASSERT_TRUE(apply(target, cacheOf("t.add(TIT2(encoding=3, text='New'))\nt.add(TBPM(encoding=3, text='120'))"), false));
+    ASSERT_TRUE(apply(
+        target, cacheOf("t.add(TIT2(encoding=3, text='New'))\nt.add(TBPM(encoding=3, text='120'))"), false));
     const ReadTags tags = readWithMutagen(target, "ape");
     EXPECT_EQ(tags.value("mp3gain_album_minmax"), "1,2");
     EXPECT_EQ(tags.value("replaygain_track_gain"), "-1 dB");
@@ -201,7 +220,8 @@ TEST_F(TagWriterRules, INFOFieldsFromTheCache)
 {
     const QString target = make("rule.wav");
     // A private field survives a replacing save; the track number also goes into ITRK.
-    ASSERT_TRUE(apply(target, cacheOf("t.add(TRCK(encoding=3, text='7'))\nt.add(TCOM(encoding=3, text='C'))"), false));
+    ASSERT_TRUE(apply(
+        target, cacheOf("t.add(TRCK(encoding=3, text='7'))\nt.add(TCOM(encoding=3, text='C'))"), false));
     TDRVAudioFile facade;
     ASSERT_TRUE(facade.LoadFromFile(target));
     ReadTags tags = readWithFFprobe(target);
@@ -235,7 +255,8 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
         + ByteEncode::uint32LE(1) + ByteEncode::uint32LE(0x80000000) + QByteArray(8, '\0');
     const qint64 moov = m4a.indexOf("moov") - 4;
     const QString fastName = m_dir.file("fast.m4a");
-    ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-i", m_wav, "-c:a", "aac", "-movflags", "+faststart", fastName }));
+    ASSERT_TRUE(run(
+        "ffmpeg", { "-v", "error", "-y", "-i", m_wav, "-c:a", "aac", "-movflags", "+faststart", fastName }));
     const QByteArray fast = vlktest::readFileBytes(fastName);
     const struct {
         const char* Name;
@@ -298,9 +319,12 @@ TEST_F(TagWriterRules, ClearTagsRemovesWhatItsFlagsName)
     for (const bool preserve : { true, false }) {
         SCOPED_TRACE(preserve ? "preserving ReplayGain" : "not preserving ReplayGain");
         const QString flac = make("clear.flac");
-        ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1", m_dir.file("c.png") }));
-        ASSERT_TRUE(run("metaflac", { "--set-tag=TITLE=T", "--set-tag=PRIVATE=P", "--set-tag=REPLAYGAIN_TRACK_GAIN=-2 dB",
-            "--import-picture-from=" + m_dir.file("c.png"), flac }));
+        ASSERT_TRUE(run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1",
+                m_dir.file("c.png") }));
+        ASSERT_TRUE(run("metaflac",
+            { "--set-tag=TITLE=T", "--set-tag=PRIVATE=P", "--set-tag=REPLAYGAIN_TRACK_GAIN=-2 dB",
+                "--import-picture-from=" + m_dir.file("c.png"), flac }));
         TDRVAudioFile().ClearTags(flac, false, false, false, false, true, false, false, false, preserve);
         const ReadTags tags = readWithMutagen(flac, "vorbis");
         EXPECT_EQ(tags.Values.keys(), preserve ? QStringList { "replaygain_track_gain" } : QStringList());
@@ -354,9 +378,8 @@ protected:
     void answer(QList<ModalResult> AAnswers)
     {
         m_asked = 0;
-        TDRVAudioFileHelper::SetUserQuestionHandler([this, AAnswers](const UserQuestion&) {
-            return AAnswers.value(m_asked++, ModalResult::Ok);
-        });
+        TDRVAudioFileHelper::SetUserQuestionHandler(
+            [this, AAnswers](const UserQuestion&) { return AAnswers.value(m_asked++, ModalResult::Ok); });
     }
 
     bool applyTo(const QString& ATarget, const QString& ACache)
@@ -399,7 +422,8 @@ TEST_F(TagWriterQuestions, AnswersToTheDiscSpaceQuestion)
             ASSERT_EQ(m_errors.size(), 1);
             EXPECT_TRUE(m_errors[0].ExceptionMessage.contains("disc space"));
         }
-        EXPECT_TRUE(QDir(m_dir.path()).entryList({ "*.ape2" }).isEmpty()) << "the APEv2 cache is gone either way";
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({ "*.ape2" }).isEmpty())
+            << "the APEv2 cache is gone either way";
     }
 }
 

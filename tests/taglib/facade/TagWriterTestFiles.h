@@ -53,7 +53,8 @@ inline QString writeCache(const vlktest::TempDir& ADir, const QString& AName = Q
 {
     const QString cover = ADir.file(QStringLiteral("cover.jpg"));
     if (!QFile::exists(cover))
-        run(QStringLiteral("ffmpeg"), { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", cover });
+        run(QStringLiteral("ffmpeg"),
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", cover });
     TDRVAudioFile facade;
     facade.SetTitle(cacheTitle());
     facade.SetArtist(QStringLiteral("Cache Artist"));
@@ -79,7 +80,10 @@ struct ReadTags {
     QMap<QString, QStringList> Values;
     QStringList Pictures;
     QString Error;
-    QString value(const char* AKey) const { return Values.value(QString::fromUtf8(AKey).toLower()).join('|'); }
+    QString value(const char* AKey) const
+    {
+        return Values.value(QString::fromUtf8(AKey).toLower()).join('|');
+    }
 };
 
 inline ReadTags readWithMutagen(const QString& APath, const QString& AReader)
@@ -149,12 +153,14 @@ print(json.dumps({'tags': tags, 'pictures': pics}))
 inline ReadTags readWithFFprobe(const QString& APath)
 {
     ReadTags result;
-    const auto r = vlktest::runTool(QStringLiteral("ffprobe"), { "-v", "error", "-print_format", "json", "-show_format", APath });
+    const auto r = vlktest::runTool(
+        QStringLiteral("ffprobe"), { "-v", "error", "-print_format", "json", "-show_format", APath });
     if (r.exitCode != 0) {
         result.Error = QString::fromUtf8(r.err);
         return result;
     }
-    const QJsonObject tags = QJsonDocument::fromJson(r.out).object().value("format").toObject().value("tags").toObject();
+    const QJsonObject tags
+        = QJsonDocument::fromJson(r.out).object().value("format").toObject().value("tags").toObject();
     for (auto it = tags.begin(); it != tags.end(); ++it)
         result.Values[it.key().toLower()].append(it.value().toString());
     return result;
@@ -162,7 +168,8 @@ inline ReadTags readWithFFprobe(const QString& APath)
 
 inline QByteArray audioMD5(const QString& APath)
 {
-    const auto r = vlktest::runTool(QStringLiteral("ffmpeg"), { "-v", "error", "-i", APath, "-map", "0:a", "-f", "md5", "-" });
+    const auto r = vlktest::runTool(
+        QStringLiteral("ffmpeg"), { "-v", "error", "-i", APath, "-map", "0:a", "-f", "md5", "-" });
     return r.exitCode == 0 ? r.out.trimmed() : QByteArray("ffmpeg failed: ") + r.err;
 }
 

@@ -43,11 +43,13 @@ const QStringList apeKeys { "title", "artist", "album", "track", "year", "genre"
 
 bool ffmpegEncode(const QString& AWav, const QString& ATarget, const QStringList& AOptions)
 {
-    return run("ffmpeg", QStringList { "-v", "error", "-y", "-i", AWav } + AOptions + QStringList { ATarget });
+    return run(
+        "ffmpeg", QStringList { "-v", "error", "-y", "-i", AWav } + AOptions + QStringList { ATarget });
 }
 
 // Encodes with ffmpeg, then reshapes the MP4 layout with the fixture script.
-std::function<bool(const QString&, const QString&)> mp4Variant(const QStringList& AOptions, const char* AVariant)
+std::function<bool(const QString&, const QString&)> mp4Variant(
+    const QStringList& AOptions, const char* AVariant)
 {
     return [AOptions, AVariant](const QString& AWav, const QString& ATarget) {
         if (!ffmpegEncode(AWav, ATarget + ".in.m4a", AOptions))
@@ -65,45 +67,67 @@ const QStringList aac { "-c:a", "aac", "-b:a", "96k" };
 std::vector<Output> outputs()
 {
     return {
-        { "flac", "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
+        { "flac", "flac", { "flac" },
+            [](const QString& w, const QString& t) {
+                return run("flac", { "-s", "-f", w, "-o", t });
+            },
             "vorbis", vorbisKeys, "3:image/jpeg", { "flac", "-s", "-t" } },
         { "ogg", "ogg", { "oggenc", "ogginfo" },
-            [](const QString& w, const QString& t) { return run("oggenc", { "-Q", "-b", "96", w, "-o", t }); }, "vorbis",
-            vorbisKeys, "", { "ogginfo", "-q" } },
-        { "wav", "wav", { "sox" }, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, "info",
-            { "title", "artist", "album", "track", "", "genre", "comment" }, "", {} },
-        { "m4a", "m4a", { "ffmpeg" }, [](const QString& w, const QString& t) { return ffmpegEncode(w, t, aac); }, "mp4",
-            mp4Keys, "13", {} },
+            [](const QString& w, const QString& t) {
+                return run("oggenc", { "-Q", "-b", "96", w, "-o", t });
+            },
+            "vorbis", vorbisKeys, "", { "ogginfo", "-q" } },
+        { "wav", "wav", { "sox" }, [](const QString& w, const QString& t) { return QFile::copy(w, t); },
+            "info", { "title", "artist", "album", "track", "", "genre", "comment" }, "", {} },
+        { "m4a", "m4a", { "ffmpeg" },
+            [](const QString& w, const QString& t) { return ffmpegEncode(w, t, aac); }, "mp4", mp4Keys, "13",
+            {} },
         { "m4a_faststart", "m4a", { "ffmpeg" },
-            [](const QString& w, const QString& t) { return ffmpegEncode(w, t, aac + QStringList { "-movflags", "+faststart" }); },
+            [](const QString& w, const QString& t) {
+                return ffmpegEncode(w, t, aac + QStringList { "-movflags", "+faststart" });
+            },
             "mp4", mp4Keys, "13", {} },
         { "m4a_two_tracks", "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
-                return ffmpegEncode(w, t, QStringList { "-map", "0:a", "-map", "0:a", "-movflags", "+faststart" } + aac);
+                return ffmpegEncode(
+                    w, t, QStringList { "-map", "0:a", "-map", "0:a", "-movflags", "+faststart" } + aac);
             },
             "mp4", mp4Keys, "13", {} },
-        { "m4a_co64", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "co64"), "mp4",
-            mp4Keys, "13", {} },
-        { "m4a_no_meta", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-meta"),
-            "mp4", mp4Keys, "13", {} },
-        { "m4a_large_moov", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "large"),
-            "mp4", mp4Keys, "13", {} },
-        { "m4a_no_udta", "m4a", { "ffmpeg" }, mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-udta"),
-            "mp4", mp4Keys, "13", {} },
-        { "wma", "wma", { "ffmpeg" },
-            [](const QString& w, const QString& t) { return ffmpegEncode(w, t, { "-c:a", "wmav2", "-b:a", "96k" }); }, "asf",
-            { "title", "author", "wm/albumtitle", "wm/tracknumber", "v2/recordingyear", "wm/genre", "description" }, "3",
+        { "m4a_co64", "m4a", { "ffmpeg" },
+            mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "co64"), "mp4", mp4Keys, "13", {} },
+        { "m4a_no_meta", "m4a", { "ffmpeg" },
+            mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-meta"), "mp4", mp4Keys, "13",
             {} },
+        { "m4a_large_moov", "m4a", { "ffmpeg" },
+            mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "large"), "mp4", mp4Keys, "13", {} },
+        { "m4a_no_udta", "m4a", { "ffmpeg" },
+            mp4Variant(aac + QStringList { "-movflags", "+faststart" }, "no-udta"), "mp4", mp4Keys, "13",
+            {} },
+        { "wma", "wma", { "ffmpeg" },
+            [](const QString& w, const QString& t) {
+                return ffmpegEncode(w, t, { "-c:a", "wmav2", "-b:a", "96k" });
+            },
+            "asf",
+            { "title", "author", "wm/albumtitle", "wm/tracknumber", "v2/recordingyear", "wm/genre",
+                "description" },
+            "3", {} },
         { "mpc", "mpc", { "mpcenc" },
-            [](const QString& w, const QString& t) { return run("mpcenc", { "--silent", "--overwrite", w, t }); }, "ape",
-            apeKeys, "Cover Art (Front)", {} },
-        { "wv", "wv", { "wavpack", "wvunpack" },
-            [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); }, "ape", apeKeys,
-            "Cover Art (Front)", { "wvunpack", "-q", "-v" } },
-        { "aac", "aac", { "ffmpeg" }, [](const QString& w, const QString& t) { return ffmpegEncode(w, t, aac + QStringList { "-f", "adts" }); },
+            [](const QString& w, const QString& t) {
+                return run("mpcenc", { "--silent", "--overwrite", w, t });
+            },
             "ape", apeKeys, "Cover Art (Front)", {} },
-        { "ape", "ape", {}, [](const QString&, const QString& t) { return writeMonkeyFile(t); }, "ape", apeKeys,
-            "Cover Art (Front)", {}, false },
+        { "wv", "wv", { "wavpack", "wvunpack" },
+            [](const QString& w, const QString& t) {
+                return run("wavpack", { "-q", "-y", w, "-o", t });
+            },
+            "ape", apeKeys, "Cover Art (Front)", { "wvunpack", "-q", "-v" } },
+        { "aac", "aac", { "ffmpeg" },
+            [](const QString& w, const QString& t) {
+                return ffmpegEncode(w, t, aac + QStringList { "-f", "adts" });
+            },
+            "ape", apeKeys, "Cover Art (Front)", {} },
+        { "ape", "ape", {}, [](const QString&, const QString& t) { return writeMonkeyFile(t); }, "ape",
+            apeKeys, "Cover Art (Front)", {}, false },
     };
 }
 
@@ -111,10 +135,12 @@ class TagWriters : public ::testing::TestWithParam<Output> {
 protected:
     void SetUp() override
     {
-        for (const QString& tool : GetParam().Tools + QStringList { "sox", "ffmpeg", "ffprobe", "/usr/bin/python3" })
+        for (const QString& tool :
+            GetParam().Tools + QStringList { "sox", "ffmpeg", "ffprobe", "/usr/bin/python3" })
             VLK_REQUIRE_TOOL(tool);
         m_wav = m_dir.file("source.wav");
-        ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "3", "sine", "440" }));
+        ASSERT_TRUE(
+            run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "3", "sine", "440" }));
         m_target = m_dir.file(QStringLiteral("track.") + GetParam().Extension);
         ASSERT_TRUE(GetParam().Make(m_wav, m_target)) << GetParam().Name << ": the encoder failed";
         m_original = vlktest::readFileBytes(m_target);
@@ -140,7 +166,8 @@ protected:
             EXPECT_EQ(vlktest::readFileBytes(m_target).left(m_original.size()), m_original);
         }
         if (!GetParam().Verify.isEmpty()) {
-            const auto r = vlktest::runTool(GetParam().Verify.first(), GetParam().Verify.mid(1) + QStringList { m_target });
+            const auto r = vlktest::runTool(
+                GetParam().Verify.first(), GetParam().Verify.mid(1) + QStringList { m_target });
             EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
             if (GetParam().Verify.first() == "ogginfo") {
                 EXPECT_FALSE(r.out.contains("WARNING") || r.err.contains("WARNING")) << r.out.constData();
@@ -178,7 +205,8 @@ TEST_P(TagWriters, CacheReachesTheFileUnderItsKeysAndTheAudioStays)
 
     const ReadTags tags = read();
     ASSERT_TRUE(tags.Error.isEmpty()) << qPrintable(tags.Error);
-    const QStringList expected { cacheTitle(), "Cache Artist", "Cache Album", "3/12", "2009", "Rock", "Cache Comment" };
+    const QStringList expected { cacheTitle(), "Cache Artist", "Cache Album", "3/12", "2009", "Rock",
+        "Cache Comment" };
     for (int i = 0; i < expected.size(); ++i) {
         if (o.Keys[i].isEmpty())
             continue;
