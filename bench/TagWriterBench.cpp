@@ -4,7 +4,8 @@
 //   bench_tag_writers [folder]   (the files are made there on the first run; default: the temp folder)
 //
 // Each writer and each cp runs in a child process of its own, so that its peak resident memory
-// is its own; an idle child gives the base every figure is compared with.
+// is its own; an idle child gives the base every figure is compared with. A rewriting writer syncs
+// its new file to disc before it replaces the old one, so cp is also shown followed by sync.
 
 #include "bench/BenchSupport.h"
 #include "taglib/facade/CachedTagApplication.h"
@@ -121,20 +122,23 @@ int main(int argc, char** argv)
     const Child idle = runChild(self, { "--idle" });
     std::printf("picture %.2f MB; an idle child peaks at %.1f MB\n", QFileInfo(picture).size() / 1048576.0,
         idle.PeakKiB / 1024.0);
-    std::printf("%-5s %9s %9s %9s %7s %12s %14s\n", "kind", "size MB", "cp s", "write s", "ratio",
-        "cp peak MB", "write peak MB");
+    std::printf("%-5s %8s %7s %12s %8s %9s %14s %10s %13s\n", "kind", "size MB", "cp s", "cp+sync s",
+        "write s", "/ cp", "/ (cp+sync)", "cp peak MB", "write peak MB");
     for (const QString& kind : kinds) {
         const QString source = dir.filePath("src." + kind);
         const QString target = dir.filePath("out." + kind);
         const QString trackCache = dir.filePath("out.ID32");
         QFile::remove(target);
         const Child copy = runChild("cp", { source, target });
+        const Child sync = runChild("sync", { target });
         QFile::remove(trackCache);
         QFile::copy(cache, trackCache);
         const Child write = runChild(self, { "--write", target, trackCache });
-        std::printf("%-5s %9.1f %9.3f %9.3f %7.2f %12.1f %14.1f%s\n", qPrintable(kind),
-            QFileInfo(source).size() / 1048576.0, copy.Seconds, write.Seconds, write.Seconds / copy.Seconds,
-            copy.PeakKiB / 1024.0, write.PeakKiB / 1024.0, copy.Ok && write.Ok ? "" : "  FAILED");
+        const double copySync = copy.Seconds + sync.Seconds;
+        std::printf("%-5s %8.1f %7.3f %12.3f %8.3f %9.2f %14.2f %10.1f %13.1f%s\n", qPrintable(kind),
+            QFileInfo(source).size() / 1048576.0, copy.Seconds, copySync, write.Seconds,
+            write.Seconds / copy.Seconds, write.Seconds / copySync, copy.PeakKiB / 1024.0, write.PeakKiB / 1024.0,
+            copy.Ok && sync.Ok && write.Ok ? "" : "  FAILED");
         QFile::remove(target);
     }
     return 0;
