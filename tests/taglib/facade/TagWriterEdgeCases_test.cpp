@@ -176,20 +176,31 @@ TEST_F(TagWriterRules, MP4ItemsFromTheCache)
     EXPECT_EQ(tags.value("soaa"), "New Sort");
 }
 
-TEST_F(TagWriterRules, WMANameHeldTwiceEndsAsOneAttribute)
+TEST_F(TagWriterRules, WMAAttributesFromTheCache)
 {
     const QString target = make("rule.wma");
     python(target,
-        "from mutagen.asf import ASF\nt = ASF(path)\nt['Author'] = ['A', 'B']\nt['MM/BPM'] = "
-        "'99'\nt.save()\n");
-    ASSERT_TRUE(apply(
-        target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
-    ASSERT_TRUE(apply(
-        target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
-    const ReadTags tags = readWithMutagen(target, "asf");
+        "from mutagen.asf import ASF\nt = ASF(path)\nt['Author'] = ['A', 'B']\nt['MM/BPM'] = '99'\n"
+        "t['V2/Rating'] = '5'\nt['MusicIP/PUID'] = 'p-1'\nt['WM/AlbumTitle'] = 'Old'\nt.save()\n");
+    // Twice: a name held several times ends as one attribute and stays one.
+    for (int save = 0; save < 2; ++save)
+        ASSERT_TRUE(apply(target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"),
+            false));
+    ReadTags tags = readWithMutagen(target, "asf");
     EXPECT_EQ(tags.value("author"), "Solo");
     EXPECT_EQ(tags.value("mm/bpm"), "120");
     EXPECT_EQ(tags.value("wm/bpm"), "") << "a BPM attribute the file did not have is not added";
+    EXPECT_FALSE(tags.Values.contains("v2/rating")) << "rating 0 removes the attribute";
+    EXPECT_EQ(tags.value("musicip/puid"), "p-1") << "a cache without a PUID leaves the file's";
+    EXPECT_EQ(tags.value("wm/albumtitle"), "");
+    // A rating goes over as the merged rating of the cache.
+    const QString rated = cacheOf("t.add(POPM(email='Default', rating=7))");
+    TDRVAudioFile cache;
+    ASSERT_TRUE(cache.LoadFromFile(rated));
+    const int rating = cache.Rating();
+    ASSERT_GT(rating, 0);
+    ASSERT_TRUE(apply(target, rated, false));
+    EXPECT_EQ(readWithMutagen(target, "asf").value("v2/rating"), QString::number(rating));
 }
 
 TEST_F(TagWriterRules, APEv2ItemsAndTheBytesBeforeTheTag)
