@@ -48,6 +48,37 @@ TM4AAtom* topLevelMovie(const TM4AFile& AFile)
     return nullptr;
 }
 
+// Whether the atoms the walk recorded inside AParent fill it exactly. A walk that stopped at a
+// lying size leaves atoms out, and a track it never reached would keep chunk offsets that no
+// longer point at its audio once the media data moves.
+bool childrenFill(const TM4AFile& AFile, const TM4AAtom* AParent)
+{
+    qint64 next = AParent->Offset + AParent->HeaderSize;
+    for (int i = 0; i < AFile.AtomCount(); ++i) {
+        const TM4AAtom* atom = AFile.GetAtom(i);
+        if (atom->ParentID != AParent->ID)
+            continue;
+        if (atom->Offset != next)
+            return false;
+        next += qint64(atom->Size);
+    }
+    return next == AParent->Offset + qint64(AParent->Size);
+}
+
+bool movieIsWhole(const TM4AFile& AFile, const TM4AAtom* AMovie)
+{
+    if (!childrenFill(AFile, AMovie))
+        return false;
+    for (int i = 0; i < AFile.AtomCount(); ++i) {
+        const TM4AAtom* atom = AFile.GetAtom(i);
+        const bool trackContainer = atom->Name == QLatin1String("trak") || atom->Name == QLatin1String("mdia")
+            || atom->Name == QLatin1String("minf") || atom->Name == QLatin1String("stbl");
+        if (trackContainer && !childrenFill(AFile, atom))
+            return false;
+    }
+    return true;
+}
+
 // Where in the movie the new meta atom goes: the bytes [Start, End) of the file it replaces (an
 // empty range inserts), and the atoms around it whose sizes change.
 struct Splice {
@@ -197,6 +228,8 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
         movieStart = moov->Offset;
         if (moov->Size > quint64(MaximumMovieSize) || qint64(moov->Size) > fileSize - movieStart)
             refuse(AFilename, QStringLiteral("its movie atom is larger than the file"));
+        if (!movieIsWhole(atoms, moov))
+            refuse(AFilename, QStringLiteral("the sizes of its movie atoms do not add up"));
         file.setPosition(movieStart);
         movie = file.read(qint64(moov->Size));
         if (movie.size() != qint64(moov->Size))
@@ -207,7 +240,7 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
         const TM4AAtom* meta = childNamed(atoms, udta, "meta");
         const TM4AAtom* firstChild = atoms.FirstChildAtom(udta);
         if (meta) {
-            tag.LoadFromStream(&file, AFilename, meta->Offset + 8, TSeekOrigin::soBeginning);
+            tag.LoadFromStream(&file, AFilename, meta->Offset + meta->HeaderSize, TSeekOrigin::soBeginning);
             splice = { meta->Offset, meta->Offset + qint64(meta->Size), {}, { udta, moov } };
         } else if (firstChild && firstChild->Name == QLatin1String("free")) {
             splice

@@ -184,8 +184,8 @@ TEST_F(TagWriterRules, WMAAttributesFromTheCache)
         "t['V2/Rating'] = '5'\nt['MusicIP/PUID'] = 'p-1'\nt['WM/AlbumTitle'] = 'Old'\nt.save()\n");
     // Twice: a name held several times ends as one attribute and stays one.
     for (int save = 0; save < 2; ++save)
-        ASSERT_TRUE(apply(target, cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"),
-            false));
+        ASSERT_TRUE(apply(target,
+            cacheOf("t.add(TPE1(encoding=3, text='Solo'))\nt.add(TBPM(encoding=3, text='120'))"), false));
     ReadTags tags = readWithMutagen(target, "asf");
     EXPECT_EQ(tags.value("author"), "Solo");
     EXPECT_EQ(tags.value("mm/bpm"), "120");
@@ -278,6 +278,9 @@ TEST_F(TagWriterRules, DamagedInputIsRefusedUntouched)
         { "broken FLAC block chain", "flac", damage(flac, 42, "\x04\xff\xff\xff") },
         { "MP4 movie atom larger than the file", "m4a", damage(m4a, moov, "\x7f\xff\xff\xff") },
         { "MP4 without a movie atom", "m4a", damage(m4a, moov + 4, "xxxx") },
+        // The walk stops inside the movie: a track it never reached would keep stale chunk offsets.
+        { "MP4 track atom of a lying size", "m4a",
+            damage(fast, fast.indexOf("trak") - 4, QByteArray("\0\0\0\x10", 4)) },
         // Moving the media data behind the grown tag would carry this entry past what 32 bits hold.
         { "MP4 chunk offset near 4 GiB", "m4a", damage(fast, fast.indexOf("stco") + 12, "\xff\xff\xff\xf0") },
         { "ASF header object of a lying size", "wma", damage(wma, 16, QByteArray(8, '\xff')) },
