@@ -176,6 +176,27 @@ TEST_F(TagWriterRules, MP4ItemsFromTheCache)
     EXPECT_EQ(tags.value("soaa"), "New Sort");
 }
 
+TEST_F(TagWriterRules, MP4SubtracksAndPictures)
+{
+    const QString target = make("sub.m4a");
+    python(target,
+        "from mutagen.mp4 import MP4, MP4Cover\nt = MP4(path)\nt['sutr'] = ['Old Mix']\n"
+        "t['covr'] = [MP4Cover(b'\\xff\\xd8\\xff\\xe0old', imageformat=MP4Cover.FORMAT_JPEG)]\nt.save()\n");
+    // Replacing: the sub-tracks item stays, the pictures are the cache's (none).
+    // Our own reader: the item is written with data type 0, which mutagen passes over.
+    const auto subtracks = [&target] {
+        TDRVAudioFile facade;
+        return facade.LoadFromFile(target) ? facade.Subtracks() : QStringLiteral("(unreadable)");
+    };
+    ASSERT_TRUE(apply(target, cacheOf("t.add(TIT2(encoding=3, text='T'))"), false));
+    EXPECT_EQ(subtracks(), "Old Mix");
+    EXPECT_TRUE(readWithMutagen(target, "mp4").Pictures.isEmpty());
+    // Copying: the cache's sub-tracks replace the item.
+    ASSERT_TRUE(
+        apply(target, cacheOf("t.add(TXXX(encoding=3, desc='#Velkin2 MixTag', text='New Mix'))"), true));
+    EXPECT_EQ(subtracks(), "New Mix");
+}
+
 TEST_F(TagWriterRules, WMAAttributesFromTheCache)
 {
     const QString target = make("rule.wma");
