@@ -17,6 +17,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace TagWriterSupport {
 
 void LoadTarget(TDRVAudioFile& AWorking, const QString& AFilename, bool ASkipID3v1)
@@ -145,18 +151,52 @@ TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilen
     return ranges;
 }
 
+namespace {
+
+// Copies ALength bytes from AFrom of the open source to the end of the open target. The kernel
+// copies between the files where it can, which spares the audio a trip through this process;
+// otherwise it goes through a buffer.
+bool copyRange(int ASource, qint64 AFrom, qint64 ALength, int ATarget)
+{
+    loff_t from = AFrom;
+    qint64 left = ALength;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(ASource, &from, ATarget, nullptr, size_t(left), 0);
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        constexpr qint64 BlockSize = 1024 * 1024;
+        QByteArray block(int(std::min(left, BlockSize)), Qt::Uninitialized);
+        while (left > 0) {
+            const qint64 want = std::min<qint64>(left, block.size());
+            const ssize_t got = ::pread(ASource, block.data(), size_t(want), from);
+            if (got <= 0 || ::write(ATarget, block.constData(), size_t(got)) != got)
+                return false;
+            from += got;
+            left -= got;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime)
 {
-    FileStream source(ATarget, FileStream::Mode::Read);
-    if (!source.isOpen())
+    QFile source(ATarget);
+    if (!source.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(ATarget, source.errorString()));
     const qint64 size = source.size();
     const QString temporary = FileRewrite::TemporaryName(ATarget);
     bool written = false;
     QString why;
     {
-        FileStream target(temporary, FileStream::Mode::Create);
-        written = target.isOpen();
+        // Unbuffered: the kernel's copies and our own writes must land in order.
+        QFile target(temporary);
+        written = target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         if (!written)
             why = target.errorString();
         for (const Piece& piece : APieces) {
@@ -168,16 +208,11 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
             }
             // A range the target does not hold in full would give a short file.
             written = piece.From >= 0 && piece.Length > 0 && piece.From <= size
-                && piece.Length <= size - piece.From;
-            if (written) {
-                source.setPosition(piece.From);
-                written = target.copyFrom(source, piece.Length) == piece.Length;
-            }
+                && piece.Length <= size - piece.From
+                && copyRange(source.handle(), piece.From, piece.Length, target.handle());
         }
-        if (written)
-            written = target.flush();
         if (!written && why.isEmpty())
-            why = target.errorString();
+            why = target.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : target.errorString();
     }
     source.close();
     if (!written) {
