@@ -248,6 +248,27 @@ TEST_F(TagWriterRules, APEv2ItemsAndTheBytesBeforeTheTag)
     EXPECT_EQ(vlktest::runTool("wvunpack", { "-q", "-v", target }).exitCode, 0);
 }
 
+TEST_F(TagWriterRules, APEv2TagLandsBehindAudioPast4GiB)
+{
+    // A sparse file: the audio's end lies past what 32 bits count, without using the disc space.
+    const QString target = make("big.wv");
+    const QByteArray head = vlktest::readFileBytes(target);
+    const qint64 size = (qint64(1) << 32) + 1000;
+    ASSERT_TRUE(QFile::resize(target, size));
+    TDRVAudioFileHelper::SetFreeSpaceProbe([](const QString&) { return qint64(1) << 40; });
+    const bool written = apply(target, cacheOf("t.add(TIT2(encoding=3, text='Far'))"), false);
+    TDRVAudioFileHelper::SetFreeSpaceProbe({});
+    ASSERT_TRUE(written);
+    EXPECT_GT(QFileInfo(target).size(), size);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(head.size()), head);
+    ASSERT_TRUE(file.seek(size - 8));
+    EXPECT_EQ(file.read(16), QByteArray(8, '\0') + "APETAGEX") << "the tag begins where the audio ended";
+    file.close();
+    EXPECT_EQ(readWithMutagen(target, "ape").value("title"), "Far");
+}
+
 TEST_F(TagWriterRules, INFOFieldsFromTheCache)
 {
     const QString target = make("rule.wav");
