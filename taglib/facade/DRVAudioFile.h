@@ -413,6 +413,9 @@ private:
     void RewriteWithoutTags(
         const QString& AFilename, bool ARemoveID3v1, bool ARemoveID3v2, bool ARemoveLyrics3, bool ARemoveAPEv2);
     void DeleteVorbisTagsFromFile(const QString& AFilename, bool APreserveReplayGain);
+    static void DeleteWMATagsFromFile(const QString& AFilename);
+    static void DeleteM4ATagFromFile(const QString& AFilename);
+    static void DeleteWAVTagFromFile(const QString& AFilename);
 
     using TextGetter = QString (TDRVAudioFileAbstractPropertyGetter::*)();
     using IntGetter = int (TDRVAudioFileAbstractPropertyGetter::*)();

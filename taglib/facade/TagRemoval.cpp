@@ -38,8 +38,10 @@ const TM4AAtom* movieMeta(const TM4AFile& AFile)
     return nullptr;
 }
 
+} // namespace
+
 // The tag becomes a free atom of the same size, so no offset in the file moves.
-void deleteM4ATagFromFile(const QString& AFilename)
+void TDRVAudioFile::DeleteM4ATagFromFile(const QString& AFilename)
 {
     FileStream file(AFilename, FileStream::Mode::ReadWrite);
     if (!file.isOpen())
@@ -58,7 +60,15 @@ void deleteM4ATagFromFile(const QString& AFilename)
             QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
 }
 
-} // namespace
+void TDRVAudioFile::DeleteWMATagsFromFile(const QString& AFilename)
+{
+    TZEZOziroveRivorez().ClearAllTags(AFilename);
+}
+
+void TDRVAudioFile::DeleteWAVTagFromFile(const QString& AFilename)
+{
+    TDRVWAVFile::DeleteTag(AFilename, true);
+}
 
 void TDRVAudioFile::ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2,
     bool AVorbis, bool /*AASF*/, bool /*AM4A*/, bool /*AWAV*/, bool APreserveReplayGain)
@@ -85,13 +95,13 @@ void TDRVAudioFile::ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1
         break;
     }
     case FT::aftWMA:
-        TZEZOziroveRivorez().ClearAllTags(AFilename);
+        DeleteWMATagsFromFile(AFilename);
         break;
     case FT::aftM4A:
-        deleteM4ATagFromFile(AFilename);
+        DeleteM4ATagFromFile(AFilename);
         break;
     case FT::aftWAVE:
-        TDRVWAVFile::DeleteTag(AFilename, true);
+        DeleteWAVTagFromFile(AFilename);
         break;
     default:
         break;
