@@ -2,7 +2,7 @@
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/OleDate.h"
 #include "foundation/SystemRegistry.h"
@@ -271,7 +271,9 @@ bool TACRegistryUnit::SaveSettings(const QString& AFilename)
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
     QDir().mkpath(QFileInfo(AFilename).absolutePath());
     QString error;
-    if (!writeFileReplacing(AFilename, bytes, &error, true)) {
+    // The settings may hold account details: readable by the owner only, whatever the old mode.
+    const FileRewrite::Options ownerOnly{false, QFileDevice::ReadOwner | QFileDevice::WriteOwner};
+    if (!FileRewrite::Apply(AFilename, FileRewrite::Plan().Add(bytes), ownerOnly, &error)) {
         TVLKGlobal::AddToLog(QStringLiteral("Settings could not be saved: ") + error, false);
         return false;
     }

@@ -3,7 +3,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/FileVersion.h"
 #include "foundation/Logger.h"
 #include "foundation/PluginController.h"
@@ -376,7 +376,7 @@ void TVLKGlobal::CreateMP3ALabelingFile() const
     const QByteArray bytes
         = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     QString error;
-    if (!writeFileReplacing(folder + QStringLiteral("labeling.xsl"), bytes, &error))
+    if (!FileRewrite::Apply(folder + QStringLiteral("labeling.xsl"), FileRewrite::Plan().Add(bytes), {}, &error))
         AddToLog(QStringLiteral("labeling.xsl could not be written: ") + error);
 }
 

@@ -1,11 +1,11 @@
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 
+#include "foundation/FileRewrite.h"
 #include "foundation/IntegerList.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentPropertyGetter.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
-#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
 #include "taglib/tags/vorbis/StrComments.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
@@ -368,7 +368,6 @@ void TDRVAudioFileVorbisCommentTag::LoadVorbisTagsFromOggFile(const QString& AFi
 
 void TDRVAudioFileVorbisCommentTag::DeleteOggVorbisTags(const QString& AFilename)
 {
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
     FileStream source(AFilename, FileStream::Mode::Read);
     OggCommentEditor editor;
     if (!source.isOpen()
@@ -376,22 +375,22 @@ void TDRVAudioFileVorbisCommentTag::DeleteOggVorbisTags(const QString& AFilename
         const QString error = source.isOpen() ? editor.lastError() : source.errorString();
         throw EVLKException(QStringLiteral("Cannot open ") + AFilename + QStringLiteral(": ") + error);
     }
-    FileStream target(temporary, FileStream::Mode::Create);
-    if (!target.isOpen())
-        throw EVLKException(QStringLiteral("Cannot write comments: ") + target.errorString());
     vorbis_comment_clear(editor.comments());
     vorbis_comment_init(editor.comments());
     vorbis_comment_add(editor.comments(), "TITLE=Dummy");
-    const int written = editor.write([&target](const char* data, qint64 size) { return target.write(data, size) == size; });
-    const bool flushed = written == 0 && target.flush();
-    target.close();
-    source.close();
-    if (!flushed) {
-        QFile::remove(temporary);
-        const QString error = written != 0 ? editor.lastError() : QStringLiteral("write error");
-        throw EVLKException(error.isEmpty() ? QStringLiteral("Cannot write comments")
-                                            : QStringLiteral("Cannot write comments: ") + error);
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, false))
+    bool produced = false;
+    QString editorError;
+    FileRewrite::Plan plan;
+    plan.Produce([&](const FileRewrite::Sink& AOut, QString&) {
+        produced = editor.write(AOut) == 0;
+        editorError = editor.lastError();
+        return produced;
+    });
+    QString error;
+    if (FileRewrite::Apply(AFilename, plan, {}, &error))
+        return;
+    if (produced)
         throw EVLKException(QStringLiteral("Error writing OGG file"));
+    throw EVLKException(editorError.isEmpty() ? QStringLiteral("Cannot write comments")
+                                              : QStringLiteral("Cannot write comments: ") + editorError);
 }

@@ -166,16 +166,6 @@ TEST(WAVFile, SecondLoadForgetsTheFirstFile)
     EXPECT_EQ(file.SampleRate(), 0u);
 }
 
-TEST(WAVFile, TemporaryNameOfLongPaths)
-{
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(QStringLiteral("/m/a.wav")), QStringLiteral("/m/a.wav~"));
-    const QString name255 = QStringLiteral("/") + QString(250, u'x') + QStringLiteral(".wav");
-    ASSERT_EQ(name255.size(), 255);
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name255), name255 + QLatin1Char('~'));
-    const QString name256 = name255 + QLatin1Char('v');
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name256), name255 + QLatin1Char('~'));
-}
-
 class WAVRewrite : public ::testing::Test {
 protected:
     QString write(const QByteArray& bytes, const QString& name = QStringLiteral("t.wav"))
