@@ -3,6 +3,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "foundation/DRVClassHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -103,18 +104,6 @@ Chain valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
     }
 }
 
-// Leading and trailing blanks and control characters go.
-QString trimTagText(const QString& AText)
-{
-    qsizetype first = 0;
-    qsizetype last = AText.size();
-    while (first < last && AText.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && AText.at(last - 1).unicode() <= 0x20)
-        --last;
-    return AText.mid(first, last - first);
-}
-
 } // namespace
 
 TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) const
@@ -142,7 +131,7 @@ QString TDRVAudioFile::SelectTagText(FT AFileType, bool AGiveAPE2Priority, const
     try {
         for (Source source : textChain(AFileType, AGiveAPE2Priority))
             if (!ACandidates[source].isEmpty())
-                return trimTagText(ACandidates[source]);
+                return trimBlanks(ACandidates[source]);
     } catch (...) {
     }
     return QString();
@@ -464,7 +453,7 @@ void TDRVAudioFile::CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag)
     const TDRVID3v1Tag& source = AID3Tag ? *AID3Tag : *FID3v1Tag;
     TDRVAudioFileAbstractPropertyGetter& id3v2 = *FID3v2Tag->PropertyGetter();
     const auto copyText = [&](const char* AKey, TextGetter AGetter, void (TDRVAudioFile::*ASetter)(const QString&)) {
-        const QString value = trimTagText(source.GetContentByKey(QLatin1String(AKey)));
+        const QString value = trimBlanks(source.GetContentByKey(QLatin1String(AKey)));
         if (!value.isEmpty() && (AOverwrite || (id3v2.*AGetter)().isEmpty()))
             (this->*ASetter)(value);
     };

@@ -1,5 +1,6 @@
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 
+#include "foundation/TextTrim.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2PropertyGetter.h"
@@ -693,7 +694,7 @@ void TDRVAudioFileID3v2TagClass::ConvertMultipleArtists()
     if (!artist || !artist->Content().contains(QChar(0)))
         return;
     QStringList pieces = artist->Content().split(QChar(0));
-    if (!pieces.isEmpty() && H::TrimText(pieces.last()).isEmpty())
+    if (!pieces.isEmpty() && trimBlanks(pieces.last()).isEmpty())
         pieces.removeLast();
     artist->SetContent(pieces.join(QLatin1Char(',')));
     TID3v2TagIterator* iterator = ID3v2Iterator();

@@ -1,6 +1,7 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/TagFieldList.h"
@@ -81,14 +82,6 @@ QStringList linesOf(const QString& text)
     return lines;
 }
 
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] <= u' ')
-        --end;
-    return text.left(end);
-}
-
 // The three IND flags: lyrics present, lyrics with time stamps, and an unused 0.
 QByteArray indicatorFlags(const TDRVLyrics3v2Tag& tag)
 {
@@ -150,7 +143,7 @@ QString TDRVLyrics3v2ImageField::EncodedLinks() const
             line += item.Description;
         lines.append(line);
     }
-    return trimmedRight(lines.join(QStringLiteral("\r\n")));
+    return trimBlanksRight(lines.join(QStringLiteral("\r\n")));
 }
 
 QString TDRVLyrics3v2ImageField::ToString() const
