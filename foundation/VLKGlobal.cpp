@@ -95,7 +95,7 @@ TVLKGlobal::TVLKGlobal()
     FVLKSession = std::make_unique<TVLKSession>();
     FTM = std::make_unique<TACTranslationEngine>();
     FReg = std::make_unique<TACRegistryUnit>();
-    FReg->LoadSettings();
+    FReg->LoadSettings(OptionsFilename());
     FActiveLanguage = FReg->GetString(QStringLiteral("ActiveLanguage"));
     FTM->LoadTranslation(GetLanguagePath() + QStringLiteral("native.xml"), FActiveLanguage);
     CreateMP3ALabelingFile();
@@ -118,7 +118,7 @@ TVLKGlobal::~TVLKGlobal()
     FXPSortObj.reset();
     // A failure to save is logged by the store; nothing may escape a destructor.
     try {
-        FReg->SaveSettings();
+        FReg->SaveSettings(OptionsFilename());
     } catch (...) {
         AddToLog(QStringLiteral("Settings could not be saved"));
     }

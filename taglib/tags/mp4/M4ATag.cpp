@@ -1,6 +1,6 @@
 #include "taglib/tags/mp4/M4ATag.h"
 
-#include "taglib/formats/mp4/M4AFile.h"
+#include "taglib/model/M4AAtoms.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/tags/genres/GenreObject.h"
