@@ -11,6 +11,7 @@
 #include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
 #include "taglib/formats/unknown/DRVAudioFileUnknownFile.h"
 #include "taglib/formats/wave/DRVWAVFile.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/APEv2TagIterator.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
@@ -376,7 +377,8 @@ void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
         if (!APropertiesOnly) {
             try {
                 FASFTag->LoadFromStream(nullptr, FActiveFilename, 0, TSeekOrigin::soCurrent);
-            } catch (...) {
+            } catch (const std::exception& e) {
+                ParseStopped("WMA", QStringLiteral("attributes not read: ") + QString::fromUtf8(e.what()));
                 FWMAFile->SetExists(false);
             }
         }
@@ -385,7 +387,8 @@ void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
             FWMAFile->SetExists(false);
         }
         RunFallBack(AStream, *FWMAFile);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        ParseStopped("WMA", QString::fromUtf8(e.what()));
         FErrorWMA = true;
         FWMAFile->SetExists(false);
     }

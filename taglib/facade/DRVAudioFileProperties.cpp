@@ -128,12 +128,9 @@ TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) co
 
 QString TDRVAudioFile::SelectTagText(FT AFileType, bool AGiveAPE2Priority, const TTextCandidates& ACandidates)
 {
-    try {
-        for (Source source : textChain(AFileType, AGiveAPE2Priority))
-            if (!ACandidates[source].isEmpty())
-                return trimBlanks(ACandidates[source]);
-    } catch (...) {
-    }
+    for (Source source : textChain(AFileType, AGiveAPE2Priority))
+        if (!ACandidates[source].isEmpty())
+            return trimBlanks(ACandidates[source]);
     return QString();
 }
 

@@ -2,17 +2,15 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcM4A, "vlk.taglib.mp4", QtInfoMsg)
 
 
 // The sample description of an audio track is a few hundred bytes; more is never read.
@@ -332,7 +330,7 @@ bool TM4ASTCOAtom::LoadFromStream(Stream& AStream)
         return false;
     }
     if (claimed > MaxChunkOffsetEntries) {
-        qCDebug(lcM4A) << "chunk offset table of" << claimed << "entries not read";
+        ParseStopped("MP4", QStringLiteral("chunk offset table of %1 entries not read").arg(claimed));
         Size = 16;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "foundation/FileRewrite.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileTypes.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
@@ -109,8 +110,10 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
         picture.LoadFromStream(AStream, AOffset + 8);
         buffer = headerBuffer(readAt(AStream, AStream.position() - 4, kHeaderBufferSize));
     }
-    if (!FHeaderFound)
+    if (!FHeaderFound) {
+        ParseStopped("FLAC", QStringLiteral("no \"fLaC\" marker with a stream information block"));
         return;
+    }
 
     const ByteView b(buffer);
     FSampleRate = quint32(b.at(18)) << 12 | quint32(b.at(19)) << 4 | b.at(20) >> 4;
@@ -127,8 +130,11 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
     inHand.flagsAndType = b.at(4);
     int blocks = 0;
     while (!inHand.isLast()) {
-        if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand))
+        if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand)) {
+            ParseStopped("FLAC", blocks > kMaxMetadataBlocks ? QStringLiteral("more than %1 metadata blocks").arg(kMaxMetadataBlocks)
+                                                             : QStringLiteral("metadata block %1 is cut off").arg(blocks));
             return;
+        }
         const qint64 body = AStream.position();
         switch (inHand.type()) {
         case kTypePicture:
@@ -149,8 +155,10 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
         AStream.seek(inHand.length, TSeekOrigin::soCurrent);
     }
     // A chain that ran past the end of the stream is not a whole FLAC header.
-    if (AStream.position() > AStream.size())
+    if (AStream.position() > AStream.size()) {
+        ParseStopped("FLAC", QStringLiteral("the metadata blocks run past the end of the file"));
         return;
+    }
     FExists = true;
     FRawDataStart = AStream.position();
 }

@@ -2,9 +2,9 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcM4A, "vlk.taglib.mp4", QtInfoMsg)
 
 constexpr qint64 ZeroBlockSize = 64 * 1024;
 
@@ -65,8 +63,10 @@ void TM4AFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint64 
     FExists = false;
 
     auto first = std::make_unique<TM4AAtom>();
-    if (!first->LoadFromStream(AStream))
+    if (!first->LoadFromStream(AStream)) {
+        ParseStopped("MP4", QStringLiteral("the file is shorter than an atom header"));
         return;
+    }
     const bool firstSizeUsable = CheckSize(*first, AStream.size(), true);
     const TM4AAtom* firstAtom = AddAtom(std::move(first), nullptr);
     FExists = true;
@@ -101,11 +101,11 @@ bool TM4AFile::CheckSize(TM4AAtom& AAtom, qint64 AParentEnd, bool ATopLevel) con
         return true;
     }
     if (AAtom.Size < quint64(AAtom.HeaderSize)) {
-        qCDebug(lcM4A) << "atom" << AAtom.Name << "at" << AAtom.Offset << "is smaller than its header";
+        ParseStopped("MP4", QStringLiteral("atom '%1' at %2 is smaller than its header").arg(AAtom.Name).arg(AAtom.Offset));
         return false;
     }
     if (!ATopLevel && AAtom.Size > quint64(AParentEnd - AAtom.Offset)) {
-        qCDebug(lcM4A) << "atom" << AAtom.Name << "at" << AAtom.Offset << "runs past its parent";
+        ParseStopped("MP4", QStringLiteral("atom '%1' at %2 runs past its parent").arg(AAtom.Name).arg(AAtom.Offset));
         return false;
     }
     return true;
@@ -123,7 +123,7 @@ TM4AFile::WalkStep TM4AFile::WalkAtom(
     Stream& AStream, std::unique_ptr<TM4AAtom> AAtom, const TM4AAtom* AParent, int ADepth)
 {
     if (AtomCount() >= MaxAtomCount) {
-        qCDebug(lcM4A) << "more than" << MaxAtomCount << "atoms; the walk ends";
+        ParseStopped("MP4", QStringLiteral("more than %1 atoms; the walk ends").arg(MaxAtomCount));
         return WalkStep::EndWalk;
     }
     TM4AAtom* atom = AddAtom(std::move(AAtom), AParent);

@@ -2,6 +2,7 @@
 
 #include "taglib/formats/mpeg/MPEGAudioConstants.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,8 +329,10 @@ void TDRVAudioFileMPEGFile::LoadFromStream(Stream& AStream, const QString& AFile
     }
 
     FExists = FFrame.Found;
-    if (!FExists)
+    if (!FExists) {
+        ParseStopped("MPEG", QStringLiteral("no valid frame header found"));
         return;
+    }
 
     const int rate = sampleRate(FFrame);
     const int bitrate = tableBitrate(FFrame);

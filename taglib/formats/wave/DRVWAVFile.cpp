@@ -4,6 +4,7 @@
 #include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
 #include <QFile>
@@ -196,8 +197,10 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     const RiffHeader riff = readRiffHeader(AStream);
     FValid = riff.valid;
     FRIFFSize = riff.size;
-    if (!FValid)
+    if (!FValid) {
+        ParseStopped("WAVE", QStringLiteral("no RIFF/WAVE header"));
         return;
+    }
 
     ChunkHeader chunk;
     while (AStream.position() < qint64(FRIFFSize) && readChunkHeader(AStream, chunk)) {

@@ -4,6 +4,7 @@
 #include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/TagFieldList.h"
 
 #include <QRegularExpression>
@@ -186,13 +187,17 @@ void TDRVLyrics3v2Tag::LoadFromStream(
     }
     // The size counts from "LYRICSBEGIN" to the end of the last field; it must lead back to that
     // marker inside the stream.
-    if (size < BeginMarker.size() || size > trailerStart)
+    if (size < BeginMarker.size() || size > trailerStart) {
+        ParseStopped("Lyrics3", QStringLiteral("the tag size %1 does not fit the file").arg(size));
         return;
+    }
     const qint64 tagStart = trailerStart - size;
     AStream->setPosition(tagStart);
     const ByteView body = AStream->read(size);
-    if (body.size() != size || !body.startsWith(BeginMarker))
+    if (body.size() != size || !body.startsWith(BeginMarker)) {
+        ParseStopped("Lyrics3", QStringLiteral("no \"LYRICSBEGIN\" where the size leads"));
         return;
+    }
 
     qint64 pos = BeginMarker.size();
     while (pos < size) {

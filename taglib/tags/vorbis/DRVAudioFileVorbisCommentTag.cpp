@@ -3,6 +3,7 @@
 #include "foundation/FileRewrite.h"
 #include "foundation/IntegerList.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentPropertyGetter.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
@@ -165,6 +166,7 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
     quint32 count = 0;
     // A vendor or count that the stream cannot hold marks the block as damaged.
     if (!readUInt32LE(*AStream, vendorLength) || qint64(vendorLength) > AStream->remaining()) {
+        ParseStopped("Vorbis comments", QStringLiteral("the vendor length %1 runs past the block").arg(vendorLength));
         FIsErrorFile = true;
         return;
     }
@@ -173,6 +175,7 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
     FVendorName = QString::fromLatin1(vendor);
     if (!readUInt32LE(*AStream, count) || vendor.contains('\0') || count > kMaxCommentCount) {
         FCommentCount = int(count);
+        ParseStopped("Vorbis comments", QStringLiteral("the comment count %1 is cut off or too large").arg(count));
         FIsErrorFile = true;
         return;
     }
