@@ -56,6 +56,11 @@ bool toolAvailable(const QString& program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+bool toolsRequired()
+{
+    return qEnvironmentVariable("VLK_REQUIRE_TOOLS") == QLatin1String("1");
+}
+
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/vlk-test-XXXXXX")) {}
 
 } // namespace vlktest

@@ -27,6 +27,9 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 // True when the program is on PATH; tests that need an outside reader skip without it.
 bool toolAvailable(const QString& program);
 
+// True when VLK_REQUIRE_TOOLS=1: the machine is meant to have every outside program the tests use.
+bool toolsRequired();
+
 // A fresh temporary folder removed with the object.
 class TempDir {
 public:
@@ -39,3 +42,14 @@ private:
 };
 
 } // namespace vlktest
+
+// Leaves the test when an outside program it needs is missing: a skip on a developer's machine, a
+// failure where the tools are required, so that a program dropped from the install list turns the
+// run red instead of quietly testing less.
+#define VLK_SKIP_WITHOUT_TOOL(why)                                                                 \
+    do {                                                                                           \
+        if (vlktest::toolsRequired())                                                              \
+            GTEST_FAIL() << "an outside program is required here (VLK_REQUIRE_TOOLS=1): " << why; \
+        else                                                                                       \
+            GTEST_SKIP() << why;                                                                   \
+    } while (false)

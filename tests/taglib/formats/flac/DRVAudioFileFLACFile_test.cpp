@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "flac", "metaflac" }))
-            GTEST_SKIP() << "sox or flac missing";
+            VLK_SKIP_WITHOUT_TOOL("sox or flac missing");
     }
     QString makePicture()
     {

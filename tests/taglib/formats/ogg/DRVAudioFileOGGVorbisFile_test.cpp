@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "oggenc", "vorbiscomment", "ogginfo", "ffmpeg" }))
-            GTEST_SKIP() << "sox, vorbis-tools or ffmpeg missing";
+            VLK_SKIP_WITHOUT_TOOL("sox, vorbis-tools or ffmpeg missing");
         path = dir.file("tone.ogg");
         ASSERT_TRUE(makeOgg(path, 3, { "-t", "Old title", "-c", "COMMENT=old" }));
         audio = audioPacketsMd5(path);
@@ -248,7 +248,7 @@ TEST_F(OggFiles, SampleCountIsTheWholeGranulePosition)
 TEST(OggShortStream, HasNoDurationOrBitrate)
 {
     if (!haveTools({ "sox", "oggenc" }))
-        GTEST_SKIP() << "sox or oggenc missing";
+        VLK_SKIP_WITHOUT_TOOL("sox or oggenc missing");
     vlktest::TempDir dir;
     const QString path = dir.file("short.ogg");
     ASSERT_TRUE(makeOgg(path, 0.3));

@@ -312,7 +312,7 @@ TEST_F(WAVRewrite, LongPathWritesBesideUnderTheShortenedName)
 TEST_F(WAVRewrite, SoxToneGetsItsTagAndKeepsItsSamples)
 {
     if (!vlktest::toolAvailable(QStringLiteral("sox")) || !vlktest::toolAvailable(QStringLiteral("ffprobe")))
-        GTEST_SKIP() << "sox and ffprobe are needed";
+        VLK_SKIP_WITHOUT_TOOL("sox and ffprobe are needed");
     const QString path = dir.file(QStringLiteral("t.wav"));
     const auto made = vlktest::runTool(QStringLiteral("sox"),
         { QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),

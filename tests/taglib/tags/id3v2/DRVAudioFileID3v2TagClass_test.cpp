@@ -429,7 +429,7 @@ TEST(ID3v2Tag, SavedTagIsReadByMutagen)
     EXPECT_EQ(keys(reread), QStringList({ "TIT2", "TPE1", "TALB", "TXXX", "TCON", "TPOS", "TDRC", "TRCK", "TOPE" }));
 
     if (!id3test::mutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen is missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen is missing");
     vlktest::TempDir dir;
     const QString path = dir.file("cache.ID32");
     ASSERT_TRUE(vlktest::writeFileBytes(path, bytes));
@@ -443,7 +443,7 @@ TEST(ID3v2Tag, SavedTagIsReadByMutagen)
 TEST(ID3v2Tag, ReadsWhatMutagenWrites)
 {
     if (!id3test::mutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen is missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen is missing");
     vlktest::TempDir dir;
     const QString path = dir.file("written.mp3");
     ASSERT_TRUE(vlktest::writeFileBytes(path, QByteArray(400, '\xAA')));

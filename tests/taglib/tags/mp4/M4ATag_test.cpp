@@ -349,7 +349,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools())
-            GTEST_SKIP() << "ffmpeg or python3 missing";
+            VLK_SKIP_WITHOUT_TOOL("ffmpeg or python3 missing");
         path = dir.file(QStringLiteral("tagged.m4a"));
         cover = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(3000, 'c');
         ASSERT_TRUE(makeM4A(path, 4.0, false));

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "oggenc", "vorbiscomment", "ogginfo", "ffmpeg" }))
-            GTEST_SKIP() << "sox, vorbis-tools or ffmpeg missing";
+            VLK_SKIP_WITHOUT_TOOL("sox, vorbis-tools or ffmpeg missing");
         source = dir.file("tone.ogg");
         ASSERT_TRUE(makeOgg(source, 3, { "-t", "T", "-a", "A" }));
     }
