@@ -130,6 +130,20 @@ TEST(ID3v2Tag, SizeFieldsThatLieEndTheWalkCleanly)
     EXPECT_EQ(keys(tag), QStringList({ "TIT2" }));
 }
 
+// A tag of a hundred thousand tiny frames is read up to the cap and no further.
+TEST(ID3v2Tag, FrameCountIsCapped)
+{
+    const QByteArray one = text("TIT2", "");
+    QByteArray body;
+    body.reserve(one.size() * 100000);
+    for (int i = 0; i < 100000; ++i)
+        body += one;
+    TDRVAudioFileID3v2TagClass tag;
+    load(tag, 3, body);
+    EXPECT_TRUE(tag.Exists());
+    EXPECT_EQ(tag.TagList()->count(), TDRVAudioFileID3v2TagClass::MaxFrameCount);
+}
+
 TEST(ID3v2Tag, RandomBytesAfterTheMarkNeverHang)
 {
     // Damaged copies of a well-formed tag reach the repairs; pure noise reaches the resynchronisation.
