@@ -207,10 +207,50 @@ QString TDRVAudioFile::Comment()
 QString TDRVAudioFile::Genre() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetGenre, nullptr, "Genre"); }
 QString TDRVAudioFile::Lyrics() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLyrics, "LYR", nullptr); }
 
-#define VLK_DEFINE_TEXT_GETTER(NAME, GETTER)                                                                   \
-    QString TDRVAudioFile::NAME() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GETTER, nullptr, nullptr); }
-VLK_MERGED_TEXT_PROPERTIES(VLK_DEFINE_TEXT_GETTER)
-#undef VLK_DEFINE_TEXT_GETTER
+QString TDRVAudioFile::ISRC() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetISRC, nullptr, nullptr); }
+QString TDRVAudioFile::SubTitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSubtitle, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumArtist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumArtist, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumArtistSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumArtistSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::Remix() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetRemix, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::ArtistSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetArtistSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::TitleSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTitleSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::BandOrchestra() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBandOrchestra, nullptr, nullptr); }
+QString TDRVAudioFile::Biography() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBiography, nullptr, nullptr); }
+QString TDRVAudioFile::BPM() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBPM, nullptr, nullptr); }
+QString TDRVAudioFile::Composer() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetComposer, nullptr, nullptr); }
+QString TDRVAudioFile::Conductor() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetConductor, nullptr, nullptr); }
+QString TDRVAudioFile::Copyright() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCopyright, nullptr, nullptr); }
+QString TDRVAudioFile::EncodedBy() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetEncodedBy, nullptr, nullptr); }
+QString TDRVAudioFile::Lyricist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLyricist, nullptr, nullptr); }
+QString TDRVAudioFile::Mood() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMood, nullptr, nullptr); }
+QString TDRVAudioFile::MultipleArtists() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMultipleArtists, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalFilename() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalFilename, nullptr, nullptr); }
+QString TDRVAudioFile::Preference() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPreference, nullptr, nullptr); }
+QString TDRVAudioFile::Publisher() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPublisher, nullptr, nullptr); }
+QString TDRVAudioFile::Situation() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSituation, nullptr, nullptr); }
+QString TDRVAudioFile::Studio() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetStudio, nullptr, nullptr); }
+QString TDRVAudioFile::Tempo() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTempo, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalTitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalTitle, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalArtist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalArtist, nullptr, nullptr); }
+QString TDRVAudioFile::ArtistURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetArtistURL, nullptr, nullptr); }
+QString TDRVAudioFile::AudioFileURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAudioFileURL, nullptr, nullptr); }
+QString TDRVAudioFile::Language() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLanguage, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalLyricist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalLyricist, nullptr, nullptr); }
+QString TDRVAudioFile::PartOfSeries() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPartOfSeries, nullptr, nullptr); }
+QString TDRVAudioFile::Subtracks() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSubtracks, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumSubtitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumSubtitle, nullptr, nullptr); }
+QString TDRVAudioFile::Media() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMedia, nullptr, nullptr); }
+QString TDRVAudioFile::SoftwareSettings() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSoftwareSettings, nullptr, nullptr); }
+QString TDRVAudioFile::CommercialURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCommercialURL, nullptr, nullptr); }
+QString TDRVAudioFile::ContentGroupDescription() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetContentGroupDescription, nullptr, nullptr); }
+QString TDRVAudioFile::Owner() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOwner, nullptr, nullptr); }
+QString TDRVAudioFile::ProducedNotice() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetProducedNotice, nullptr, nullptr); }
+QString TDRVAudioFile::PublisherURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPublisherURL, nullptr, nullptr); }
+QString TDRVAudioFile::RadioStationURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetRadioStationURL, nullptr, nullptr); }
+QString TDRVAudioFile::TIPL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTIPL, nullptr, nullptr); }
+QString TDRVAudioFile::TMCL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTMCL, nullptr, nullptr); }
+QString TDRVAudioFile::CatalogNumber() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCatalogNumber, nullptr, nullptr); }
 
 QString TDRVAudioFile::GetAlbumID()
 {
@@ -287,25 +327,57 @@ bool TDRVAudioFile::HasPictures() const
 
 // ---- setters
 
-#define VLK_DEFINE_TEXT_SETTER(NAME, ID)                                                                       \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetTextFrame(AValue, QStringLiteral(ID)); }
-VLK_ID3V2_TEXT_FRAME_SETTERS(VLK_DEFINE_TEXT_SETTER)
-#undef VLK_DEFINE_TEXT_SETTER
+void TDRVAudioFile::SetTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT2")); }
+void TDRVAudioFile::SetSubTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT3")); }
+void TDRVAudioFile::SetArtist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE1")); }
+void TDRVAudioFile::SetBandOrchestra(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE2")); }
+void TDRVAudioFile::SetConductor(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE3")); }
+void TDRVAudioFile::SetRemix(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE4")); }
+void TDRVAudioFile::SetAlbum(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TALB")); }
+void TDRVAudioFile::SetAlbumSubtitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSST")); }
+void TDRVAudioFile::SetGenre(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCON")); }
+void TDRVAudioFile::SetISRC(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSRC")); }
+void TDRVAudioFile::SetInitialKey(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TKEY")); }
+void TDRVAudioFile::SetAlbumSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOA")); }
+void TDRVAudioFile::SetArtistSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOP")); }
+void TDRVAudioFile::SetTitleSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOT")); }
+void TDRVAudioFile::SetBPM(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TBPM")); }
+void TDRVAudioFile::SetComposer(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCOM")); }
+void TDRVAudioFile::SetCopyright(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCOP")); }
+void TDRVAudioFile::SetEncodedBy(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TENC")); }
+void TDRVAudioFile::SetLyricist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TEXT")); }
+void TDRVAudioFile::SetMood(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TMOO")); }
+void TDRVAudioFile::SetOriginalFilename(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOFN")); }
+void TDRVAudioFile::SetPublisher(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPUB")); }
+void TDRVAudioFile::SetStudio(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSTU")); }
+void TDRVAudioFile::SetOriginalTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOAL")); }
+void TDRVAudioFile::SetOriginalArtist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOPE")); }
+void TDRVAudioFile::SetLanguage(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TLAN")); }
+void TDRVAudioFile::SetOriginalLyricist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOLY")); }
+void TDRVAudioFile::SetMedia(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TMED")); }
+void TDRVAudioFile::SetSoftwareSettings(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSSE")); }
+void TDRVAudioFile::SetContentGroupDescription(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT1")); }
+void TDRVAudioFile::SetOwner(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOWN")); }
+void TDRVAudioFile::SetProducedNotice(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPRO")); }
 
-#define VLK_DEFINE_URL_SETTER(NAME, ID)                                                                        \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetURLFrame(AValue, QStringLiteral(ID)); }
-VLK_ID3V2_URL_FRAME_SETTERS(VLK_DEFINE_URL_SETTER)
-#undef VLK_DEFINE_URL_SETTER
+void TDRVAudioFile::SetArtistURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WOAR")); }
+void TDRVAudioFile::SetAudioFileURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WOAF")); }
+void TDRVAudioFile::SetCommercialURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WCOM")); }
+void TDRVAudioFile::SetPublisherURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WPUB")); }
+void TDRVAudioFile::SetRadioStationURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WORS")); }
 
-#define VLK_DEFINE_TXXX_SETTER(NAME, DESCRIPTION)                                                              \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
-VLK_ID3V2_TXXX_SETTERS(VLK_DEFINE_TXXX_SETTER)
-#undef VLK_DEFINE_TXXX_SETTER
+void TDRVAudioFile::SetComment(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("Comment"), AValue); }
+void TDRVAudioFile::SetAlbumArtist(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("AlbumArtist"), AValue); }
+void TDRVAudioFile::SetAlbumArtistSortOrder(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin Album Artist Sort Order"), AValue); }
+void TDRVAudioFile::SetMultipleArtists(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin Multiple Artists"), AValue); }
+void TDRVAudioFile::SetPartOfSeries(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("PartOfSeries"), AValue); }
+void TDRVAudioFile::SetSubtracks(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin2 MixTag"), AValue); }
+void TDRVAudioFile::SetPreference(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("PREFERENCE"), AValue); }
+void TDRVAudioFile::SetSituation(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("SITUATION"), AValue); }
+void TDRVAudioFile::SetTempo(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("TEMPO"), AValue); }
 
-#define VLK_DEFINE_COMM_SETTER(NAME, DESCRIPTION)                                                              \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
-VLK_ID3V2_COMM_SETTERS(VLK_DEFINE_COMM_SETTER)
-#undef VLK_DEFINE_COMM_SETTER
+void TDRVAudioFile::SetBiography(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral("MusicMatch_Bio"), AValue); }
+void TDRVAudioFile::SetCatalogNumber(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral("Catalog Number"), AValue); }
 
 // Involved-people lists separate their entries with U+0000 where the user typed line breaks.
 static QString involvedPeople(const QString& AValue)
