@@ -44,8 +44,9 @@ class TDRVAudioFile {
 public:
     // The order in which the merged rules receive their candidates.
     enum TagSource { tsID3v2, tsAPEv2, tsVorbis, tsWMA, tsMP4, tsRIFF, tsLyrics3, tsID3v1 };
-    using TTextCandidates = std::array<QString, 8>;
-    using TDateCandidates = std::array<TDRVAudioFileDateRecord, 6>;
+    using TTextCandidates = std::array<QString, tsID3v1 + 1>;
+    // Lyrics3 and ID3v1 hold no dates; they come last in the sources so the dates fit before them.
+    using TDateCandidates = std::array<TDRVAudioFileDateRecord, tsRIFF + 1>;
 
     TDRVAudioFile(bool AGiveAPE2Priority = false, bool AFastScanID3v2 = false, bool ASaveTrueID3v24 = false);
     ~TDRVAudioFile();

@@ -1,6 +1,7 @@
 // The merged property getters and the setters, which write every change into the ID3v2 tag.
 
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/facade/FileKinds.h"
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/TextTrim.h"
@@ -19,89 +20,22 @@
 #include "taglib/tags/wma/DRVAudioFileASFTag.h"
 #include "taglib/tags/wma/WMATagIterator.h"
 
-#include <initializer_list>
 
 using FT = TDRVAudioFileFileTypes;
 using Source = TDRVAudioFile::TagSource;
 
 namespace {
 
-// The tag kinds asked for a property, in order; at most one of each.
-class Chain {
-public:
-    Chain(std::initializer_list<Source> ASources = {})
-    {
-        for (Source source : ASources)
-            add(source);
-    }
-    void add(Source ASource) { FItems[FCount++] = ASource; }
-    const Source* begin() const { return FItems.data(); }
-    const Source* end() const { return FItems.data() + FCount; }
-    bool empty() const { return FCount == 0; }
-    Source back() const { return FItems[FCount - 1]; }
-
-private:
-    std::array<Source, 8> FItems {};
-    int FCount = 0;
-};
-
-// APEv2 and ID3v2 in the order GiveAPE2Priority asks for.
-Chain priorityPair(bool AGiveAPE2Priority, std::initializer_list<Source> AThen = {})
+FileKinds::SourceList textChain(FT AKind, bool AGiveAPE2Priority)
 {
-    Chain chain = AGiveAPE2Priority ? Chain { Source::tsAPEv2, Source::tsID3v2 } : Chain { Source::tsID3v2, Source::tsAPEv2 };
-    for (Source source : AThen)
-        chain.add(source);
-    return chain;
+    return FileKinds::Of(AKind).Texts.Sources(AGiveAPE2Priority);
 }
 
-Chain textChain(FT AKind, bool AGiveAPE2Priority)
+// Numbers and dates share their order except in an ID3v2 cache.
+FileKinds::SourceList valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
 {
-    switch (AKind) {
-    case FT::aftMPEG:
-    case FT::aftMonkey:
-    case FT::aftAAC:
-    case FT::aftWavePack:
-        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1 });
-    case FT::aftOGG:
-    case FT::aftFLAC:
-        return { Source::tsVorbis };
-    case FT::aftMPEGPlus:
-        return { Source::tsAPEv2, Source::tsID3v1 };
-    case FT::aftWMA:
-        return { Source::tsWMA };
-    case FT::aftID3v2Cache:
-        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1, Source::tsVorbis, Source::tsMP4 });
-    case FT::aftM4A:
-        return { Source::tsMP4 };
-    case FT::aftLyrics3Cache:
-        return { Source::tsLyrics3 };
-    case FT::aftWAVE:
-        return { Source::tsRIFF };
-    default:
-        return {};
-    }
-}
-
-// Numbers and dates share their chains except for the order in an ID3v2 cache.
-Chain valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
-{
-    switch (AKind) {
-    case FT::aftOGG:
-    case FT::aftFLAC:
-        return { Source::tsVorbis };
-    case FT::aftWMA:
-        return { Source::tsWMA };
-    case FT::aftID3v2Cache:
-        if (ADate)
-            return { Source::tsID3v2, Source::tsAPEv2, Source::tsWMA, Source::tsVorbis, Source::tsMP4, Source::tsRIFF };
-        return { Source::tsID3v2, Source::tsAPEv2, Source::tsMP4, Source::tsVorbis, Source::tsWMA };
-    case FT::aftM4A:
-        return { Source::tsMP4 };
-    case FT::aftWAVE:
-        return { Source::tsRIFF };
-    default:
-        return priorityPair(AGiveAPE2Priority);
-    }
+    const FileKinds::Entry& kind = FileKinds::Of(AKind);
+    return (ADate ? kind.Dates : kind.Numbers).Sources(AGiveAPE2Priority);
 }
 
 } // namespace
@@ -137,7 +71,7 @@ QString TDRVAudioFile::SelectTagText(FT AFileType, bool AGiveAPE2Priority, const
 TDRVAudioFileDateRecord TDRVAudioFile::SelectTagDate(
     FT AFileType, bool AGiveAPE2Priority, const TDateCandidates& ACandidates)
 {
-    const Chain chain = valueChain(AFileType, AGiveAPE2Priority, true);
+    const FileKinds::SourceList chain = valueChain(AFileType, AGiveAPE2Priority, true);
     for (Source source : chain)
         if (!TDRVAudioFileHelper::GetDateIsEmpty(ACandidates[source]))
             return ACandidates[source];
@@ -167,10 +101,7 @@ int TDRVAudioFile::MergedNumber(IntGetter AGetter, bool AID3v1TrackFallBack)
         if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
             value = (getter->*AGetter)();
     }
-    const bool usesID3v1 = FActiveFileType != FT::aftOGG && FActiveFileType != FT::aftFLAC
-        && FActiveFileType != FT::aftWMA && FActiveFileType != FT::aftID3v2Cache && FActiveFileType != FT::aftM4A
-        && FActiveFileType != FT::aftWAVE;
-    if (value < 0 && AID3v1TrackFallBack && usesID3v1)
+    if (value < 0 && AID3v1TrackFallBack && FileKinds::Of(FActiveFileType).ID3v1TrackFallBack)
         value = FID3v1Tag->GetContentByKeyAsInteger(QStringLiteral("Track"));
     return value;
 }
