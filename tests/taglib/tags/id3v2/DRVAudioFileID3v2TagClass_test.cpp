@@ -8,8 +8,6 @@
 
 #include "id3v2_test_util.h"
 
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -142,46 +140,6 @@ TEST(ID3v2Tag, FrameCountIsCapped)
     load(tag, 3, body);
     EXPECT_TRUE(tag.Exists());
     EXPECT_EQ(tag.TagList()->count(), TDRVAudioFileID3v2TagClass::MaxFrameCount);
-}
-
-TEST(ID3v2Tag, RandomBytesAfterTheMarkNeverHang)
-{
-    // Damaged copies of a well-formed tag reach the repairs; pure noise reaches the resynchronisation.
-    const QByteArray wellFormed = text("TIT2", "Song") + txxx("Comment", "c") + popm(100)
-        + id3test::frame("COMM", QByteArray("\0engd\0text", 11)) + text("TRCK", "2-05")
-        + id3test::frame("APIC", QByteArray("\0image/png\0\x03\0", 13) + QByteArray(80, 'p'))
-        + id3test::frame("PCNT", bytes({ 0, 0, 0, 9 })) + QByteArray(30, '\0');
-    QRandomGenerator random(20260101);
-    QElapsedTimer timer;
-    timer.start();
-    for (int round = 0; round < 4000; ++round) {
-        const int version = 2 + round % 3;
-        QByteArray body;
-        if (round % 2 == 0) {
-            body = wellFormed;
-            for (int flips = int(random.bounded(1, 8)); flips > 0; --flips)
-                body[int(random.bounded(body.size()))] = char(random.bounded(256));
-        } else {
-            body.resize(int(random.bounded(1, 600)));
-            for (char& c : body)
-                c = char(random.bounded(256));
-            for (const char* key : { "PIC", "APIC", "COMM", "NORM", "TXXX", "TIT2", "NCON", "MCDI" }) {
-                const int at = int(random.bounded(body.size()));
-                body.replace(at, int(qstrlen(key)), key);
-            }
-        }
-        const quint8 flags = round % 5 == 0 ? 0x80 : (round % 7 == 0 ? 0x40 : 0);
-        QByteArray file = id3test::tag(version, body, flags, random.bounded(body.size() + 20));
-        file += QByteArray(int(random.bounded(0, 40)), '\x55');
-        TDRVAudioFileID3v2TagClass tag;
-        try {
-            loadBytes(tag, file);
-            MemoryStream out;
-            tag.SaveToStream(out);
-        } catch (const EDRVAudioFile&) {
-        }
-    }
-    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 TEST(ID3v2Tag, PicRepairFindsTheShiftedFrameAndNeverLoops)

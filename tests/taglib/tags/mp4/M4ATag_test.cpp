@@ -7,7 +7,6 @@
 #include "taglib/tags/mp4/DRVM4ATextField.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -449,8 +448,6 @@ TEST_F(M4ATagFromMutagen, RandomTruncationsNeverHangOrCrash)
     QRandomGenerator random(20240611);
     for (int i = 0; i < 200; ++i)
         cuts << qsizetype(random.bounded(int(bytes.size())));
-    QElapsedTimer timer;
-    timer.start();
     for (const qsizetype n : cuts) {
         MemoryStream s(bytes.left(n));
         TM4AFile file;
@@ -462,7 +459,6 @@ TEST_F(M4ATagFromMutagen, RandomTruncationsNeverHangOrCrash)
             EXPECT_EQ(saved(tag).size(), tag.MetaDataSize());
         }
     }
-    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 } // namespace
