@@ -245,7 +245,12 @@ void TDRVAudioFileID3v2TagClass::LoadID3v22Frames(FrameWalk& AWalk)
     Stream& stream = AWalk.stream;
     TID3v2TagIterator* iterator = ID3v2Iterator();
     TID3v22FrameHeader header;
+    int headers = 0;
     while (stream.position() < AWalk.frameLimit) {
+        if (++headers > MaxFrameCount) {
+            ParseStopped("ID3v2", QStringLiteral("more than %1 frame headers; the rest is not read").arg(MaxFrameCount));
+            return;
+        }
         const qint64 start = stream.position();
         if (stream.size() - start < 6)
             break;

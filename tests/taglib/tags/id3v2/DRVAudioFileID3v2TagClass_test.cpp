@@ -128,18 +128,20 @@ TEST(ID3v2Tag, SizeFieldsThatLieEndTheWalkCleanly)
     EXPECT_EQ(keys(tag), QStringList({ "TIT2" }));
 }
 
-// A tag of a hundred thousand tiny frames is read up to the cap and no further.
+// A tag of a hundred thousand tiny frames is read up to the cap and no further, in every version.
 TEST(ID3v2Tag, FrameCountIsCapped)
 {
-    const QByteArray one = text("TIT2", "");
-    QByteArray body;
-    body.reserve(one.size() * 100000);
-    for (int i = 0; i < 100000; ++i)
-        body += one;
-    TDRVAudioFileID3v2TagClass tag;
-    load(tag, 3, body);
-    EXPECT_TRUE(tag.Exists());
-    EXPECT_EQ(tag.TagList()->count(), TDRVAudioFileID3v2TagClass::MaxFrameCount);
+    for (int version : { 2, 3, 4 }) {
+        const QByteArray one = version == 2 ? id3test::frame22("TT2", QByteArray(1, '\0')) : text("TIT2", "", version);
+        QByteArray body;
+        body.reserve(one.size() * 100000);
+        for (int i = 0; i < 100000; ++i)
+            body += one;
+        TDRVAudioFileID3v2TagClass tag;
+        load(tag, version, body);
+        EXPECT_TRUE(tag.Exists()) << version;
+        EXPECT_EQ(tag.TagList()->count(), TDRVAudioFileID3v2TagClass::MaxFrameCount) << version;
+    }
 }
 
 TEST(ID3v2Tag, PicRepairFindsTheShiftedFrameAndNeverLoops)
