@@ -1,5 +1,6 @@
 #include "taglib/formats/wave/DRVWAVFile.h"
 
+#include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "support/test_support.h"
 #include "taglib/model/ByteView.h"
@@ -253,6 +254,23 @@ TEST_F(WAVRewrite, RefusesFilesWhoseSizesDisagreeAndLeavesThemUntouched)
     }
     EXPECT_EQ(vlktest::readFileBytes(notWave), QByteArray("ID3 and then some mp3 bytes"));
     EXPECT_THROW(TDRVWAVFile::DeleteTag(dir.file(QStringLiteral("missing.wav")), true), EVLKException);
+}
+
+// The writer goes through the common rewrite: a failure at any of its steps is the writer's error,
+// with the file as it was.
+TEST_F(WAVRewrite, AFailedStepLeavesTheFileAsItWas)
+{
+    const QByteArray original = riff(fmtChunk(1, 2, 8000, 16) + infoList(item("ICMT", "old")) + chunk("data", Samples));
+    for (FileRewrite::Step failing : { FileRewrite::Step::Create, FileRewrite::Step::Write, FileRewrite::Step::Sync,
+             FileRewrite::Step::Rename }) {
+        const QString path = write(original);
+        FileRewrite::SetFailureHook([failing](FileRewrite::Step AStep) { return AStep != failing; });
+        TDRVWavTag tag;
+        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << int(failing);
+        FileRewrite::SetFailureHook({});
+        EXPECT_EQ(vlktest::readFileBytes(path), original) << int(failing);
+        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << int(failing);
+    }
 }
 
 TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
