@@ -68,6 +68,11 @@ TEST(ParseStop, EachDamagedFormatSaysWhyInTheJournal)
             "MP4", "runs past its parent"},
         {"a.wav", noise, "WAVE", "RIFF/WAVE"},
         {"a.wma", noise, "WMA", "ASF header"},
+        {"c.mp3", QByteArray("ID3\x03\0\0\0\0\0\x14TIT2\0\0\x13\x88\0\0", 20) + noise, "ID3v2",
+            "more than the tag holds"},
+        {"d.mp3", noise + "APETAGEX" + QByteArray::fromHex("d0070000a086010001000000000000000000000000000000"), "APEv2",
+            "does not fit"},
+        {"e.mp3", noise + "999999LYRICS200", "Lyrics3", "does not fit"},
     };
     for (const Case& c : cases) {
         vlktest::TempDir dir;
