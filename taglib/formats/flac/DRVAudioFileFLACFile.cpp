@@ -10,8 +10,6 @@
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
-#include <QFile>
-
 #include <limits>
 
 namespace {

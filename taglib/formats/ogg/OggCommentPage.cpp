@@ -5,8 +5,6 @@
 #include "taglib/model/Stream.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
 
-#include <QFile>
-
 #include <ogg/ogg.h>
 
 namespace {

@@ -1,18 +1,13 @@
 #include "taglib/formats/wave/DRVWAVFile.h"
 
-#include "foundation/DRVClassHelper.h"
 #include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/ParseStop.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
-#include <QFile>
-
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 #include "taglib/tags/vorbis/VorbisText.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStringList>

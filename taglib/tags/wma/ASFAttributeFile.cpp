@@ -4,15 +4,12 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
 
-#include <QFile>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
