@@ -3,7 +3,7 @@
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "taglib/facade/CachedTagApplication.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -41,19 +41,34 @@ QString numberedName(const QString& APath)
 // Across file systems: a complete, synced copy replaces the target in one step before the source goes.
 bool copyReplacing(const QString& ASource, const QString& ATarget, QString* AError)
 {
-    const QString temporary = FileRewrite::TemporaryName(ATarget);
-    QFile::remove(temporary);
-    if (!QFile::copy(ASource, temporary)) {
-        QFile::remove(temporary);
+    QFile source(ASource);
+    if (!source.open(QIODevice::ReadOnly)) {
         if (AError)
-            *AError = QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(ASource, temporary);
+            *AError = QStringLiteral("Cannot open \"%1\": %2").arg(ASource, source.errorString());
         return false;
     }
-    if (!FileRewrite::ReplaceOriginal(temporary, ATarget, false)) {
+    FileRewrite::Plan plan;
+    plan.Produce([&source](const FileRewrite::Sink& AOut, QString& AWhy) {
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = source.read(block.data(), block.size());
+            if (got == 0)
+                return true;
+            if (got < 0) {
+                AWhy = QStringLiteral("Cannot read \"%1\": %2").arg(source.fileName(), source.errorString());
+                return false;
+            }
+            if (!AOut(block.constData(), got))
+                return false;
+        }
+    });
+    QString why;
+    if (!FileRewrite::Apply(ATarget, plan, {}, &why)) {
         if (AError)
-            *AError = QStringLiteral("Cannot replace \"%1\" with \"%2\"").arg(ATarget, temporary);
+            *AError = QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(ASource, ATarget, why);
         return false;
     }
+    source.close();
     // The target is complete; a job copy left behind only costs space and goes with the job folder.
     QFile::remove(ASource);
     return true;

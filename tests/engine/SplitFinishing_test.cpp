@@ -5,7 +5,7 @@
 
 #include "support/test_support.h"
 #include "taglib/facade/DRVAudioFile.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
