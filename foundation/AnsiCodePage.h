@@ -12,3 +12,22 @@ QString ansiToUnicode(const QByteArray& bytes);
 
 // Every character gives one byte; a character the code page lacks becomes "?".
 QByteArray unicodeToAnsi(const QString& text);
+
+// Text files written on other systems (CUE sheets) come in whatever encoding their maker's system
+// used; these find it.
+
+// The user's language as the C library sees it: the first of LC_ALL, LC_CTYPE and LANG that is set.
+QString userLanguage();
+
+// The iconv name of the Windows code page used for single- and double-byte text in a language given
+// as a locale name ("ru_RU.UTF-8", "ja_JP", "de"); "CP1252" for a language without one of its own.
+QString windowsCodePageOfLanguage(const QString& language);
+
+// Strict conversion through iconv: false when the code page is unknown or rejects a byte sequence,
+// so that a caller can try another.
+bool codePageToUnicode(const QByteArray& bytes, const QString& codePage, QString* text);
+
+// A text file of unknown encoding: a UTF-8 or UTF-16 byte-order mark; else UTF-16 when every other
+// byte of its start is zero; else UTF-8 when it is valid UTF-8; else the code page of the language;
+// else Windows-1252, which takes any byte.
+QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language);

@@ -229,7 +229,67 @@ def main():
             put("asf_file", name, read(os.path.join(fixtures, name)))
     finally:
         shutil.rmtree(tmp)
+    derive_check_mpeg_seeds()
     derive_audio_file_seeds()
+    text_seeds()
+
+
+def cue_sheet(file_line=b'FILE "source.wav" WAVE', tracks=None):
+    """A sheet beside the target's own source.wav, with the tracks given or three plain ones."""
+    if tracks is None:
+        tracks = [(b"01", b"One", b"A1", [b"01 00:00:00"]), (b"02", b"Two", b"A2", [b"00 00:28:00", b"01 00:30:00"]),
+                  (b"03", b"Three", b"A3", [b"01 01:00:37", b"02 01:10:00"])]
+    lines = [b"REM GENRE Rock", b"REM DATE 1999", b'PERFORMER "Album Artist"', b'TITLE "Album"', file_line]
+    for number, title, performer, indexes in tracks:
+        lines += [b"  TRACK " + number + b" AUDIO", b'    TITLE "' + title + b'"', b'    PERFORMER "' + performer + b'"']
+        lines += [b"    INDEX " + index for index in indexes]
+    return b"\n".join(lines) + b"\n"
+
+
+def text_seeds():
+    """The sheets and records of the reader and parser tests, in their encodings and damages."""
+    plain = cue_sheet()
+    put("cue_reader", "plain.cue", plain)
+    put("cue_reader", "crlf-lower-case.cue", plain.lower().replace(b"\n", b"\r\n"))
+    put("cue_reader", "unquoted.cue", cue_sheet(b"FILE source.wav WAVE").replace(b'TITLE "Album"', b"TITLE Album"))
+    put("cue_reader", "utf8-mark.cue", b"\xef\xbb\xbf" + plain.replace(b"A1", "Björk".encode()))
+    put("cue_reader", "utf16le-mark.cue", plain.replace(b"A1", "Кино".encode()).decode().encode("utf-16"))
+    put("cue_reader", "utf16be-mark.cue", b"\xfe\xff" + plain.decode().encode("utf-16-be"))
+    put("cue_reader", "utf16le.cue", plain.decode().encode("utf-16-le"))
+    put("cue_reader", "cp1252.cue", plain.replace(b"A1", "Björk".encode("cp1252")))
+    put("cue_reader", "cp932.cue", plain.replace(b"A1", "椎名林檎".encode("cp932")))
+    put("cue_reader", "times.cue", cue_sheet(tracks=[
+        (b"01", b"a", b"p", [b"01 00:02:37"]), (b"02", b"b", b"p", [b"01 12:00"]),
+        (b"03", b"c", b"p", [b"01 120:00:00"]), (b"04", b"d", b"p", [b"01 00:75:00"]),
+        (b"05", b"e", b"p", [b"01 00:1x:00"]), (b"06", b"f", b"p", [])]))
+    put("cue_reader", "out-of-order.cue", cue_sheet(tracks=[
+        (b"01", b"a", b"p", [b"01 00:00:00"]), (b"02", b"b", b"p", [b"01 01:30:00"]),
+        (b"03", b"c", b"p", [b"01 00:30:00"])]))
+    put("cue_reader", "two-files.cue", plain + b'FILE "C:\\Rips\\second.flac" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n')
+    put("cue_reader", "cut-mid-quote.cue", plain + b'    TITLE "Fou')
+
+    put("freedb_parser", "record.txt", b"# xmcd\n#\n# Track frame offsets:\n#\t150\n\nDISCID=7a0b5c09\n"
+        b"DTITLE=Pink Floyd / The Dark Side\nDTITLE= of the Moon\nDYEAR=1973\nDGENRE=Rock\n"
+        b"TTITLE0=Speak to Me\nTTITLE1=\nTTITLE2=Shine On You Cra\nTTITLE2=zy Diamond\nTTITLE500=Far\n"
+        b"EXTD=\nPLAYORDER=\n")
+    put("freedb_parser", "slash-in-artist.txt", b"# xmcd\r\nDTITLE=AC/DC / Back in Black\r\nDYEAR=19x0\r\n"
+        b"TTITLE98=Last\r\nTTITLE99=Over\r\n")
+
+
+def derive_check_mpeg_seeds():
+    """The stream checker's seeds: the MPEG analyser's, and the damage the checker looks for."""
+    folder = os.path.join(ROOT, "mpeg_file")
+    for name in sorted(os.listdir(folder)):
+        put("check_mpeg", name, read(os.path.join(folder, name)))
+    cbr = read(os.path.join(folder, "cbr.mp3"))
+    vbr = read(os.path.join(folder, "vbr-xing.mp3"))
+    middle = len(cbr) // 2
+    put("check_mpeg", "damaged-mid-stream.mp3", cbr[:middle] + b"G" * 60 + cbr[middle + 60:])
+    put("check_mpeg", "garbage-before-first-frame.mp3", b"G" * 100 + cbr)
+    xing = vbr.find(b"Xing")
+    if xing >= 0:
+        put("check_mpeg", "xing-claims-2-31-frames.mp3",
+            vbr[:xing + 8] + struct.pack(">I", 0x80000000) + vbr[xing + 12:])
 
 
 # The facade target takes the extension's index in its first byte (see targets/audio_file.cpp).
@@ -244,7 +304,7 @@ ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
 def derive_audio_file_seeds():
     """The seeds of the targets that take a format byte, made from the other targets' seeds."""
     for target in sorted(os.listdir(ROOT)):
-        if target in ("audio_file", "round_trip"):
+        if target in ("audio_file", "round_trip", "check_mpeg"):
             continue
         for name in sorted(os.listdir(os.path.join(ROOT, target))):
             ext = name.rsplit(".", 1)[-1].lower()
@@ -258,4 +318,6 @@ def derive_audio_file_seeds():
 if __name__ == "__main__":
     if sys.argv[1:] == ["--derive-only"]:
         sys.exit(derive_audio_file_seeds())
+    if sys.argv[1:] == ["--text-only"]:
+        sys.exit(text_seeds())
     sys.exit(main())

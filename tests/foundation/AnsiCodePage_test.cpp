@@ -22,3 +22,69 @@ TEST(AnsiCodePage, MissingCharactersBecomeQuestionMarks)
 {
     EXPECT_EQ(unicodeToAnsi(QString::fromUtf8("a€Жb😀")), QByteArray("a\x80?b??"));
 }
+
+TEST(AnsiCodePage, LanguagesGiveTheirWindowsCodePage)
+{
+    const struct {
+        const char* language;
+        const char* codePage;
+    } cases[] = {
+        { "ru_RU.UTF-8", "CP1251" }, { "uk_UA", "CP1251" }, { "sr_RS@latin", "CP1251" },
+        { "pl_PL.ISO-8859-2", "CP1250" }, { "ro", "CP1250" }, { "el_GR", "CP1253" }, { "tr_TR", "CP1254" },
+        { "he_IL", "CP1255" }, { "fa_IR", "CP1256" }, { "et_EE", "CP1257" }, { "vi_VN", "CP1258" },
+        { "th_TH", "CP874" }, { "ja_JP.eucJP", "CP932" }, { "ko_KR", "CP949" }, { "zh_CN.UTF-8", "GB18030" },
+        { "zh_TW.UTF-8", "CP950" }, { "en_US.UTF-8", "CP1252" }, { "de_DE", "CP1252" }, { "C", "CP1252" },
+        { "POSIX", "CP1252" }, { "", "CP1252" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowsCodePageOfLanguage(QString::fromLatin1(c.language)), QLatin1String(c.codePage))
+            << c.language;
+}
+
+TEST(AnsiCodePage, StrictConversionRejectsWhatThePageLacks)
+{
+    QString text;
+    EXPECT_TRUE(codePageToUnicode(QByteArray("\xCA\xE8\xED\xEE"), QStringLiteral("CP1251"), &text));
+    EXPECT_EQ(text, QString::fromUtf8("Кино"));
+    // A lead byte without its second byte, and one followed by a byte that cannot trail it.
+    EXPECT_FALSE(codePageToUnicode(QByteArray("abc\x82"), QStringLiteral("CP932"), &text));
+    EXPECT_FALSE(codePageToUnicode(QByteArray("Caf\xE9\""), QStringLiteral("CP932"), &text));
+    EXPECT_FALSE(codePageToUnicode(QByteArray("a"), QStringLiteral("NO-SUCH-PAGE"), &text));
+}
+
+QByteArray utf16Bytes(const QString& text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+TEST(AnsiCodePage, TextOfUnknownEncodingFindsIt)
+{
+    const QString line = QString::fromUtf8("TITLE \"Björk\"\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* language;
+        QString expected;
+    } cases[] = {
+        { "UTF-8 with mark", "\xEF\xBB\xBF" + line.toUtf8(), "ru_RU", line },
+        { "UTF-8 without mark", line.toUtf8(), "ja_JP", line },
+        { "UTF-16 LE with mark", "\xFF\xFE" + utf16Bytes(line, true), "en_US", line },
+        { "UTF-16 BE with mark", QByteArray("\xFE\xFF", 2) + utf16Bytes(line, false), "en_US", line },
+        { "UTF-16 LE without mark", utf16Bytes(line, true), "en_US", line },
+        { "UTF-16 BE without mark", utf16Bytes(line, false), "en_US", line },
+        { "CP1252 under en_US", "TITLE \"Bj\xF6rk\"", "en_US.UTF-8", QString::fromUtf8("TITLE \"Björk\"") },
+        { "CP1251 under ru_RU", "TITLE \"\xCA\xE8\xED\xEE\"", "ru_RU.UTF-8", QString::fromUtf8("TITLE \"Кино\"") },
+        { "CP932 under ja_JP", "TITLE \"\x92\xC5\x96\xBC\x97\xD1\x8C\xE7\"", "ja_JP.UTF-8",
+            QString::fromUtf8("TITLE \"椎名林檎\"") },
+        { "CP932 rejects, CP1252 takes it", "TITLE \"Caf\xE9\"", "ja_JP", QString::fromUtf8("TITLE \"Café\"") },
+        { "undefined CP1252 byte", "A\x81", "en_US", QString::fromUtf8("A\u0081") },
+        { "empty", QByteArray(), "en_US", QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textOfUnknownEncoding(c.bytes, QString::fromLatin1(c.language)), c.expected) << c.name;
+}

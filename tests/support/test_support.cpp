@@ -56,6 +56,16 @@ bool toolAvailable(const QString& program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+QString missingTools(const QStringList& programs)
+{
+    QStringList missing;
+    for (const QString& program : programs) {
+        if (!toolAvailable(program))
+            missing.append(program);
+    }
+    return missing.join(QStringLiteral(", "));
+}
+
 bool toolsRequired()
 {
     return qgetenv("VLK_REQUIRE_TOOLS") == "1";

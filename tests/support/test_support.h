@@ -26,7 +26,10 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 
 // True when the program is on PATH; tests that need an outside reader skip without it.
 bool toolAvailable(const QString& program);
-// VLK_REQUIRE_TOOLS=1: every outside program must be there, so a missing one fails the test.
+
+// The programs of the list that are not on PATH, joined by ", "; empty when all are there.
+QString missingTools(const QStringList& programs);
+// True when VLK_REQUIRE_TOOLS=1: a test that lacks an outside program then fails instead of skipping.
 bool toolsRequired();
 
 // A fresh temporary folder removed with the object.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Tests a FLAC file by decoding it with the flac tool ("flac -t -s -- FILE"). A normal exit with
+// code 0 is a good file; any other end is a failed test, with flac's reason and decoder state.
+class TFLACTester {
+public:
+    // True for a file that decodes without error.
+    bool TestFile(const QString& AFLACPath, const QString& AFilename);
+    // After a failed test: flac's "ERROR ..." line with the first decoder error it reported.
+    const QString& ErrorMessage() const { return FErrorMessage; }
+    // After a failed test: the decoder state (or the init status when it could not start).
+    const QString& DecoderState() const { return FDecoderState; }
+
+    // Takes both texts from what flac wrote to its error output about AFilename.
+    static void ParseOutput(const QByteArray& AStdErr, const QString& AFilename, QString& AError, QString& AState);
+
+private:
+    QString FErrorMessage;
+    QString FDecoderState;
+};

@@ -1,0 +1,382 @@
+#include "engine/CUEFileReader.h"
+
+#include "support/test_support.h"
+#include "tests/foundation/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Silence of known length: the last track must end exactly there, not at a whole second.
+constexpr double kAudioSeconds = 100.5;
+constexpr double kLongAudioSeconds = 7300.5;
+
+enum class Audio { Wav, Flac, LongFlac, NotAudio };
+
+struct AudioFile {
+    const char* name; // relative to the sheet's folder
+    Audio kind;
+};
+
+struct Item {
+    const char* artist;
+    const char* title;
+    double offset;
+    double length;
+};
+
+struct CueCase {
+    const char* name;
+    QByteArray sheet;
+    std::vector<AudioFile> audio;
+    const char* mainFilename; // relative to the sheet's folder; "" for none
+    std::vector<Item> items;
+    QStringList warnings; // "{dir}" stands for the sheet's folder
+    const char* mainTitle = "Album";
+    const char* mainArtist = "Album Artist";
+};
+
+bool toolsRequired()
+{
+    return qgetenv("VLK_REQUIRE_TOOLS") == "1";
+}
+
+// The audio the sheets point to, made once per run.
+class CueAudio {
+public:
+    static const CueAudio& get()
+    {
+        static const CueAudio audio;
+        return audio;
+    }
+    bool ready() const { return m_ready; }
+    QString path(Audio kind) const
+    {
+        switch (kind) {
+        case Audio::Wav:
+            return m_dir.file(QStringLiteral("album.wav"));
+        case Audio::Flac:
+            return m_dir.file(QStringLiteral("album.flac"));
+        case Audio::LongFlac:
+            return m_dir.file(QStringLiteral("long.flac"));
+        case Audio::NotAudio:
+            break;
+        }
+        return m_dir.file(QStringLiteral("not-audio.txt"));
+    }
+
+private:
+    CueAudio()
+    {
+        m_ready = vlktest::toolAvailable(QStringLiteral("ffmpeg"))
+            && make(Audio::Wav, kAudioSeconds, "pcm_s16le") && make(Audio::Flac, kAudioSeconds, "flac")
+            && make(Audio::LongFlac, kLongAudioSeconds, "flac")
+            && vlktest::writeFileBytes(path(Audio::NotAudio), "This is no audio at all.\n");
+    }
+    bool make(Audio kind, double seconds, const char* codec)
+    {
+        const auto result = vlktest::runTool(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anullsrc=r=8000:cl=mono"),
+                QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:a"), QLatin1String(codec),
+                path(kind) });
+        return result.started && result.exitCode == 0;
+    }
+
+    vlktest::TempDir m_dir;
+    bool m_ready = false;
+};
+
+void placeAudio(const QString& folder, const AudioFile& audio)
+{
+    const QString target = QDir(folder).filePath(QLatin1String(audio.name));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_TRUE(QFile::copy(CueAudio::get().path(audio.kind), target)) << audio.name;
+}
+
+QString sheetOf(std::initializer_list<const char*> lines, const char* lineEnd = "\n")
+{
+    QString text;
+    for (const char* line : lines)
+        text += QString::fromUtf8(line) + QLatin1String(lineEnd);
+    return text;
+}
+
+// Album values, then the three tracks every case starts from; a case changes only what it is about.
+QByteArray plainSheet(const char* file = "FILE \"album.wav\" WAVE")
+{
+    return sheetOf(
+        { "REM GENRE Rock", "PERFORMER \"Album Artist\"", "TITLE \"Album\"", file, "  TRACK 01 AUDIO",
+            "    TITLE \"One\"", "    PERFORMER \"A1\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
+            "    TITLE \"Two\"", "    PERFORMER \"A2\"", "    INDEX 01 00:30:00", "  TRACK 03 AUDIO",
+            "    TITLE \"Three\"", "    PERFORMER \"A3\"", "    INDEX 01 01:00:37" })
+        .toUtf8();
+}
+
+QByteArray replaced(QByteArray sheet, const char* from, const char* to)
+{
+    EXPECT_TRUE(sheet.contains(from)) << from;
+    return sheet.replace(from, to);
+}
+
+constexpr double kThird = 60 + 37.0 / 75;
+
+const std::vector<Item> kPlainItems = {
+    { "A1", "One", 0, 30 },
+    { "A2", "Two", 30, kThird - 30 },
+    { "A3", "Three", kThird, kAudioSeconds - kThird },
+};
+
+QByteArray utf16(const QByteArray& utf8, bool littleEndian, bool withMark)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray bytes = withMark ? QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF", 2) : QByteArray();
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+// A sheet with one track whose index time is the case's, beside the two-hour audio.
+QByteArray timeSheet(const char* time)
+{
+    return sheetOf({ "FILE \"long.flac\" WAVE", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
+                       "TITLE \"Timed\"", "PERFORMER \"P\"" })
+               .toUtf8()
+        + "INDEX 01 " + time + "\n";
+}
+
+std::vector<CueCase> cueCases()
+{
+    const QByteArray plain = plainSheet();
+    const std::vector<AudioFile> wav = { { "album.wav", Audio::Wav } };
+    return {
+        { "plain sheet, last track to the exact end", plain, wav, "album.wav", kPlainItems, {} },
+        { "unquoted FILE name of a FLAC", plainSheet("FILE album.flac WAVE"),
+            { { "album.flac", Audio::Flac } }, "album.flac", kPlainItems, {} },
+        { "no per-track PERFORMER: the album's",
+            replaced(replaced(replaced(plain, "    PERFORMER \"A1\"\n", ""), "    PERFORMER \"A2\"\n", ""),
+                "    PERFORMER \"A3\"\n", ""),
+            wav, "album.wav",
+            { { "Album Artist", "One", 0, 30 }, { "Album Artist", "Two", 30, kThird - 30 },
+                { "Album Artist", "Three", kThird, kAudioSeconds - kThird } },
+            {} },
+        { "INDEX 00 then 01: the 01 time",
+            replaced(plain, "INDEX 01 00:30:00", "INDEX 00 00:28:00\nINDEX 01 00:30:00"), wav, "album.wav",
+            kPlainItems, {} },
+        { "INDEX 00 only", replaced(plain, "INDEX 01 00:30:00", "INDEX 00 00:28:00"), wav, "album.wav",
+            { { "A1", "One", 0, 28 }, { "A2", "Two", 28, kThird - 28 }, kPlainItems[2] }, {} },
+        { "INDEX 01 and 02: later tracks unshifted",
+            replaced(plain, "INDEX 01 00:00:00", "INDEX 01 00:00:00\n    INDEX 02 00:10:00"), wav,
+            "album.wav", kPlainItems, {} },
+        { "a track without TITLE takes no neighbour's", replaced(plain, "    TITLE \"Two\"\n", ""), wav,
+            "album.wav", { kPlainItems[0], { "A2", "", 30, kThird - 30 }, kPlainItems[2] }, {} },
+        { "a track without INDEX is left out", replaced(plain, "    INDEX 01 00:30:00\n", ""), wav,
+            "album.wav", { { "A1", "One", 0, kThird }, kPlainItems[2] },
+            { "Track 02 (line 9) has no readable INDEX time and was left out" } },
+        { "unquoted values lose their keyword",
+            replaced(replaced(plain, "TITLE \"Album\"", "TITLE Album"), "TITLE \"Two\"", "TITLE Two"), wav,
+            "album.wav", kPlainItems, {} },
+        { "keywords in any case", QString::fromUtf8(plain).toLower().toUtf8(), wav, "album.wav",
+            { { "a1", "one", 0, 30 }, { "a2", "two", 30, kThird - 30 },
+                { "a3", "three", kThird, kAudioSeconds - kThird } },
+            {}, "album", "album artist" },
+        { "CR LF line ends",
+            QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8(), wav,
+            "album.wav", kPlainItems, {} },
+        { "CR line ends", QString::fromUtf8(plain).replace(QLatin1String("\n"), QLatin1String("\r")).toUtf8(),
+            wav, "album.wav", kPlainItems, {} },
+        { "REM, PREGAP and POSTGAP leave the times",
+            replaced(replaced(plain, "REM GENRE Rock",
+                         "REM GENRE Rock\nREM DATE 1999\nREM DISCID 12345678\nREM COMMENT \"TITLE x\""),
+                "INDEX 01 00:30:00", "PREGAP 00:02:00\n    INDEX 01 00:30:00\n    POSTGAP 00:01:00"),
+            wav, "album.wav", kPlainItems, {} },
+
+        { "UTF-8 with mark", "\xEF\xBB\xBF" + replaced(plain, "A1", "Björk"), wav, "album.wav",
+            { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+        { "UTF-16 LE with mark", utf16(replaced(plain, "A1", "Кино"), true, true), wav, "album.wav",
+            { { "Кино", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+        { "UTF-16 BE with mark", utf16(replaced(plain, "A1", "椎名林檎"), false, true), wav, "album.wav",
+            { { "椎名林檎", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+        { "UTF-16 LE without mark", utf16(replaced(plain, "A1", "Björk"), true, false), wav, "album.wav",
+            { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+        { "CP1252 under a language without a page of its own", replaced(plain, "A1", "Bj\xF6rk"), wav,
+            "album.wav", { { "Björk", "One", 0, 30 }, kPlainItems[1], kPlainItems[2] }, {} },
+
+        { "time with frames", timeSheet("00:02:37"), { { "long.flac", Audio::LongFlac } }, "long.flac",
+            { { "", "", 0, 2 + 37.0 / 75 },
+                { "P", "Timed", 2 + 37.0 / 75, kLongAudioSeconds - 2 - 37.0 / 75 } },
+            {}, "", "" },
+        { "minutes and seconds only", timeSheet("12:00"), { { "long.flac", Audio::LongFlac } }, "long.flac",
+            { { "", "", 0, 720 }, { "P", "Timed", 720, kLongAudioSeconds - 720 } }, {}, "", "" },
+        { "minutes above 99", timeSheet("120:00:00"), { { "long.flac", Audio::LongFlac } }, "long.flac",
+            { { "", "", 0, 7200 }, { "P", "Timed", 7200, kLongAudioSeconds - 7200 } }, {}, "", "" },
+        { "seconds above 59 taken as they stand", timeSheet("00:75:00"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, 75 }, { "P", "Timed", 75, kLongAudioSeconds - 75 } }, {}, "", "" },
+        { "a time that is no number", timeSheet("00:1x:00"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
+        { "an empty time", timeSheet(""), { { "long.flac", Audio::LongFlac } }, "long.flac",
+            { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
+
+        { "two FILE entries: the first file's tracks",
+            plain + "FILE \"second.wav\" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n  TRACK 05 AUDIO\n",
+            wav, "album.wav", kPlainItems, { "Tracks of further FILE entries were left out: 2" } },
+        { "name in another letter case", replaced(plain, "album.wav", "ALBUM.WAV"), wav, "album.wav",
+            kPlainItems, {} },
+        { "Windows drive path", replaced(plain, "\"album.wav\"", "\"C:\\Rips\\album.wav\""), wav, "album.wav",
+            kPlainItems, {} },
+        { "Windows separators", replaced(plain, "\"album.wav\"", "\"sub\\album.flac\""),
+            { { "sub/album.flac", Audio::Flac } }, "sub/album.flac", kPlainItems, {} },
+        { "named WAV, FLAC present", plain, { { "album.flac", Audio::Flac } }, "album.flac", kPlainItems,
+            { "{dir}/album.wav was not found; {dir}/album.flac is used in its place" } },
+        { "nothing present", plain, {}, "album.wav", {}, { "The audio file {dir}/album.wav was not found" } },
+        { "two candidates: none taken", plain,
+            { { "album.flac", Audio::Flac }, { "Album.FLAC", Audio::Flac } }, "album.wav", {},
+            { "The audio file {dir}/album.wav was not found" } },
+        { "no FILE line", replaced(plain, "FILE \"album.wav\" WAVE\n", ""), wav, "", {},
+            { "The sheet names no audio file" } },
+        { "audio of unreadable length", plain, { { "album.wav", Audio::NotAudio } }, "album.wav",
+            { kPlainItems[0], kPlainItems[1], { "A3", "Three", kThird, 0 } },
+            { "The length of {dir}/album.wav could not be read; the last track has no length" } },
+
+        { "sheet longer than the audio",
+            plain + "  TRACK 04 AUDIO\n    INDEX 01 01:40:30\n  TRACK 05 AUDIO\n    INDEX 01 01:50:00\n", wav,
+            "album.wav",
+            { kPlainItems[0], kPlainItems[1], { "A3", "Three", kThird, 100.4 - kThird },
+                { "Album Artist", "", 100.4, kAudioSeconds - 100.4 } },
+            { "Track 05 (line 19) starts at or after the end of the audio and was left out" } },
+        { "tracks out of order", replaced(replaced(plain, "00:30:00", "01:30:00"), "01:00:37", "00:30:00"),
+            wav, "album.wav",
+            { { "A1", "One", 0, 30 }, { "A2", "Two", 90, kAudioSeconds - 90 }, { "A3", "Three", 30, 60 } },
+            { "The tracks are not in time order; each runs to the next later start" } },
+        { "cut mid-quote", plain + "    TITLE \"Fou", wav, "album.wav",
+            { kPlainItems[0], kPlainItems[1], { "A3", "Fou", kThird, kAudioSeconds - kThird } }, {} },
+    };
+}
+
+class CUEFileReaderCases : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (CueAudio::get().ready())
+            return;
+        if (toolsRequired())
+            FAIL() << "ffmpeg is needed to make the test audio";
+        GTEST_SKIP() << "ffmpeg missing";
+    }
+};
+
+TEST_F(CUEFileReaderCases, ReadsEverySheetOfTheTable)
+{
+    for (const CueCase& c : cueCases()) {
+        SCOPED_TRACE(c.name);
+        vlktest::TempDir dir;
+        for (const AudioFile& audio : c.audio)
+            placeAudio(dir.path(), audio);
+        const QString sheet = dir.file(QStringLiteral("album.cue"));
+        ASSERT_TRUE(vlktest::writeFileBytes(sheet, c.sheet));
+
+        std::unique_ptr<TCUEFileReader> reader;
+        ASSERT_NO_THROW(reader = TCUEFileReader::CreateWithFilename(sheet, QString()));
+        const QString expectedMain = *c.mainFilename ? dir.file(QLatin1String(c.mainFilename)) : QString();
+        EXPECT_EQ(reader->MainFilename(), expectedMain);
+        EXPECT_EQ(reader->MainTitle(), QString::fromUtf8(c.mainTitle));
+        EXPECT_EQ(reader->MainArtist(), QString::fromUtf8(c.mainArtist));
+        QStringList warnings;
+        for (const QString& w : c.warnings)
+            warnings << QString(w).replace(QLatin1String("{dir}"), dir.path());
+        EXPECT_EQ(reader->Warnings(), warnings);
+
+        ASSERT_EQ(reader->CUEItems().size(), c.items.size());
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            const TCUEItem& item = *reader->CUEItems()[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(item.Artist, QString::fromUtf8(c.items[i].artist));
+            EXPECT_EQ(item.Title, QString::fromUtf8(c.items[i].title));
+            EXPECT_NEAR(item.Offset, c.items[i].offset, 1e-9);
+            EXPECT_NEAR(item.SongLength, c.items[i].length, 1e-9);
+            EXPECT_EQ(item.CurrentCD, 0);
+            EXPECT_EQ(item.TotalCDs, 0);
+        }
+    }
+}
+
+TEST_F(CUEFileReaderCases, ChosenSourceFileReplacesTheSheetsAudio)
+{
+    vlktest::TempDir dir;
+    placeAudio(dir.path(), { "chosen.flac", Audio::Flac });
+    const QString sheet = dir.file(QStringLiteral("album.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet, plainSheet()));
+
+    const auto reader = TCUEFileReader::CreateWithFilename(sheet, dir.file(QStringLiteral("chosen.flac")));
+    EXPECT_EQ(reader->MainFilename(), dir.file(QStringLiteral("album.wav")));
+    EXPECT_EQ(reader->CUEItems().size(), 3u);
+    EXPECT_NEAR(reader->CUEItems()[2]->SongLength, kAudioSeconds - kThird, 1e-9);
+    EXPECT_EQ(reader->Warnings(), QStringList());
+
+    const auto missing = TCUEFileReader::CreateWithFilename(sheet, dir.file(QStringLiteral("gone.flac")));
+    EXPECT_TRUE(missing->CUEItems().empty());
+    EXPECT_EQ(missing->Warnings(),
+        QStringList { "The audio file " + dir.file(QStringLiteral("gone.flac")) + " was not found" });
+}
+
+TEST_F(CUEFileReaderCases, GetSourceFilenameFindsTheAudioAsTheReaderDoes)
+{
+    vlktest::TempDir dir;
+    placeAudio(dir.path(), { "album.flac", Audio::Flac });
+    const QString sheet = dir.file(QStringLiteral("album.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet, plainSheet("FILE \"ALBUM.wav\" WAVE")));
+    EXPECT_EQ(TCUEFileReader::GetSourceFilename(sheet), dir.file(QStringLiteral("album.flac")));
+}
+
+TEST_F(CUEFileReaderCases, FilesThatAreNoSheetGiveAnError)
+{
+    vlktest::TempDir dir;
+    placeAudio(dir.path(), { "album.flac", Audio::Flac });
+    const QString empty = dir.file(QStringLiteral("empty.cue"));
+    const QString large = dir.file(QStringLiteral("large.cue"));
+    const QString prose = dir.file(QStringLiteral("prose.cue"));
+    const QString withNul = dir.file(QStringLiteral("nul.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(empty, QByteArray()));
+    // Keywords at the start, but far too much of it to be a sheet.
+    ASSERT_TRUE(vlktest::writeFileBytes(large, plainSheet() + QByteArray(2 << 20, ' ')));
+    ASSERT_TRUE(vlktest::writeFileBytes(prose, "Dear diary,\ntoday I ripped a CD.\n"));
+    ASSERT_TRUE(vlktest::writeFileBytes(withNul, plainSheet() + QByteArray(1, '\0')));
+
+    for (const QString& path : { dir.file(QStringLiteral("album.flac")), empty, large, prose, withNul }) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            TCUEFileReader::CreateWithFilename(path, QString());
+            ADD_FAILURE() << "no error";
+        } catch (const ECUEFileError& e) {
+            EXPECT_EQ(e.message(), "Not a CUE sheet: " + path);
+        }
+    }
+}
+
+TEST(CUEFileReader, UnreadableFileGivesTheReadError)
+{
+    vlktest::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("missing.cue"));
+    for (const QString& path : { missing, dir.path() }) {
+        try {
+            TCUEFileReader::GetSourceFilename(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const ECUEFileError& e) {
+            EXPECT_TRUE(e.message().startsWith("Cannot open file \"" + path + "\". "))
+                << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
