@@ -95,7 +95,6 @@ void TFinishingReport::AddToEncodeLog(const QString& AText)
 void TFinishingReport::AddError(const QString& AFilename, const QString& AError)
 {
     FErrors.append({ AFilename, AError });
-    AddToEncodeLog(AError);
 }
 
 namespace EncodeFinishing {

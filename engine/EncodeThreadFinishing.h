@@ -24,6 +24,7 @@ public:
     // Appends one line to the step log. The log is never written to a file, but the logs folder is
     // made ready, as every step of the worker does.
     void AddToEncodeLog(const QString& AText);
+    // The worker logs each error as it takes it over.
     void AddError(const QString& AFilename, const QString& AError);
 
     const QStringList& Log() const { return FLog; }
