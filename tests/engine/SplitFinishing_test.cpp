@@ -126,8 +126,9 @@ TEST(SplitFinishing, ThreeTracksEndTaggedUnderTheirFinalNames)
 
     TFinishingReport report;
     ApplySplitTagCaches(tracks, report);
-    const QStringList kept = RenameSplitFiles(tracks, { true, false }, dir.file("source.wav"), report);
-    ClearLocalFolder(job, kept);
+    const TMoveResult moved = RenameSplitFiles(tracks, { true, false }, dir.file("source.wav"), report);
+    const QStringList kept = moved.Kept;
+    ClearLocalFolder(job, moved.Kept + moved.Placed);
 
     EXPECT_TRUE(report.Errors().isEmpty()) << qPrintable(report.Errors().value(0).Error);
     EXPECT_TRUE(kept.isEmpty());
@@ -174,8 +175,8 @@ TEST(SplitFinishing, FailedTagsAreReportedAndTheTrackIsStillMoved)
 
     TFinishingReport report;
     ApplySplitTagCaches({ track }, report);
-    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report);
-    ClearLocalFolder(dir.file("job"), kept);
+    const TMoveResult moved = RenameSplitFiles({ track }, { true, false }, QString(), report);
+    ClearLocalFolder(dir.file("job"), moved.Kept + moved.Placed);
 
     ASSERT_EQ(report.Errors().size(), 1);
     EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
