@@ -103,16 +103,42 @@ void writeMPEGTags(TDRVAudioFile& AFacade, const QString& AFilename, const Cache
     TVLKGlobal::AddToLog(QStringLiteral("Tags Applied"));
 }
 
+void writeOggTags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteVorbisTagToOGGFileFromID3v2Tag(AFilename, ACaches.ID3v2, ACaches.CopyOriginalTags);
+}
+void writeM4ATags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteM4ATagToFileFromID3v2Tag(AFilename, ACaches.ID3v2, ACaches.CopyOriginalTags);
+}
+void writeWAVTags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteTagToWAVFileFromID3v2Tag(AFilename, ACaches.ID3v2, ACaches.CopyOriginalTags);
+}
+void writeFLACTags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteVorbisTagToFLACFileFromID3v2Tag(AFilename, ACaches.ID3v2, ACaches.CopyOriginalTags);
+}
+void writeAPEv2Tags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteAPETagToFileFromID3v2Tag(
+        AFilename, ACaches.ID3v1, ACaches.ID3v2, ACaches.APEv2, ACaches.CopyOriginalTags);
+}
+void writeWMATags(TDRVAudioFile& AFacade, const QString& AFilename, const CacheFiles& ACaches)
+{
+    AFacade.WriteASFTagToWMAFileFromID3v2Tag(AFilename, ACaches.ID3v2, TDRVAudioFileHelper::GetTempPath());
+}
+
 // First match decides; the APEv2 row comes before the MPEG row so that MPEG files asked to take
 // APEv2 tags go there.
 const WriterRow WriterRows[] = {
-    { isOgg, nullptr, false, false, false, false },
-    { isMP4, nullptr, true, false, false, false },
-    { isWAV, nullptr, false, false, false, false },
-    { isFLAC, nullptr, false, false, false, false },
-    { isMonkey, nullptr, false, false, false, true },
-    { isWMA, nullptr, false, false, false, false },
-    { isOtherAPEv2Target, nullptr, false, true, false, true },
+    { isOgg, writeOggTags, false, false, false, false },
+    { isMP4, writeM4ATags, true, false, false, false },
+    { isWAV, writeWAVTags, false, false, false, false },
+    { isFLAC, writeFLACTags, false, false, false, false },
+    { isMonkey, writeAPEv2Tags, false, false, false, true },
+    { isWMA, writeWMATags, false, false, false, false },
+    { isOtherAPEv2Target, writeAPEv2Tags, false, true, false, true },
     { isMPEG, writeMPEGTags, false, true, true, false },
 };
 

@@ -189,9 +189,10 @@ public:
     bool SupportsLyrics3v2() const;
     void InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2);
 
-    quint32 AudioStartPosition() const;
-    quint32 AudioEndPosition() const;
-    quint32 AudioDataSize() const { return AudioEndPosition() - AudioStartPosition(); }
+    // 64-bit: a file past 4 GiB must never have its tags written into its audio.
+    qint64 AudioStartPosition() const;
+    qint64 AudioEndPosition() const;
+    qint64 AudioDataSize() const { return AudioEndPosition() - AudioStartPosition(); }
 
     // ---- tag caches and tag access
     void SaveID3v2Cache(Stream& AStream);
@@ -384,7 +385,38 @@ public:
     void ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, const QString& AID3v2Cache,
         const QString& ALyrics3Cache, const QString& AID3v1Cache, bool AClearID31);
 
+    // ---- tags from an ID3v2 cache into each output kind (one source file per writer)
+    void WriteVorbisTagToFLACFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteVorbisTagToOGGFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteTagToWAVFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteM4ATagToFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteASFTagToWMAFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, const QString& ATempPath);
+    void WriteAPETagToFileFromID3v2Tag(const QString& AFilename, const QString& AID3v1CacheName,
+        const QString& AID3v2CacheName, const QString& AApeCacheName, bool ACopyOriginalFields);
+    // Needs AFilename loaded into this facade.
+    void ApplyCachedAPE2Tag(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile);
+
+    // ---- removing tags from files (TagRemoval.cpp)
+    void ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis,
+        bool AASF, bool AM4A, bool AWAV, bool APreserveReplayGain);
+
 private:
+    void MapPropertiesToVorbisTag(
+        TDRVAudioFileVorbisCommentTag& ATag, TDRVAudioFile& ASource, bool AWithPictures, bool AWithSubtracks);
+    void MapPropertiesToWAVTag(TDRVWavTag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks, bool AKeepUnset);
+    void MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks);
+    void RewriteWithoutTags(
+        const QString& AFilename, bool ARemoveID3v1, bool ARemoveID3v2, bool ARemoveLyrics3, bool ARemoveAPEv2);
+    void DeleteVorbisTagsFromFile(const QString& AFilename, bool APreserveReplayGain);
+    static void DeleteWMATagsFromFile(const QString& AFilename);
+    static void DeleteM4ATagFromFile(const QString& AFilename);
+    static void DeleteWAVTagFromFile(const QString& AFilename);
+
     using TextGetter = QString (TDRVAudioFileAbstractPropertyGetter::*)();
     using IntGetter = int (TDRVAudioFileAbstractPropertyGetter::*)();
     using DateGetter = TDRVAudioFileDateRecord (TDRVAudioFileAbstractPropertyGetter::*)();

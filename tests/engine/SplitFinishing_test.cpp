@@ -183,7 +183,7 @@ TEST(SplitFinishing, FailedTagsAreReportedAndTheTrackIsStillMoved)
 
     ASSERT_EQ(report.Errors().size(), 1);
     EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
-    EXPECT_TRUE(report.Errors()[0].Error.contains("not supported yet"))
+    EXPECT_TRUE(report.Errors()[0].Error.contains("does not contain a valid Ogg Vorbis stream"))
         << qPrintable(report.Errors()[0].Error);
     EXPECT_EQ(vlktest::readFileBytes(track.Filename), "ogg bytes");
     EXPECT_FALSE(QFileInfo::exists(dir.file("job")));

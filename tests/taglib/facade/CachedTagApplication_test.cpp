@@ -6,6 +6,7 @@
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/FileErrors.h"
 #include "taglib/model/FileRewrite.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 
@@ -86,6 +87,8 @@ QByteArray mpegFile()
 
 TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
 {
+    // The target holds MPEG audio under every name: the APEv2 writer puts its tag behind any
+    // audio, every other writer refuses a file that is not of its kind.
     const struct {
         const char* Name;
         bool UseAPE2AndID3v2;
@@ -95,19 +98,19 @@ TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
         { "track.cda", false, true, "" },
         { "track.mp3", false, true, "" },
         { "track.MP2", false, true, "" },
-        { "track.mp3", true, false, "Writing tags into MP3 (APEv2) files is not supported yet" },
-        { "track.MP+", false, false, "Writing tags into MP+ (APEv2) files is not supported yet" },
-        { "track.mpc", false, false, "Writing tags into MPC (APEv2) files is not supported yet" },
-        { "track.WVC", false, false, "Writing tags into WVC (APEv2) files is not supported yet" },
-        { "track.wv", false, false, "Writing tags into WV (APEv2) files is not supported yet" },
-        { "track.aac", false, false, "Writing tags into AAC (APEv2) files is not supported yet" },
-        { "track.ape", false, false, "Writing tags into APE (APEv2) files is not supported yet" },
-        { "track.M4B", false, false, "Writing tags into M4B files is not supported yet" },
-        { "track.m4a", false, false, "Writing tags into M4A files is not supported yet" },
-        { "track.ogg", false, false, "Writing tags into OGG files is not supported yet" },
-        { "track.flac", false, false, "Writing tags into FLAC files is not supported yet" },
-        { "track.wav", false, false, "Writing tags into WAV files is not supported yet" },
-        { "track.wma", false, false, "Writing tags into WMA files is not supported yet" },
+        { "track.mp3", true, true, "" },
+        { "track.MP+", false, true, "" },
+        { "track.mpc", false, true, "" },
+        { "track.WVC", false, true, "" },
+        { "track.wv", false, true, "" },
+        { "track.aac", false, true, "" },
+        { "track.ape", false, true, "" },
+        { "track.M4B", false, false, "holds no movie atom" },
+        { "track.m4a", false, false, "holds no movie atom" },
+        { "track.ogg", false, false, "does not contain a valid Ogg Vorbis stream" },
+        { "track.flac", false, false, "does not contain a valid FLAC header" },
+        { "track.wav", false, false, "is not a valid WAV file" },
+        { "track.wma", false, false, "is not a valid WMA file" },
         { "track.xyz", false, false, "the kind of file is not known" },
     };
     for (const auto& c : cases) {
@@ -116,6 +119,18 @@ TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
         TSaveErrorList errors;
         EXPECT_EQ(apply(file, c.UseAPE2AndID3v2, &errors), c.Result);
         const bool cda = QString::fromLatin1(c.Name).endsWith(".cda");
+        const QString name = QString::fromLatin1(c.Name).toLower();
+        const bool mpegRewrite = (name.endsWith(".mp3") || name.endsWith(".mp2")) && !c.UseAPE2AndID3v2;
+        if (c.Result && !cda && !mpegRewrite) {
+            EXPECT_TRUE(cachesGone());
+            EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.value(0).ExceptionMessage);
+            TDRVAudioFile facade;
+            ASSERT_TRUE(facade.LoadFromFile(file));
+            EXPECT_EQ(facade.APEv2Tag().GetContentByKey("Title"), "Cached Title");
+            EXPECT_EQ(facade.ID3v1Tag().GetContentByKey("Title"), "Cached V1");
+            EXPECT_EQ(vlktest::readFileBytes(file).left(mpegFrames(32 * 1024).size()), mpegFrames(32 * 1024));
+            continue;
+        }
         if (c.Result && !cda) {
             EXPECT_TRUE(cachesGone());
             EXPECT_TRUE(errors.isEmpty());
@@ -136,7 +151,6 @@ TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
         EXPECT_TRUE(errors[0].ExceptionMessage.contains(QString::fromLatin1(c.Message)))
             << qPrintable(errors[0].ExceptionMessage);
         EXPECT_EQ(errors[0].ExceptionFile, file);
-        EXPECT_EQ(errors[0].ExceptionClass, "EDRVAudioFile");
         EXPECT_TRUE(errors[0].CallStack.contains("<callstack-items>"));
         EXPECT_FALSE(errors[0].IsUnableToDelete);
         EXPECT_TRUE(m_home.reports().isEmpty()) << "with an error list no report file is written";
@@ -228,7 +242,8 @@ TEST_F(CachedTags, WithoutErrorListEachFailureWritesItsOwnReport)
         EXPECT_FALSE(name.contains(':') || name.contains('/'));
         const QString text = QString::fromUtf8(vlktest::readFileBytes(TVLKGlobal::GetLogsFolder() + name));
         EXPECT_TRUE(
-            text.startsWith("Exception whilst saving file: " + file + "\nException: Writing tags into OGG"));
+            text.startsWith("Exception whilst saving file: " + file + "\nException: File " + file
+                + " does not contain a valid Ogg Vorbis stream"));
         EXPECT_TRUE(text.contains("\nException-class: EDRVAudioFile\n<callstack-items>\n"));
         EXPECT_TRUE(text.endsWith("</callstack-items>"));
     }
