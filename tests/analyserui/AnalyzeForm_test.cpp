@@ -470,6 +470,37 @@ TEST_F(AnalyzeForm, CancelOnTheThirdOfFiveLeavesEveryRowUnscanned)
     }
 }
 
+// Many small files: every one is reported to the progress dialog, and a cancel stops at once.
+TEST_F(AnalyzeForm, TwoThousandFilesKeepTheProgressLiveAndCancelAnswersWithinOneFile)
+{
+    const QByteArray junk(2048, 'G');
+    QStringList files;
+    for (int i = 0; i < 2000; ++i) {
+        files.append(dir.file(QStringLiteral("junk %1.mp3").arg(i)));
+        vlktest::writeFileBytes(files.last(), junk);
+    }
+    for (int stopAt : { 0, 1000 }) {
+        SCOPED_TRACE(stopAt);
+        auto form = std::make_unique<TMPEGAnalyzeForm>();
+        for (const QString& f : files)
+            ASSERT_TRUE(form->AddFileCallback(f, 255));
+        int seen = 0;
+        int barValue = 0;
+        QObject::connect(form.get(), &TMPEGAnalyzeForm::scanProgress, form.get(), [&](int n, int) {
+            EXPECT_EQ(n, seen + 1);
+            seen = n;
+            barValue = form->SmallProgress()->ProgressBar()->value();
+            if (n == stopAt)
+                form->Action(QStringLiteral("StopScanThreadAction"))->trigger();
+        });
+        form->ScanFiles();
+        EXPECT_EQ(seen, stopAt ? stopAt : 2000);
+        EXPECT_EQ(barValue, seen);
+        EXPECT_EQ(form->ScanAborted(), stopAt != 0);
+        EXPECT_EQ(form->GetFileCount(), 2000);
+    }
+}
+
 TEST_F(AnalyzeForm, FLACFilesAreRefusedWithOneWarningWhenTheToolIsMissing)
 {
     NEED_AUDIO();
