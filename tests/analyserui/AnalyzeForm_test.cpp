@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeView>
@@ -541,6 +543,43 @@ TEST_F(AnalyzeForm, SilentAnalysisAndNamesOutOfTheOrdinary)
     }
     form->FocusRow(0);
     EXPECT_TRUE(form->EmbeddedWB()->document()->toPlainText().contains(QFileInfo(files[0]).fileName()));
+}
+
+// The class entry shows the window modally; the properties and the sibling page go out through seams.
+TEST_F(AnalyzeForm, ModalEntryPropertiesAndTheLink)
+{
+    NEED_AUDIO();
+    const Audio& a = audio();
+    int rows = -1;
+    int quality = -1;
+    QStringList properties;
+    QList<QUrl> opened;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto* form = qobject_cast<TMPEGAnalyzeForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        rows = form->GetFileCount();
+        quality = int(form->Model()->Node(0).Quality);
+        form->FocusRow(0);
+        form->Action(QStringLiteral("PropertiesAction"))->trigger();
+        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("DRVURLLabel2")), Qt::LeftButton);
+        form->accept();
+    });
+    timer->start();
+    const auto oldProperties = TMPEGAnalyzeForm::SetPropertiesHandler([&](const QString& f) { properties.append(f); });
+    TVLKGlobal::SetUrlOpener([&](const QUrl& u) { opened.append(u); return true; });
+    EXPECT_EQ(TMPEGAnalyzeForm::AnalyseFiles(a.vbr + QStringLiteral("\r\n") + a.wav + QStringLiteral("\n")), 0);
+    TVLKGlobal::SetUrlOpener({});
+    TMPEGAnalyzeForm::SetPropertiesHandler(oldProperties);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(quality, int(qrGood));
+    EXPECT_EQ(properties, QStringList { a.vbr });
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(TVLKGlobal::GetBaseURL()));
 }
 
 // Translators' format strings for the window's texts: a pattern that does not fit its values
