@@ -25,7 +25,8 @@ TBitrateChart::TBitrateChart(QWidget* AParent)
 
 void TBitrateChart::SetBars(std::vector<Bar> ABars)
 {
-    std::stable_sort(ABars.begin(), ABars.end(), [](const Bar& a, const Bar& b) { return a.Bitrate < b.Bitrate; });
+    std::stable_sort(
+        ABars.begin(), ABars.end(), [](const Bar& a, const Bar& b) { return a.Bitrate < b.Bitrate; });
     FBars = std::move(ABars);
     update();
 }
@@ -80,10 +81,12 @@ void TBitrateChart::paintEvent(QPaintEvent*)
     legendWidth = std::min(legendWidth + 2 * Margin, area.width() / 3);
     const QRect legend(area.right() - legendWidth + 1, area.top(), legendWidth, area.height());
     for (int i = 0; i < int(FBars.size()); ++i) {
-        const QRect line(legend.left() + Margin, legend.top() + i * fm.height(), legendWidth - Margin, fm.height());
+        const QRect line(
+            legend.left() + Margin, legend.top() + i * fm.height(), legendWidth - Margin, fm.height());
         if (line.bottom() > legend.bottom())
             break;
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(LegendText(i), Qt::ElideRight, line.width()));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+            fm.elidedText(LegendText(i), Qt::ElideRight, line.width()));
     }
 
     QRect plot(area.left(), area.top(), area.width() - legendWidth - Margin, area.height());
@@ -106,7 +109,8 @@ void TBitrateChart::paintEvent(QPaintEvent*)
         p.drawRect(barRect);
         const QString mark = MarkText(i);
         const int markWidth = fm.horizontalAdvance(mark) + 4;
-        const QRect markRect(x + barWidth / 2 - markWidth / 2, barRect.top() - markHeight, markWidth, markHeight - 1);
+        const QRect markRect(
+            x + barWidth / 2 - markWidth / 2, barRect.top() - markHeight, markWidth, markHeight - 1);
         p.fillRect(markRect, MarkBackground);
         p.drawText(markRect, Qt::AlignCenter, mark);
     }

@@ -59,7 +59,10 @@ TMPEGAnalyzeForm::FolderPicker& folderPicker()
     return picker;
 }
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
 
 // A swatch of the legend: the fill and border of one kind of row.
 QWidget* swatch(QWidget* AParent, const QColor& AFill, const QColor& ABorder)
@@ -81,8 +84,8 @@ QPixmap verdictImage(TQualityRating AQuality, const QColor& ABackground)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(ABackground);
-    static const QColor colours[] = { QColor(0xA0, 0xA0, 0xA0), QColor(0x3C, 0xB0, 0x3C), QColor(0xE8, 0xC0, 0x20),
-        QColor(0xF0, 0x80, 0x20), QColor(0xD0, 0x30, 0x30) };
+    static const QColor colours[] = { QColor(0xA0, 0xA0, 0xA0), QColor(0x3C, 0xB0, 0x3C),
+        QColor(0xE8, 0xC0, 0x20), QColor(0xF0, 0x80, 0x20), QColor(0xD0, 0x30, 0x30) };
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(colours[int(AQuality) % 5]);
@@ -120,10 +123,9 @@ TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget* AParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     const QString flacPath = VLKGlobal ? VLKGlobal->Session()->FLACPath() : QString();
+    // Without a configured path the worker runs the tool from the search path.
     FFLACEXEExists = flacPath.isEmpty() ? !QStandardPaths::findExecutable(QStringLiteral("flac")).isEmpty()
                                         : QFileInfo(flacPath).isFile();
-    if (VLKGlobal && !flacPath.isEmpty())
-        FFLACEXEExists = QFileInfo(flacPath).isFile();
 
     buildActions();
     auto* embed = new QVBoxLayout(EmbedPanel());
@@ -174,18 +176,25 @@ QAction* TMPEGAnalyzeForm::addAction(const char* AName, const QString& ACaption,
     return action;
 }
 
-QAction* TMPEGAnalyzeForm::Action(const QString& AName) const { return findChild<QAction*>(AName); }
+QAction* TMPEGAnalyzeForm::Action(const QString& AName) const
+{
+    return findChild<QAction*>(AName);
+}
 
-QLabel* TMPEGAnalyzeForm::Label(const QString& AName) const { return findChild<QLabel*>(AName); }
+QLabel* TMPEGAnalyzeForm::Label(const QString& AName) const
+{
+    return findChild<QLabel*>(AName);
+}
 
 void TMPEGAnalyzeForm::buildActions()
 {
-    connect(addAction("actSave", QStringLiteral("Save report..."), QStringLiteral("Save Reports Of All Files")),
+    connect(
+        addAction("actSave", QStringLiteral("Save report..."), QStringLiteral("Save Reports Of All Files")),
         &QAction::triggered, this, &TMPEGAnalyzeForm::SaveReport);
     connect(addAction("actSaveAll", QStringLiteral("Save all reports...")), &QAction::triggered, this,
         &TMPEGAnalyzeForm::SaveAllReports);
-    connect(addAction("SaveAllRedToFileAction", QStringLiteral("Save bad files to text file...")), &QAction::triggered,
-        this, &TMPEGAnalyzeForm::SaveBadFilesList);
+    connect(addAction("SaveAllRedToFileAction", QStringLiteral("Save bad files to text file...")),
+        &QAction::triggered, this, &TMPEGAnalyzeForm::SaveBadFilesList);
     connect(addAction("actDelete", QStringLiteral("Delete"), QStringLiteral("Remove Selected Files")),
         &QAction::triggered, this, &TMPEGAnalyzeForm::DeleteSelected);
     connect(addAction("TaskDeleteFileAction", QStringLiteral("Remove file")), &QAction::triggered, this,
@@ -199,8 +208,10 @@ void TMPEGAnalyzeForm::buildActions()
         &TMPEGAnalyzeForm::StopScanThread);
     // The file corrections and the remaining actions have no work behind them; their enabling
     // rules still tell the user what a file needs.
-    addAction("actRemoveStartBytes", QStringLiteral("Remove leading bytes"), QStringLiteral("Remove Bad Leading Bytes"));
-    addAction("actVBRFix", QStringLiteral("Correct VBR header"), QStringLiteral("Fix Incorrect/Missing VBR Header"));
+    addAction("actRemoveStartBytes", QStringLiteral("Remove leading bytes"),
+        QStringLiteral("Remove Bad Leading Bytes"));
+    addAction("actVBRFix", QStringLiteral("Correct VBR header"),
+        QStringLiteral("Fix Incorrect/Missing VBR Header"));
     addAction("actRemoveAPICTags", QStringLiteral("Remove attached pictures"),
         QStringLiteral("Remove Bad Attached Pictures"));
     addAction("TaskDeleteAPETagAction", QStringLiteral("Remove APEv2 tag"));
@@ -208,7 +219,8 @@ void TMPEGAnalyzeForm::buildActions()
     addAction("actApplyToTags", QStringLiteral("Apply quality result to tags (all files)"));
     addAction("actSettings", QStringLiteral("Options..."));
     addAction("FixErrorsAction", QStringLiteral("Fix errors"))->setVisible(false);
-    for (auto [name, caption] : { std::pair { "PlayAction", "Play" }, { "PauseAction", "Pause" }, { "StopAction", "Stop" } })
+    for (auto [name, caption] :
+        { std::pair { "PlayAction", "Play" }, { "PauseAction", "Pause" }, { "StopAction", "Stop" } })
         addAction(name, QString::fromLatin1(caption))->setVisible(false);
     addAction("CopyAction", QStringLiteral("Copy selected"));
     addAction("MoveSelectedAction", QStringLiteral("Move selected"));
@@ -233,7 +245,8 @@ void TMPEGAnalyzeForm::buildToolbar(QWidget* AParent)
     FHiddenAdvancedMenu->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
     FHiddenAdvancedMenu->addAction(Action(QStringLiteral("actApplyQualityToFile")));
     QMenu* corrections = FHiddenAdvancedMenu->addMenu(QStringLiteral("MP3 File Corrections"));
-    for (const char* name : { "actRemoveStartBytes", "actVBRFix", "actRemoveAPICTags", "TaskDeleteAPETagAction" })
+    for (const char* name :
+        { "actRemoveStartBytes", "actVBRFix", "actRemoveAPICTags", "TaskDeleteAPETagAction" })
         corrections->addAction(Action(QString::fromLatin1(name)));
     FToolbarSaveMenu = FHiddenAdvancedMenu->addMenu(QStringLiteral("Save report"));
     FToolbarSaveMenu->setObjectName(QStringLiteral("TBXSubmenuItem2"));
@@ -296,7 +309,8 @@ QWidget* TMPEGAnalyzeForm::buildLeft(QWidget* AParent)
     TVSTHeaderPainter::PrepareColumns(FVST);
     connect(FVST, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& APos) { FPopupMenu->popup(FVST->viewport()->mapToGlobal(APos)); });
-    connect(FVST->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMPEGAnalyzeForm::FocusChanged);
+    connect(
+        FVST->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMPEGAnalyzeForm::FocusChanged);
     layout->addWidget(FVST, 1);
 
     auto* legend = new QWidget(left);
@@ -320,9 +334,11 @@ QWidget* TMPEGAnalyzeForm::buildLeft(QWidget* AParent)
     // Shape1 and Shape5 take the style manager's search border instead of their own.
     const QColor searchBorder = vlk::ui::ToQColor(TVelkinStyleManager::GetInstance()->SearchBorderColor());
     const Swatch swatches[] = {
-        { "Shape1", "Files without errors", rgb(0xDE, 0xFD, 0xD7), searchBorder.isValid() ? searchBorder : rgb(0xC6, 0xFC, 0xB7) },
+        { "Shape1", "Files without errors", rgb(0xDE, 0xFD, 0xD7),
+            searchBorder.isValid() ? searchBorder : rgb(0xC6, 0xFC, 0xB7) },
         { "Shape3", "Files with errors", rgb(0xFF, 0xE9, 0xF0), rgb(0xF4, 0xBB, 0xCE) },
-        { "Shape5", "Selected files", rgb(0xD5, 0xEF, 0xFC), searchBorder.isValid() ? searchBorder : rgb(0xB7, 0xE7, 0xFC) },
+        { "Shape5", "Selected files", rgb(0xD5, 0xEF, 0xFC),
+            searchBorder.isValid() ? searchBorder : rgb(0xB7, 0xE7, 0xFC) },
     };
     for (const Swatch& s : swatches) {
         auto* row = new QHBoxLayout;
@@ -363,15 +379,17 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     FFLACPanel->setObjectName(QStringLiteral("FLACPanel"));
     auto* flac = new QGridLayout(FFLACPanel);
     flac->addWidget(addLabel(FFLACPanel, QStringLiteral("FLACErrorSummaryLabel"), {}), 0, 0, 1, 2);
-    flac->addWidget(addLabel(FFLACPanel, QStringLiteral("FLACErrorTitleLabel"), QStringLiteral("Error type:")), 1, 0);
+    flac->addWidget(
+        addLabel(FFLACPanel, QStringLiteral("FLACErrorTitleLabel"), QStringLiteral("Error type:")), 1, 0);
     flac->addWidget(addLabel(FFLACPanel, QStringLiteral("FLACErrorLabel"), {}), 1, 1);
-    flac->addWidget(addLabel(FFLACPanel, QStringLiteral("FLACStateTitleLabel"), QStringLiteral("Decoder state:")), 2, 0);
+    flac->addWidget(
+        addLabel(FFLACPanel, QStringLiteral("FLACStateTitleLabel"), QStringLiteral("Decoder state:")), 2, 0);
     flac->addWidget(addLabel(FFLACPanel, QStringLiteral("FLACStateLabel"), {}), 2, 1);
     // Placed by hand at the top the focused file needs (below the error lines or right under the summary).
-    QLabel* id3 = addLabel(FFLACPanel, QStringLiteral("FLACID3v2Label"),
-        QStringLiteral("The FLAC file contains ID3v2 tags.  It is recommended  that you remove them using the Remove "
-                       "Tags tool."));
-    id3->setParent(FFLACPanel);
+    addLabel(FFLACPanel, QStringLiteral("FLACID3v2Label"),
+        QStringLiteral(
+            "The FLAC file contains ID3v2 tags.  It is recommended  that you remove them using the Remove "
+            "Tags tool."));
     flac->setRowStretch(3, 1);
     FFLACPanel->hide();
     layout->addWidget(FFLACPanel, 1);
@@ -382,8 +400,8 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     FOverviewTS->setObjectName(QStringLiteral("OverviewTS"));
     auto* overview = new QGridLayout(FOverviewTS);
     int row = 0;
-    for (auto [title, name] : { std::pair { "Filename", "SmryFilenameLabel" }, { "Quality", "SmryQualityLabel" },
-             { "Incorrect MPEG Syncs", "SmryIncorrectSyncsLabel" },
+    for (auto [title, name] : { std::pair { "Filename", "SmryFilenameLabel" },
+             { "Quality", "SmryQualityLabel" }, { "Incorrect MPEG Syncs", "SmryIncorrectSyncsLabel" },
              { "Incorrect Xing VBR Header", "SmryIncorrectXingLabel" } }) {
         overview->addWidget(new QLabel(QString::fromLatin1(title), FOverviewTS), row, 0);
         if (row == 1) {
@@ -406,8 +424,9 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     FChart = new TBitrateChart;
     FChart->setObjectName(QStringLiteral("Chart"));
     FChart->SetMarkText([](const TBitrateChart::Bar& ABar) { return MPEGAFormat(17, { ABar.Bitrate }); });
-    FChart->SetLegendText(
-        [](const TBitrateChart::Bar& ABar) { return MPEGAFormat(15, { ABar.Count, ABar.Bitrate }); });
+    FChart->SetLegendText([](const TBitrateChart::Bar& ABar) {
+        return MPEGAFormat(15, { ABar.Count, ABar.Bitrate });
+    });
     FPageControl->addTab(FChart, QStringLiteral("Bitrate distribution"));
     // The overview tab is never shown as a tab; its labels still carry the summary.
     FOverviewTS->hide();
@@ -428,9 +447,11 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     FVLWPanel->setObjectName(QStringLiteral("VLWPanel"));
     panelPalette(FVLWPanel);
     auto* vlw = new QVBoxLayout(FVLWPanel);
-    QLabel* label1 = addLabel(FVLWPanel, QStringLiteral("Label1"), QStringLiteral("This file contain errors"));
+    QLabel* label1
+        = addLabel(FVLWPanel, QStringLiteral("Label1"), QStringLiteral("This file contain errors"));
     vlw->addWidget(label1);
-    vlw->addWidget(new QLabel(QStringLiteral("These errors can be resolved with Velkin Archivist."), FVLWPanel));
+    vlw->addWidget(
+        new QLabel(QStringLiteral("These errors can be resolved with Velkin Archivist."), FVLWPanel));
     vlw->addWidget(new QLabel(QStringLiteral("For more information click the link below."), FVLWPanel));
     FDRVURLLabel2 = new TDRVURLLabel(FVLWPanel);
     FDRVURLLabel2->setObjectName(QStringLiteral("DRVURLLabel2"));
@@ -453,7 +474,8 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     panelPalette(FHintPanel);
     auto* hint = new QVBoxLayout(FHintPanel);
     hint->addWidget(new QLabel(QStringLiteral("Recommended tasks"), FHintPanel));
-    for (const char* name : { "actRemoveStartBytes", "actVBRFix", "TaskDeleteFileAction", "TaskDeleteAPETagAction" }) {
+    for (const char* name :
+        { "actRemoveStartBytes", "actVBRFix", "TaskDeleteFileAction", "TaskDeleteAPETagAction" }) {
         auto* link = new TDRVURLLabel(FHintPanel);
         link->SetAction(Action(QString::fromLatin1(name)));
         hint->addWidget(link);
@@ -485,7 +507,10 @@ bool TMPEGAnalyzeForm::AddFileCallback(const QString& AFilename, int)
     return true;
 }
 
-int TMPEGAnalyzeForm::GetFileCount() const { return FModel->rowCount(); }
+int TMPEGAnalyzeForm::GetFileCount() const
+{
+    return FModel->rowCount();
+}
 
 void TMPEGAnalyzeForm::ShowFLACWarning()
 {
@@ -510,8 +535,8 @@ void TMPEGAnalyzeForm::ScanFiles()
     FSmallProgress = new TSmallProgressForm;
     FSmallProgress->SetParams(0, int(names.size()), MPEGAText(30), QString());
     FSmallProgress->ActivateFilename(false);
-    connect(FSmallProgress->CancelButton(), &QPushButton::clicked, Action(QStringLiteral("StopScanThreadAction")),
-        &QAction::trigger);
+    connect(FSmallProgress->CancelButton(), &QPushButton::clicked,
+        Action(QStringLiteral("StopScanThreadAction")), &QAction::trigger);
     // The close box and Escape cancel too; the dialog's own end after the scan does not.
     connect(FSmallProgress, &QDialog::rejected, this, [this] {
         if (FAnalyzeThread && !FAnalyzeThread->isFinished())
@@ -636,7 +661,8 @@ void TMPEGAnalyzeForm::ShowFLACPanel(const TMPEGNode& ANode)
     FPageControl->hide();
     FFLACPanel->show();
     Action(QStringLiteral("actApplyQualityToFile"))->setEnabled(true);
-    for (const char* name : { "actRemoveStartBytes", "actVBRFix", "actRemoveAPICTags", "TaskDeleteAPETagAction" })
+    for (const char* name :
+        { "actRemoveStartBytes", "actVBRFix", "actRemoveAPICTags", "TaskDeleteAPETagAction" })
         Action(QString::fromLatin1(name))->setEnabled(false);
     FToolbarSaveMenu->menuAction()->setEnabled(true);
     FPopupSaveMenu->menuAction()->setEnabled(false);
@@ -647,7 +673,8 @@ void TMPEGAnalyzeForm::ShowFLACPanel(const TMPEGNode& ANode)
     Label(QStringLiteral("FLACErrorSummaryLabel"))->setText(MPEGAText(ANode.HasFLACError ? 35 : 34));
     Label(QStringLiteral("FLACErrorLabel"))->setText(ANode.HasFLACError ? ANode.FLACError : QString());
     Label(QStringLiteral("FLACStateLabel"))->setText(ANode.HasFLACError ? ANode.FLACState : QString());
-    for (const char* name : { "FLACErrorTitleLabel", "FLACErrorLabel", "FLACStateTitleLabel", "FLACStateLabel" })
+    for (const char* name :
+        { "FLACErrorTitleLabel", "FLACErrorLabel", "FLACStateTitleLabel", "FLACStateLabel" })
         Label(QString::fromLatin1(name))->setVisible(ANode.HasFLACError);
     QLabel* id3 = Label(QStringLiteral("FLACID3v2Label"));
     id3->setVisible(ANode.FLACHasID3v2);
@@ -719,9 +746,9 @@ void TMPEGAnalyzeForm::SaveReport()
 void TMPEGAnalyzeForm::SaveAllReports()
 {
     QString folder;
-    const bool chosen = folderPicker() ? folderPicker()(folder)
-                                       : !(folder = vlk::ui::GetExistingDirectory(this, QStringLiteral("Browse For Folder")))
-                                              .isEmpty();
+    const bool chosen = folderPicker()
+        ? folderPicker()(folder)
+        : !(folder = vlk::ui::GetExistingDirectory(this, QStringLiteral("Browse For Folder"))).isEmpty();
     if (!chosen || folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))
@@ -738,7 +765,8 @@ void TMPEGAnalyzeForm::SaveAllReports()
 
 void TMPEGAnalyzeForm::SaveBadFilesList()
 {
-    QString target = vlk::ui::GetSaveFileName(this, QString(), QString(), QStringLiteral("Textfiles (*.txt)"));
+    QString target
+        = vlk::ui::GetSaveFileName(this, QString(), QString(), QStringLiteral("Textfiles (*.txt)"));
     if (target.isEmpty())
         return;
     if (QFileInfo(target).suffix().isEmpty())
@@ -750,8 +778,8 @@ void TMPEGAnalyzeForm::SaveBadFilesList()
     }
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        vlk::ui::ShowMessageBox(this, windowTitle(), file.errorString() + QStringLiteral(": ") + target,
-            QMessageBox::Critical);
+        vlk::ui::ShowMessageBox(
+            this, windowTitle(), file.errorString() + QStringLiteral(": ") + target, QMessageBox::Critical);
 }
 
 void TMPEGAnalyzeForm::DeleteSelected()
@@ -777,7 +805,8 @@ void TMPEGAnalyzeForm::DeleteSelected()
     FModel->RemoveRows(deleted);
     if (!failed.isEmpty())
         vlk::ui::ShowMessageBox(this, windowTitle(),
-            QStringLiteral("These files could not be deleted:\n") + failed.join(QLatin1Char('\n')), QMessageBox::Critical);
+            QStringLiteral("These files could not be deleted:\n") + failed.join(QLatin1Char('\n')),
+            QMessageBox::Critical);
     FocusChanged();
 }
 

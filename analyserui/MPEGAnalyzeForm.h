@@ -121,8 +121,8 @@ private:
     QToolBar* FBottomToolbar = nullptr;
     QMenu* FHiddenAdvancedMenu = nullptr;
     QMenu* FAdvancedMenu = nullptr;
-    QMenu* FToolbarSaveMenu = nullptr;   // the hidden submenu's "Save report"
-    QMenu* FPopupSaveMenu = nullptr;     // the list menu's "Save report"
+    QMenu* FToolbarSaveMenu = nullptr; // the hidden submenu's "Save report"
+    QMenu* FPopupSaveMenu = nullptr; // the list menu's "Save report"
     QMenu* FPopupMenu = nullptr;
     QWidget* FWebPanel = nullptr;
     QWidget* FFLACPanel = nullptr;

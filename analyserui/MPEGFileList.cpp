@@ -60,12 +60,12 @@ void TMPEGFileListModel::RemoveRows(std::vector<int> ARows)
     }
 }
 
-void TMPEGRowDelegate::PaintBackground(QPainter& APainter, const QRect& ARect, TQualityRating AQuality,
-    bool ASelected, bool AHot)
+void TMPEGRowDelegate::PaintBackground(
+    QPainter& APainter, const QRect& ARect, TQualityRating AQuality, bool ASelected, bool AHot)
 {
     if (ASelected) {
-        TVistaListviewPainter::DrawVSTListItem(APainter, ARect, TVistaListviewPainter::GetPaintMode(true, AHot), true,
-            true, false, false, false);
+        TVistaListviewPainter::DrawVSTListItem(APainter, ARect,
+            TVistaListviewPainter::GetPaintMode(true, AHot), true, true, false, false, false);
         return;
     }
     switch (AQuality) {
@@ -83,19 +83,22 @@ void TMPEGRowDelegate::PaintBackground(QPainter& APainter, const QRect& ARect, T
     }
 }
 
-void TMPEGRowDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const
+void TMPEGRowDelegate::paint(
+    QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const
 {
     const bool selected = AOption.state.testFlag(QStyle::State_Selected);
     const bool hot = AOption.state.testFlag(QStyle::State_MouseOver);
     APainter->save();
-    PaintBackground(*APainter, AOption.rect, TQualityRating(AIndex.data(TMPEGFileListModel::QualityRole).toInt()),
-        selected, hot);
-    const TColor textColor = TVistaListviewPainter::GetTextColor(TVelkinStyleManager::GetInstance()->TextColor());
+    PaintBackground(*APainter, AOption.rect,
+        TQualityRating(AIndex.data(TMPEGFileListModel::QualityRole).toInt()), selected, hot);
+    const TColor textColor
+        = TVistaListviewPainter::GetTextColor(TVelkinStyleManager::GetInstance()->TextColor());
     APainter->setPen(vlk::ui::ToQColor(textColor));
     APainter->setFont(AOption.font);
     const QRect textRect = AOption.rect.adjusted(6, 0, -6, 0);
     APainter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-        AOption.fontMetrics.elidedText(AIndex.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textRect.width()));
+        AOption.fontMetrics.elidedText(
+            AIndex.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textRect.width()));
     APainter->restore();
 }
 

@@ -34,10 +34,11 @@ class TMPEGRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    void paint(
+        QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
 
     // The background alone, also for tests that compare a grabbed row with the painter's own.
-    static void PaintBackground(QPainter& APainter, const QRect& ARect, TQualityRating AQuality, bool ASelected,
-        bool AHot);
+    static void PaintBackground(
+        QPainter& APainter, const QRect& ARect, TQualityRating AQuality, bool ASelected, bool AHot);
 };

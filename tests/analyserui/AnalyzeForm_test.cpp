@@ -23,11 +23,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-#include <QUrl>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,9 @@ struct Audio {
 
     Audio()
     {
-        if (!vlktest::missingTools({ QStringLiteral("ffmpeg"), QStringLiteral("lame"), QStringLiteral("flac") }).isEmpty())
+        if (!vlktest::missingTools(
+                { QStringLiteral("ffmpeg"), QStringLiteral("lame"), QStringLiteral("flac") })
+                 .isEmpty())
             return;
         wav = path("noise.wav");
         vbr = path("clean V2.mp3");
@@ -57,19 +59,23 @@ struct Audio {
         flac = path("good.flac");
         // Tone, loud noise, silence and soft noise: a VBR encoder spreads these over many bitrates.
         ok = run(QStringLiteral("ffmpeg"),
-                 { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3:sample_rate=44100"),
+                 { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:duration=3:sample_rate=44100"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral(
+                         "anoisesrc=color=white:duration=3:sample_rate=44100:amplitude=0.6:seed=3"),
                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("anoisesrc=color=white:duration=3:sample_rate=44100:amplitude=0.6:seed=3"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("anullsrc=r=44100:cl=mono:d=1"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"),
+                     QStringLiteral("anullsrc=r=44100:cl=mono:d=1"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
                      QStringLiteral("anoisesrc=color=pink:duration=3:sample_rate=44100:amplitude=0.3:seed=5"),
                      QStringLiteral("-filter_complex"), QStringLiteral("[0][1][2][3]concat=n=4:v=0:a=1"),
                      QStringLiteral("-ac"), QStringLiteral("2"), wav })
             && run(QStringLiteral("lame"), { QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, vbr })
-            && run(QStringLiteral("lame"), { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, cbr })
-            && run(QStringLiteral("flac"), { QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), flac });
+            && run(QStringLiteral("lame"),
+                { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, cbr })
+            && run(QStringLiteral("flac"),
+                { QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), flac });
         if (!ok)
             return;
         const QByteArray bytes = vlktest::readFileBytes(vbr);
@@ -100,13 +106,13 @@ const Audio& audio()
     return *made;
 }
 
-#define NEED_AUDIO()                                                                                               \
-    do {                                                                                                           \
-        if (!audio().ok) {                                                                                         \
-            if (vlktest::toolsRequired())                                                                          \
-                FAIL() << "ffmpeg, lame or flac missing";                                                          \
-            GTEST_SKIP() << "ffmpeg, lame or flac missing";                                                        \
-        }                                                                                                          \
+#define NEED_AUDIO()                                                                                         \
+    do {                                                                                                     \
+        if (!audio().ok) {                                                                                   \
+            if (vlktest::toolsRequired())                                                                    \
+                FAIL() << "ffmpeg, lame or flac missing";                                                    \
+            GTEST_SKIP() << "ffmpeg, lame or flac missing";                                                  \
+        }                                                                                                    \
     } while (false)
 
 void saveScreenshot(QWidget& AWidget, const QString& AName)
@@ -238,8 +244,8 @@ struct FocusCase {
     const char* name;
     QString Audio::*file;
     TQualityRating quality;
-    const char* syncs;   // "" for a FLAC row
-    int xingText;        // MPEGA index, 0 for none
+    const char* syncs; // "" for a FLAC row
+    int xingText; // MPEGA index, 0 for none
     bool flacPanel;
     bool id3v2Note;
     bool save, vbrFix, removeStart, deleteAPE, deleteFile;
@@ -252,9 +258,11 @@ TEST_F(AnalyzeForm, FocusedRowFillsTheSideBarAndEnablesItsActions)
     const FocusCase cases[] = {
         { "clean", &Audio::vbr, qrGood, "0 errors", 27, false, false, true, false, false, false, false },
         { "garbage", &Audio::garbage, qrBad, "0 errors", 27, false, false, true, false, true, false, false },
-        { "no VBR header", &Audio::noXing, qrBad, "0 errors", 26, false, false, true, true, false, false, false },
+        { "no VBR header", &Audio::noXing, qrBad, "0 errors", 26, false, false, true, true, false, false,
+            false },
         { "good FLAC", &Audio::flac, qrGood, "", 0, true, false, false, false, false, false, false },
-        { "failed FLAC with ID3v2", &Audio::flacWithID3v2, qrBad, "", 0, true, true, false, false, false, false, false },
+        { "failed FLAC with ID3v2", &Audio::flacWithID3v2, qrBad, "", 0, true, true, false, false, false,
+            false, false },
     };
     QStringList files;
     for (const FocusCase& c : cases)
@@ -281,10 +289,13 @@ TEST_F(AnalyzeForm, FocusedRowFillsTheSideBarAndEnablesItsActions)
         const TMPEGNode& node = form->Model()->Node(row);
         EXPECT_EQ(node.Quality, c.quality);
         EXPECT_EQ(form->Label(QStringLiteral("SmryFilenameLabel"))->text(), files[row]);
-        EXPECT_EQ(form->Label(QStringLiteral("SmryQualityLabel"))->text(), vlk::analyser::MPEGAText(int(c.quality) + 1));
+        EXPECT_EQ(form->Label(QStringLiteral("SmryQualityLabel"))->text(),
+            vlk::analyser::MPEGAText(int(c.quality) + 1));
         if (!c.flacPanel) {
-            EXPECT_EQ(form->Label(QStringLiteral("SmryIncorrectSyncsLabel"))->text(), QString::fromLatin1(c.syncs));
-            EXPECT_EQ(form->Label(QStringLiteral("SmryIncorrectXingLabel"))->text(), vlk::analyser::MPEGAText(c.xingText));
+            EXPECT_EQ(
+                form->Label(QStringLiteral("SmryIncorrectSyncsLabel"))->text(), QString::fromLatin1(c.syncs));
+            EXPECT_EQ(form->Label(QStringLiteral("SmryIncorrectXingLabel"))->text(),
+                vlk::analyser::MPEGAText(c.xingText));
         }
         EXPECT_EQ(form->FLACPanel()->isVisible(), c.flacPanel);
         EXPECT_EQ(form->PageControl()->isVisible(), !c.flacPanel);
@@ -355,9 +366,11 @@ TEST_F(AnalyzeForm, ReportPageAndChartOfTheFocusedFile)
         EXPECT_GT(bars.size(), 3u);
         EXPECT_EQ(form->Chart()->Bars(), bars);
         EXPECT_EQ(node.Bitrate, quint32(checker.CalculatedBitrate()));
-        EXPECT_EQ(form->Chart()->Title(), QStringLiteral("Bitrate distribution (average %1 kbit/s)").arg(node.Bitrate));
+        EXPECT_EQ(form->Chart()->Title(),
+            QStringLiteral("Bitrate distribution (average %1 kbit/s)").arg(node.Bitrate));
         EXPECT_EQ(form->Chart()->MarkText(0), QStringLiteral("%1 kbit/s").arg(bars[0].Bitrate));
-        EXPECT_EQ(form->Chart()->LegendText(0), QStringLiteral("%1 frames at %2 kbit/s").arg(bars[0].Count).arg(bars[0].Bitrate));
+        EXPECT_EQ(form->Chart()->LegendText(0),
+            QStringLiteral("%1 frames at %2 kbit/s").arg(bars[0].Count).arg(bars[0].Bitrate));
         form->Action(QStringLiteral("ToggleRSBAction"))->trigger();
         form->PageControl()->setCurrentWidget(form->Chart());
         form->show();
@@ -385,7 +398,8 @@ TEST_F(AnalyzeForm, SaveActions)
     const QString single = dir.file(QStringLiteral("single.html"));
     ASSERT_TRUE(QFile::exists(single));
     if (vlktest::toolAvailable(QStringLiteral("xmllint")))
-        EXPECT_EQ(vlktest::runTool(QStringLiteral("xmllint"), { QStringLiteral("--html"), QStringLiteral("--noout"), single })
+        EXPECT_EQ(vlktest::runTool(QStringLiteral("xmllint"),
+                      { QStringLiteral("--html"), QStringLiteral("--noout"), single })
                       .exitCode,
             0);
     else if (vlktest::toolsRequired())
@@ -394,7 +408,10 @@ TEST_F(AnalyzeForm, SaveActions)
     // A folder where a page should go is reported by name and the others are still written.
     const QString out = dir.file(QStringLiteral("all"));
     QDir().mkpath(out + QStringLiteral("/garbage.html/inside"));
-    TMPEGAnalyzeForm::SetFolderPicker([&](QString& folder) { folder = out; return true; });
+    TMPEGAnalyzeForm::SetFolderPicker([&](QString& folder) {
+        folder = out;
+        return true;
+    });
     form->Action(QStringLiteral("actSaveAll"))->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], vlk::analyser::MPEGAText(12) + out + QStringLiteral("/garbage.html"));
@@ -532,7 +549,8 @@ TEST_F(AnalyzeForm, SilentAnalysisAndNamesOutOfTheOrdinary)
     TIntegerList result;
     TMPEGAnalyzeForm::AnalyseFilesSilent(files, result);
     ASSERT_EQ(result.Count(), 4);
-    EXPECT_EQ((QList<int> { result.Get(0), result.Get(1), result.Get(2), result.Get(3) }), (QList<int> { 0, 0, 0, 1 }));
+    EXPECT_EQ((QList<int> { result.Get(0), result.Get(1), result.Get(2), result.Get(3) }),
+        (QList<int> { 0, 0, 0, 1 }));
 
     auto form = scanned(files);
     ASSERT_EQ(form->GetFileCount(), 4);
@@ -570,9 +588,14 @@ TEST_F(AnalyzeForm, ModalEntryPropertiesAndTheLink)
         form->accept();
     });
     timer->start();
-    const auto oldProperties = TMPEGAnalyzeForm::SetPropertiesHandler([&](const QString& f) { properties.append(f); });
-    TVLKGlobal::SetUrlOpener([&](const QUrl& u) { opened.append(u); return true; });
-    EXPECT_EQ(TMPEGAnalyzeForm::AnalyseFiles(a.vbr + QStringLiteral("\r\n") + a.wav + QStringLiteral("\n")), 0);
+    const auto oldProperties
+        = TMPEGAnalyzeForm::SetPropertiesHandler([&](const QString& f) { properties.append(f); });
+    TVLKGlobal::SetUrlOpener([&](const QUrl& u) {
+        opened.append(u);
+        return true;
+    });
+    EXPECT_EQ(
+        TMPEGAnalyzeForm::AnalyseFiles(a.vbr + QStringLiteral("\r\n") + a.wav + QStringLiteral("\n")), 0);
     TVLKGlobal::SetUrlOpener({});
     TMPEGAnalyzeForm::SetPropertiesHandler(oldProperties);
     EXPECT_EQ(rows, 1);
@@ -604,7 +627,8 @@ TEST(AnalyserTexts, BadTranslationsStillReadWell)
         { "%d x %d", 15, { 40, 128 }, "40 x 128" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vlk::CheckedFormat(QString::fromUtf8(c.translated), vlk::analyser::NativeMPEGAText(c.index), c.args),
+        EXPECT_EQ(vlk::CheckedFormat(
+                      QString::fromUtf8(c.translated), vlk::analyser::NativeMPEGAText(c.index), c.args),
             QString::fromUtf8(c.expected))
             << c.translated;
     }
