@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The kind of value a field id's cells hold and which editor edits them.
+enum class TVTEditNodeType { entUndefined, entText, entValue, entMSLength, entRating, entRelType };
+
+// Who wrote a cell last; stamped on every write.
+enum class TChangedByCommand : quint8 { cbcUnchanged, cbcManual, cbcFN2T, cbcDownload };
+
+// The vocabulary of per-track field ids ("cn_artist", ...): their edit kinds and read-only rule.
+class TVLQTreeHelper {
+public:
+    TVLQTreeHelper() = delete;
+
+    static TVTEditNodeType GetEditType(const QString& AColumnName);
+    static bool IsReadOnly(const QString& AField);
+    static QString GetAllFields();
+    static QString GetColumnName(int ATag);
+    // The four sort-order ids whose editors are narrower.
+    static bool IsSortOrderField(const QString& AField);
+};
