@@ -63,3 +63,9 @@ bool TVLQTreeHelper::IsSortOrderField(const QString& AField)
     return inList(AField,
         { "cn_artistsortorder", "cn_albumsortorder", "cn_titlesortorder", "cn_albumartistsortorder" });
 }
+
+bool TVLQTreeHelper::IsKnownField(const QString& AField)
+{
+    return GetEditType(AField) != TVTEditNodeType::entUndefined || IsSortOrderField(AField)
+        || AField == QLatin1String("cn_puid") || AField == QLatin1String("cn_attachedpics");
+}

@@ -17,6 +17,8 @@ public:
     static bool IsReadOnly(const QString& AField);
     static QString GetAllFields();
     static QString GetColumnName(int ATag);
+    // Every id of the vocabulary, whatever its kind (a stored layout may name only these).
+    static bool IsKnownField(const QString& AField);
     // The four sort-order ids whose editors are narrower.
     static bool IsSortOrderField(const QString& AField);
 };
