@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,9 @@ protected:
         TVLKMainFormSettings::CreateDefaultColumns(*frame);
         frame->resize(1280, 400);
         frame->show();
+        // Shortcuts of the frame's actions fire only in the active window.
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         frame->VST()->setFocus();
     }
     void TearDown() override
