@@ -176,7 +176,8 @@ bool TPropertyEditLink::EndEdit(QWidget* AEditor, const QModelIndex& AIndex)
     const QString field = AEditor->property(kFieldProperty).toString();
     switch (kindOf(AEditor)) {
     case TVTEditNodeType::entText: {
-        const bool capitalize = VLKGlobal && VLKGlobal->Session()->UseCapitalizer();
+        const bool capitalize
+            = VLKGlobal && VLKGlobal->Session()->UseCapitalizer() && TVLQTreeHelper::IsCapitalized(field);
         model->WriteCell(row, column,
             TACSimpleCapitalizer::DoCapitalize(static_cast<QComboBox*>(AEditor)->currentText(), capitalize));
         return true;

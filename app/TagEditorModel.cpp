@@ -262,7 +262,7 @@ bool TTagEditorModel::SetContent(
     const int column = FindColumnByField(AName);
     if (column < 0 || (AVisibleOnly && ColumnHidden(column)))
         return false;
-    const bool capitalize = useCapitalizer() && AName != QLatin1String("cn_filename") && AName != QLatin1String("cn_path");
+    const bool capitalize = useCapitalizer() && TVLQTreeHelper::IsCapitalized(AName);
     WriteCell(ARow, column, capitalize ? TACSimpleCapitalizer::DoCapitalize(AValue, true) : AValue);
     return true;
 }

@@ -69,3 +69,9 @@ bool TVLQTreeHelper::IsKnownField(const QString& AField)
     return GetEditType(AField) != TVTEditNodeType::entUndefined || IsSortOrderField(AField)
         || AField == QLatin1String("cn_puid") || AField == QLatin1String("cn_attachedpics");
 }
+
+bool TVLQTreeHelper::IsCapitalized(const QString& AField)
+{
+    return AField != QLatin1String("cn_filename") && AField != QLatin1String("cn_path")
+        && AField.compare(QLatin1String("cn_isrc"), Qt::CaseInsensitive) != 0;
+}

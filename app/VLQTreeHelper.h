@@ -19,6 +19,9 @@ public:
     static QString GetColumnName(int ATag);
     // Every id of the vocabulary, whatever its kind (a stored layout may name only these).
     static bool IsKnownField(const QString& AField);
+    // Whether typed or imported text of the field goes through the capitalizer: not for paths,
+    // file names and ISRCs, whose capitals are part of the value.
+    static bool IsCapitalized(const QString& AField);
     // The four sort-order ids whose editors are narrower.
     static bool IsSortOrderField(const QString& AField);
 };
