@@ -62,17 +62,3 @@ public:
     static TColumnLayout Capture(const TTagEditorFrame& AFrame);
     static void Apply(TTagEditorFrame& AFrame, const TColumnLayout& ALayout);
 };
-
-// What the main window keeps between runs: the column layout file and its default columns.
-class TVLKMainFormSettings {
-public:
-    TVLKMainFormSettings() = delete;
-
-    // The twelve default columns with captions from the column texts.
-    static void CreateDefaultColumns(TTagEditorFrame& AFrame);
-    // From AFilename (default: the per-user "vlk-columns.dat"); a missing file gives the
-    // defaults, an unreadable one is kept as "<name>.bad" and gives the defaults too.
-    static void LoadColumnLayout(TTagEditorFrame& AFrame, const QString& AFilename = {});
-    // Writes beside the file and renames; false (and logged) when that failed.
-    static bool SaveColumnLayout(const TTagEditorFrame& AFrame, const QString& AFilename = {});
-};

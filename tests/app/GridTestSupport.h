@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ColumnLayout.h"
+#include "app/MainFormSettings.h"
 #include "app/ContentCacheManager.h"
 #include "app/TagEditorFrame.h"
 #include "foundation/UserFolders.h"
