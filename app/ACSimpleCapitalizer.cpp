@@ -3,6 +3,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKGlobal.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -95,11 +96,11 @@ QString TACSimpleCapitalizer::Delimiters()
     return d;
 }
 
-QStringList TACSimpleCapitalizer::FixedSpellings()
+QStringList TACSimpleCapitalizer::FixedSpellings(const QString& ASetting)
 {
     // Every "|" ends an entry; empty entries in the middle count, the one after the last bar is
     // no entry.
-    QString text = settings().GetString(QStringLiteral("AS_WordCapitalization"));
+    QString text = ASetting;
     text.replace(u'|', u'\n');
     QStringList list = text.split(u'\n');
     if (!list.isEmpty() && list.last().isEmpty())
@@ -132,24 +133,51 @@ QString TACSimpleCapitalizer::DoCapitalize(const QString& AString, bool AUseCapi
     return CaseConvertWords(result);
 }
 
+namespace {
+
+// The fixed spellings by their small form, the first entry winning. The setting is read on every
+// call; only the lowering of its entries is kept while the setting and the locale stay the same.
+struct SpellingIndex {
+    QString Raw;
+    QString LocaleName;
+    QStringList Words;
+    QHash<QString, qsizetype> BySmallForm;
+};
+
+const SpellingIndex& spellingIndex(const QString& ARaw)
+{
+    thread_local SpellingIndex index;
+    const QLocale locale;
+    if (index.Raw == ARaw && index.LocaleName == locale.name() && !index.Raw.isNull())
+        return index;
+    index.Raw = ARaw;
+    index.LocaleName = locale.name();
+    index.Words = TACSimpleCapitalizer::FixedSpellings(ARaw);
+    index.BySmallForm.clear();
+    // insert() keeps the last; walk backwards so the first entry of equal small forms wins.
+    for (qsizetype i = index.Words.size() - 1; i >= 0; --i)
+        index.BySmallForm.insert(locale.toLower(index.Words.at(i)), i);
+    return index;
+}
+
+} // namespace
+
 QString TACSimpleCapitalizer::CaseConvertWords(const QString& AString)
 {
     if (AString.isEmpty())
         return {};
     const QString delimiters = Delimiters();
-    const QStringList words = FixedSpellings();
-    QStringList smallWords;
-    smallWords.reserve(words.size());
-    for (const QString& w : words)
-        smallWords.append(QLocale().toLower(w));
+    const QString raw = settings().GetString(QStringLiteral("AS_WordCapitalization"));
+    const SpellingIndex& index = spellingIndex(raw);
+    const QLocale locale;
 
     QString result;
     result.reserve(AString.size());
     qsizetype start = 0;
     const auto flush = [&](qsizetype end) {
         const QString word = AString.mid(start, end - start);
-        const qsizetype at = smallWords.indexOf(QLocale().toLower(word));
-        result += at >= 0 ? words.at(at) : word;
+        const auto at = index.BySmallForm.constFind(locale.toLower(word));
+        result += at != index.BySmallForm.cend() ? index.Words.at(*at) : word;
     };
     for (qsizetype i = 0; i < AString.size(); ++i) {
         if (delimiters.contains(AString.at(i))) {

@@ -18,9 +18,11 @@ public:
     static char32_t InternalUpCase(char32_t AChar);
     static char32_t InternalLowCase(char32_t AChar);
 
+    // The entries of the fixed-spelling setting, in order.
+    static QStringList FixedSpellings(const QString& ASetting);
+
 private:
     static QString Delimiters();
-    static QStringList FixedSpellings();
 };
 
 // Display names of the 21 attached-picture types, index = picture type number.

@@ -82,8 +82,14 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
     FVST->header()->setFixedHeight(20);
     FVST->installEventFilter(this);
     FModel->SetColumnHiddenQuery([this](int AColumn) { return FVST->isColumnHidden(AColumn); });
-    FModel->SetOddRowColor(toQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
     TVSTHeaderPainter::PrepareColumns(FVST);
+    // Odd rows take the style's colour; the view fills each row once, not cell by cell.
+    QPalette palette = FVST->palette();
+    palette.setColor(QPalette::AlternateBase, toQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
+    palette.setColor(QPalette::Text, QColor(85, 85, 85));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    FVST->setPalette(palette);
+    FVST->setAlternatingRowColors(true);
 
     connect(FVST->header(), &QHeaderView::sectionClicked, this, &TTagEditorFrame::HeaderClick);
     connect(FVST, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& AIndex) {

@@ -79,11 +79,7 @@ QVariant TTagEditorModel::data(const QModelIndex& AIndex, int ARole) const
             return QColor(255, 201, 201);
         if (FPaintActiveTrack && FActiveTrackIndex >= 0 && FActiveTrackIndex == row)
             return QColor(255, 232, 239);
-        if (row % 2 == 1 && FOddRowColor.isValid())
-            return FOddRowColor;
         return {};
-    case Qt::ForegroundRole:
-        return QColor(85, 85, 85);
     default:
         return {};
     }
@@ -117,10 +113,7 @@ Qt::ItemFlags TTagEditorModel::flags(const QModelIndex& AIndex) const
     if (!AIndex.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const TVTEditNodeType kind = ColumnKind(AIndex.column());
-    if (!TVLQTreeHelper::IsReadOnly(FColumns[size_t(AIndex.column())].Hint)
-        && (kind == TVTEditNodeType::entText || kind == TVTEditNodeType::entValue
-            || kind == TVTEditNodeType::entMSLength))
+    if (size_t(AIndex.column()) < FEditable.size() && FEditable[size_t(AIndex.column())])
         result |= Qt::ItemIsEditable;
     if (AIndex.column() == 0 && FRows[size_t(AIndex.row())].Check != TRowCheck::None)
         result |= Qt::ItemIsUserCheckable;
@@ -134,11 +127,22 @@ bool TTagEditorModel::SetColumns(std::vector<TGridColumn> AColumns)
     beginResetModel();
     FColumns = std::move(AColumns);
     FKinds.clear();
+    FEditable.clear();
     for (const TGridColumn& c : FColumns)
-        FKinds.push_back(TVLQTreeHelper::GetEditType(c.Hint));
+        rememberKind(c.Hint);
     FSortColumn = -1;
     endResetModel();
     return true;
+}
+
+void TTagEditorModel::rememberKind(const QString& AField)
+{
+    // The view asks for flags on every paint of every cell; the answer is worked out once.
+    const TVTEditNodeType kind = TVLQTreeHelper::GetEditType(AField);
+    FKinds.push_back(kind);
+    FEditable.push_back(!TVLQTreeHelper::IsReadOnly(AField)
+        && (kind == TVTEditNodeType::entText || kind == TVTEditNodeType::entValue
+            || kind == TVTEditNodeType::entMSLength));
 }
 
 int TTagEditorModel::AddColumn(const TGridColumn& AColumn)
@@ -148,7 +152,7 @@ int TTagEditorModel::AddColumn(const TGridColumn& AColumn)
     const int at = int(FColumns.size());
     beginInsertColumns({}, at, at);
     FColumns.push_back(AColumn);
-    FKinds.push_back(TVLQTreeHelper::GetEditType(AColumn.Hint));
+    rememberKind(AColumn.Hint);
     endInsertColumns();
     return at;
 }
@@ -361,10 +365,23 @@ QString TTagEditorModel::TimeText(double ASeconds)
     // Whole milliseconds first: 5.002 is stored as 5.00199999... and must show ".002".
     constexpr double kLongest = 9.0e15;
     const qint64 totalMs = ASeconds > 0 ? std::llround(std::min(ASeconds, kLongest) * 1000.0) : 0;
-    return QStringLiteral("%1:%2.%3")
-        .arg(totalMs / 60000, 2, 10, QLatin1Char('0'))
-        .arg(totalMs / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(totalMs % 1000, 3, 10, QLatin1Char('0'));
+    // Built by hand: every visible time cell is formatted on every paint.
+    char16_t buffer[32];
+    int at = 32;
+    const auto put = [&](qint64 AValue, int AMinDigits) {
+        int digits = 0;
+        do {
+            buffer[--at] = char16_t(u'0' + AValue % 10);
+            AValue /= 10;
+            ++digits;
+        } while (AValue > 0 || digits < AMinDigits);
+    };
+    put(totalMs % 1000, 3);
+    buffer[--at] = u'.';
+    put(totalMs / 1000 % 60, 2);
+    buffer[--at] = u':';
+    put(totalMs / 60000, 2);
+    return QString(reinterpret_cast<const QChar*>(buffer + at), 32 - at);
 }
 
 QString TTagEditorModel::SecondsText(double ASeconds)

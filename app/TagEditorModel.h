@@ -125,22 +125,24 @@ public:
     void SetPaintActiveTrack(bool AValue) { FPaintActiveTrack = AValue; }
     bool MarkItemsWithoutPUID() const { return FMarkItemsWithoutPUID; }
     void SetMarkItemsWithoutPUID(bool AValue) { FMarkItemsWithoutPUID = AValue; }
-    void SetOddRowColor(const QColor& AColor) { FOddRowColor = AColor; }
     void SetSortColumn(int AColumn) { FSortColumn = AColumn; }
     int SortColumn() const { return FSortColumn; }
 
     void NotifyAllChanged();
 
 private:
+    void rememberKind(const QString& AField);
+
     std::vector<TGridColumn> FColumns;
     std::vector<TVLQEditNode> FRows;
     // Cached kinds of the columns, in column order.
     std::vector<TVTEditNodeType> FKinds;
+    // Editable by kind and read-only rule, in column order.
+    std::vector<bool> FEditable;
     TChangedByCommand FChangedByMode = TChangedByCommand::cbcUnchanged;
     int FActiveTrackIndex = -1;
     bool FPaintActiveTrack = false;
     bool FMarkItemsWithoutPUID = false;
     int FSortColumn = -1;
     std::function<bool(int)> FColumnHidden;
-    QColor FOddRowColor;
 };
