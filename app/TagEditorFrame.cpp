@@ -364,9 +364,24 @@ void TTagEditorFrame::FocusTreeRequested()
 void TTagEditorFrame::TabRequested(bool ABackwards)
 {
     PerformCancelEditing();
-    QKeyEvent tab(QEvent::KeyPress, ABackwards ? Qt::Key_Backtab : Qt::Key_Tab,
-        ABackwards ? Qt::ShiftModifier : Qt::NoModifier);
-    QCoreApplication::sendEvent(FVST, &tab);
+    moveFocusedColumn(ABackwards);
+}
+
+void TTagEditorFrame::moveFocusedColumn(bool ABackwards)
+{
+    // Tab walks the cells of the focused row in display order, as the list shows them.
+    const QModelIndex current = FVST->currentIndex();
+    if (!current.isValid())
+        return;
+    const QHeaderView* header = FVST->header();
+    for (int position = header->visualIndex(current.column()) + (ABackwards ? -1 : 1);
+         position >= 0 && position < header->count(); position += ABackwards ? -1 : 1) {
+        const int column = header->logicalIndex(position);
+        if (!header->isSectionHidden(column)) {
+            FVST->selectionModel()->setCurrentIndex(current.siblingAtColumn(column), QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }
 
 void TTagEditorFrame::PerformCancelEditing()
@@ -396,6 +411,10 @@ bool TTagEditorFrame::keyDown(QKeyEvent* AKey)
         if (!current.isValid() || FEditor)
             return false;
         openEditor(current, {});
+        return true;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        moveFocusedColumn(key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
         return true;
     }
     if (key == Qt::Key_Delete) {

@@ -99,6 +99,7 @@ private:
     void createActions();
     bool keyDown(QKeyEvent* AKey);
     void openEditor(const QModelIndex& AIndex, const QString& AFirstCharacter);
+    void moveFocusedColumn(bool ABackwards);
     void finishEdit();
     // The rows of the selection, in row order.
     QList<int> selectedRows() const;

@@ -213,6 +213,39 @@ TEST_F(Grid, FocusChangeCancelsTheEdit)
     EXPECT_EQ(VLKGlobal->Session()->EditControl(), nullptr);
 }
 
+TEST_F(Grid, TabEscapeSelectAllAndDoubleClick)
+{
+    addRows({ { 0, 1 }, { 1, 2 } });
+    frame->SetContent(QStringLiteral("cn_title"), QStringLiteral("Kept"), 0);
+    auto* combo = qobject_cast<QComboBox*>(openEditor(0, "cn_title"));
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText(QStringLiteral("Lost"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(frame->IsEditing());
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_title"), 0), QStringLiteral("Kept"));
+    EXPECT_EQ(frame->VST()->currentIndex().column(), column("cn_subtitle"));
+    EXPECT_EQ(frame->VST()->currentIndex().row(), 0);
+    QTest::keyClick(frame->VST(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(frame->VST()->currentIndex().column(), column("cn_title"));
+
+    combo = qobject_cast<QComboBox*>(openEditor(0, "cn_title"));
+    combo->setEditText(QStringLiteral("Lost"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(frame->IsEditing());
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_title"), 0), QStringLiteral("Kept"));
+
+    QTest::keyClick(frame->VST(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(frame->VST()->selectionModel()->selectedRows().size(), 2);
+
+    focus(1, "cn_artist");
+    const QRect r = frame->VST()->visualRect(cell(1, "cn_artist"));
+    QTest::mouseClick(frame->VST()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(frame->VST()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_NE(qobject_cast<QComboBox*>(editor()), nullptr);
+}
+
 TEST_F(Grid, SortingIsStableNaturalAndByValue)
 {
     addTitles({ QStringLiteral("Track 10"), QStringLiteral("b"), QStringLiteral("Track 2"), QStringLiteral("B"), QStringLiteral("a") });
