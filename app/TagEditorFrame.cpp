@@ -9,6 +9,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 #include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
+#include "uikit/VLKColors.h"
 #include "uikit/VSTHeaderPainter.h"
 #include "uikit/VirtualButtonTree.h"
 
@@ -27,12 +28,6 @@ namespace {
 
 const QString kStart = QStringLiteral("cn_startofs");
 const QString kEnd = QStringLiteral("cn_endofs");
-
-QColor toQColor(TColor AColor)
-{
-    // TColor is 0x00BBGGRR.
-    return QColor(int(AColor & 0xFF), int((AColor >> 8) & 0xFF), int((AColor >> 16) & 0xFF));
-}
 
 // A time a person pastes: seconds as Copy gives them, or "m:ss.zzz" up to "mmmm:ss.zzz".
 bool parsePastedTime(const QString& AText, double& ASeconds)
@@ -85,7 +80,7 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
     TVSTHeaderPainter::PrepareColumns(FVST);
     // Odd rows take the style's colour; the view fills each row once, not cell by cell.
     QPalette palette = FVST->palette();
-    palette.setColor(QPalette::AlternateBase, toQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
+    palette.setColor(QPalette::AlternateBase, vlk::ui::ToQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
     palette.setColor(QPalette::Text, QColor(85, 85, 85));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     FVST->setPalette(palette);
@@ -330,7 +325,6 @@ void TTagEditorFrame::EndEditRequested(int AMove)
         return;
     const QModelIndex at = FEditNode;
     if (at.isValid()) {
-        FModel->SetChangedByMode(FModel->ChangedByMode());
         FDelegate->EndEdit(FEditor, at);
         FModel->UpdateLength(at.row());
     }
