@@ -25,22 +25,6 @@ using bench::run;
 constexpr int kRuns = 3;
 constexpr int kBlockBytes = 20000;
 
-// An hour of a tone with some noise on it, so that neither encoder has it too easy.
-bool makeSource(const QString& wav)
-{
-    if (QFile::exists(wav))
-        return true;
-    std::printf("making %s\n", qPrintable(wav));
-    std::fflush(stdout);
-    return run(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-fflags"),
-                QStringLiteral("+bitexact"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                QStringLiteral("-i"), QStringLiteral("sine=frequency=220:duration=3600:sample_rate=44100"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("anoisesrc=duration=3600:sample_rate=44100:color=pink:amplitude=0.2"), QStringLiteral("-filter_complex"),
-                QStringLiteral("amix=inputs=2,aformat=sample_fmts=s16:channel_layouts=stereo"), wav});
-}
-
 bool makeEncoded(const QString& wav, const QString& target)
 {
     if (QFile::exists(target))
@@ -93,7 +77,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString wav = folder + QStringLiteral("/hour.wav");
-    if (!makeSource(wav))
+    if (!bench::makeMusicLikeWav(wav))
         return 1;
 
     std::printf("%-10s %12s %10s %10s %7s\n", "file", "PCM bytes", "ours s", "ffmpeg s", "ratio");

@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core
   # encoders, taggers and outside readers the program and the tests call
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
+  # benchmark only: the split benchmark's comparison tool
+  shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
   # the fuzz build (./test.sh --fuzz)
