@@ -25,20 +25,8 @@ private:
     static QString Delimiters();
 };
 
-// Display names of the 21 attached-picture types, index = picture type number.
-class TPictureTypeList {
-public:
-    TPictureTypeList();
-    QString GetFieldByID(int AIndex) const;
-    // Compared ignoring case; -1 when absent.
-    int GetIndex(const QString& AString) const;
-    static QString GetFields();
-
-private:
-    QStringList FFieldList;
-};
-
-// Display names of the 15 release types, index = ordinal of TReleaseType.
+// Display names of the 15 release types, index = ordinal of TReleaseType; an index outside the
+// list (a damaged tag) gives the first name. The picture type names live in PictureTypeList.h.
 class TReleaseTypeFields {
 public:
     TReleaseTypeFields();
