@@ -7,6 +7,7 @@
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/model/DRVAbstractFile.h"
 #include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
 #include "uikit/VLKColors.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -189,6 +192,36 @@ int TTagEditorFrame::AddSplitItemWithMS(double AStart, double AEnd)
     SetContent(kEnd, AEnd, row);
     SetContent(QStringLiteral("cn_lengthd"), AEnd - AStart, row);
     SetContent(QStringLiteral("cn_index"), qint32(row + 1), row);
+    return row;
+}
+
+int TTagEditorFrame::AddFileItem(TDRVAudioFile& AF, const QString& AFilename, int AParent)
+{
+    FModel->SetChangedByMode(TChangedByCommand::cbcUnchanged);
+    AF.LoadFromFile(AFilename, false);
+    const int row = AParent >= 0 && AParent < FModel->rowCount() ? FModel->InsertRow(AParent + 1, TRowCheck::None)
+                                                                  : FModel->AppendRow(TRowCheck::None);
+    const QFileInfo info(AFilename);
+    SetContent(QStringLiteral("cn_path"), QDir::toNativeSeparators(info.absolutePath()) + QDir::separator(), row);
+    SetContent(QStringLiteral("cn_filename"), info.fileName(), row);
+    SetContent(QStringLiteral("cn_artist"), AF.Artist(), row);
+    SetContent(QStringLiteral("cn_title"), AF.Title(), row);
+    SetContent(QStringLiteral("cn_remix"), AF.Remix(), row);
+    SetContent(QStringLiteral("cn_subtitle"), AF.SubTitle(), row);
+    SetContent(QStringLiteral("cn_album"), AF.Album(), row);
+    SetContent(QStringLiteral("cn_genre"), AF.Genre(), row);
+    SetContent(QStringLiteral("cn_currcd"), qint32(AF.CurrentCD()), row);
+    SetContent(QStringLiteral("cn_totalcd"), qint32(AF.TotalCD()), row);
+    int year = AF.ReleaseDate().Year;
+    if (year < 1)
+        year = AF.RecordingDate().Year;
+    SetContent(QStringLiteral("cn_year"), qint32(year), row);
+    const TDRVAbstractFile* stream = AF.ActiveFileClass();
+    SetContent(QStringLiteral("cn_length"), double(stream->Duration()), row);
+    SetContent(QStringLiteral("cn_bitrate"), double(stream->Bitrate()), row);
+    SetContent(QStringLiteral("cn_format"), stream->FileType(), row);
+    SetContent(QStringLiteral("cn_size"), double(info.size()), row);
+    FModel->Node(row).PUID = AF.PUID();
     return row;
 }
 
