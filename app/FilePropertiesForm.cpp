@@ -477,6 +477,8 @@ void TFilePropertiesForm::fillFileValues(const QString& AFilename)
             ValueLabel(QStringLiteral("VBRLabel"))->setText(a->IsVBR() ? MiscText(26, "Yes") : MiscText(27, "No"));
             ValueLabel(QStringLiteral("FormatLabel"))->setText(a->Version());
         }
+        ValueLabel(QStringLiteral("TrackGainLabel"))->setText(QString::asprintf("%g dB", file.ReplayTrackGain()));
+        ValueLabel(QStringLiteral("AlbumGaniLabel"))->setText(QString::asprintf("%g dB", file.ReplayAlbumGain()));
         FTagsImage = tagsStrip(file.GetTags(), palette().color(QPalette::Base));
         FTagsImageLabel->setPixmap(QPixmap::fromImage(FTagsImage));
     } catch (const EVLKException& e) {

@@ -223,6 +223,29 @@ TEST(FilePropertiesForm, MissingFileShowsOnlyItsPlace)
     EXPECT_EQ(form.TagExaminerFrame()->VST()->topLevelItemCount(), 0);
 }
 
+// The gains a tool wrote show as "%g dB"; a file without them shows 0 dB.
+TEST(FilePropertiesForm, ReplayGainShowsInDecibels)
+{
+    PROPTEST_REQUIRE_FIXTURES(folder);
+    vlktest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("gain.ogg"));
+    ASSERT_TRUE(QFile::copy(folder + QStringLiteral("tone.ogg"), file));
+    TFilePropertiesForm plain;
+    plain.Populate(file);
+    EXPECT_EQ(plain.ValueLabel(QStringLiteral("TrackGainLabel"))->text(), QStringLiteral("0 dB"));
+
+    const vlktest::ToolResult tagged = vlktest::runTool(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+          QStringLiteral("import sys; from mutagen.oggvorbis import OggVorbis; f = OggVorbis(sys.argv[1]); "
+                         "f['REPLAYGAIN_TRACK_GAIN'] = '-6.20 dB'; f['REPLAYGAIN_ALBUM_GAIN'] = '+1.50 dB'; f.save()"),
+          file });
+    ASSERT_EQ(tagged.exitCode, 0) << tagged.err.constData();
+    TFilePropertiesForm form;
+    form.Populate(file);
+    EXPECT_EQ(form.ValueLabel(QStringLiteral("TrackGainLabel"))->text(), QStringLiteral("-6.2 dB"));
+    EXPECT_EQ(form.ValueLabel(QStringLiteral("AlbumGaniLabel"))->text(), QStringLiteral("1.5 dB"));
+}
+
 TEST(FilePropertiesForm, ModifiedTimeFollowsTheZoneWithDaylightSaving)
 {
     PROPTEST_REQUIRE_FIXTURES(folder);
