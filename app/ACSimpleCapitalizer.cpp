@@ -190,35 +190,6 @@ QString TACSimpleCapitalizer::CaseConvertWords(const QString& AString)
     return result;
 }
 
-TPictureTypeList::TPictureTypeList()
-{
-    FFieldList = GetFields().split(u'\n');
-}
-
-QString TPictureTypeList::GetFieldByID(int AIndex) const
-{
-    // An index outside the list (a damaged tag) names the first type rather than failing.
-    return AIndex >= 0 && AIndex < FFieldList.size() ? FFieldList.at(AIndex) : FFieldList.at(0);
-}
-
-int TPictureTypeList::GetIndex(const QString& AString) const
-{
-    for (qsizetype i = 0; i < FFieldList.size(); ++i)
-        if (QString::compare(FFieldList.at(i), AString, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-QString TPictureTypeList::GetFields()
-{
-    return QStringLiteral(
-        "Other\n32x32 pixels 'file icon'\nOther file icon\nCover (front)\nCover (back)\nLeaflet page\n"
-        "Media (e.g. lable side of CD)\nLead artist/lead performer/soloist\nArtist/performer\nConductor\n"
-        "Band/Orchestra\nComposer\nLyricist/text writer\nRecording Location\nDuring recording\n"
-        "During performance\nMovie/video screen capture\nA bright coloured fish\nIllustration\n"
-        "Band/artist logotype\nPublisher/Studio logotype");
-}
-
 TReleaseTypeFields::TReleaseTypeFields()
 {
     FFieldList = GetFields().split(u'\n');

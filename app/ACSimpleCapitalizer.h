@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PictureTypeList.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,19 +25,6 @@ public:
 
 private:
     static QString Delimiters();
-};
-
-// Display names of the 21 attached-picture types, index = picture type number.
-class TPictureTypeList {
-public:
-    TPictureTypeList();
-    QString GetFieldByID(int AIndex) const;
-    // Compared ignoring case; -1 when absent.
-    int GetIndex(const QString& AString) const;
-    static QString GetFields();
-
-private:
-    QStringList FFieldList;
 };
 
 // Display names of the 15 release types, index = ordinal of TReleaseType.

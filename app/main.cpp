@@ -1,16 +1,19 @@
-#include "foundation/ACRegistryUnit.h"
+#include "app/CrashReporter.h"
+#include "app/VLKMainForm.h"
+#include "engine/EncoderUnitTypesUnit.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// Tests run the program without a display; nobody could close a box there.
+// Without a display nobody could close the window: such a run ends once the window is shown.
 bool canShowWindows()
 {
     return QGuiApplication::platformName() != QLatin1String("offscreen")
@@ -21,7 +24,7 @@ bool canShowWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TVLKApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkin Audio Diradudo"));
     QApplication::setApplicationVersion(QStringLiteral(VLK_VERSION));
     std::printf("Velkin Audio Diradudo %s\n", VLK_VERSION);
@@ -30,15 +33,18 @@ int main(int argc, char** argv)
 
     try {
         ApplicationLifetime run;
-        // The main window is not built yet: say where the run left its files and stop.
-        if (canShowWindows()) {
-            QMessageBox::information(nullptr, QApplication::applicationName(),
-                QStringLiteral("Velkin Audio Diradudo %1 has started and stopped.\n\n"
-                               "Settings: %2\nLogs: %3")
-                    .arg(QApplication::applicationVersion(), TVLKGlobal::OptionsFilename(),
-                        TVLKGlobal::GetLogsFolder()));
+        vlk::crash::InstallFatalHandlers();
+        TranslateEncoderTexts(*VLKGlobal->TM());
+        int code = 0;
+        {
+            TVLKMainForm form;
+            if (!canShowWindows())
+                QTimer::singleShot(0, &form, [&form] { form.close(); });
+            form.show();
+            code = app.exec();
         }
-        return 0;
+        run.setExitCode(code);
+        return code;
     } catch (const EVLKException& e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (canShowWindows())

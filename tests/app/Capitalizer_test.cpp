@@ -74,8 +74,8 @@ TEST(NameLists, LookUpAndOutOfRangeIndexes)
     EXPECT_EQ(pictures.GetIndex(QStringLiteral("cover (FRONT)")), 3);
     EXPECT_EQ(pictures.GetIndex(QStringLiteral("nothing")), -1);
     EXPECT_EQ(pictures.GetFieldByID(20), QStringLiteral("Publisher/Studio logotype"));
-    EXPECT_EQ(pictures.GetFieldByID(21), QStringLiteral("Other"));
-    EXPECT_EQ(pictures.GetFieldByID(-1), QStringLiteral("Other"));
+    EXPECT_EQ(pictures.GetFieldByID(21), QStringLiteral("Unknown (21)"));
+    EXPECT_EQ(pictures.GetFieldByID(-1), QStringLiteral("Unknown (-1)"));
     EXPECT_EQ(TPictureTypeList::GetFields().split(u'\n').size(), 21);
 
     EXPECT_EQ(TReleaseTypeFields::GetReleaseTypeName(14), QStringLiteral("EP"));
