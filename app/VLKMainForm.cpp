@@ -101,6 +101,7 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
 {
     SetIgnoreEscape(true);
     SetCaption(QStringLiteral("Velkin Audio Diradudo"));
+    ToolNameLabel()->setText(QStringLiteral("Velkin Audio Diradudo"));
     buildActions();
     buildLayout();
     if (VLKGlobal)

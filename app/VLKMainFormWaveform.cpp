@@ -215,8 +215,17 @@ void TVLKMainForm::DrawWaveform()
                 p.drawImage(QRect(x, 0, 1, height), GradientBuffer, QRect(TVLKGraphicHelper::kSelectionColumn, 0, 1, height));
                 g = TVLKGraphicHelper::kSelectedPeakColumn;
             }
-            const int l = int(FWaveBufL[size_t(i)] / 32768.0 * h);
-            const int r = int(h * (FWaveBufR[size_t(i)] / 32768.0));
+            // An unzoomed column stands for several peaks: it shows the largest, so that a short
+            // burst is never skipped over.
+            const int last = FZoomed ? i : std::clamp(int(position + peaksPerPixel) - 1, i, kWavPeakCount);
+            quint16 left = 0;
+            quint16 right = 0;
+            for (int k = i; k <= last; ++k) {
+                left = std::max(left, FWaveBufL[size_t(k)]);
+                right = std::max(right, FWaveBufR[size_t(k)]);
+            }
+            const int l = int(left / 32768.0 * h);
+            const int r = int(h * (right / 32768.0));
             if (l > 0)
                 p.drawImage(QRect(x, h - l, 1, l + 1), GradientBuffer, QRect(g, h - l, 1, l + 1));
             if (r > 0)

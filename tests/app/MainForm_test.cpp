@@ -1,0 +1,452 @@
+#include "app/MainFormHooks.h"
+#include "app/TagEditorFrame.h"
+#include "app/VLKMainForm.h"
+#include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
+#include "uikit/ElidedLabel.h"
+#include "foundation/VLKGlobal.h"
+#include "foundation/VLKSession.h"
+#include "support/test_support.h"
+#include "uikit/UISeams.h"
+#include "uikit/VirtualButtonTree.h"
+#include "../foundation/UserFolders.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Audio made once per run with ffmpeg: a 200 s file silent but for a full-scale burst at 100 s,
+// a silent 60 s file, a silent 3.5-hour file, and a three-track sheet on the 200 s file.
+class Sources {
+public:
+    static Sources& Get()
+    {
+        static Sources s;
+        return s;
+    }
+    bool Ready() const { return FReady; }
+    QString Burst() const { return FDir.file(QStringLiteral("burst.flac")); }
+    QString Short() const { return FDir.file(QStringLiteral("short.flac")); }
+    QString Long() const { return FDir.file(QStringLiteral("long.flac")); }
+    QString Sheet() const { return FDir.file(QStringLiteral("three.cue")); }
+    QString Dir() const { return FDir.path(); }
+
+private:
+    Sources()
+    {
+        if (!vlktest::toolAvailable(QStringLiteral("ffmpeg")) || !vlktest::toolAvailable(QStringLiteral("ffprobe")))
+            return;
+        FReady = make(QStringLiteral("aevalsrc='if(between(t,100,100.01),1,0)|if(between(t,100,100.01),1,0)':s=44100:d=200"),
+                     Burst())
+            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=60"), Short())
+            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=12600"), Long());
+        vlktest::writeFileBytes(Sheet(),
+            "TITLE \"Burst\"\r\nFILE \"burst.flac\" WAVE\r\n"
+            "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    INDEX 01 01:10:37\r\n"
+            "  TRACK 03 AUDIO\r\n    TITLE \"Three\"\r\n    INDEX 01 02:20:74\r\n");
+    }
+    static bool make(const QString& AGraph, const QString& AOut)
+    {
+        const auto r = vlktest::runTool(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), AGraph, QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-y"), AOut },
+            300000);
+        return r.exitCode == 0;
+    }
+    vlktest::TempDir FDir;
+    bool FReady = false;
+};
+
+double probeDuration(const QString& AFile)
+{
+    const auto r = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile });
+    return QString::fromUtf8(r.out).trimmed().toDouble();
+}
+
+class MainForm : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Sources::Get().Ready()) {
+            if (vlktest::toolsRequired())
+                FAIL() << "ffmpeg and ffprobe are needed to make the test audio";
+            GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        }
+        lifetime = std::make_unique<ApplicationLifetime>();
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), false);
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("ShowGetVLZ"), false);
+        previousHandler = vlk::ui::SetMessageBoxHandler([this](const vlk::ui::MessageBoxRequest& ARequest) {
+            messages.append(ARequest.text);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MainFormHooks() = TMainFormHooks();
+        vlk::ui::SetMessageBoxHandler(previousHandler);
+        lifetime.reset();
+    }
+
+    TVLKMainForm& Open()
+    {
+        form = std::make_unique<TVLKMainForm>();
+        form->show();
+        settle();
+        return *form;
+    }
+    void Load(const QString& AFile)
+    {
+        ASSERT_TRUE(form->OpenSourceFile(AFile)) << messages.join(u'\n').toStdString();
+        form->WaitForScan();
+        settle();
+        ASSERT_EQ(form->WAVState(), wsReady);
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void SelectRow(int ARow)
+    {
+        QTreeView* tree = form->TagEditorFrame()->VST();
+        tree->selectionModel()->select(
+            tree->model()->index(ARow, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+    }
+    // Waits up to AMs for the player's position to pass ASeconds.
+    static void wait(int AMs) { QTest::qWait(AMs); }
+
+    UserFolders folders;
+    std::unique_ptr<ApplicationLifetime> lifetime;
+    std::unique_ptr<TVLKMainForm> form;
+    vlk::ui::MessageBoxHandler previousHandler;
+    QStringList messages;
+    int answer = QMessageBox::Ok;
+};
+
+TEST_F(MainForm, StartsWithItsTextsAndTheOutputFormatRules)
+{
+    MainFormHooks().EncoderOptions = [](QWidget*, int) { return true; };
+    TVLKMainForm& f = Open();
+    EXPECT_EQ(f.HeaderInfoLabel()->text(), QStringLiteral("No source file selected"));
+    for (const char* name : { "SelectSourceFileAction", "PlayAction", "ZoomAction", "TogglePlayPauseAction", "SplitAction" })
+        EXPECT_NE(f.findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(f.SelectSourceFileAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(f.TogglePlayPauseAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
+    // Nothing that belongs to a window not in this build pretends to work.
+    EXPECT_FALSE(f.SplitAction->isEnabled());
+    EXPECT_FALSE(f.OptionsAction->isEnabled());
+    EXPECT_FALSE(f.DEClientPanel->isVisible());
+
+    struct Case {
+        const char* Item;
+        bool PostAnalyseShown;
+        bool EncoderOptions;
+    };
+    f.PostAnalyseCheckBox->setChecked(true);
+    for (const Case& c : { Case { "MP3", true, true }, Case { "FLAC", true, true }, Case { "Wave", false, false },
+             Case { "AAC", false, true }, Case { "WMA", false, true } }) {
+        f.EncodeToComboBox->setCurrentText(QString::fromLatin1(c.Item));
+        EXPECT_EQ(!f.PostAnalyseCheckBox->isHidden(), c.PostAnalyseShown) << c.Item;
+        EXPECT_EQ(f.EncoderOptionsAction->isEnabled(), c.EncoderOptions) << c.Item;
+        EXPECT_TRUE(f.PostAnalyseCheckBox->isChecked()) << c.Item;
+    }
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("Wave"));
+    EXPECT_EQ(f.ActiveEncoderSettingsLabel->text(), QStringLiteral("Wave"));
+    EXPECT_EQ(f.GetSelectedEncoderMode(), emToWAVE);
+}
+
+TEST_F(MainForm, UpdateCheckRunsFromTheDayBeforeItIsDue)
+{
+    const qint64 today = QDate::currentDate().toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    struct Case {
+        qint64 Next;
+        bool Runs;
+    };
+    for (const Case& c : { Case { today - 3, true }, Case { today, true }, Case { today + 1, true }, Case { today + 2, false } }) {
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), true);
+        VLKGlobal->Reg()->SetInteger(QStringLiteral("NextUpdateCheck"), int(c.Next));
+        int checks = 0;
+        MainFormHooks().CheckForUpdates = [&checks](QWidget*) {
+            ++checks;
+            return false;
+        };
+        Open();
+        EXPECT_EQ(checks, c.Runs ? 1 : 0) << "day offset " << c.Next - today;
+        form.reset();
+    }
+}
+
+TEST_F(MainForm, OpensAFlacAtFullPrecisionAndFindsItsOnlyPeak)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    EXPECT_NEAR(f.TotalLength(), probeDuration(Sources::Get().Burst()), 0.001);
+    EXPECT_NEAR(VLKGlobal->Session()->TotalLength(), f.TotalLength(), 1e-9);
+    const double spp = f.SecondsPerPeak();
+    ASSERT_GT(spp, 0);
+    const int burst = int(100 / spp) + 1;
+    for (int i = 0; i <= kWavPeakCount; ++i) {
+        if (std::abs(i - burst) <= 1)
+            continue;
+        ASSERT_EQ(f.WaveBufL()[size_t(i)], 0) << "peak " << i;
+        ASSERT_EQ(f.WaveBufR()[size_t(i)], 0) << "peak " << i;
+    }
+    int top = 0;
+    for (int i = burst - 1; i <= burst + 1; ++i)
+        top = std::max<int>(top, f.WaveBufL()[size_t(i)]);
+    EXPECT_GE(top, 32000);
+    EXPECT_TRUE(f.DEClientPanel->isVisible());
+    EXPECT_TRUE(f.HeaderInfoLabel()->text().endsWith(QStringLiteral("burst.flac")));
+
+    // The picture of the window: the burst's column carries the peak colours, the rest does not.
+    const QImage shot = f.grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral(VLK_BINARY_DIR "/mainwindow-waveform.png")));
+    const QImage png(QStringLiteral(VLK_BINARY_DIR "/mainwindow-waveform.png"));
+    EXPECT_EQ(png.size(), f.size());
+    const QImage& wave = f.ComposedBuffer();
+    const int x = int(std::round(f.ColumnOfPosition(100)));
+    int peakish = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = wave.pixelColor(x + dx, wave.height() / 2 - 5);
+        if (c.red() > c.green() + 40)
+            ++peakish;
+    }
+    EXPECT_GE(peakish, 1);
+    const QColor flat = wave.pixelColor(x / 2, wave.height() / 2 - 5);
+    EXPECT_LT(std::abs(flat.red() - flat.green()), 10);
+}
+
+TEST_F(MainForm, CueSheetRowsReopeningAndAMissingAudioFile)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Sheet());
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    ASSERT_EQ(grid.Model()->rowCount(), 3);
+    const double starts[] = { 0, 70 + 37 / 75.0, 140 + 74 / 75.0 };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_startofs"), i), starts[i], 0.001) << i;
+    EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 0), starts[1], 0.001);
+    EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 2), f.TotalLength(), 0.001);
+    EXPECT_EQ(f.SourceFilename(), Sources::Get().Burst());
+
+    // A sheet naming a missing file, one that cannot be read: the box, and nothing changes.
+    const QString missing = Sources::Get().Dir() + QStringLiteral("/missing.cue");
+    vlktest::writeFileBytes(missing, "FILE \"nothere.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    messages.clear();
+    EXPECT_FALSE(f.OpenSourceFile(missing));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(grid.Model()->rowCount(), 3);
+    EXPECT_EQ(f.SourceFilename(), Sources::Get().Burst());
+    EXPECT_EQ(f.WAVState(), wsReady);
+
+    Load(Sources::Get().Burst());
+    EXPECT_EQ(grid.Model()->rowCount(), 0);
+}
+
+TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    const double length = f.TotalLength();
+    vlktest::TempDir dir;
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xFF);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("noise.mp3")), noise);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("empty.flac")), QByteArray());
+    QDir(dir.path()).mkdir(QStringLiteral("folder.flac"));
+    QStringList cases = { dir.file(QStringLiteral("noise.mp3")), dir.file(QStringLiteral("empty.flac")),
+        dir.file(QStringLiteral("folder.flac")) };
+    if (geteuid() != 0) {
+        QFile::copy(Sources::Get().Short(), dir.file(QStringLiteral("locked.flac")));
+        ::chmod(dir.file(QStringLiteral("locked.flac")).toLocal8Bit().constData(), 0);
+        cases << dir.file(QStringLiteral("locked.flac"));
+    }
+    for (const QString& bad : cases) {
+        messages.clear();
+        EXPECT_FALSE(f.OpenSourceFile(bad)) << bad.toStdString();
+        ASSERT_EQ(messages.size(), 1) << bad.toStdString();
+        EXPECT_TRUE(messages.first().contains(bad)) << messages.first().toStdString();
+        EXPECT_EQ(f.SourceFilename(), Sources::Get().Short());
+        EXPECT_EQ(f.TotalLength(), length);
+        EXPECT_EQ(f.WAVState(), wsReady);
+    }
+}
+
+TEST_F(MainForm, PlayerPlaysPausesSeeksAndStops)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    f.PlayAction->trigger();
+    ASSERT_EQ(f.PlayerState(), vlkPlaying);
+    wait(1000);
+    EXPECT_NEAR(f.PlayPosition(), 1.0, 0.3);
+
+    f.PauseAction->trigger();
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkPaused);
+    const double held = f.PlayPosition();
+    wait(400);
+    EXPECT_NEAR(f.PlayPosition(), held, 0.02);
+    QTest::keyClick(&f, Qt::Key_Space, Qt::ControlModifier);
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkPlaying);
+
+    const double before = f.PlayPosition();
+    f.FFWAction->trigger();
+    EXPECT_NEAR(f.PlayPosition(), before + 5, 0.3);
+    f.RewAction->trigger();
+    f.RewAction->trigger();
+    EXPECT_GE(f.PlayPosition(), 0);
+    EXPECT_LT(f.PlayPosition(), 1.0);
+
+    f.PlayFrom(false, f.TotalLength() - 3);
+    f.FFWAction->trigger();
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkStopped);
+
+    // A click while stopped sets the marker without sound; the next Play starts there.
+    const int x = int(std::round(f.ColumnOfPosition(30)));
+    QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, {}, QPoint(x, 10));
+    EXPECT_NEAR(f.StoredMarkerPos(), 30, f.SecondsPerPeak() * (double(kWavPeakCount) / f.WFPaintBox->width()) + 1e-9);
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkStopped);
+    const double marker = f.StoredMarkerPos();
+    f.PlayAction->trigger();
+    EXPECT_NEAR(f.PlayPosition(), marker, 0.3);
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, LongSourcePlaysPastTwoGigabytes)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Long());
+    EXPECT_NEAR(f.TotalLength(), 12600, 0.001);
+    f.PlayFrom(false, 3 * 3600 + 25 * 60);
+    f.PlayAction->trigger();
+    wait(300);
+    EXPECT_NEAR(f.PlayPosition(), 12300, 1.0);
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, ShiftClicksMarkTheTimeDrawnUnderThePointer)
+{
+    for (const QString& file : { Sources::Get().Burst(), Sources::Get().Short() }) {
+        for (bool zoomed : { false, true }) {
+            TVLKMainForm& f = Open();
+            Load(file);
+            f.TagEditorFrame()->AddSplitItemWithMS(5, f.TotalLength() - 5);
+            SelectRow(0);
+            if (zoomed) {
+                f.ZoomAction->trigger();
+                f.ScrollBar1->setValue(100);
+            }
+            const double peak = f.SecondsPerPeak() * (zoomed ? 1.0 : double(kWavPeakCount) / f.WFPaintBox->width());
+            const int x = f.WFPaintBox->width() / 8;
+            const double drawn = f.PositionAtColumn(x);
+            ASSERT_GT(drawn, 0);
+            ASSERT_NEAR(f.ColumnOfPosition(drawn), x, 1.0);
+            QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(x, 20));
+            TTagEditorFrame& grid = *f.TagEditorFrame();
+            EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), drawn, peak);
+            const int xe = f.WFPaintBox->width() / 4;
+            QTest::mouseClick(f.WFPaintBox, Qt::RightButton, Qt::ShiftModifier, QPoint(xe, 20));
+            const double end = grid.GetContentDouble(QStringLiteral("cn_endofs"), 0);
+            EXPECT_NEAR(end, f.PositionAtColumn(xe), peak);
+            EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_lengthd"), 0),
+                end - grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), 0.01);
+            if (!zoomed) {
+                const double start = grid.GetContentDouble(QStringLiteral("cn_startofs"), 0);
+                QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(0, 20));
+                EXPECT_EQ(grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), start);
+            }
+            f.TagEditorFrame()->Model()->Clear();
+            form.reset();
+        }
+    }
+}
+
+TEST_F(MainForm, PlayingPastTheRightEdgeOfAZoomedViewJumpsIt)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    f.ZoomAction->trigger();
+    ASSERT_TRUE(f.Zoomed());
+    const double edge = f.PositionAtColumn(f.WFPaintBox->width() - 1);
+    f.PlayFrom(false, edge + 0.5);
+    f.PlayAction->trigger();
+    f.DrawPlayCursor();
+    EXPECT_GT(f.ScrollBar1->value(), 0);
+    const double x = f.ColumnOfPosition(f.PlayPosition());
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, f.WFPaintBox->width());
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, ASecondFileOpenedMidScanShowsItsOwnWaveform)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    ASSERT_EQ(f.WAVState(), wsScanning);
+    Load(Sources::Get().Burst());
+    settle();
+    EXPECT_NEAR(f.TotalLength(), probeDuration(Sources::Get().Burst()), 0.001);
+    int nonZero = 0;
+    for (quint16 v : f.WaveBufL())
+        nonZero += v != 0;
+    EXPECT_GE(nonZero, 1);
+    EXPECT_LE(nonZero, 3);
+}
+
+TEST_F(MainForm, ClosingMidScanEndsAtOnceAndWritesTheSettings)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("FLAC"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(f.close());
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 1);
+    EXPECT_TRUE(QFile::exists(TVLKGlobal::ColumnsFilename()));
+}
+
+TEST_F(MainForm, ClosingWithRowsAsksAndNoKeepsTheWindow)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Sheet());
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("WMA"));
+    answer = QMessageBox::No;
+    messages.clear();
+    EXPECT_FALSE(f.close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), VLKGlobal->TM()->MiscString(7));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 9);
+    EXPECT_FALSE(QFile::exists(TVLKGlobal::ColumnsFilename()));
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 9);
+}
+
+} // namespace
