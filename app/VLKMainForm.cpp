@@ -11,6 +11,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/RecursiveScan.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
@@ -564,8 +565,8 @@ void TVLKMainForm::UpdateActionStates()
 
 void TVLKMainForm::SelectSourceFile()
 {
-    const QString filter = misc(2) + QStringLiteral(";;")
-        + (VLKGlobal ? VLKGlobal->Session()->AllAudioFilesFilter() : QString());
+    const QString filter
+        = OpenDialogFilter(misc(2), VLKGlobal ? VLKGlobal->Session()->AllAudioFilesFilter() : QString());
     const QString name = vlk::ui::GetOpenFileName(this, SelectSourceFileAction->text(), {}, filter);
     if (!name.isEmpty())
         OpenSourceFile(name);
@@ -653,6 +654,32 @@ void TVLKMainForm::TagGridChanged()
     }
 }
 
+QString TVLKMainForm::OpenDialogFilter(const QString& ACaption, const QString& AAudioFilter)
+{
+    QStringList patterns;
+    for (const QString& p : AAudioFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString& variant : { p.toLower(), p.toUpper() })
+            if (!patterns.contains(variant))
+                patterns << variant;
+    }
+    return QStringLiteral("%1 (%2)").arg(ACaption, patterns.join(QLatin1Char(' ')));
+}
+
+QStringList TVLKMainForm::DroppedAudioFiles(const QString& AFilename, const QString& AAudioFilter)
+{
+    QStringList files;
+    const QFileInfo info(AFilename);
+    if (info.isDir()) {
+        TRecursiveScan scan;
+        scan.AddDirectories(AFilename, AAudioFilter);
+        files = scan.FileList();
+    } else if (info.isFile() && TDRVClassHelper::ValidAudioFile(AFilename, true)) {
+        files << AFilename;
+    }
+    files.sort();
+    return files;
+}
+
 void TVLKMainForm::OnFileDroppedAdd(const QString& AFilename)
 {
     OnFileDroppedInsert(AFilename, -1);
@@ -660,10 +687,12 @@ void TVLKMainForm::OnFileDroppedAdd(const QString& AFilename)
 
 void TVLKMainForm::OnFileDroppedInsert(const QString& AFilename, int AAtIndex)
 {
-    // The track list holds tracks of one source; a dropped audio file or sheet becomes the source.
+    // The track list holds the tracks of one source, so the first dropped audio file becomes it.
     FInsertNode = AAtIndex;
-    if (QFileInfo(AFilename).isFile())
-        OpenSourceFile(AFilename);
+    const QStringList files
+        = DroppedAudioFiles(AFilename, VLKGlobal ? VLKGlobal->Session()->AllAudioFilesFilter() : QString());
+    if (!files.isEmpty())
+        OpenSourceFile(files.first());
 }
 
 void TVLKMainForm::showEvent(QShowEvent* AEvent)

@@ -88,6 +88,13 @@ public:
     // Waits for a running scan; for tests and the benchmark.
     void WaitForScan();
 
+    // The open dialog's filter in Qt's form: every pattern of the session's audio filter, in
+    // lower and upper case, since the dialog compares names with case on this system.
+    static QString OpenDialogFilter(const QString& ACaption, const QString& AAudioFilter);
+    // What a drop of AFilename brings: for a folder every audio file below it, for a file that
+    // file when it is audio; sorted.
+    static QStringList DroppedAudioFiles(const QString& AFilename, const QString& AAudioFilter);
+
     // ---- file drops
     void DisplayDropIndexDebug(int) {}
     void OnFileDroppedAdd(const QString& AFilename);

@@ -1,3 +1,4 @@
+#include "app/CrashReporter.h"
 #include "app/MainFormHooks.h"
 #include "app/TagEditorFrame.h"
 #include "app/VLKMainForm.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -447,6 +449,124 @@ TEST_F(MainForm, ClosingWithRowsAsksAndNoKeepsTheWindow)
     answer = QMessageBox::Yes;
     EXPECT_TRUE(f.close());
     EXPECT_EQ(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainFormFiles, OpenFilterMatchesNamesInEitherCase)
+{
+    const QString filter = TVLKMainForm::OpenDialogFilter(QStringLiteral("All supported files"), QStringLiteral("*.mp3;*.flac;*.cue;"));
+    const QString inside = filter.section(QLatin1Char('('), 1).chopped(1);
+    for (const char* name : { "x.flac", "x.FLAC", "x.Mp3", "a.cue", "A.CUE" }) {
+        bool any = false;
+        for (const QString& p : inside.split(QLatin1Char(' ')))
+            any = any || QRegularExpression(QRegularExpression::wildcardToRegularExpression(p))
+                             .match(QString::fromLatin1(name)).hasMatch();
+        // "x.Mp3" has mixed case, which neither pattern is meant to catch.
+        EXPECT_EQ(any, std::string(name) != "x.Mp3") << name;
+    }
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("All supported files (")));
+}
+
+TEST(MainFormFiles, DropsBringAudioFilesOnly)
+{
+    vlktest::TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sub/deeper"));
+    for (const char* name : { "a.flac", "sub/b.mp3", "sub/deeper/c.FLAC", "sub/notes.txt" })
+        vlktest::writeFileBytes(dir.file(QString::fromLatin1(name)), "x");
+    const QString filter = QStringLiteral("*.mp3;*.flac;");
+    const QStringList all = TVLKMainForm::DroppedAudioFiles(dir.path(), filter);
+    EXPECT_EQ(all.size(), 3) << all.join(u',').toStdString();
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("sub/notes.txt")), filter), QStringList());
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("a.flac")), filter),
+        QStringList { dir.file(QStringLiteral("a.flac")) });
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("missing.flac")), filter), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+class CrashReports : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lifetime = std::make_unique<ApplicationLifetime>();
+        previous = vlk::ui::SetMessageBoxHandler([this](const vlk::ui::MessageBoxRequest& ARequest) {
+            messages.append(ARequest.text);
+            return int(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        vlk::ui::SetMessageBoxHandler(previous);
+        lifetime.reset();
+    }
+    QStringList reports() const
+    {
+        return QDir(TVLKGlobal::GetLogsFolder()).entryList({ QStringLiteral("exception *.txt") }, QDir::Files);
+    }
+    UserFolders folders;
+    std::unique_ptr<ApplicationLifetime> lifetime;
+    vlk::ui::MessageBoxHandler previous;
+    QStringList messages;
+};
+
+TEST_F(CrashReports, AnExceptionIsShownAndItsStackWritten)
+{
+    const QString file = vlk::crash::ReportException(
+        QStringLiteral("ECUEFileError"), QStringLiteral("bad sheet"), vlk::crash::CurrentStack());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("An error has occured. ")));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("Class: ECUEFileError \nMessage: bad sheet")));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(reports().size(), 1);
+    const QString name = QFileInfo(file).fileName();
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')));
+    EXPECT_TRUE(vlktest::readFileBytes(file).contains("test_app"));
+}
+
+TEST_F(CrashReports, TerminateWritesTheFileAndEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            vlk::crash::InstallFatalHandlers();
+            std::terminate();
+        },
+        "");
+    const QStringList files = reports();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("exception fatal ")));
+    EXPECT_TRUE(vlktest::readFileBytes(TVLKGlobal::GetLogsFolder() + files.first())
+                    .startsWith("Terminated by an exception nothing handled\n"));
+}
+
+TEST_F(MainForm, DamagedFilesAtStartGiveDefaults)
+{
+    lifetime.reset();
+    const QString base = folders.userBase();
+    QDir().mkpath(base);
+    for (const QString& name : { QStringLiteral("Options.dat"), QStringLiteral("vlk-columns.dat") })
+        vlktest::writeFileBytes(base + name, QByteArray("\x01\x02garbage<<<", 12));
+    lifetime = std::make_unique<ApplicationLifetime>();
+    vlktest::writeFileBytes(TVLKGlobal::GetContentManagerFile(), "<not xml");
+    TVLKMainForm& f = Open();
+    EXPECT_EQ(f.TagEditorFrame()->Model()->columnCount(), 12);
+    EXPECT_EQ(f.EncodeToComboBox->currentText(), QStringLiteral("MP3"));
+}
+
+TEST_F(MainForm, AFailedSaveAtClosingIsShownOnceAndTheWindowCloses)
+{
+    TVLKMainForm& f = Open();
+    // A folder where the layout file belongs cannot be replaced by a file.
+    QDir().mkpath(TVLKGlobal::ColumnsFilename());
+    vlktest::writeFileBytes(TVLKGlobal::ColumnsFilename() + QStringLiteral("/keep"), "x");
+    messages.clear();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace
