@@ -570,3 +570,65 @@ TEST_F(MainForm, AFailedSaveAtClosingIsShownOnceAndTheWindowCloses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
+{
+    vlktest::TempDir downloads;
+    const QString installer = downloads.file(QStringLiteral("newvlw.exe"));
+    vlktest::writeFileBytes(installer, "installer");
+    struct Case {
+        const char* What;
+        bool Success;
+        bool WithRows;
+        int Answer;
+        bool Closes;
+    };
+    for (const Case& c : { Case { "failed download", false, false, QMessageBox::Yes, false },
+             Case { "agreed close", true, false, QMessageBox::Yes, true },
+             Case { "rows, answered No", true, true, QMessageBox::No, false },
+             Case { "rows, answered Yes", true, true, QMessageBox::Yes, true } }) {
+        QList<QUrl> opened;
+        TVLKGlobal::SetUrlOpener([&opened](const QUrl& AUrl) {
+            opened << AUrl;
+            return true;
+        });
+        VLKGlobal->SetNeedsRestart(false);
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), true);
+        VLKGlobal->Reg()->SetInteger(QStringLiteral("NextUpdateCheck"), 0);
+        MainFormHooks().CheckForUpdates = [](QWidget*) { return true; };
+        MainFormHooks().DownloadUpdate = [&c, &installer](QWidget*) {
+            TMainFormHooks::DownloadResult r;
+            r.Success = c.Success;
+            r.Filename = c.Success ? installer : QString();
+            r.Reason = c.Success ? QString() : QStringLiteral("The server did not answer.");
+            return r;
+        };
+        answer = c.Answer;
+        messages.clear();
+        form = std::make_unique<TVLKMainForm>();
+        if (c.WithRows) {
+            ASSERT_TRUE(form->OpenSourceFile(Sources::Get().Short()));
+            form->TagEditorFrame()->AddSplitItemWithMS(0, 10);
+        }
+        form->show();
+        settle();
+        EXPECT_EQ(!form->isVisible(), c.Closes) << c.What;
+        EXPECT_EQ(VLKGlobal->NeedsRestart(), c.Closes) << c.What;
+        if (c.Closes) {
+            ASSERT_EQ(opened.size(), 1) << c.What;
+            EXPECT_EQ(opened.first().toLocalFile(), downloads.path()) << c.What;
+        } else {
+            EXPECT_TRUE(opened.isEmpty()) << c.What;
+        }
+        if (!c.Success) {
+            EXPECT_TRUE(messages.contains(QStringLiteral("The server did not answer."))) << c.What;
+        }
+        answer = QMessageBox::Yes;
+        form.reset();
+        TVLKGlobal::SetUrlOpener({});
+    }
+}
+
+} // namespace
