@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -629,6 +630,31 @@ TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
         form.reset();
         TVLKGlobal::SetUrlOpener({});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, TabInTheWindowCancelsACellEdit)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    grid.AddSplitItemWithMS(0, 10);
+    grid.SetContent(QStringLiteral("cn_title"), QStringLiteral("Kept"), 0);
+    f.activateWindow();
+    grid.VST()->setFocus();
+    grid.VST()->setCurrentIndex(grid.Model()->index(0, grid.FindColumnByField(QStringLiteral("cn_title"))));
+    QTest::keyClick(grid.VST(), Qt::Key_Return);
+    ASSERT_TRUE(grid.IsEditing());
+    auto* combo = qobject_cast<QComboBox*>(grid.EditorWidget());
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText(QStringLiteral("Lost"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.GetContent(QStringLiteral("cn_title"), 0), QStringLiteral("Kept"));
 }
 
 } // namespace
