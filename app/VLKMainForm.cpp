@@ -317,6 +317,11 @@ QWidget* TVLKMainForm::buildWaveformPanel()
     WavFormPanel = new QWidget(EmbedPanel());
     WavFormPanel->setObjectName(QStringLiteral("WavFormPanel"));
     WavFormPanel->setFixedHeight(175);
+    // The hint, position and player texts are white on the panel's dark ground.
+    WavFormPanel->setAutoFillBackground(true);
+    QPalette dark = WavFormPanel->palette();
+    dark.setColor(QPalette::Window, QColor(0x26, 0x26, 0x26));
+    WavFormPanel->setPalette(dark);
     auto* layout = new QVBoxLayout(WavFormPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
