@@ -4,6 +4,7 @@
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
+#include "online/PluginController.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     std::printf("Velkin Audio Diradudo %s\n", VLK_VERSION);
     std::fflush(stdout);
     TVLKGlobal::SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    TPluginController::InstallAsContextHost();
 
     try {
         ApplicationLifetime run;
