@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/PictureTypeList.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +25,8 @@ private:
     static QString Delimiters();
 };
 
-// Display names of the 15 release types, index = ordinal of TReleaseType.
+// Display names of the 15 release types, index = ordinal of TReleaseType; an index outside the
+// list (a damaged tag) gives the first name. The picture type names live in PictureTypeList.h.
 class TReleaseTypeFields {
 public:
     TReleaseTypeFields();

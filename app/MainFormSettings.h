@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/EncoderUnitTypesUnit.h"
+
 #include <QString>
 
 class TTagEditorFrame;
 
-// The window values the main window keeps in the settings store; the encoder records are kept
-// by their own unit.
+// The values the main window keeps in the settings store: its controls and the per-format
+// encoder records (only the fields that have keys; paths and custom arguments are never stored).
 struct TMainFormValues {
     QString SaveToFolder;
     // Index in the output-format list; 3 is "MP3".
@@ -16,6 +18,15 @@ struct TMainFormValues {
     int Volume = 127;
     bool PostAnalyse = false;
     bool UseCapitalizer = true;
+    TMP3EncodeParams FMP3Settings;
+    TFLACEncodeParams FFLACSettings;
+    TMPCEncodeParams FMPCSettings;
+    TOggEncodeParams FOggSettings;
+    TWAVPackEncodeParams FWAVPackSettings;
+    TWMAEncodeParams FWMASettings;
+    TAACEncodeParams FAACSettings;
+    TAACEncodeParams FMP4Settings;
+    TAACEncodeParams FM4ASettings;
 };
 
 // What the main window keeps between runs: the column layout file and its default columns.
@@ -25,8 +36,8 @@ public:
 
     static constexpr int kEncoderTypeCount = 10;
 
-    // Reads the window's keys; a stored integer outside what its control takes reads as the
-    // key's default.
+    // Reads the window's keys; a stored integer outside what its control or record takes reads
+    // as the key's default.
     static TMainFormValues LoadSettings();
     // Writes the window's keys in their order, has the grid store its text values into the
     // remembered values and save them, then writes the column layout file. False when a file

@@ -7,14 +7,18 @@
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/model/DRVAbstractFile.h"
 #include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
+#include "uikit/VLKColors.h"
 #include "uikit/VSTHeaderPainter.h"
 #include "uikit/VirtualButtonTree.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -27,12 +31,6 @@ namespace {
 
 const QString kStart = QStringLiteral("cn_startofs");
 const QString kEnd = QStringLiteral("cn_endofs");
-
-QColor toQColor(TColor AColor)
-{
-    // TColor is 0x00BBGGRR.
-    return QColor(int(AColor & 0xFF), int((AColor >> 8) & 0xFF), int((AColor >> 16) & 0xFF));
-}
 
 // A time a person pastes: seconds as Copy gives them, or "m:ss.zzz" up to "mmmm:ss.zzz".
 bool parsePastedTime(const QString& AText, double& ASeconds)
@@ -85,7 +83,7 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
     TVSTHeaderPainter::PrepareColumns(FVST);
     // Odd rows take the style's colour; the view fills each row once, not cell by cell.
     QPalette palette = FVST->palette();
-    palette.setColor(QPalette::AlternateBase, toQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
+    palette.setColor(QPalette::AlternateBase, vlk::ui::ToQColor(TVelkinStyleManager::GetInstance()->OddRowColor()));
     palette.setColor(QPalette::Text, QColor(85, 85, 85));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     FVST->setPalette(palette);
@@ -194,6 +192,36 @@ int TTagEditorFrame::AddSplitItemWithMS(double AStart, double AEnd)
     SetContent(kEnd, AEnd, row);
     SetContent(QStringLiteral("cn_lengthd"), AEnd - AStart, row);
     SetContent(QStringLiteral("cn_index"), qint32(row + 1), row);
+    return row;
+}
+
+int TTagEditorFrame::AddFileItem(TDRVAudioFile& AF, const QString& AFilename, int AParent)
+{
+    FModel->SetChangedByMode(TChangedByCommand::cbcUnchanged);
+    AF.LoadFromFile(AFilename, false);
+    const int row = AParent >= 0 && AParent < FModel->rowCount() ? FModel->InsertRow(AParent + 1, TRowCheck::None)
+                                                                  : FModel->AppendRow(TRowCheck::None);
+    const QFileInfo info(AFilename);
+    SetContent(QStringLiteral("cn_path"), QDir::toNativeSeparators(info.absolutePath()) + QDir::separator(), row);
+    SetContent(QStringLiteral("cn_filename"), info.fileName(), row);
+    SetContent(QStringLiteral("cn_artist"), AF.Artist(), row);
+    SetContent(QStringLiteral("cn_title"), AF.Title(), row);
+    SetContent(QStringLiteral("cn_remix"), AF.Remix(), row);
+    SetContent(QStringLiteral("cn_subtitle"), AF.SubTitle(), row);
+    SetContent(QStringLiteral("cn_album"), AF.Album(), row);
+    SetContent(QStringLiteral("cn_genre"), AF.Genre(), row);
+    SetContent(QStringLiteral("cn_currcd"), qint32(AF.CurrentCD()), row);
+    SetContent(QStringLiteral("cn_totalcd"), qint32(AF.TotalCD()), row);
+    int year = AF.ReleaseDate().Year;
+    if (year < 1)
+        year = AF.RecordingDate().Year;
+    SetContent(QStringLiteral("cn_year"), qint32(year), row);
+    const TDRVAbstractFile* stream = AF.ActiveFileClass();
+    SetContent(QStringLiteral("cn_length"), double(stream->Duration()), row);
+    SetContent(QStringLiteral("cn_bitrate"), double(stream->Bitrate()), row);
+    SetContent(QStringLiteral("cn_format"), stream->FileType(), row);
+    SetContent(QStringLiteral("cn_size"), double(info.size()), row);
+    FModel->Node(row).PUID = AF.PUID();
     return row;
 }
 
@@ -330,7 +358,6 @@ void TTagEditorFrame::EndEditRequested(int AMove)
         return;
     const QModelIndex at = FEditNode;
     if (at.isValid()) {
-        FModel->SetChangedByMode(FModel->ChangedByMode());
         FDelegate->EndEdit(FEditor, at);
         FModel->UpdateLength(at.row());
     }

@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class TCUEItem;
+class TDRVAudioFile;
 class TVirtualButtonTree;
 
 // The track list of the main window: one row per track of the split, one column per field.
@@ -34,6 +35,9 @@ public:
     void AddCUEItems(const QList<TCUEItem>& AList, const QString& AAlbum);
     int AddSplitItem(double AOffset, double ALength);
     int AddSplitItemWithMS(double AStart, double AEnd);
+    // A row from an audio file, after AParent when given (else at the end), without check box.
+    // Loading raises as the facade does for a missing file.
+    int AddFileItem(TDRVAudioFile& AF, const QString& AFilename, int AParent = -1);
 
     // ---- typed writes and reads (forwarded to the model)
     bool SetContent(const QString& AName, const QString& AValue, int ARow, bool AVisibleOnly = false,

@@ -419,7 +419,8 @@ QString TTagEditorModel::DisplayText(int ARow, int AColumn) const
         if (field == QLatin1String("cn_bitrate"))
             return QStringLiteral("%1 kBps").arg(value);
         if (field == QLatin1String("cn_size"))
-            return TDRVClassHelper::FixSize(value, 2);
+            // Sizes are kept as doubles, so files of 2 GiB and more show their real size.
+            return TDRVClassHelper::FixSize(qint64(GetContentDoubleByID(AColumn, ARow)), 2);
         return QString::number(value);
     }
     case TVTEditNodeType::entMSLength:

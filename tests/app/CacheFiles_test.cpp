@@ -1,6 +1,9 @@
 #include "GridTestSupport.h"
 
 #include "support/test_support.h"
+#include "taglib/facade/DRVAudioFile.h"
+
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +107,38 @@ TEST_F(CacheFiles, CheckedRowsReachMutagenThroughBothCaches)
         EXPECT_EQ(first(old, "COMM:ID3v1 Comment:eng"), QStringLiteral("Recorded Live")) << QJsonDocument(old).toJson().constData();
     }
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CacheFiles, AFileRowTakesTheFilesTags)
+{
+    for (const char* field : { "cn_path", "cn_filename", "cn_puid", "cn_format", "cn_size", "cn_currcd" }) {
+        TGridColumn c;
+        c.Hint = QString::fromLatin1(field);
+        frame->Model()->AddColumn(c);
+    }
+    const int source = frame->AddSplitItemWithMS(0, 10);
+    frame->SetContent(QStringLiteral("cn_artist"), QStringLiteral("Nina"), source);
+    frame->SetContent(QStringLiteral("cn_title"), QStringLiteral("Song"), source);
+    frame->SetContent(QStringLiteral("cn_year"), qint32(2009), source);
+    frame->SetContent(QStringLiteral("cn_currcd"), qint32(2), source);
+    frame->AddSplitItemWithMS(10, 20);
+    vlktest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(frame->CreateCacheFileForNode(source, file, dir.file(QStringLiteral("song.ID3v1"))));
+
+    TDRVAudioFile audio;
+    const int row = frame->AddFileItem(audio, file, 0);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(frame->Model()->Node(row).Check, TRowCheck::None);
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_filename"), row), QStringLiteral("song.mp3"));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_path"), row), QDir::toNativeSeparators(dir.path()) + QDir::separator());
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_artist"), row), QStringLiteral("Nina"));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_title"), row), QStringLiteral("Song"));
+    EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_year"), row), 2009);
+    EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_currcd"), row), 2);
+    EXPECT_EQ(frame->GetContentDouble(QStringLiteral("cn_size"), row), double(QFileInfo(file).size()));
+    EXPECT_EQ(shown(row, "cn_puid"), QStringLiteral("No"));
+    EXPECT_FALSE(frame->Model()->index(row, 0).data(Qt::CheckStateRole).isValid());
 }
 
 TEST_F(CacheFiles, FailureIsReportedOnceAndAnsweredFalse)

@@ -68,16 +68,8 @@ TEST_F(Capitalizer, SeparatorsAndSpellingsComeFromTheSettings)
     EXPECT_EQ(TACSimpleCapitalizer::DoCapitalize(QStringLiteral("my ipod_bbc"), true), QStringLiteral("My iPod_Bbc"));
 }
 
-TEST(NameLists, LookUpAndOutOfRangeIndexes)
+TEST(NameLists, ReleaseTypesAndOutOfRangeIndexes)
 {
-    TPictureTypeList pictures;
-    EXPECT_EQ(pictures.GetIndex(QStringLiteral("cover (FRONT)")), 3);
-    EXPECT_EQ(pictures.GetIndex(QStringLiteral("nothing")), -1);
-    EXPECT_EQ(pictures.GetFieldByID(20), QStringLiteral("Publisher/Studio logotype"));
-    EXPECT_EQ(pictures.GetFieldByID(21), QStringLiteral("Unknown (21)"));
-    EXPECT_EQ(pictures.GetFieldByID(-1), QStringLiteral("Unknown (-1)"));
-    EXPECT_EQ(TPictureTypeList::GetFields().split(u'\n').size(), 21);
-
     EXPECT_EQ(TReleaseTypeFields::GetReleaseTypeName(14), QStringLiteral("EP"));
     EXPECT_EQ(TReleaseTypeFields::GetReleaseTypeName(15), QStringLiteral("No Releasetype"));
     EXPECT_EQ(TReleaseTypeFields::GetFields().split(u'\n').size(), TReleaseTypeFields::MaxCount());

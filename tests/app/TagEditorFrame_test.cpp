@@ -386,6 +386,17 @@ TEST_F(Grid, CueRowsAndChecks)
     frame->SelectNoneAction->trigger();
     EXPECT_EQ(frame->Model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
+    TGridColumn puid;
+    puid.Hint = QStringLiteral("cn_puid");
+    frame->Model()->AddColumn(puid);
+    frame->Model()->Node(1).PUID = QStringLiteral(" 1234 ");
+    frame->Model()->Node(0).PUID = QStringLiteral("  ");
+    EXPECT_EQ(shown(0, "cn_puid"), QStringLiteral("No"));
+    EXPECT_EQ(shown(1, "cn_puid"), QStringLiteral("Yes"));
+    frame->Model()->SetMarkItemsWithoutPUID(true);
+    EXPECT_EQ(cell(0, "cn_puid").data(Qt::BackgroundRole).value<QColor>(), QColor(255, 201, 201));
+    EXPECT_FALSE(cell(1, "cn_puid").data(Qt::BackgroundRole).isValid());
+
     frame->SetActiveTrackByPosition(70);
     EXPECT_EQ(frame->Model()->ActiveTrackIndex(), 1);
     frame->ResetActivePlayingIndex();
