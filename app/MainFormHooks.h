@@ -40,3 +40,6 @@ struct TMainFormHooks {
 
 // The hooks every main window made from now on uses.
 TMainFormHooks& MainFormHooks();
+
+// The update check, the installer download and the sibling-product dialog of this build.
+void InstallOnlineHooks();

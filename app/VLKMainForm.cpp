@@ -91,12 +91,6 @@ QAction* makeAction(QObject* AParent, const char* AName, const QString& ACaption
 
 } // namespace
 
-TMainFormHooks& MainFormHooks()
-{
-    static TMainFormHooks hooks;
-    return hooks;
-}
-
 TVLKMainForm::TVLKMainForm(QWidget* AParent)
     : TUIBaseForm(QStringLiteral("VLKMainForm"), AParent)
 {
@@ -510,16 +504,16 @@ void TVLKMainForm::EncodeToComboBoxChange()
     EncoderOptionsAction->setEnabled(mode != emToWAVE && bool(MainFormHooks().EncoderOptions));
     QString text;
     switch (mode) {
-    case emToAAC: text = GetAACSettingsText(FAACSettings, QStringLiteral("AAC")); break;
-    case emToFLAC: text = GetFLACSettingsText(FFLACSettings); break;
-    case emToM4A: text = GetAACSettingsText(FM4ASettings, QStringLiteral("M4A")); break;
-    case emToMP3: text = GetMP3SettingsText(FMP3Settings); break;
-    case emToMP4: text = GetAACSettingsText(FMP4Settings, QStringLiteral("MP4")); break;
-    case emToMPC: text = GetMPCSettingsText(FMPCSettings); break;
-    case emToOgg: text = GetOggSettingsText(FOggSettings); break;
+    case emToAAC: text = GetAACSettingsText(FValues.FAACSettings, QStringLiteral("AAC")); break;
+    case emToFLAC: text = GetFLACSettingsText(FValues.FFLACSettings); break;
+    case emToM4A: text = GetAACSettingsText(FValues.FM4ASettings, QStringLiteral("M4A")); break;
+    case emToMP3: text = GetMP3SettingsText(FValues.FMP3Settings); break;
+    case emToMP4: text = GetAACSettingsText(FValues.FMP4Settings, QStringLiteral("MP4")); break;
+    case emToMPC: text = GetMPCSettingsText(FValues.FMPCSettings); break;
+    case emToOgg: text = GetOggSettingsText(FValues.FOggSettings); break;
     case emToWAVE: text = QStringLiteral("Wave"); break;
-    case emToWAVPack: text = GetWAVPackSettingsText(FWAVPackSettings); break;
-    case emToWMA: text = GetWMASettingsText(FWMASettings); break;
+    case emToWAVPack: text = GetWAVPackSettingsText(FValues.FWAVPackSettings); break;
+    case emToWMA: text = GetWMASettingsText(FValues.FWMASettings); break;
     default: break;
     }
     ActiveEncoderSettingsLabel->setText(text);
@@ -711,7 +705,7 @@ void TVLKMainForm::showEvent(QShowEvent* AEvent)
 
 void TVLKMainForm::FormShow()
 {
-    if (!VLKGlobal)
+    if (!VLKGlobal || FClosing || !isVisible())
         return;
     const TACRegistryUnit& reg = *VLKGlobal->Reg();
     const TMainFormHooks& hooks = MainFormHooks();

@@ -223,15 +223,6 @@ private:
     bool FClosing = false;
     bool FBASSInited = false;
     bool FFirstShow = true;
-    TMP3EncodeParams FMP3Settings;
-    TMPCEncodeParams FMPCSettings;
-    TOggEncodeParams FOggSettings;
-    TFLACEncodeParams FFLACSettings;
-    TWAVPackEncodeParams FWAVPackSettings;
-    TWMAEncodeParams FWMASettings;
-    TAACEncodeParams FAACSettings;
-    TAACEncodeParams FMP4Settings;
-    TAACEncodeParams FM4ASettings;
     std::unique_ptr<TWAVScanThread> FWAVScanThread;
     // Each scan's number; a finished signal of an older scan is recognised by it.
     quint64 FScanGeneration = 0;

@@ -1,4 +1,5 @@
 #include "app/CrashReporter.h"
+#include "app/MainFormHooks.h"
 #include "app/VLKMainForm.h"
 #include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ACTranslationEngine.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         ApplicationLifetime run;
         vlk::crash::InstallFatalHandlers();
         TranslateEncoderTexts(*VLKGlobal->TM());
+        InstallOnlineHooks();
         int code = 0;
         {
             TVLKMainForm form;
