@@ -3,6 +3,7 @@
 #include "app/TagEditorFrame.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
+#include "platform/audio/AudioEngine.h"
 #include "foundation/ACTranslationEngine.h"
 #include "uikit/ElidedLabel.h"
 #include "foundation/VLKGlobal.h"
@@ -655,6 +656,33 @@ TEST_F(MainForm, TabInTheWindowCancelsACellEdit)
     settle();
     EXPECT_FALSE(grid.IsEditing());
     EXPECT_EQ(grid.GetContent(QStringLiteral("cn_title"), 0), QStringLiteral("Kept"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, VolumeSliderSetsTheStreamVolume)
+{
+    TVLKMainForm& f = Open();
+    for (const auto& [position, volume] : { std::pair { 255, 10000u }, std::pair { 128, 5019u }, std::pair { 0, 0u } }) {
+        f.VolumeTrackBar->setValue(position);
+        EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_STREAM), volume) << position;
+    }
+}
+
+TEST_F(MainForm, HoverPositionShowsOnlyOnceTheScanHasEnded)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    f.WFPaintBoxMouseMove(100);
+    EXPECT_FALSE(f.HoverPosLabel->isVisibleTo(&f));
+    Load(Sources::Get().Short());
+    f.WFPaintBoxMouseMove(100);
+    EXPECT_TRUE(f.HoverPosLabel->isVisibleTo(&f));
+    EXPECT_TRUE(f.HoverPosLabel->text().endsWith(QStringLiteral("/01:00"))) << f.HoverPosLabel->text().toStdString();
+    f.WFPaintBoxMouseLeave();
+    EXPECT_FALSE(f.HoverPosLabel->isVisibleTo(&f));
 }
 
 } // namespace
