@@ -17,6 +17,7 @@
 #include "foundation/VLKSession.h"
 #include "platform/audio/AudioEngine.h"
 #include "uikit/DRVBitBtn.h"
+#include "uikit/DRVClassHelperUI.h"
 #include "uikit/DRVBitmapButton.h"
 #include "uikit/DRVGradientPanel.h"
 #include "uikit/ElidedLabel.h"
@@ -108,6 +109,7 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
         VLKGlobal->Session()->SetUseCapitalizer(UseCapitalizerAction->isChecked());
     FNoFilesCaption = misc(3);
     FNoFilesDesc = misc(4);
+    PaintEmptyListBackground();
     FTagEditorFrame->Model()->SetActiveTrackIndex(-1);
     FTagEditorFrame->SetPaintActiveTrack(true);
     FTagEditorFrame->SetParentNotifyEvent([this](QObject*) { TagGridChanged(); });
@@ -299,6 +301,9 @@ void TVLKMainForm::buildLayout()
     FTagEditorFrame->VST()->installEventFilter(this);
     connect(FTagEditorFrame->VST()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &TVLKMainForm::TagEditorFrameVSTChange);
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(FTagEditorFrame->Model(), signal, this, &TVLKMainForm::PaintEmptyListBackground);
+    connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::PaintEmptyListBackground);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsInserted, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsRemoved, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::UpdateActionStates);
@@ -779,9 +784,24 @@ bool TVLKMainForm::focusNextPrevChild(bool ANext)
     return TUIBaseForm::focusNextPrevChild(ANext);
 }
 
+void TVLKMainForm::PaintEmptyListBackground()
+{
+    QAbstractItemView* tree = FTagEditorFrame->VST();
+    if (FTagEditorFrame->Model()->rowCount() > 0) {
+        if (FEmptyBackground) {
+            tree->viewport()->setPalette(tree->palette());
+            FEmptyBackground = false;
+        }
+        return;
+    }
+    // Rendered again for each new size, since the picture is cut to the list's area.
+    TDRVClassHelperUI::PaintEmptyTextInGridEx(tree, tree->viewport()->rect(), FNoFilesCaption, FNoFilesDesc, QString(), 20);
+    FEmptyBackground = true;
+}
+
 bool TVLKMainForm::eventFilter(QObject* AObject, QEvent* AEvent)
 {
     if (AObject == FTagEditorFrame->VST() && AEvent->type() == QEvent::Resize)
-        FTagEditorFrame->VST()->viewport()->update();
+        PaintEmptyListBackground();
     return TUIBaseForm::eventFilter(AObject, AEvent);
 }

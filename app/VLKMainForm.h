@@ -134,6 +134,8 @@ private:
     QList<int> SelectedRows() const;
     int FirstSelectedRow() const;
     void TagGridChanged();
+    // The empty list's two texts as the picture behind its rows; cleared once rows exist.
+    void PaintEmptyListBackground();
     void TagEditorFrameVSTChange();
     void DoDownloadUpdate();
 
@@ -240,6 +242,7 @@ private:
     int FInsertNode = -1;
     QString FNoFilesCaption;
     QString FNoFilesDesc;
+    bool FEmptyBackground = false;
     TTagEditorFrame* FTagEditorFrame = nullptr;
     TMainFormValues FValues;
 };

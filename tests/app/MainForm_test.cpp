@@ -686,3 +686,19 @@ TEST_F(MainForm, HoverPositionShowsOnlyOnceTheScanHasEnded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainForm, AnEmptyTrackListShowsItsHintBehindTheRows)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    QWidget* viewport = f.TagEditorFrame()->VST()->viewport();
+    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    f.TagEditorFrame()->AddSplitItemWithMS(0, 10);
+    EXPECT_TRUE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    f.TagEditorFrame()->Model()->Clear();
+    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+}
+
+} // namespace
