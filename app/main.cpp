@@ -1,20 +1,25 @@
 #include "analyserui/MPEGAnalyzeForm.h"
 #include "app/BrowseForFolderForm.h"
+#include "app/CrashReporter.h"
 #include "app/FilePropertiesForm.h"
+#include "app/MainFormHooks.h"
+#include "app/VLKMainForm.h"
+#include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
 #include "online/PluginController.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// Tests run the program without a display; nobody could close a box there.
+// Without a display nobody could close the window: such a run ends once the window is shown.
 bool canShowWindows()
 {
     return QGuiApplication::platformName() != QLatin1String("offscreen")
@@ -25,7 +30,7 @@ bool canShowWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TVLKApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkin Audio Diradudo"));
     QApplication::setApplicationVersion(QStringLiteral(VLK_VERSION));
     std::printf("Velkin Audio Diradudo %s\n", VLK_VERSION);
@@ -39,15 +44,20 @@ int main(int argc, char** argv)
 
     try {
         ApplicationLifetime run;
-        // The main window is not built yet: say where the run left its files and stop.
-        if (canShowWindows()) {
-            QMessageBox::information(nullptr, QApplication::applicationName(),
-                QStringLiteral("Velkin Audio Diradudo %1 has started and stopped.\n\n"
-                               "Settings: %2\nLogs: %3")
-                    .arg(QApplication::applicationVersion(), TVLKGlobal::OptionsFilename(),
-                        TVLKGlobal::GetLogsFolder()));
+        vlk::crash::InstallFatalHandlers();
+        TranslateEncoderTexts(*VLKGlobal->TM());
+        InstallOnlineHooks();
+        InstallAnalyserHooks();
+        int code = 0;
+        {
+            TVLKMainForm form;
+            if (!canShowWindows())
+                QTimer::singleShot(0, &form, [&form] { form.close(); });
+            form.show();
+            code = app.exec();
         }
-        return 0;
+        run.setExitCode(code);
+        return code;
     } catch (const EVLKException& e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (canShowWindows())

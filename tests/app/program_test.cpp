@@ -65,7 +65,10 @@ TEST(Program, OneStartAndStopWritesTheSettingsAndTheJournal)
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"))
         << bytes.left(80).constData();
     EXPECT_TRUE(bytes.contains("\r\n<item name=\"ActiveEncoderType\" type=\"2\">3</item>\r\n"));
-    EXPECT_EQ(bytes.count("<item "), 53);
+    // The defaults, the encoder records' gain keys the window saves and its remembered size.
+    EXPECT_EQ(bytes.count("<item "), 58);
+    EXPECT_TRUE(bytes.contains("<item name=\"WAVPACK_VerboseGain\""));
+    EXPECT_TRUE(bytes.contains("<item name=\"VLKMainForm\""));
     for (char c : bytes)
         ASSERT_LT(static_cast<unsigned char>(c), 0x80);
     if (vlktest::toolAvailable(QStringLiteral("xmllint"))) {

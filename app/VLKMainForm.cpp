@@ -1,0 +1,807 @@
+#include "app/VLKMainForm.h"
+
+#include "app/AppTexts.h"
+#include "app/BrowseForFolderForm.h"
+#include "app/ContentCacheManager.h"
+#include "app/FilePropertiesForm.h"
+#include "app/MainFormHooks.h"
+#include "app/TagEditorFrame.h"
+#include "app/VLKGraphicHelper.h"
+#include "engine/CUEFileReader.h"
+#include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
+#include "foundation/DRVClassHelper.h"
+#include "foundation/RecursiveScan.h"
+#include "foundation/ToolFileList.h"
+#include "foundation/VLKGlobal.h"
+#include "foundation/VLKSession.h"
+#include "platform/audio/AudioEngine.h"
+#include "uikit/DRVBitBtn.h"
+#include "uikit/DRVClassHelperUI.h"
+#include "uikit/DRVBitmapButton.h"
+#include "uikit/DRVGradientPanel.h"
+#include "uikit/ElidedLabel.h"
+#include "uikit/UISeams.h"
+#include "uikit/VirtualButtonTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NativeText {
+    int Index;
+    const char* Text;
+};
+
+// The reference English of every numbered text the window shows.
+constexpr NativeText kTexts[] = { { 2, "All supported files" }, { 3, "No tracks" },
+    { 4, "Open a CUE sheet or add tracks to split the source file." }, { 5, "Zoom in" }, { 6, "Zoom out" },
+    { 7, "The track list will be lost. Do you really want to quit?" },
+    { 8, "Do you really want to remove the selected tracks?" }, { 31, "Waveform" }, { 32, "Source file:" },
+    { 33, "No source file selected" },
+    { 54, "The program must be restarted for the new settings to take effect. It will close now." },
+    { 55, "The audio file of the CUE sheet could not be found." } };
+
+QString misc(int AIndex)
+{
+    for (const NativeText& t : kTexts)
+        if (t.Index == AIndex)
+            return vlk::app::MiscText(AIndex, t.Text);
+    return vlk::app::MiscText(AIndex, "");
+}
+
+struct EncoderEntry {
+    const char* Item;
+    TEncoderMode Mode;
+};
+
+constexpr EncoderEntry kEncoders[] = { { "AAC", emToAAC }, { "FLAC", emToFLAC }, { "M4A", emToM4A },
+    { "MP3", emToMP3 }, { "MP4", emToMP4 }, { "MPC", emToMPC }, { "Ogg Vorbis", emToOgg }, { "Wave", emToWAVE },
+    { "WAVPack", emToWAVPack }, { "WMA", emToWMA } };
+
+QAction* makeAction(QObject* AParent, const char* AName, const QString& ACaption, const QString& AHint = {},
+    const QKeySequence& AShortcut = {})
+{
+    auto* a = new QAction(ACaption, AParent);
+    a->setObjectName(QString::fromLatin1(AName));
+    a->setToolTip(AHint.isEmpty() ? ACaption : AHint);
+    a->setStatusTip(AHint);
+    if (!AShortcut.isEmpty()) {
+        a->setShortcut(AShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    return a;
+}
+
+} // namespace
+
+TVLKMainForm::TVLKMainForm(QWidget* AParent)
+    : TUIBaseForm(QStringLiteral("VLKMainForm"), AParent)
+{
+    SetIgnoreEscape(true);
+    SetCaption(QStringLiteral("Velkin Audio Diradudo"));
+    ToolNameLabel()->setText(QStringLiteral("Velkin Audio Diradudo"));
+    buildActions();
+    buildLayout();
+    if (VLKGlobal)
+        VLKGlobal->TM()->Translate(this);
+    ApplyStyles();
+    LoadSettings();
+    InitAudioEngine();
+    if (VLKGlobal)
+        VLKGlobal->Session()->SetUseCapitalizer(UseCapitalizerAction->isChecked());
+    FNoFilesCaption = misc(3);
+    FNoFilesDesc = misc(4);
+    PaintEmptyListBackground();
+    FTagEditorFrame->Model()->SetActiveTrackIndex(-1);
+    FTagEditorFrame->SetPaintActiveTrack(true);
+    FTagEditorFrame->SetParentNotifyEvent([this](QObject*) { TagGridChanged(); });
+    FTagEditorFrame->EnableCheckboxes();
+    // A damaged remembered-values file is put aside by the loader and gives an empty store.
+    TContentCacheManager::GetInstance()->LoadFromFile(TVLKGlobal::GetContentManagerFile());
+    UpdateActionStates();
+}
+
+TVLKMainForm::~TVLKMainForm()
+{
+    // The scan's decoding channel must be gone before the engine is.
+    AbortWaveScan();
+    if (FBASSInited)
+        BASS_Free();
+}
+
+void TVLKMainForm::buildActions()
+{
+    SelectSourceFileAction = makeAction(this, "SelectSourceFileAction", QStringLiteral("Open file..."),
+        QStringLiteral("Open the file to be diradudoed into tracks"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    ShowWaveFormAction = makeAction(this, "ShowWaveFormAction", QStringLiteral("Waveform"),
+        QStringLiteral("Show/hide the Waveform panel"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    ShowWaveFormAction->setCheckable(true);
+    AddSplitPartsAction = makeAction(this, "AddSplitPartsAction", QStringLiteral("Add tracks..."),
+        QStringLiteral("Add one or more tracks"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    EditTrackAction
+        = makeAction(this, "EditTrackAction", QStringLiteral("Edit track..."), QStringLiteral("Edit the selected track"));
+    RemoveAction = makeAction(this, "RemoveAction", QStringLiteral("Remove"), QStringLiteral("Remove the selected tracks"));
+    AnalyseAction = makeAction(this, "AnalyseAction", QStringLiteral("Analyse..."), QStringLiteral("Analyse the sourcefile"));
+    PropertiesAction = makeAction(
+        this, "PropertiesAction", QStringLiteral("Properties..."), QStringLiteral("View the source files properties"));
+    OptionsAction = makeAction(this, "OptionsAction", QStringLiteral("Options..."));
+    WebsiteAction = makeAction(this, "WebsiteAction", QStringLiteral("Website"));
+    SplitAction = makeAction(this, "SplitAction", QStringLiteral("Split"));
+    EncoderOptionsAction = makeAction(this, "EncoderOptionsAction", QStringLiteral("Encoder Options..."));
+    ChangeDestFolderAction = makeAction(this, "ChangeDestFolderAction", QStringLiteral("Change..."));
+    StopThreadAction = makeAction(this, "StopThreadAction", QStringLiteral("Cancel"));
+    MinimizeAction = makeAction(this, "MinimizeAction", QStringLiteral("Minimize"));
+    RewAction = makeAction(this, "RewAction", QStringLiteral("Rewind"), QStringLiteral("Rewind 5 seconds"));
+    PlayAction = makeAction(this, "PlayAction", QStringLiteral("Play"));
+    PauseAction = makeAction(this, "PauseAction", QStringLiteral("Pause"));
+    StopAction = makeAction(this, "StopAction", QStringLiteral("Stop"));
+    FFWAction = makeAction(this, "FFWAction", QStringLiteral("Fast forward"), QStringLiteral("Fast forward 5 seconds"));
+    TogglePlayPauseAction
+        = makeAction(this, "TogglePlayPauseAction", QString(), QString(), QKeySequence(Qt::CTRL | Qt::Key_Space));
+    AddTimeStampAction
+        = makeAction(this, "AddTimeStampAction", QStringLiteral("Add track"), QString(), QKeySequence(Qt::Key_Insert));
+    EditTSAction = makeAction(this, "EditTSAction", QStringLiteral("Edit track"));
+    RemoveTimeStampAction = makeAction(
+        this, "RemoveTimeStampAction", QStringLiteral("Remove timestamps"), QStringLiteral("Remove the selected timestamps"));
+    UpdateStartTimeAction = makeAction(this, "UpdateStartTimeAction", QStringLiteral("Mark start"));
+    UpdateEndTimeAction = makeAction(this, "UpdateEndTimeAction", QStringLiteral("Mark end"));
+    UseCapitalizerAction = makeAction(this, "UseCapitalizerAction", QStringLiteral("Use capitalizer"));
+    UseCapitalizerAction->setCheckable(true);
+    ZoomAction = makeAction(this, "ZoomAction", QStringLiteral("Zoomed"));
+    ZoomAction->setCheckable(true);
+    for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        addAction(a);
+
+    connect(SelectSourceFileAction, &QAction::triggered, this, &TVLKMainForm::SelectSourceFile);
+    connect(ShowWaveFormAction, &QAction::triggered, this, &TVLKMainForm::ShowWaveFormActionExecute);
+    connect(RemoveAction, &QAction::triggered, this, &TVLKMainForm::RemoveSelectedRows);
+    connect(RemoveTimeStampAction, &QAction::triggered, this, &TVLKMainForm::RemoveSelectedRows);
+    connect(WebsiteAction, &QAction::triggered, this,
+        [] { TVLKGlobal::ExecuteDocument(TVLKGlobal::GetAppSiteURL(), QString()); });
+    connect(PropertiesAction, &QAction::triggered, this,
+        [this] { TFilePropertiesForm::DisplayProperties(FSourceFilename, false); });
+    connect(ChangeDestFolderAction, &QAction::triggered, this, [this] {
+        QString chosen;
+        if (TBrowseForFolderForm::SelectFolder(SaveToFolderEdit->text(), chosen, true, false))
+            SaveToFolderEdit->setText(chosen);
+    });
+    connect(MinimizeAction, &QAction::triggered, this, [this] { showMinimized(); });
+    connect(UseCapitalizerAction, &QAction::triggered, this, [this](bool AChecked) {
+        if (VLKGlobal)
+            VLKGlobal->Session()->SetUseCapitalizer(AChecked);
+    });
+    connect(ZoomAction, &QAction::triggered, this, &TVLKMainForm::ZoomActionExecute);
+    connect(PlayAction, &QAction::triggered, this, &TVLKMainForm::PlayActionExecute);
+    connect(PauseAction, &QAction::triggered, this, &TVLKMainForm::PauseActionExecute);
+    connect(StopAction, &QAction::triggered, this, &TVLKMainForm::StopActionExecute);
+    connect(FFWAction, &QAction::triggered, this, &TVLKMainForm::FFWActionExecute);
+    connect(RewAction, &QAction::triggered, this, &TVLKMainForm::RewActionExecute);
+    connect(TogglePlayPauseAction, &QAction::triggered, this, &TVLKMainForm::TogglePlayPauseActionExecute);
+    connect(UpdateStartTimeAction, &QAction::triggered, this, &TVLKMainForm::UpdateStartTimeActionExecute);
+    connect(UpdateEndTimeAction, &QAction::triggered, this, &TVLKMainForm::UpdateEndTimeActionExecute);
+
+    // The later windows' actions run through their hooks; without one the action stays disabled.
+    const TMainFormHooks& hooks = MainFormHooks();
+    connect(OptionsAction, &QAction::triggered, this, [this] {
+        MainFormHooks().ConfigureOptions(this);
+        if (VLKGlobal && VLKGlobal->NeedsRestart()) {
+            vlk::ui::ShowMessageBox(this, windowTitle(), misc(54), QMessageBox::Information);
+            close();
+        }
+    });
+    connect(AnalyseAction, &QAction::triggered, this, [this] {
+        TToolFileList list;
+        list.AddFile(FSourceFilename, -1, true);
+        MainFormHooks().AnalyseFileList(this, list);
+    });
+    connect(SplitAction, &QAction::triggered, this, [this] { MainFormHooks().Split(this); });
+    connect(AddSplitPartsAction, &QAction::triggered, this, [this] { MainFormHooks().AddTracks(this); });
+    connect(AddTimeStampAction, &QAction::triggered, this, [this] { MainFormHooks().AddTimeStamp(this); });
+    connect(EditTrackAction, &QAction::triggered, this, [this] { MainFormHooks().EditTrack(this, FirstSelectedRow()); });
+    connect(EditTSAction, &QAction::triggered, EditTrackAction, &QAction::trigger);
+    connect(EncoderOptionsAction, &QAction::triggered, this, [this] {
+        if (MainFormHooks().EncoderOptions(this, EncodeToComboBox->currentIndex()))
+            EncodeToComboBoxChange();
+    });
+    (void)hooks;
+    StopThreadAction->setEnabled(false);
+}
+
+void TVLKMainForm::buildLayout()
+{
+    HeaderInfoLabel()->setText(QStringLiteral("No source file selected"));
+    auto* root = new QVBoxLayout(EmbedPanel());
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* toolbar = new QToolBar(EmbedPanel());
+    toolbar->setObjectName(QStringLiteral("MainToolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* a : { SelectSourceFileAction, AddSplitPartsAction, EditTrackAction, RemoveAction, AnalyseAction,
+             PropertiesAction, ShowWaveFormAction, OptionsAction, WebsiteAction })
+        toolbar->addAction(a);
+    root->addWidget(toolbar);
+
+    DEPanel = new QWidget(EmbedPanel());
+    DEPanel->setObjectName(QStringLiteral("DEPanel"));
+    auto* dePanelLayout = new QVBoxLayout(DEPanel);
+    dePanelLayout->setContentsMargins(0, 0, 0, 0);
+    DEPanelCaption = new QLabel(QStringLiteral("No source file selected. Select the source file by clicking the "
+                                               "\"Open file...\" button from the toolbar or press CTRL+O."),
+        DEPanel);
+    DEPanelCaption->setObjectName(QStringLiteral("DEPanelCaption"));
+    DEPanelCaption->setAlignment(Qt::AlignCenter);
+    DEPanelCaption->setWordWrap(true);
+    dePanelLayout->addWidget(DEPanelCaption);
+
+    DEClientPanel = new QWidget(DEPanel);
+    DEClientPanel->setObjectName(QStringLiteral("DEClientPanel"));
+    auto* client = new QVBoxLayout(DEClientPanel);
+    client->setContentsMargins(0, 0, 0, 0);
+    auto* trackHeader = new TDRVGradientPanel(DEClientPanel);
+    trackHeader->setObjectName(QStringLiteral("TrackListHeaderPanel"));
+    trackHeader->SetCaption(QStringLiteral("Track list"));
+    trackHeader->setFixedHeight(22);
+    client->addWidget(trackHeader);
+    FTagEditorFrame = new TTagEditorFrame(DEClientPanel);
+    FTagEditorFrame->setObjectName(QStringLiteral("TagEditorFrame"));
+    client->addWidget(FTagEditorFrame, 1);
+    auto* player = new QToolBar(DEClientPanel);
+    player->setObjectName(QStringLiteral("PlayerToolbar"));
+    for (QAction* a : { RewAction, PlayAction, PauseAction, StopAction, FFWAction })
+        player->addAction(a);
+    auto* volumeLabel = new QLabel(QStringLiteral("Volume:"), player);
+    volumeLabel->setObjectName(QStringLiteral("VolumeLabel"));
+    player->addWidget(volumeLabel);
+    VolumeTrackBar = new QSlider(Qt::Horizontal, player);
+    VolumeTrackBar->setObjectName(QStringLiteral("VolumeTrackBar"));
+    VolumeTrackBar->setRange(0, 255);
+    VolumeTrackBar->setValue(128);
+    VolumeTrackBar->setMaximumWidth(120);
+    connect(VolumeTrackBar, &QSlider::valueChanged, this, &TVLKMainForm::VolumeTrackBarChange);
+    player->addWidget(VolumeTrackBar);
+    player->addAction(UseCapitalizerAction);
+    client->addWidget(player);
+    dePanelLayout->addWidget(DEClientPanel, 1);
+    root->addWidget(DEPanel, 1);
+
+    root->addWidget(buildWaveformPanel());
+    root->addWidget(buildOptionsPanel());
+
+    PlayerTimer = new QTimer(this);
+    PlayerTimer->setObjectName(QStringLiteral("PlayerTimer"));
+    PlayerTimer->setInterval(500);
+    connect(PlayerTimer, &QTimer::timeout, this, &TVLKMainForm::PlayerTimerTimer);
+    PlayerTimer->start();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1->stop();
+        MainFormHooks().ShowGetVelkin(this);
+    });
+    FTagEditorFrame->VST()->installEventFilter(this);
+    connect(FTagEditorFrame->VST()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &TVLKMainForm::TagEditorFrameVSTChange);
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(FTagEditorFrame->Model(), signal, this, &TVLKMainForm::PaintEmptyListBackground);
+    connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::PaintEmptyListBackground);
+    connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsInserted, this, &TVLKMainForm::UpdateActionStates);
+    connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsRemoved, this, &TVLKMainForm::UpdateActionStates);
+    connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::UpdateActionStates);
+    resize(800, 590);
+    setMinimumSize(800, 590);
+}
+
+QWidget* TVLKMainForm::buildWaveformPanel()
+{
+    WavFormPanel = new QWidget(EmbedPanel());
+    WavFormPanel->setObjectName(QStringLiteral("WavFormPanel"));
+    WavFormPanel->setFixedHeight(175);
+    // The hint, position and player texts are white on the panel's dark ground.
+    WavFormPanel->setAutoFillBackground(true);
+    QPalette dark = WavFormPanel->palette();
+    dark.setColor(QPalette::Window, QColor(0x26, 0x26, 0x26));
+    WavFormPanel->setPalette(dark);
+    auto* layout = new QVBoxLayout(WavFormPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    WaveformTitlePanel = new TDRVGradientPanel(WavFormPanel);
+    WaveformTitlePanel->setObjectName(QStringLiteral("WaveformTitlePanel"));
+    WaveformTitlePanel->SetCaption(QStringLiteral("Waveform"));
+    WaveformTitlePanel->setFixedHeight(22);
+    layout->addWidget(WaveformTitlePanel);
+    WavFTopLabel = new QLabel(QStringLiteral("Click left mouse button + shift to set start position of the selected "
+                                             "track, right mouse button + shift sets the end position."),
+        WavFormPanel);
+    WavFTopLabel->setObjectName(QStringLiteral("WavFTopLabel"));
+    layout->addWidget(WavFTopLabel);
+    WFPaintBox = new TWaveformPaintBox(this, WavFormPanel);
+    WFPaintBox->setObjectName(QStringLiteral("WFPaintBox"));
+    layout->addWidget(WFPaintBox, 1);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, WavFormPanel);
+    ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
+    ScrollBar1->setSingleStep(20);
+    ScrollBar1->setVisible(false);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] {
+        DrawWaveform();
+        DrawPlayCursor();
+    });
+    layout->addWidget(ScrollBar1);
+    auto* status = new QWidget(WavFormPanel);
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(2, 1, 2, 1);
+    ZoomDRVBitmapButton = new TDRVBitmapButton(status);
+    ZoomDRVBitmapButton->setObjectName(QStringLiteral("ZoomDRVBitmapButton"));
+    connect(ZoomDRVBitmapButton, &TDRVBitmapButton::clicked, ZoomAction, &QAction::trigger);
+    MarkStartDRVBitmapButton = new TDRVBitmapButton(status);
+    MarkStartDRVBitmapButton->setObjectName(QStringLiteral("MarkStartDRVBitmapButton"));
+    MarkStartDRVBitmapButton->setToolTip(QStringLiteral("Mark start (requires that a track is selected)"));
+    connect(MarkStartDRVBitmapButton, &TDRVBitmapButton::clicked, UpdateStartTimeAction, &QAction::trigger);
+    MarkEndDRVBitmapButton = new TDRVBitmapButton(status);
+    MarkEndDRVBitmapButton->setObjectName(QStringLiteral("MarkEndDRVBitmapButton"));
+    MarkEndDRVBitmapButton->setToolTip(QStringLiteral("Mark end (requires that a track is selected)"));
+    connect(MarkEndDRVBitmapButton, &TDRVBitmapButton::clicked, UpdateEndTimeAction, &QAction::trigger);
+    PlayingLabel = new QLabel(status);
+    PlayingLabel->setObjectName(QStringLiteral("PlayingLabel"));
+    HoverPosLabel = new QLabel(status);
+    HoverPosLabel->setObjectName(QStringLiteral("HoverPosLabel"));
+    HoverPosLabel->setVisible(false);
+    for (QWidget* w : std::initializer_list<QWidget*> { ZoomDRVBitmapButton, MarkStartDRVBitmapButton,
+             MarkEndDRVBitmapButton, PlayingLabel })
+        statusLayout->addWidget(w);
+    statusLayout->addStretch(1);
+    statusLayout->addWidget(HoverPosLabel);
+    layout->addWidget(status);
+
+    WaveformPopupMenu = new QMenu(this);
+    WaveformPopupMenu->setObjectName(QStringLiteral("WaveformPopupMenu"));
+    for (QAction* a : { UpdateStartTimeAction, UpdateEndTimeAction, ZoomAction, RewAction, PlayAction, PauseAction,
+             StopAction, FFWAction })
+        WaveformPopupMenu->addAction(a);
+    return WavFormPanel;
+}
+
+QWidget* TVLKMainForm::buildOptionsPanel()
+{
+    OptionsPanel = new QWidget(EmbedPanel());
+    OptionsPanel->setObjectName(QStringLiteral("OptionsPanel"));
+    OptionsPanel->setFixedHeight(102);
+    auto* row = new QHBoxLayout(OptionsPanel);
+    auto* grid = new QVBoxLayout();
+    auto* folderRow = new QHBoxLayout();
+    auto* folderLabel = new QLabel(QStringLiteral("Save to folder:"), OptionsPanel);
+    folderLabel->setObjectName(QStringLiteral("SaveToFolderLabel"));
+    SaveToFolderEdit = new QLineEdit(OptionsPanel);
+    SaveToFolderEdit->setObjectName(QStringLiteral("SaveToFolderEdit"));
+    auto* button3 = new QPushButton(OptionsPanel);
+    button3->setObjectName(QStringLiteral("Button3"));
+    connect(button3, &QPushButton::clicked, ChangeDestFolderAction, &QAction::trigger);
+    button3->setText(ChangeDestFolderAction->text());
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(SaveToFolderEdit, 1);
+    folderRow->addWidget(button3);
+    grid->addLayout(folderRow);
+    OutputToSameFolderCheckBox = new QCheckBox(QStringLiteral("Output to same folder as source files"), OptionsPanel);
+    OutputToSameFolderCheckBox->setObjectName(QStringLiteral("OutputToSameFolderCheckBox"));
+    grid->addWidget(OutputToSameFolderCheckBox);
+    auto* formatRow = new QHBoxLayout();
+    auto* formatLabel = new QLabel(QStringLiteral("Output format:"), OptionsPanel);
+    formatLabel->setObjectName(QStringLiteral("OutputFormatLabel"));
+    EncodeToComboBox = new QComboBox(OptionsPanel);
+    EncodeToComboBox->setObjectName(QStringLiteral("EncodeToComboBox"));
+    for (const EncoderEntry& e : kEncoders)
+        EncodeToComboBox->addItem(QString::fromLatin1(e.Item));
+    connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TVLKMainForm::EncodeToComboBoxChange);
+    auto* button1 = new QPushButton(OptionsPanel);
+    button1->setObjectName(QStringLiteral("Button1"));
+    button1->setText(EncoderOptionsAction->text());
+    connect(button1, &QPushButton::clicked, EncoderOptionsAction, &QAction::trigger);
+    connect(EncoderOptionsAction, &QAction::changed, button1,
+        [this, button1] { button1->setEnabled(EncoderOptionsAction->isEnabled()); });
+    PostAnalyseCheckBox = new QCheckBox(QStringLiteral("Analyse files after conversion"), OptionsPanel);
+    PostAnalyseCheckBox->setObjectName(QStringLiteral("PostAnalyseCheckBox"));
+    formatRow->addWidget(formatLabel);
+    formatRow->addWidget(EncodeToComboBox);
+    formatRow->addWidget(button1);
+    formatRow->addWidget(PostAnalyseCheckBox);
+    formatRow->addStretch(1);
+    grid->addLayout(formatRow);
+    ActiveEncoderSettingsLabel = new QLabel(OptionsPanel);
+    ActiveEncoderSettingsLabel->setObjectName(QStringLiteral("ActiveEncoderSettingsLabel"));
+    grid->addWidget(ActiveEncoderSettingsLabel);
+    row->addLayout(grid, 1);
+    DRVBitBtn1 = new TDRVBitBtn(OptionsPanel);
+    DRVBitBtn1->setObjectName(QStringLiteral("DRVBitBtn1"));
+    DRVBitBtn1->SetAction(SplitAction);
+    DRVBitBtn1->setMinimumSize(90, 70);
+    row->addWidget(DRVBitBtn1);
+    return OptionsPanel;
+}
+
+void TVLKMainForm::ApplyStyles()
+{
+    for (QLabel* l : { HoverPosLabel, PlayingLabel, WavFTopLabel }) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+    EditTSAction->setText(EditTrackAction->text());
+    EditTSAction->setToolTip(EditTrackAction->toolTip());
+    RemoveTimeStampAction->setText(RemoveAction->text());
+    RemoveTimeStampAction->setToolTip(RemoveAction->toolTip());
+}
+
+void TVLKMainForm::LoadSettings()
+{
+    FValues = TVLKMainFormSettings::LoadSettings();
+    SaveToFolderEdit->setText(FValues.SaveToFolder);
+    OutputToSameFolderCheckBox->setChecked(FValues.OutputToSameFolder);
+    ShowWaveFormAction->setChecked(FValues.ShowWaveForm);
+    PostAnalyseCheckBox->setChecked(FValues.PostAnalyse);
+    UseCapitalizerAction->setChecked(FValues.UseCapitalizer);
+    EncodeToComboBox->setCurrentIndex(FValues.ActiveEncoderType);
+    VolumeTrackBar->setValue(FValues.Volume);
+    // A damaged layout file is put aside by the loader, which then gives the default columns.
+    TVLKMainFormSettings::LoadColumnLayout(*FTagEditorFrame);
+    EncodeToComboBoxChange();
+}
+
+bool TVLKMainForm::SaveSettings()
+{
+    FValues.SaveToFolder = SaveToFolderEdit->text();
+    FValues.ActiveEncoderType = EncodeToComboBox->currentIndex();
+    FValues.OutputToSameFolder = OutputToSameFolderCheckBox->isChecked();
+    FValues.ShowWaveForm = ShowWaveFormAction->isChecked();
+    FValues.Volume = VolumeTrackBar->value();
+    FValues.PostAnalyse = PostAnalyseCheckBox->isChecked();
+    FValues.UseCapitalizer = UseCapitalizerAction->isChecked();
+    return TVLKMainFormSettings::SaveSettings(FValues, *FTagEditorFrame);
+}
+
+void TVLKMainForm::InitAudioEngine()
+{
+    FZoomed = false;
+    ZoomDRVBitmapButton->setToolTip(misc(5));
+    FBASSInited = BASS_Init(-1, 44100, 0, nullptr, nullptr);
+    if (FBASSInited) {
+        VolumeTrackBarChange();
+    } else {
+        vlk::ui::ShowMessageBox(this, windowTitle(),
+            QStringLiteral("Could not init BASS. Error: %1").arg(BASS_ErrorGetCode()), QMessageBox::Critical);
+    }
+    SpectrumPanelResize();
+    FWAVState = wsNoFileLoaded;
+    DrawWaveformText(misc(6));
+}
+
+TEncoderMode TVLKMainForm::GetSelectedEncoderMode() const
+{
+    const int index = EncodeToComboBox->currentIndex();
+    if (index < 0 || index >= int(std::size(kEncoders)))
+        return emUnknown;
+    return kEncoders[index].Mode;
+}
+
+void TVLKMainForm::EncodeToComboBoxChange()
+{
+    const TEncoderMode mode = GetSelectedEncoderMode();
+    // Hiding the box keeps its checked state: a later split still reads it.
+    PostAnalyseCheckBox->setVisible(mode == emToMP3 || mode == emToFLAC);
+    EncoderOptionsAction->setEnabled(mode != emToWAVE && bool(MainFormHooks().EncoderOptions));
+    QString text;
+    switch (mode) {
+    case emToAAC: text = GetAACSettingsText(FValues.FAACSettings, QStringLiteral("AAC")); break;
+    case emToFLAC: text = GetFLACSettingsText(FValues.FFLACSettings); break;
+    case emToM4A: text = GetAACSettingsText(FValues.FM4ASettings, QStringLiteral("M4A")); break;
+    case emToMP3: text = GetMP3SettingsText(FValues.FMP3Settings); break;
+    case emToMP4: text = GetAACSettingsText(FValues.FMP4Settings, QStringLiteral("MP4")); break;
+    case emToMPC: text = GetMPCSettingsText(FValues.FMPCSettings); break;
+    case emToOgg: text = GetOggSettingsText(FValues.FOggSettings); break;
+    case emToWAVE: text = QStringLiteral("Wave"); break;
+    case emToWAVPack: text = GetWAVPackSettingsText(FValues.FWAVPackSettings); break;
+    case emToWMA: text = GetWMASettingsText(FValues.FWMASettings); break;
+    default: break;
+    }
+    ActiveEncoderSettingsLabel->setText(text);
+}
+
+QList<int> TVLKMainForm::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : FTagEditorFrame->VST()->selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TVLKMainForm::FirstSelectedRow() const
+{
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void TVLKMainForm::UpdateActionStates()
+{
+    const bool source = !FSourceFilename.isEmpty();
+    const TMainFormHooks& hooks = MainFormHooks();
+    const int rows = FTagEditorFrame->Model()->rowCount();
+    AddSplitPartsAction->setEnabled(source && bool(hooks.AddTracks));
+    AnalyseAction->setEnabled(source && bool(hooks.AnalyseFileList));
+    PropertiesAction->setEnabled(source);
+    ShowWaveFormAction->setEnabled(source);
+    SplitAction->setEnabled(source && rows > 0 && bool(hooks.Split));
+    OptionsAction->setEnabled(bool(hooks.ConfigureOptions));
+    WavFormPanel->setVisible(ShowWaveFormAction->isChecked() && ShowWaveFormAction->isEnabled());
+    OptionsPanel->setVisible(source);
+    DEClientPanel->setVisible(source);
+    DEPanelCaption->setVisible(!source);
+    for (QAction* a : { RewAction, PlayAction, PauseAction, StopAction, FFWAction, TogglePlayPauseAction,
+             AddTimeStampAction, UpdateStartTimeAction, UpdateEndTimeAction, UseCapitalizerAction, ZoomAction })
+        a->setEnabled(source);
+    AddTimeStampAction->setEnabled(source && bool(hooks.AddTimeStamp));
+    const bool selected = FirstSelectedRow() >= 0;
+    EditTrackAction->setEnabled(selected && bool(hooks.EditTrack));
+    EditTSAction->setEnabled(EditTrackAction->isEnabled());
+    RemoveAction->setEnabled(selected);
+    RemoveTimeStampAction->setEnabled(selected);
+    UpdateStartTimeAction->setEnabled(source && selected);
+    UpdateEndTimeAction->setEnabled(source && selected);
+}
+
+void TVLKMainForm::SelectSourceFile()
+{
+    const QString filter
+        = OpenDialogFilter(misc(2), VLKGlobal ? VLKGlobal->Session()->AllAudioFilesFilter() : QString());
+    const QString name = vlk::ui::GetOpenFileName(this, SelectSourceFileAction->text(), {}, filter);
+    if (!name.isEmpty())
+        OpenSourceFile(name);
+}
+
+bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
+{
+    QString audio = AFilename;
+    std::unique_ptr<TCUEFileReader> sheet;
+    if (TDRVClassHelper::IsCUEFile(AFilename)) {
+        // Everything about the sheet is checked before anything of the open source changes.
+        QString reason;
+        try {
+            audio = TCUEFileReader::GetSourceFilename(AFilename);
+            if (audio.isEmpty() || !QFileInfo(audio).isFile())
+                reason = misc(55);
+            else
+                sheet = TCUEFileReader::CreateWithFilename(AFilename, audio);
+        } catch (const EVLKException& e) {
+            reason = e.message();
+        }
+        if (!reason.isEmpty()) {
+            vlk::ui::ShowMessageBox(this, windowTitle(), reason, QMessageBox::Critical);
+            return false;
+        }
+    }
+    // A decoding stream is tried before anything is cleared.
+    const quint32 probe = BASS_StreamCreateFile(false, audio, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+    if (probe == 0) {
+        const int code = BASS_ErrorGetCode();
+        vlk::ui::ShowMessageBox(this, windowTitle(),
+            QStringLiteral("%1\n\n%2 (%3)").arg(audio, BASS_ErrorGetDetail().isEmpty() ? QStringLiteral("Error") : BASS_ErrorGetDetail()).arg(code),
+            QMessageBox::Critical);
+        return false;
+    }
+    const double duration
+        = BASS_ChannelBytes2Seconds(probe, std::max<qint64>(0, BASS_ChannelGetLength(probe, BASS_POS_BYTE)));
+    BASS_StreamFree(probe);
+
+    WFPaintBox->setCursor(Qt::ArrowCursor);
+    AbortWaveScan();
+    FTagEditorFrame->Model()->Clear();
+    if (sheet) {
+        QList<TCUEItem> items;
+        for (const auto& item : sheet->CUEItems())
+            items.append(*item);
+        FTagEditorFrame->AddCUEItems(items, sheet->MainTitle());
+        for (const QString& w : sheet->Warnings())
+            TVLKGlobal::AddToLog(w);
+    }
+    if (IsPlayingOrPaused())
+        StopActionExecute();
+    FTagEditorFrame->ResetActivePlayingIndex();
+    FSourceFilename = audio;
+    HeaderInfoLabel()->setText(misc(32) + QLatin1Char(' ') + QFileInfo(audio).fileName());
+    FTotalLength = duration;
+    if (VLKGlobal)
+        VLKGlobal->Session()->SetTotalLength(duration);
+    FStoredMarkerPos = 0;
+    StartWaveScan();
+    UpdateActionStates();
+    return true;
+}
+
+void TVLKMainForm::RemoveSelectedRows()
+{
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    if (vlk::ui::ShowMessageBox(this, windowTitle(), misc(8), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::No)
+        return;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        FTagEditorFrame->Model()->RemoveRow(*it);
+    UpdateActionStates();
+    if (FWAVState == wsReady)
+        DrawWaveform();
+}
+
+void TVLKMainForm::TagGridChanged()
+{
+    if (FWAVState == wsReady) {
+        DrawWaveform();
+        DrawPlayCursor();
+    }
+}
+
+QString TVLKMainForm::OpenDialogFilter(const QString& ACaption, const QString& AAudioFilter)
+{
+    QStringList patterns;
+    for (const QString& p : AAudioFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString& variant : { p.toLower(), p.toUpper() })
+            if (!patterns.contains(variant))
+                patterns << variant;
+    }
+    return QStringLiteral("%1 (%2)").arg(ACaption, patterns.join(QLatin1Char(' ')));
+}
+
+QStringList TVLKMainForm::DroppedAudioFiles(const QString& AFilename, const QString& AAudioFilter)
+{
+    QStringList files;
+    const QFileInfo info(AFilename);
+    if (info.isDir()) {
+        TRecursiveScan scan;
+        scan.AddDirectories(AFilename, AAudioFilter);
+        files = scan.FileList();
+    } else if (info.isFile() && TDRVClassHelper::ValidAudioFile(AFilename, true)) {
+        files << AFilename;
+    }
+    files.sort();
+    return files;
+}
+
+void TVLKMainForm::OnFileDroppedAdd(const QString& AFilename)
+{
+    OnFileDroppedInsert(AFilename, -1);
+}
+
+void TVLKMainForm::OnFileDroppedInsert(const QString& AFilename, int AAtIndex)
+{
+    // The track list holds the tracks of one source, so the first dropped audio file becomes it.
+    FInsertNode = AAtIndex;
+    const QStringList files
+        = DroppedAudioFiles(AFilename, VLKGlobal ? VLKGlobal->Session()->AllAudioFilesFilter() : QString());
+    if (!files.isEmpty())
+        OpenSourceFile(files.first());
+}
+
+void TVLKMainForm::showEvent(QShowEvent* AEvent)
+{
+    TUIBaseForm::showEvent(AEvent);
+    if (FFirstShow) {
+        FFirstShow = false;
+        QTimer::singleShot(0, this, &TVLKMainForm::FormShow);
+    }
+}
+
+void TVLKMainForm::FormShow()
+{
+    if (!VLKGlobal || FClosing || !isVisible())
+        return;
+    const TACRegistryUnit& reg = *VLKGlobal->Reg();
+    const TMainFormHooks& hooks = MainFormHooks();
+    bool download = false;
+    // The stored day is when the next check is due; a check runs from the day before it on.
+    const qint64 next = reg.GetInteger(QStringLiteral("NextUpdateCheck"), 0);
+    const qint64 today = QDate::currentDate().toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    if (reg.GetBoolean(QStringLiteral("AutoCheckForUpdates")) && today > next - 2 && hooks.CheckForUpdates)
+        download = hooks.CheckForUpdates(this);
+    if (download)
+        DoDownloadUpdate();
+    else if (reg.GetBoolean(QStringLiteral("ShowGetVLZ")) && hooks.ShowGetVelkin)
+        Timer1->start();
+}
+
+void TVLKMainForm::DoDownloadUpdate()
+{
+    const TMainFormHooks& hooks = MainFormHooks();
+    if (!hooks.DownloadUpdate)
+        return;
+    const TMainFormHooks::DownloadResult result = hooks.DownloadUpdate(this);
+    if (!result.Success || result.Filename.isEmpty() || !QFileInfo(result.Filename).isFile()) {
+        vlk::ui::ShowMessageBox(this, windowTitle(), result.Reason.isEmpty() ? QStringLiteral("The download failed.") : result.Reason,
+            QMessageBox::Critical);
+        return;
+    }
+    // The installer is handed over only once the window has agreed to close; the desktop gets
+    // its folder, never the file, which a desktop could run.
+    if (!close())
+        return;
+    VLKGlobal->SetNeedsRestart(true);
+    TVLKGlobal::ExploreFolder(QFileInfo(result.Filename).absolutePath());
+}
+
+bool TVLKMainForm::FormCloseQuery()
+{
+    if (FTagEditorFrame->Model()->rowCount() > 0
+        && vlk::ui::ShowMessageBox(this, windowTitle(), misc(7), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+        return false;
+    AbortWaveScan();
+    if (IsPlayingOrPaused())
+        BASS_ChannelStop(FBASSStream);
+    FClosing = true;
+    if (!SaveSettings())
+        vlk::ui::ShowMessageBox(this, windowTitle(),
+            QStringLiteral("The settings could not be saved completely; the journal names the file."),
+            QMessageBox::Warning);
+    if (MainFormHooks().DeleteTempFiles)
+        MainFormHooks().DeleteTempFiles();
+    return true;
+}
+
+void TVLKMainForm::closeEvent(QCloseEvent* AEvent)
+{
+    if (FClosing || FormCloseQuery()) {
+        AEvent->accept();
+        TUIBaseForm::closeEvent(AEvent);
+    } else {
+        AEvent->ignore();
+    }
+}
+
+bool TVLKMainForm::focusNextPrevChild(bool ANext)
+{
+    // Tab while a cell is being edited cancels the edit rather than moving the focus.
+    if (FTagEditorFrame->IsEditing()) {
+        FTagEditorFrame->PerformCancelEditing();
+        return true;
+    }
+    return TUIBaseForm::focusNextPrevChild(ANext);
+}
+
+void TVLKMainForm::PaintEmptyListBackground()
+{
+    QAbstractItemView* tree = FTagEditorFrame->VST();
+    if (FTagEditorFrame->Model()->rowCount() > 0) {
+        if (FEmptyBackground) {
+            tree->viewport()->setPalette(tree->palette());
+            FEmptyBackground = false;
+        }
+        return;
+    }
+    // Rendered again for each new size, since the picture is cut to the list's area.
+    TDRVClassHelperUI::PaintEmptyTextInGridEx(tree, tree->viewport()->rect(), FNoFilesCaption, FNoFilesDesc, QString(), 20);
+    FEmptyBackground = true;
+}
+
+bool TVLKMainForm::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+    if (AObject == FTagEditorFrame->VST() && AEvent->type() == QEvent::Resize)
+        PaintEmptyListBackground();
+    return TUIBaseForm::eventFilter(AObject, AEvent);
+}

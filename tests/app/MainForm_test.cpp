@@ -1,0 +1,704 @@
+#include "app/CrashReporter.h"
+#include "app/MainFormHooks.h"
+#include "app/TagEditorFrame.h"
+#include "app/VLKMainForm.h"
+#include "foundation/ACRegistryUnit.h"
+#include "platform/audio/AudioEngine.h"
+#include "foundation/ACTranslationEngine.h"
+#include "uikit/ElidedLabel.h"
+#include "foundation/VLKGlobal.h"
+#include "foundation/VLKSession.h"
+#include "support/test_support.h"
+#include "uikit/UISeams.h"
+#include "uikit/VirtualButtonTree.h"
+#include "../foundation/UserFolders.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Audio made once per run with ffmpeg: a 200 s file silent but for a full-scale burst at 100 s,
+// a silent 60 s file, a silent 3.5-hour file, and a three-track sheet on the 200 s file.
+class Sources {
+public:
+    static Sources& Get()
+    {
+        static Sources s;
+        return s;
+    }
+    bool Ready() const { return FReady; }
+    QString Burst() const { return FDir.file(QStringLiteral("burst.flac")); }
+    QString Short() const { return FDir.file(QStringLiteral("short.flac")); }
+    QString Long() const { return FDir.file(QStringLiteral("long.flac")); }
+    QString Sheet() const { return FDir.file(QStringLiteral("three.cue")); }
+    QString Dir() const { return FDir.path(); }
+
+private:
+    Sources()
+    {
+        if (!vlktest::toolAvailable(QStringLiteral("ffmpeg")) || !vlktest::toolAvailable(QStringLiteral("ffprobe")))
+            return;
+        FReady = make(QStringLiteral("aevalsrc='if(between(t,100,100.01),1,0)|if(between(t,100,100.01),1,0)':s=44100:d=200"),
+                     Burst())
+            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=60"), Short())
+            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=12600"), Long());
+        vlktest::writeFileBytes(Sheet(),
+            "TITLE \"Burst\"\r\nFILE \"burst.flac\" WAVE\r\n"
+            "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    INDEX 01 01:10:37\r\n"
+            "  TRACK 03 AUDIO\r\n    TITLE \"Three\"\r\n    INDEX 01 02:20:74\r\n");
+    }
+    static bool make(const QString& AGraph, const QString& AOut)
+    {
+        const auto r = vlktest::runTool(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), AGraph, QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-y"), AOut },
+            300000);
+        return r.exitCode == 0;
+    }
+    vlktest::TempDir FDir;
+    bool FReady = false;
+};
+
+double probeDuration(const QString& AFile)
+{
+    const auto r = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile });
+    return QString::fromUtf8(r.out).trimmed().toDouble();
+}
+
+class MainForm : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Sources::Get().Ready()) {
+            if (vlktest::toolsRequired())
+                FAIL() << "ffmpeg and ffprobe are needed to make the test audio";
+            GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        }
+        lifetime = std::make_unique<ApplicationLifetime>();
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), false);
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("ShowGetVLZ"), false);
+        previousHandler = vlk::ui::SetMessageBoxHandler([this](const vlk::ui::MessageBoxRequest& ARequest) {
+            messages.append(ARequest.text);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MainFormHooks() = TMainFormHooks();
+        vlk::ui::SetMessageBoxHandler(previousHandler);
+        lifetime.reset();
+    }
+
+    TVLKMainForm& Open()
+    {
+        form = std::make_unique<TVLKMainForm>();
+        form->show();
+        settle();
+        return *form;
+    }
+    void Load(const QString& AFile)
+    {
+        ASSERT_TRUE(form->OpenSourceFile(AFile)) << messages.join(u'\n').toStdString();
+        form->WaitForScan();
+        settle();
+        ASSERT_EQ(form->WAVState(), wsReady);
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void SelectRow(int ARow)
+    {
+        QTreeView* tree = form->TagEditorFrame()->VST();
+        tree->selectionModel()->select(
+            tree->model()->index(ARow, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+    }
+    // Waits up to AMs for the player's position to pass ASeconds.
+    static void wait(int AMs) { QTest::qWait(AMs); }
+
+    UserFolders folders;
+    std::unique_ptr<ApplicationLifetime> lifetime;
+    std::unique_ptr<TVLKMainForm> form;
+    vlk::ui::MessageBoxHandler previousHandler;
+    QStringList messages;
+    int answer = QMessageBox::Ok;
+};
+
+TEST_F(MainForm, StartsWithItsTextsAndTheOutputFormatRules)
+{
+    MainFormHooks().EncoderOptions = [](QWidget*, int) { return true; };
+    TVLKMainForm& f = Open();
+    EXPECT_EQ(f.HeaderInfoLabel()->text(), QStringLiteral("No source file selected"));
+    for (const char* name : { "SelectSourceFileAction", "PlayAction", "ZoomAction", "TogglePlayPauseAction", "SplitAction" })
+        EXPECT_NE(f.findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(f.SelectSourceFileAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(f.TogglePlayPauseAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
+    // Nothing that belongs to a window not in this build pretends to work.
+    EXPECT_FALSE(f.SplitAction->isEnabled());
+    EXPECT_FALSE(f.OptionsAction->isEnabled());
+    EXPECT_FALSE(f.DEClientPanel->isVisible());
+
+    struct Case {
+        const char* Item;
+        bool PostAnalyseShown;
+        bool EncoderOptions;
+    };
+    f.PostAnalyseCheckBox->setChecked(true);
+    for (const Case& c : { Case { "MP3", true, true }, Case { "FLAC", true, true }, Case { "Wave", false, false },
+             Case { "AAC", false, true }, Case { "WMA", false, true } }) {
+        f.EncodeToComboBox->setCurrentText(QString::fromLatin1(c.Item));
+        EXPECT_EQ(!f.PostAnalyseCheckBox->isHidden(), c.PostAnalyseShown) << c.Item;
+        EXPECT_EQ(f.EncoderOptionsAction->isEnabled(), c.EncoderOptions) << c.Item;
+        EXPECT_TRUE(f.PostAnalyseCheckBox->isChecked()) << c.Item;
+    }
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("Wave"));
+    EXPECT_EQ(f.ActiveEncoderSettingsLabel->text(), QStringLiteral("Wave"));
+    EXPECT_EQ(f.GetSelectedEncoderMode(), emToWAVE);
+}
+
+TEST_F(MainForm, UpdateCheckRunsFromTheDayBeforeItIsDue)
+{
+    const qint64 today = QDate::currentDate().toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    struct Case {
+        qint64 Next;
+        bool Runs;
+    };
+    for (const Case& c : { Case { today - 3, true }, Case { today, true }, Case { today + 1, true }, Case { today + 2, false } }) {
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), true);
+        VLKGlobal->Reg()->SetInteger(QStringLiteral("NextUpdateCheck"), int(c.Next));
+        int checks = 0;
+        MainFormHooks().CheckForUpdates = [&checks](QWidget*) {
+            ++checks;
+            return false;
+        };
+        Open();
+        EXPECT_EQ(checks, c.Runs ? 1 : 0) << "day offset " << c.Next - today;
+        form.reset();
+    }
+}
+
+TEST_F(MainForm, OpensAFlacAtFullPrecisionAndFindsItsOnlyPeak)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    EXPECT_NEAR(f.TotalLength(), probeDuration(Sources::Get().Burst()), 0.001);
+    EXPECT_NEAR(VLKGlobal->Session()->TotalLength(), f.TotalLength(), 1e-9);
+    const double spp = f.SecondsPerPeak();
+    ASSERT_GT(spp, 0);
+    const int burst = int(100 / spp) + 1;
+    for (int i = 0; i <= kWavPeakCount; ++i) {
+        if (std::abs(i - burst) <= 1)
+            continue;
+        ASSERT_EQ(f.WaveBufL()[size_t(i)], 0) << "peak " << i;
+        ASSERT_EQ(f.WaveBufR()[size_t(i)], 0) << "peak " << i;
+    }
+    int top = 0;
+    for (int i = burst - 1; i <= burst + 1; ++i)
+        top = std::max<int>(top, f.WaveBufL()[size_t(i)]);
+    EXPECT_GE(top, 32000);
+    EXPECT_TRUE(f.DEClientPanel->isVisible());
+    EXPECT_TRUE(f.HeaderInfoLabel()->text().endsWith(QStringLiteral("burst.flac")));
+
+    // The picture of the window: the burst's column carries the peak colours, the rest does not.
+    const QImage shot = f.grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral(VLK_BINARY_DIR "/mainwindow-waveform.png")));
+    const QImage png(QStringLiteral(VLK_BINARY_DIR "/mainwindow-waveform.png"));
+    EXPECT_EQ(png.size(), f.size());
+    const QImage& wave = f.ComposedBuffer();
+    const int x = int(std::round(f.ColumnOfPosition(100)));
+    int peakish = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = wave.pixelColor(x + dx, wave.height() / 2 - 5);
+        if (c.red() > c.green() + 40)
+            ++peakish;
+    }
+    EXPECT_GE(peakish, 1);
+    const QColor flat = wave.pixelColor(x / 2, wave.height() / 2 - 5);
+    EXPECT_LT(std::abs(flat.red() - flat.green()), 10);
+}
+
+TEST_F(MainForm, CueSheetRowsReopeningAndAMissingAudioFile)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Sheet());
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    ASSERT_EQ(grid.Model()->rowCount(), 3);
+    const double starts[] = { 0, 70 + 37 / 75.0, 140 + 74 / 75.0 };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_startofs"), i), starts[i], 0.001) << i;
+    EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 0), starts[1], 0.001);
+    EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 2), f.TotalLength(), 0.001);
+    EXPECT_EQ(f.SourceFilename(), Sources::Get().Burst());
+
+    // A sheet naming a missing file, one that cannot be read: the box, and nothing changes.
+    const QString missing = Sources::Get().Dir() + QStringLiteral("/missing.cue");
+    vlktest::writeFileBytes(missing, "FILE \"nothere.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    messages.clear();
+    EXPECT_FALSE(f.OpenSourceFile(missing));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(grid.Model()->rowCount(), 3);
+    EXPECT_EQ(f.SourceFilename(), Sources::Get().Burst());
+    EXPECT_EQ(f.WAVState(), wsReady);
+
+    Load(Sources::Get().Burst());
+    EXPECT_EQ(grid.Model()->rowCount(), 0);
+}
+
+TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    const double length = f.TotalLength();
+    vlktest::TempDir dir;
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xFF);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("noise.mp3")), noise);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("empty.flac")), QByteArray());
+    QDir(dir.path()).mkdir(QStringLiteral("folder.flac"));
+    QStringList cases = { dir.file(QStringLiteral("noise.mp3")), dir.file(QStringLiteral("empty.flac")),
+        dir.file(QStringLiteral("folder.flac")) };
+    if (geteuid() != 0) {
+        QFile::copy(Sources::Get().Short(), dir.file(QStringLiteral("locked.flac")));
+        ::chmod(dir.file(QStringLiteral("locked.flac")).toLocal8Bit().constData(), 0);
+        cases << dir.file(QStringLiteral("locked.flac"));
+    }
+    for (const QString& bad : cases) {
+        messages.clear();
+        EXPECT_FALSE(f.OpenSourceFile(bad)) << bad.toStdString();
+        ASSERT_EQ(messages.size(), 1) << bad.toStdString();
+        EXPECT_TRUE(messages.first().contains(bad)) << messages.first().toStdString();
+        EXPECT_EQ(f.SourceFilename(), Sources::Get().Short());
+        EXPECT_EQ(f.TotalLength(), length);
+        EXPECT_EQ(f.WAVState(), wsReady);
+    }
+}
+
+TEST_F(MainForm, PlayerPlaysPausesSeeksAndStops)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    f.PlayAction->trigger();
+    ASSERT_EQ(f.PlayerState(), vlkPlaying);
+    wait(1000);
+    EXPECT_NEAR(f.PlayPosition(), 1.0, 0.3);
+
+    f.PauseAction->trigger();
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkPaused);
+    const double held = f.PlayPosition();
+    wait(400);
+    EXPECT_NEAR(f.PlayPosition(), held, 0.02);
+    QTest::keyClick(&f, Qt::Key_Space, Qt::ControlModifier);
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkPlaying);
+
+    const double before = f.PlayPosition();
+    f.FFWAction->trigger();
+    EXPECT_NEAR(f.PlayPosition(), before + 5, 0.3);
+    f.RewAction->trigger();
+    f.RewAction->trigger();
+    EXPECT_GE(f.PlayPosition(), 0);
+    EXPECT_LT(f.PlayPosition(), 1.0);
+
+    f.PlayFrom(false, f.TotalLength() - 3);
+    f.FFWAction->trigger();
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkStopped);
+
+    // A click while stopped sets the marker without sound; the next Play starts there.
+    const int x = int(std::round(f.ColumnOfPosition(30)));
+    QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, {}, QPoint(x, 10));
+    EXPECT_NEAR(f.StoredMarkerPos(), 30, f.SecondsPerPeak() * (double(kWavPeakCount) / f.WFPaintBox->width()) + 1e-9);
+    f.UpdatePlayerState();
+    EXPECT_EQ(f.PlayerState(), vlkStopped);
+    const double marker = f.StoredMarkerPos();
+    f.PlayAction->trigger();
+    EXPECT_NEAR(f.PlayPosition(), marker, 0.3);
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, LongSourcePlaysPastTwoGigabytes)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Long());
+    EXPECT_NEAR(f.TotalLength(), 12600, 0.001);
+    f.PlayFrom(false, 3 * 3600 + 25 * 60);
+    f.PlayAction->trigger();
+    wait(300);
+    EXPECT_NEAR(f.PlayPosition(), 12300, 1.0);
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, ShiftClicksMarkTheTimeDrawnUnderThePointer)
+{
+    for (const QString& file : { Sources::Get().Burst(), Sources::Get().Short() }) {
+        for (bool zoomed : { false, true }) {
+            TVLKMainForm& f = Open();
+            Load(file);
+            f.TagEditorFrame()->AddSplitItemWithMS(5, f.TotalLength() - 5);
+            SelectRow(0);
+            if (zoomed) {
+                f.ZoomAction->trigger();
+                f.ScrollBar1->setValue(100);
+            }
+            const double peak = f.SecondsPerPeak() * (zoomed ? 1.0 : double(kWavPeakCount) / f.WFPaintBox->width());
+            const int x = f.WFPaintBox->width() / 8;
+            const double drawn = f.PositionAtColumn(x);
+            ASSERT_GT(drawn, 0);
+            ASSERT_NEAR(f.ColumnOfPosition(drawn), x, 1.0);
+            QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(x, 20));
+            TTagEditorFrame& grid = *f.TagEditorFrame();
+            EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), drawn, peak);
+            const int xe = f.WFPaintBox->width() / 4;
+            QTest::mouseClick(f.WFPaintBox, Qt::RightButton, Qt::ShiftModifier, QPoint(xe, 20));
+            const double end = grid.GetContentDouble(QStringLiteral("cn_endofs"), 0);
+            EXPECT_NEAR(end, f.PositionAtColumn(xe), peak);
+            EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_lengthd"), 0),
+                end - grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), 0.01);
+            if (!zoomed) {
+                const double start = grid.GetContentDouble(QStringLiteral("cn_startofs"), 0);
+                QTest::mouseClick(f.WFPaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(0, 20));
+                EXPECT_EQ(grid.GetContentDouble(QStringLiteral("cn_startofs"), 0), start);
+            }
+            f.TagEditorFrame()->Model()->Clear();
+            form.reset();
+        }
+    }
+}
+
+TEST_F(MainForm, PlayingPastTheRightEdgeOfAZoomedViewJumpsIt)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    f.ZoomAction->trigger();
+    ASSERT_TRUE(f.Zoomed());
+    const double edge = f.PositionAtColumn(f.WFPaintBox->width() - 1);
+    f.PlayFrom(false, edge + 0.5);
+    f.PlayAction->trigger();
+    f.DrawPlayCursor();
+    EXPECT_GT(f.ScrollBar1->value(), 0);
+    const double x = f.ColumnOfPosition(f.PlayPosition());
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, f.WFPaintBox->width());
+    f.StopAction->trigger();
+}
+
+TEST_F(MainForm, ASecondFileOpenedMidScanShowsItsOwnWaveform)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    ASSERT_EQ(f.WAVState(), wsScanning);
+    Load(Sources::Get().Burst());
+    settle();
+    EXPECT_NEAR(f.TotalLength(), probeDuration(Sources::Get().Burst()), 0.001);
+    int nonZero = 0;
+    for (quint16 v : f.WaveBufL())
+        nonZero += v != 0;
+    EXPECT_GE(nonZero, 1);
+    EXPECT_LE(nonZero, 3);
+}
+
+TEST_F(MainForm, ClosingMidScanEndsAtOnceAndWritesTheSettings)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("FLAC"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(f.close());
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 1);
+    EXPECT_TRUE(QFile::exists(TVLKGlobal::ColumnsFilename()));
+}
+
+TEST_F(MainForm, ClosingWithRowsAsksAndNoKeepsTheWindow)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Sheet());
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("WMA"));
+    answer = QMessageBox::No;
+    messages.clear();
+    EXPECT_FALSE(f.close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), VLKGlobal->TM()->MiscString(7));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 9);
+    EXPECT_FALSE(QFile::exists(TVLKGlobal::ColumnsFilename()));
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(VLKGlobal->Reg()->GetInteger(QStringLiteral("ActiveEncoderType"), -1), 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainFormFiles, OpenFilterMatchesNamesInEitherCase)
+{
+    const QString filter = TVLKMainForm::OpenDialogFilter(QStringLiteral("All supported files"), QStringLiteral("*.mp3;*.flac;*.cue;"));
+    const QString inside = filter.section(QLatin1Char('('), 1).chopped(1);
+    for (const char* name : { "x.flac", "x.FLAC", "x.Mp3", "a.cue", "A.CUE" }) {
+        bool any = false;
+        for (const QString& p : inside.split(QLatin1Char(' ')))
+            any = any || QRegularExpression(QRegularExpression::wildcardToRegularExpression(p))
+                             .match(QString::fromLatin1(name)).hasMatch();
+        // "x.Mp3" has mixed case, which neither pattern is meant to catch.
+        EXPECT_EQ(any, std::string(name) != "x.Mp3") << name;
+    }
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("All supported files (")));
+}
+
+TEST(MainFormFiles, DropsBringAudioFilesOnly)
+{
+    vlktest::TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sub/deeper"));
+    for (const char* name : { "a.flac", "sub/b.mp3", "sub/deeper/c.FLAC", "sub/notes.txt" })
+        vlktest::writeFileBytes(dir.file(QString::fromLatin1(name)), "x");
+    const QString filter = QStringLiteral("*.mp3;*.flac;");
+    const QStringList all = TVLKMainForm::DroppedAudioFiles(dir.path(), filter);
+    EXPECT_EQ(all.size(), 3) << all.join(u',').toStdString();
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("sub/notes.txt")), filter), QStringList());
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("a.flac")), filter),
+        QStringList { dir.file(QStringLiteral("a.flac")) });
+    EXPECT_EQ(TVLKMainForm::DroppedAudioFiles(dir.file(QStringLiteral("missing.flac")), filter), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+class CrashReports : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lifetime = std::make_unique<ApplicationLifetime>();
+        previous = vlk::ui::SetMessageBoxHandler([this](const vlk::ui::MessageBoxRequest& ARequest) {
+            messages.append(ARequest.text);
+            return int(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        vlk::ui::SetMessageBoxHandler(previous);
+        lifetime.reset();
+    }
+    QStringList reports() const
+    {
+        return QDir(TVLKGlobal::GetLogsFolder()).entryList({ QStringLiteral("exception *.txt") }, QDir::Files);
+    }
+    UserFolders folders;
+    std::unique_ptr<ApplicationLifetime> lifetime;
+    vlk::ui::MessageBoxHandler previous;
+    QStringList messages;
+};
+
+TEST_F(CrashReports, AnExceptionIsShownAndItsStackWritten)
+{
+    const QString file = vlk::crash::ReportException(
+        QStringLiteral("ECUEFileError"), QStringLiteral("bad sheet"), vlk::crash::CurrentStack());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("An error has occured. ")));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("Class: ECUEFileError \nMessage: bad sheet")));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(reports().size(), 1);
+    const QString name = QFileInfo(file).fileName();
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')));
+    EXPECT_TRUE(vlktest::readFileBytes(file).contains("test_app"));
+}
+
+TEST_F(CrashReports, TerminateWritesTheFileAndEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            vlk::crash::InstallFatalHandlers();
+            std::terminate();
+        },
+        "");
+    const QStringList files = reports();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("exception fatal ")));
+    EXPECT_TRUE(vlktest::readFileBytes(TVLKGlobal::GetLogsFolder() + files.first())
+                    .startsWith("Terminated by an exception nothing handled\n"));
+}
+
+TEST_F(MainForm, DamagedFilesAtStartGiveDefaults)
+{
+    lifetime.reset();
+    const QString base = folders.userBase();
+    QDir().mkpath(base);
+    for (const QString& name : { QStringLiteral("Options.dat"), QStringLiteral("vlk-columns.dat") })
+        vlktest::writeFileBytes(base + name, QByteArray("\x01\x02garbage<<<", 12));
+    lifetime = std::make_unique<ApplicationLifetime>();
+    vlktest::writeFileBytes(TVLKGlobal::GetContentManagerFile(), "<not xml");
+    TVLKMainForm& f = Open();
+    EXPECT_EQ(f.TagEditorFrame()->Model()->columnCount(), 12);
+    EXPECT_EQ(f.EncodeToComboBox->currentText(), QStringLiteral("MP3"));
+}
+
+TEST_F(MainForm, AFailedSaveAtClosingIsShownOnceAndTheWindowCloses)
+{
+    TVLKMainForm& f = Open();
+    // A folder where the layout file belongs cannot be replaced by a file.
+    QDir().mkpath(TVLKGlobal::ColumnsFilename());
+    vlktest::writeFileBytes(TVLKGlobal::ColumnsFilename() + QStringLiteral("/keep"), "x");
+    messages.clear();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(messages.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
+{
+    vlktest::TempDir downloads;
+    const QString installer = downloads.file(QStringLiteral("newvlw.exe"));
+    vlktest::writeFileBytes(installer, "installer");
+    struct Case {
+        const char* What;
+        bool Success;
+        bool WithRows;
+        int Answer;
+        bool Closes;
+    };
+    for (const Case& c : { Case { "failed download", false, false, QMessageBox::Yes, false },
+             Case { "agreed close", true, false, QMessageBox::Yes, true },
+             Case { "rows, answered No", true, true, QMessageBox::No, false },
+             Case { "rows, answered Yes", true, true, QMessageBox::Yes, true } }) {
+        QList<QUrl> opened;
+        TVLKGlobal::SetUrlOpener([&opened](const QUrl& AUrl) {
+            opened << AUrl;
+            return true;
+        });
+        VLKGlobal->SetNeedsRestart(false);
+        VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), true);
+        VLKGlobal->Reg()->SetInteger(QStringLiteral("NextUpdateCheck"), 0);
+        MainFormHooks().CheckForUpdates = [](QWidget*) { return true; };
+        MainFormHooks().DownloadUpdate = [&c, &installer](QWidget*) {
+            TMainFormHooks::DownloadResult r;
+            r.Success = c.Success;
+            r.Filename = c.Success ? installer : QString();
+            r.Reason = c.Success ? QString() : QStringLiteral("The server did not answer.");
+            return r;
+        };
+        answer = c.Answer;
+        messages.clear();
+        form = std::make_unique<TVLKMainForm>();
+        if (c.WithRows) {
+            ASSERT_TRUE(form->OpenSourceFile(Sources::Get().Short()));
+            form->TagEditorFrame()->AddSplitItemWithMS(0, 10);
+        }
+        form->show();
+        settle();
+        EXPECT_EQ(!form->isVisible(), c.Closes) << c.What;
+        EXPECT_EQ(VLKGlobal->NeedsRestart(), c.Closes) << c.What;
+        if (c.Closes) {
+            ASSERT_EQ(opened.size(), 1) << c.What;
+            EXPECT_EQ(opened.first().toLocalFile(), downloads.path()) << c.What;
+        } else {
+            EXPECT_TRUE(opened.isEmpty()) << c.What;
+        }
+        if (!c.Success) {
+            EXPECT_TRUE(messages.contains(QStringLiteral("The server did not answer."))) << c.What;
+        }
+        answer = QMessageBox::Yes;
+        form.reset();
+        TVLKGlobal::SetUrlOpener({});
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, TabInTheWindowCancelsACellEdit)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    grid.AddSplitItemWithMS(0, 10);
+    grid.SetContent(QStringLiteral("cn_title"), QStringLiteral("Kept"), 0);
+    f.activateWindow();
+    grid.VST()->setFocus();
+    grid.VST()->setCurrentIndex(grid.Model()->index(0, grid.FindColumnByField(QStringLiteral("cn_title"))));
+    QTest::keyClick(grid.VST(), Qt::Key_Return);
+    ASSERT_TRUE(grid.IsEditing());
+    auto* combo = qobject_cast<QComboBox*>(grid.EditorWidget());
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText(QStringLiteral("Lost"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.GetContent(QStringLiteral("cn_title"), 0), QStringLiteral("Kept"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, VolumeSliderSetsTheStreamVolume)
+{
+    TVLKMainForm& f = Open();
+    for (const auto& [position, volume] : { std::pair { 255, 10000u }, std::pair { 128, 5019u }, std::pair { 0, 0u } }) {
+        f.VolumeTrackBar->setValue(position);
+        EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_STREAM), volume) << position;
+    }
+}
+
+TEST_F(MainForm, HoverPositionShowsOnlyOnceTheScanHasEnded)
+{
+    TVLKMainForm& f = Open();
+    ASSERT_TRUE(f.OpenSourceFile(Sources::Get().Long()));
+    f.WFPaintBoxMouseMove(100);
+    EXPECT_FALSE(f.HoverPosLabel->isVisibleTo(&f));
+    Load(Sources::Get().Short());
+    f.WFPaintBoxMouseMove(100);
+    EXPECT_TRUE(f.HoverPosLabel->isVisibleTo(&f));
+    EXPECT_TRUE(f.HoverPosLabel->text().endsWith(QStringLiteral("/01:00"))) << f.HoverPosLabel->text().toStdString();
+    f.WFPaintBoxMouseLeave();
+    EXPECT_FALSE(f.HoverPosLabel->isVisibleTo(&f));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, AnEmptyTrackListShowsItsHintBehindTheRows)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    QWidget* viewport = f.TagEditorFrame()->VST()->viewport();
+    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    f.TagEditorFrame()->AddSplitItemWithMS(0, 10);
+    EXPECT_TRUE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    f.TagEditorFrame()->Model()->Clear();
+    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+}
+
+} // namespace
