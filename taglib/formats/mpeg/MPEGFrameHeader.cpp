@@ -2,6 +2,8 @@
 
 #include "taglib/formats/mpeg/MPEGAudioConstants.h"
 
+#include <algorithm>
+
 namespace MPEGFrameHeader {
 
 namespace {
@@ -176,18 +178,19 @@ bool searchFrame(const ByteView& window, qint64 candidates, TMPEGFrameData& fram
 
 QString scanTrailingVendor(const ByteView& tail, int frameSize)
 {
-    const qint64 len = tail.size();
-    const qint64 steps = 2 * qint64(frameSize) + 1;
-    for (qint64 i = 0; i < steps; ++i) {
-        const qint64 at = len - 8 - i;
-        if (at < 0)
-            break;
-        if (tail.matches(at, "LAME"))
-            return QString::fromLatin1(tail.bytes(at, 8));
-        if (tail.matches(at, "GOGO"))
-            return QStringLiteral("GOGO");
-    }
-    return {};
+    // The text nearest the end wins, within 2 frames (and one byte) of the last 8 bytes. Searched
+    // backwards by the byte array itself: it runs for every MPEG file read.
+    const qint64 last = tail.size() - 8;
+    if (last < 0)
+        return {};
+    const qint64 first = std::max<qint64>(0, last - 2 * qint64(frameSize));
+    const qint64 lame = tail.bytes().lastIndexOf(QByteArrayView("LAME"), last);
+    const qint64 gogo = tail.bytes().lastIndexOf(QByteArrayView("GOGO"), last);
+    if (std::max(lame, gogo) < first)
+        return {};
+    if (lame > gogo)
+        return QString::fromLatin1(tail.bytes(lame, 8));
+    return QStringLiteral("GOGO");
 }
 
 int guessEncoder(const TMPEGFrameData& f, const TMPEGVBRData& vbr, const QString& trailingVendor)

@@ -108,9 +108,15 @@ bool TID3v2TagHelper::IsValidID3v2Key(const QString& AKey)
 
 void TID3v2TagHelper::PopulateFrameList(QStringList& AList)
 {
-    AList.clear();
-    for (const char* key : kValidFrames)
-        AList.append(QString::fromLatin1(key));
+    // Every ID3v2 tag object asks for this list, one per facade and so one per file read: it is
+    // built once and shared (copied on write).
+    static const QStringList frames = [] {
+        QStringList list;
+        for (const char* key : kValidFrames)
+            list.append(QString::fromLatin1(key));
+        return list;
+    }();
+    AList = frames;
 }
 
 QString TID3v2TagHelper::TranslateGenre(const QString& AGenre)
