@@ -192,10 +192,23 @@ QByteArray object(const QString& AGuid, const QByteArray& AData)
 // Equal for two attributes of one name (ignoring case), type, value, stream and language.
 QByteArray identity(const AsfAttribute& AAttribute)
 {
+    // Appended in place: made for every attribute of every file read.
     QByteArray key = AAttribute.name.toLower().toUtf8();
-    key += '\0' + QByteArray::number(int(AAttribute.type)) + '\0' + QByteArray::number(AAttribute.number)
-        + '\0' + QByteArray::number(AAttribute.stream) + '\0' + QByteArray::number(AAttribute.language) + '\0'
-        + (AAttribute.derived ? "d" : "s") + '\0' + AAttribute.string.toUtf8() + '\0' + AAttribute.bytes;
+    key.reserve(key.size() + 64 + AAttribute.string.size() * 3 + AAttribute.bytes.size());
+    key += '\0';
+    key += QByteArray::number(int(AAttribute.type));
+    key += '\0';
+    key += QByteArray::number(AAttribute.number);
+    key += '\0';
+    key += QByteArray::number(AAttribute.stream);
+    key += '\0';
+    key += QByteArray::number(AAttribute.language);
+    key += '\0';
+    key += AAttribute.derived ? 'd' : 's';
+    key += '\0';
+    key += AAttribute.string.toUtf8();
+    key += '\0';
+    key += AAttribute.bytes;
     return key;
 }
 
@@ -461,13 +474,26 @@ QString asfGuidText(const ByteView& ABytes, qint64 AOffset)
 {
     if (!ABytes.has(AOffset, 16))
         return QString();
-    const QByteArray tail = ABytes.bytes(AOffset + 8, 8).toHex().toUpper();
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(ABytes.uint32LE(AOffset), 8, 16, QLatin1Char('0'))
-        .arg(ABytes.uint16LE(AOffset + 4), 4, 16, QLatin1Char('0'))
-        .arg(ABytes.uint16LE(AOffset + 6), 4, 16, QLatin1Char('0'))
-        .arg(QString::fromLatin1(tail.left(4)), QString::fromLatin1(tail.mid(4)))
-        .toUpper();
+    // Every object of a header is named by this text, so it is written digit by digit rather
+    // than through a chain of formatted temporaries.
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    const auto put = [&](quint64 value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            text[at++] = Hex[(value >> shift) & 0xF];
+    };
+    put(ABytes.uint32LE(AOffset), 8);
+    text[at++] = '-';
+    put(ABytes.uint16LE(AOffset + 4), 4);
+    text[at++] = '-';
+    put(ABytes.uint16LE(AOffset + 6), 4);
+    for (int i = 8; i < 16; ++i) {
+        if (i == 8 || i == 10)
+            text[at++] = '-';
+        put(ABytes.at(AOffset + i), 2);
+    }
+    return QString::fromLatin1(text, at);
 }
 
 QByteArray asfGuidBytes(const QString& AText)
@@ -589,10 +615,10 @@ void AsfAttributeFile::read(const QString& AFilename)
     QList<AsfAttribute> unique;
     QSet<QByteArray> seen;
     for (const AsfAttribute& attribute : std::as_const(FAttributes)) {
-        if (!seen.contains(identity(attribute))) {
-            seen.insert(identity(attribute));
+        const qsizetype before = seen.size();
+        seen.insert(identity(attribute));
+        if (seen.size() != before)
             unique.append(attribute);
-        }
     }
     FAttributes = unique;
 }
