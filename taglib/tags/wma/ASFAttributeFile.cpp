@@ -5,6 +5,7 @@
 #include "taglib/model/Stream.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -190,26 +191,18 @@ QByteArray object(const QString& AGuid, const QByteArray& AData)
 // ---- reading ----
 
 // Equal for two attributes of one name (ignoring case), type, value, stream and language.
-QByteArray identity(const AsfAttribute& AAttribute)
+bool sameAttribute(const AsfAttribute& A, const AsfAttribute& B)
 {
-    // Appended in place: made for every attribute of every file read.
-    QByteArray key = AAttribute.name.toLower().toUtf8();
-    key.reserve(key.size() + 64 + AAttribute.string.size() * 3 + AAttribute.bytes.size());
-    key += '\0';
-    key += QByteArray::number(int(AAttribute.type));
-    key += '\0';
-    key += QByteArray::number(AAttribute.number);
-    key += '\0';
-    key += QByteArray::number(AAttribute.stream);
-    key += '\0';
-    key += QByteArray::number(AAttribute.language);
-    key += '\0';
-    key += AAttribute.derived ? 'd' : 's';
-    key += '\0';
-    key += AAttribute.string.toUtf8();
-    key += '\0';
-    key += AAttribute.bytes;
-    return key;
+    return A.type == B.type && A.number == B.number && A.stream == B.stream && A.language == B.language
+        && A.derived == B.derived && A.string == B.string && A.bytes == B.bytes && A.name.size() == B.name.size()
+        && A.name.toLower() == B.name.toLower();
+}
+
+// Agrees for attributes sameAttribute takes for one; made without copying anything, as every
+// attribute of every file read gets one.
+size_t attributeHash(const AsfAttribute& A)
+{
+    return qHashMulti(0, int(A.type), A.number, A.stream, A.language, A.derived, A.string, A.bytes, A.name.size());
 }
 
 bool full(const QList<AsfAttribute>& AList)
@@ -613,12 +606,16 @@ void AsfAttributeFile::read(const QString& AFilename)
     // Some writers put the fixed texts into both description objects; one value, read twice,
     // would show as "A & A".
     QList<AsfAttribute> unique;
-    QSet<QByteArray> seen;
+    QMultiHash<size_t, qsizetype> seen; // hash -> index in unique
     for (const AsfAttribute& attribute : std::as_const(FAttributes)) {
-        const qsizetype before = seen.size();
-        seen.insert(identity(attribute));
-        if (seen.size() != before)
+        const size_t hash = attributeHash(attribute);
+        bool repeated = false;
+        for (auto it = seen.constFind(hash); it != seen.cend() && it.key() == hash && !repeated; ++it)
+            repeated = sameAttribute(unique.at(it.value()), attribute);
+        if (!repeated) {
+            seen.insert(hash, unique.size());
             unique.append(attribute);
+        }
     }
     FAttributes = unique;
 }
