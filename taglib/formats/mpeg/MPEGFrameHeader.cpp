@@ -3,6 +3,7 @@
 #include "taglib/formats/mpeg/MPEGAudioConstants.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace MPEGFrameHeader {
 
@@ -178,19 +179,18 @@ bool searchFrame(const ByteView& window, qint64 candidates, TMPEGFrameData& fram
 
 QString scanTrailingVendor(const ByteView& tail, int frameSize)
 {
-    // The text nearest the end wins, within 2 frames (and one byte) of the last 8 bytes. Searched
-    // backwards by the byte array itself: it runs for every MPEG file read.
+    // The text nearest the end wins, within 2 frames (and one byte) of the last 8 bytes. Compared
+    // in place, 4 bytes at a time: this runs for every MPEG file read.
     const qint64 last = tail.size() - 8;
-    if (last < 0)
-        return {};
     const qint64 first = std::max<qint64>(0, last - 2 * qint64(frameSize));
-    const qint64 lame = tail.bytes().lastIndexOf(QByteArrayView("LAME"), last);
-    const qint64 gogo = tail.bytes().lastIndexOf(QByteArrayView("GOGO"), last);
-    if (std::max(lame, gogo) < first)
-        return {};
-    if (lame > gogo)
-        return QString::fromLatin1(tail.bytes(lame, 8));
-    return QStringLiteral("GOGO");
+    const char* data = tail.bytes().constData();
+    for (qint64 at = last; at >= first; --at) {
+        if (std::memcmp(data + at, "LAME", 4) == 0)
+            return QString::fromLatin1(tail.bytes(at, 8));
+        if (std::memcmp(data + at, "GOGO", 4) == 0)
+            return QStringLiteral("GOGO");
+    }
+    return {};
 }
 
 int guessEncoder(const TMPEGFrameData& f, const TMPEGVBRData& vbr, const QString& trailingVendor)
