@@ -57,7 +57,7 @@ const Source kSources[] = {
     {"hour.m4a", "M4A AAC 160k"},
 };
 
-// An hour of a tone with some noise on it, so that no encoder has it too easy.
+// An hour of music-like sound in each of the formats compared.
 bool makeFiles(const QString& folder)
 {
     const QString wav = folder + QStringLiteral("/hour.wav");
@@ -72,13 +72,7 @@ bool makeFiles(const QString& folder)
         return false;
     };
     const QString in = QStringLiteral("-i");
-    return make(wav, QStringLiteral("ffmpeg"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-fflags"),
-                 QStringLiteral("+bitexact"), QStringLiteral("-f"), QStringLiteral("lavfi"), in,
-                 QStringLiteral("sine=frequency=220:duration=3600:sample_rate=44100"), QStringLiteral("-f"),
-                 QStringLiteral("lavfi"), in, QStringLiteral("anoisesrc=duration=3600:sample_rate=44100:color=pink:amplitude=0.2"),
-                 QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2,aformat=sample_fmts=s16:channel_layouts=stereo"),
-                 wav})
+    return bench::makeMusicLikeWav(wav)
         && make(folder + QStringLiteral("/hour.flac"), QStringLiteral("flac"),
                 {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), folder + QStringLiteral("/hour.flac"), wav})
         && make(folder + QStringLiteral("/hour-v2.mp3"), QStringLiteral("lame"),

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace bench {
 
@@ -13,6 +16,24 @@ inline bool run(const QString& program, const QStringList& args)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, args);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A tone with pink noise on it, so that no encoder has it too easy; made once, kept for later runs.
+inline bool makeMusicLikeWav(const QString& wav, int seconds = 3600)
+{
+    if (QFile::exists(wav))
+        return true;
+    std::printf("making %s\n", qPrintable(wav));
+    std::fflush(stdout);
+    const QString duration = QString::number(seconds);
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-fflags"),
+                QStringLiteral("+bitexact"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=220:duration=%1:sample_rate=44100").arg(duration), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("anoisesrc=duration=%1:sample_rate=44100:color=pink:amplitude=0.2").arg(duration),
+                QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2,aformat=sample_fmts=s16:channel_layouts=stereo"),
+                wav});
 }
 
 } // namespace bench

@@ -305,16 +305,12 @@ void TVLKGlobal::SetFormDimensions(FormGeometry& AForm) const
 
 void TVLKGlobal::StoreFormDimensions(FormGeometry& AForm) const
 {
-    const QString stored = FReg->GetString(AForm.formName());
-    int oldWidth = 0, oldHeight = 0;
-    if (!stored.isEmpty()) {
-        const QStringList fields = sizeFields(stored);
-        oldWidth = sizeField(fields, 0, -1);
-        oldHeight = sizeField(fields, 1, -1);
-    }
-    const QString text = AForm.isMaximized()
-        ? QStringLiteral("%1|%2|1|").arg(oldWidth).arg(oldHeight)
-        : QStringLiteral("%1|%2|0|").arg(AForm.formWidth()).arg(AForm.formHeight());
+    // The form reports its normal size also while maximised, so that reopening and then
+    // restoring gives back the size the user had, never a 0 x 0 window.
+    const QString text = QStringLiteral("%1|%2|%3|")
+                             .arg(AForm.formWidth())
+                             .arg(AForm.formHeight())
+                             .arg(AForm.isMaximized() ? 1 : 0);
     FReg->SetString(AForm.formName(), text);
 }
 

@@ -20,6 +20,7 @@ public:
     virtual QString formName() const = 0;
     virtual bool isSizeable() const = 0;
     virtual bool isMaximized() const = 0;
+    // The normal (not maximised) size, also while the form is maximised.
     virtual int formWidth() const = 0;
     virtual int formHeight() const = 0;
     virtual void setFormWidth(int AWidth) = 0;
@@ -87,7 +88,8 @@ public:
     // With its "%s" left unfilled.
     static QString GetDiscountURL();
 
-    // The stored size "width|height|maximised|" under the dialog's name.
+    // The stored size "width|height|maximised|" under the dialog's name; the width and height
+    // are always the normal size.
     void SetFormDimensions(FormGeometry& AForm) const;
     void StoreFormDimensions(FormGeometry& AForm) const;
 

@@ -12,8 +12,12 @@ packages=(
   zlib1g-dev libjpeg-dev libpng-dev libvorbis-dev libogg-dev
   # tests
   libgtest-dev libgmock-dev libxml2-utils python3 python3-mutagen sox id3v2 mp3val
+  # the fonts the windows ask for by name, so offscreen pictures look the same everywhere
+  fonts-dejavu-core
   # encoders, taggers and outside readers the program and the tests call
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
+  # benchmark only: the split benchmark's comparison tool
+  shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
   # the fuzz build (./test.sh --fuzz)

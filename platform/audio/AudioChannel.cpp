@@ -34,7 +34,8 @@ AudioChannel::AudioChannel(quint32 handle, std::unique_ptr<PcmSource> source, bo
       m_decodeOnly(decodeOnly),
       m_autoFree(autoFree),
       m_rate(m_source->sampleRate()),
-      m_channels(m_source->channels())
+      m_channels(m_source->channels()),
+      m_sampleBytes(m_source->bytesPerSample())
 {
 }
 
@@ -43,7 +44,7 @@ AudioChannel::~AudioChannel()
     swr_free(&m_toDevice);
 }
 
-qint64 AudioChannel::readAndFeed(qint16* out, qint64 frames)
+qint64 AudioChannel::readAndFeed(void* out, qint64 frames)
 {
     const qint64 done = m_source->read(out, frames);
     if (done > 0)
@@ -51,9 +52,9 @@ qint64 AudioChannel::readAndFeed(qint16* out, qint64 frames)
     return done;
 }
 
-void AudioChannel::feedEncoders(const qint16* samples, qint64 frames)
+void AudioChannel::feedEncoders(const void* samples, qint64 frames)
 {
-    const auto* bytes = reinterpret_cast<const char*>(samples);
+    const auto* bytes = static_cast<const char*>(samples);
     for (const auto& encoder : m_encoders) {
         if (!encoder->paused.load())
             encoder->write(bytes, frames * blockAlign());

@@ -20,6 +20,7 @@ struct ChannelEncoder {
     std::unique_ptr<EncoderOutput> output; // guarded by mutex
     int sampleRate = 0;
     int channels = 0;
+    int bytesPerSample = 2;
     bool autoFree = false;
     std::atomic<bool> paused{false};
     std::mutex mutex;
@@ -47,7 +48,8 @@ public:
     bool autoFree() const { return m_autoFree; }
     int sampleRate() const { return m_rate; }
     int channelCount() const { return m_channels; }
-    qint64 blockAlign() const { return static_cast<qint64>(m_channels) * 2; }
+    int bytesPerSample() const { return m_sampleBytes; }
+    qint64 blockAlign() const { return static_cast<qint64>(m_channels) * m_sampleBytes; }
 
     // Guards the source, the encoder list and the play position; never held by the sound device.
     std::mutex& mutex() { return m_mutex; }
@@ -55,8 +57,8 @@ public:
     std::vector<std::shared_ptr<ChannelEncoder>>& encoders() { return m_encoders; }
 
     // Decoding side, under mutex(): reads frames and hands them to every running, unpaused encoder.
-    qint64 readAndFeed(qint16* out, qint64 frames);
-    void feedEncoders(const qint16* samples, qint64 frames);
+    qint64 readAndFeed(void* out, qint64 frames);
+    void feedEncoders(const void* samples, qint64 frames);
 
     // Playing side.
     PlayState playState() const { return m_state.load(); }
@@ -83,6 +85,7 @@ private:
     const bool m_autoFree;
     const int m_rate;
     const int m_channels;
+    const int m_sampleBytes;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<ChannelEncoder>> m_encoders;
 

@@ -116,14 +116,30 @@ qint64 skipSamples(const AVPacket* packet, bool atStart)
     return value;
 }
 
+// Bytes per sample when a decode keeps the source's depth: integer sources deeper than 16 bits
+// keep 24 or 32 bits; float and shallower sources give 16.
+int sourceSampleBytes(const AVCodecContext* codec)
+{
+    const AVSampleFormat format = av_get_packed_sample_fmt(codec->sample_fmt);
+    if (format != AV_SAMPLE_FMT_S32)
+        return 2;
+    int bits = codec->bits_per_raw_sample;
+    if (bits <= 0)
+        bits = 32;
+    if (bits > 24)
+        return 4;
+    return bits > 16 ? 3 : 2;
+}
+
 } // namespace
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError* error)
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError* error, bool keepDepth)
 {
     // Damaged files are expected input; the libraries' complaints about them are not news.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
+    decoder->m_keepDepth = keepDepth;
     const OpenError result = decoder->openFile(path);
     if (error)
         *error = result;
@@ -201,6 +217,9 @@ AudioDecoder::OpenError AudioDecoder::openDemuxer(AVFormatContext** format)
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
+    // WAV audio comes in packets of 4 KiB unless told otherwise: far too many calls for an hour.
+    // The table's demuxer is opened the same way, so that both meet the same packets.
+    av_dict_set(&options, "max_size", "65536", 0);
     const QByteArray url = "file:" + QFile::encodeName(m_path);
     const int openResult = avformat_open_input(format, url.constData(), nullptr, &options);
     av_dict_free(&options);
@@ -255,6 +274,8 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
     if (m_rate == 0) {
         m_rate = rate;
         m_channels = channels;
+        m_sampleBytes = m_keepDepth ? sourceSampleBytes(m_codec) : 2;
+        m_frameBytes = m_channels * m_sampleBytes;
     }
     m_byteSeek = !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
     m_demuxEnded = false;
@@ -514,17 +535,17 @@ bool AudioDecoder::atEnd()
     return false;
 }
 
-qint64 AudioDecoder::read(qint16* out, qint64 maxFrames)
+qint64 AudioDecoder::read(void* out, qint64 maxFrames)
 {
     qint64 done = 0;
     while (done < maxFrames) {
         if (m_pending.size() == m_pendingOffset && !decodeMore())
             break;
-        const qint64 available = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+        const qint64 available = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_frameBytes;
         const qint64 take = std::min(available, maxFrames - done);
-        std::memcpy(out + done * m_channels, m_pending.data() + m_pendingOffset,
-                    static_cast<size_t>(take * m_channels) * sizeof(qint16));
-        m_pendingOffset += static_cast<size_t>(take * m_channels);
+        std::memcpy(static_cast<char*>(out) + done * m_frameBytes, m_pending.data() + m_pendingOffset,
+                    static_cast<size_t>(take * m_frameBytes));
+        m_pendingOffset += static_cast<size_t>(take * m_frameBytes);
         done += take;
         m_position += take;
     }
@@ -675,10 +696,10 @@ void AudioDecoder::takeFrame(AVFrame* frame)
     m_learnOrigin = false;
     if (!convert(frame, m_convertBuffer))
         return;
-    const qint64 count = static_cast<qint64>(m_convertBuffer.size()) / m_channels;
+    const qint64 count = static_cast<qint64>(m_convertBuffer.size()) / m_frameBytes;
     m_needSync = false;
 
-    const qint64 expected = m_position + static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+    const qint64 expected = m_position + static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_frameBytes;
     qint64 placed = start;
     if (placed > expected) {
         if (m_seeking) {
@@ -687,7 +708,7 @@ void AudioDecoder::takeFrame(AVFrame* frame)
         }
         const qint64 gap = placed - expected;
         if (gap <= kMaxFilledGapSeconds * m_rate && (m_mode == Mode::Timestamps || expected < m_length))
-            m_pending.insert(m_pending.end(), static_cast<size_t>(gap * m_channels), 0);
+            m_pending.insert(m_pending.end(), static_cast<size_t>(gap * m_frameBytes), 0);
         else
             placed = expected;
     }
@@ -698,22 +719,26 @@ void AudioDecoder::takeFrame(AVFrame* frame)
     if (m_mode == Mode::PacketTable)
         last = std::clamp<qint64>(m_length - placed, first, count); // the encoder's end padding
     if (last > first) {
-        m_pending.insert(m_pending.end(), m_convertBuffer.begin() + first * m_channels,
-                         m_convertBuffer.begin() + last * m_channels);
+        if (m_pending.empty() && first == 0 && last == count)
+            std::swap(m_pending, m_convertBuffer); // the whole frame, without a copy
+        else
+            m_pending.insert(m_pending.end(), m_convertBuffer.begin() + first * m_frameBytes,
+                             m_convertBuffer.begin() + last * m_frameBytes);
         m_seeking = false;
     }
 }
 
-bool AudioDecoder::convert(AVFrame* frame, std::vector<qint16>& out)
+bool AudioDecoder::convert(AVFrame* frame, std::vector<char>& out)
 {
     const int format = frame->format;
     const int rate = frame->sample_rate > 0 ? frame->sample_rate : m_rate;
     const int channels = frame->ch_layout.nb_channels;
     if (frame->nb_samples <= 0 || channels <= 0 || channels > kMaxChannels)
         return false;
-    if (format == AV_SAMPLE_FMT_S16 && channels == m_channels && rate == m_rate) {
-        const auto* samples = reinterpret_cast<const qint16*>(frame->extended_data[0]);
-        out.assign(samples, samples + static_cast<size_t>(frame->nb_samples) * channels);
+    const AVSampleFormat wanted = m_sampleBytes == 2 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
+    if (format == wanted && channels == m_channels && rate == m_rate && m_sampleBytes != 3) {
+        const auto* bytes = reinterpret_cast<const char*>(frame->extended_data[0]);
+        out.assign(bytes, bytes + static_cast<size_t>(frame->nb_samples) * m_frameBytes);
         return true;
     }
     if (!m_swr || format != m_swrFormat || rate != m_swrRate || channels != m_swrChannels) {
@@ -724,7 +749,7 @@ bool AudioDecoder::convert(AVFrame* frame, std::vector<qint16>& out)
             av_channel_layout_copy(&outLayout, &frame->ch_layout);
         else
             av_channel_layout_default(&outLayout, m_channels);
-        const int made = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &frame->ch_layout,
+        const int made = swr_alloc_set_opts2(&m_swr, &outLayout, wanted, m_rate, &frame->ch_layout,
                                              static_cast<AVSampleFormat>(format), rate, 0, nullptr);
         av_channel_layout_uninit(&outLayout);
         if (made < 0 || swr_init(m_swr) < 0) {
@@ -738,13 +763,20 @@ bool AudioDecoder::convert(AVFrame* frame, std::vector<qint16>& out)
     const int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
     if (capacity <= 0)
         return false;
-    out.resize(static_cast<size_t>(capacity) * m_channels);
+    const int convertedBytes = m_sampleBytes == 2 ? 2 : 4;
+    out.resize(static_cast<size_t>(capacity) * m_channels * convertedBytes);
     auto* target = reinterpret_cast<uint8_t*>(out.data());
     const int converted = swr_convert(m_swr, &target, capacity, const_cast<const uint8_t**>(frame->extended_data),
                                       frame->nb_samples);
     if (converted <= 0)
         return false;
-    out.resize(static_cast<size_t>(converted) * m_channels);
+    const size_t samples = static_cast<size_t>(converted) * m_channels;
+    if (m_sampleBytes == 3) {
+        // 24-bit audio arrives in the top three bytes of 32-bit samples; packed, it is what a WAV holds.
+        for (size_t i = 0; i < samples; ++i)
+            std::memmove(out.data() + i * 3, out.data() + i * 4 + 1, 3);
+    }
+    out.resize(samples * m_sampleBytes);
     return true;
 }
 
@@ -755,9 +787,9 @@ bool AudioDecoder::seek(qint64 frame)
     extendTableToFrame(frame); // a table that stopped growing has set the length where it ends
     if (frame > m_length)
         return false;
-    const qint64 pendingFrames = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_channels;
+    const qint64 pendingFrames = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_frameBytes;
     if (frame >= m_position && frame - m_position < pendingFrames) {
-        m_pendingOffset += static_cast<size_t>((frame - m_position) * m_channels);
+        m_pendingOffset += static_cast<size_t>((frame - m_position) * m_frameBytes);
         m_position = frame;
         return true;
     }

@@ -14,7 +14,8 @@ struct AVPacket;
 struct AVVorbisParseContext;
 struct SwrContext;
 
-// Decodes one audio file to interleaved 16-bit PCM at the file's own rate and channel count.
+// Decodes one audio file to interleaved 16-bit PCM at the file's own rate and channel count, or,
+// when asked to keep the depth, to 24- or 32-bit PCM for an integer source deeper than 16 bits.
 // Positions count sample frames: frame 0 is the first frame a decode from the start gives, and the
 // length is the number of frames such a decode gives. A seek lands on the exact frame whatever the
 // codec, so that a cut made by position is the same cut a decode from the start would make.
@@ -22,7 +23,7 @@ class AudioDecoder : public PcmSource {
 public:
     enum class OpenError { None, FileNotOpened, FormatNotRecognised, CodecNotAvailable, OutOfMemory };
 
-    static std::unique_ptr<AudioDecoder> open(const QString& path, OpenError* error);
+    static std::unique_ptr<AudioDecoder> open(const QString& path, OpenError* error, bool keepDepth = false);
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
@@ -30,13 +31,14 @@ public:
 
     int sampleRate() const override { return m_rate; }
     int channels() const override { return m_channels; }
+    int bytesPerSample() const override { return m_sampleBytes; }
     // Exact: where the packet table is still being built, asking completes it.
     qint64 length() const override;
     qint64 position() const override { return m_position; }
     // Decided by decoding ahead, not by the length, which a lying header may have got wrong.
     bool atEnd() override;
     bool seek(qint64 frame) override;
-    qint64 read(qint16* out, qint64 maxFrames) override;
+    qint64 read(void* out, qint64 maxFrames) override;
 
 private:
     // How positions are found after a seek: by the demuxer's sample-exact timestamps, or by our own
@@ -81,7 +83,7 @@ private:
     bool readPacket();
     bool sendPacket();
     void takeFrame(AVFrame* frame);
-    bool convert(AVFrame* frame, std::vector<qint16>& out);
+    bool convert(AVFrame* frame, std::vector<char>& out);
     qint64 frameStartFor(AVFrame* frame);
     const Checkpoint* findCheckpoint(const AVPacket* packet) const;
 
@@ -101,6 +103,9 @@ private:
     int m_stream = -1;
     int m_rate = 0;
     int m_channels = 0;
+    bool m_keepDepth = false;
+    int m_sampleBytes = 2;
+    int m_frameBytes = 0;
     bool m_byteSeek = false;
     int m_swrFormat = -1;
     int m_swrRate = 0;
@@ -143,7 +148,7 @@ private:
     bool m_demuxEnded = false;
     bool m_decoderEnded = false;
 
-    std::vector<qint16> m_pending; // decoded frames from m_position on
-    size_t m_pendingOffset = 0;    // in samples
-    std::vector<qint16> m_convertBuffer;
+    std::vector<char> m_pending; // decoded frames from m_position on
+    size_t m_pendingOffset = 0;    // in bytes
+    std::vector<char> m_convertBuffer;
 };

@@ -25,16 +25,7 @@ constexpr int kMaxVolume = 10000;
 constexpr int kLevelsPerSecond = 50;
 
 thread_local int t_error = BASS_OK;
-
-// The block the last BASS_ChannelGetData on this thread filled, so that a WMA encoder fed with
-// that block takes only the bytes really decoded, at the rate they were decoded at.
-struct LastRead {
-    const void* buffer = nullptr;
-    qint64 bytes = 0;
-    int rate = 0;
-    int channels = 0;
-};
-thread_local LastRead t_lastRead;
+thread_local QString t_errorDetail;
 
 struct WmaEntry {
     std::mutex mutex;
@@ -46,8 +37,10 @@ struct CdStream {
     quint32 track;
 };
 
+} // namespace
+
 // Lock order: mutex, then a channel's mutex, then an encoder's; the sound device's list after mutex.
-struct Engine {
+struct AudioEngineState {
     std::mutex mutex;
     quint32 nextHandle = 0x10000;
     std::map<quint32, std::shared_ptr<AudioChannel>> channels;
@@ -59,15 +52,14 @@ struct Engine {
     int volume = kMaxVolume;
 };
 
-Engine& engine()
-{
-    static Engine instance;
-    return instance;
-}
+namespace {
+
+using Engine = AudioEngineState;
 
 bool fail(int code)
 {
     t_error = code;
+    t_errorDetail.clear();
     return false;
 }
 
@@ -75,6 +67,7 @@ template <typename T>
 T failWith(int code, T value)
 {
     t_error = code;
+    t_errorDetail.clear();
     return value;
 }
 
@@ -82,40 +75,46 @@ template <typename T>
 T succeed(T value)
 {
     t_error = BASS_OK;
+    t_errorDetail.clear();
     return value;
 }
 
-std::shared_ptr<AudioChannel> findChannel(quint32 handle)
+std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     const auto found = e.channels.find(handle);
     return found == e.channels.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<ChannelEncoder> findEncoder(quint32 handle)
+std::shared_ptr<ChannelEncoder> findEncoder(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     const auto found = e.encoders.find(handle);
     return found == e.encoders.end() ? nullptr : found->second;
 }
 
-int outputRate()
+int outputRate(Engine& e)
 {
-    Engine& e = engine();
     const std::lock_guard lock(e.mutex);
     return e.output ? e.output->rate() : 0;
 }
 
 // Ends encoders outside every lock but their own: a program may take a moment to write its end.
-bool finishEncoders(const std::vector<std::shared_ptr<ChannelEncoder>>& encoders)
+// What a failed output said about it is collected into detail.
+bool finishEncoders(const std::vector<std::shared_ptr<ChannelEncoder>>& encoders, QString* detail = nullptr)
 {
     bool allFinished = true;
     for (const auto& encoder : encoders) {
         const std::lock_guard lock(encoder->mutex);
         if (encoder->output) {
-            allFinished = encoder->output->finish() && allFinished;
+            if (!encoder->output->finish()) {
+                allFinished = false;
+                if (detail) {
+                    const QString said = encoder->output->failureDetail();
+                    if (!said.isEmpty())
+                        *detail += (detail->isEmpty() ? QString() : QStringLiteral("\n")) + said;
+                }
+            }
             encoder->output.reset();
         }
     }
@@ -144,9 +143,8 @@ std::vector<std::shared_ptr<ChannelEncoder>> unregisterChannel(Engine& e, const 
     return ending;
 }
 
-bool freeChannel(quint32 handle)
+bool freeChannel(Engine& e, quint32 handle)
 {
-    Engine& e = engine();
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     {
         const std::lock_guard lock(e.mutex);
@@ -160,15 +158,8 @@ bool freeChannel(quint32 handle)
     return succeed(true);
 }
 
-void playbackEnded(const std::shared_ptr<AudioChannel>& channel)
+quint32 registerChannel(Engine& e, std::unique_ptr<PcmSource> source, quint32 flags, const CdStream* cd)
 {
-    if (channel->autoFree())
-        freeChannel(channel->handle());
-}
-
-quint32 registerChannel(std::unique_ptr<PcmSource> source, quint32 flags, const CdStream* cd)
-{
-    Engine& e = engine();
     const bool decodeOnly = (flags & BASS_STREAM_DECODE) != 0;
     const std::lock_guard lock(e.mutex);
     if (!decodeOnly && !e.output)
@@ -188,9 +179,19 @@ qint64 framesFor(const AudioChannel& channel, qint64 bytes)
 
 } // namespace
 
-bool BASS_Init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, const void* /*classId*/)
+AudioEngine& AudioEngine::instance()
 {
-    Engine& e = engine();
+    static AudioEngine engine;
+    return engine;
+}
+
+AudioEngine::AudioEngine() : m_state(std::make_unique<AudioEngineState>()) {}
+
+AudioEngine::~AudioEngine() = default;
+
+bool AudioEngine::init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, const void* /*classId*/)
+{
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     if (e.output)
         return fail(BASS_ERROR_ALREADY);
@@ -201,14 +202,17 @@ bool BASS_Init(int device, quint32 freq, quint32 /*flags*/, void* /*window*/, co
         return fail(BASS_ERROR_DEVICE);
     output->setUpdatePeriod(e.updatePeriod);
     output->setVolume(e.volume);
-    output->setEndHandler(playbackEnded);
+    output->setEndHandler([state = m_state.get()](const std::shared_ptr<AudioChannel>& channel) {
+        if (channel->autoFree())
+            freeChannel(*state, channel->handle());
+    });
     e.output = std::move(output);
     return succeed(true);
 }
 
-bool BASS_Free()
+bool AudioEngine::free()
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::unique_ptr<AudioOutput> output;
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     std::vector<std::shared_ptr<WmaEntry>> wma;
@@ -240,19 +244,24 @@ bool BASS_Free()
     return succeed(true);
 }
 
-int BASS_ErrorGetCode()
+int AudioEngine::errorGetCode()
 {
     return t_error;
 }
 
-quint32 BASS_PluginLoad(const QString& /*file*/, quint32 /*flags*/)
+QString AudioEngine::errorGetDetail()
+{
+    return t_errorDetail;
+}
+
+quint32 AudioEngine::pluginLoad(const QString& /*file*/, quint32 /*flags*/)
 {
     return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
 }
 
-quint32 BASS_GetConfig(quint32 option)
+quint32 AudioEngine::getConfig(quint32 option)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     switch (option) {
     case BASS_CONFIG_UPDATEPERIOD:
@@ -264,9 +273,9 @@ quint32 BASS_GetConfig(quint32 option)
     }
 }
 
-bool BASS_SetConfig(quint32 option, quint32 value)
+bool AudioEngine::setConfig(quint32 option, quint32 value)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     switch (option) {
     case BASS_CONFIG_UPDATEPERIOD:
@@ -286,17 +295,18 @@ bool BASS_SetConfig(quint32 option, quint32 value)
     }
 }
 
-quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags)
+quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags)
 {
     if (mem || offset != 0 || length != 0)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
     if (!(flags & BASS_STREAM_DECODE)) {
-        const std::lock_guard lock(engine().mutex);
-        if (!engine().output)
+        const std::lock_guard lock((*m_state).mutex);
+        if (!(*m_state).output)
             return failWith<quint32>(BASS_ERROR_INIT, 0);
     }
+    const bool keepDepth = (flags & BASS_STREAM_DECODE) && (flags & BASS_STREAM_SOURCE_DEPTH);
     AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error);
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth);
     if (!decoder) {
         switch (error) {
         case AudioDecoder::OpenError::FileNotOpened:
@@ -309,17 +319,17 @@ quint32 BASS_StreamCreateFile(bool mem, const QString& file, quint64 offset, qui
             return failWith<quint32>(BASS_ERROR_FILEFORM, 0);
         }
     }
-    return registerChannel(std::move(decoder), flags, nullptr);
+    return registerChannel(*m_state, std::move(decoder), flags, nullptr);
 }
 
-bool BASS_StreamFree(quint32 handle)
+bool AudioEngine::streamFree(quint32 handle)
 {
-    return freeChannel(handle);
+    return freeChannel(*m_state, handle);
 }
 
-bool BASS_ChannelPlay(quint32 handle, bool restart)
+bool AudioEngine::channelPlay(quint32 handle, bool restart)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const auto found = e.channels.find(handle);
     if (found == e.channels.end())
@@ -347,9 +357,9 @@ bool BASS_ChannelPlay(quint32 handle, bool restart)
     return succeed(true);
 }
 
-bool BASS_ChannelPause(quint32 handle)
+bool AudioEngine::channelPause(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     if (channel->decodeOnly())
@@ -361,9 +371,9 @@ bool BASS_ChannelPause(quint32 handle)
     return succeed(true);
 }
 
-bool BASS_ChannelStop(quint32 handle)
+bool AudioEngine::channelStop(quint32 handle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::shared_ptr<AudioChannel> channel;
     int rate = 0;
     {
@@ -390,13 +400,13 @@ bool BASS_ChannelStop(quint32 handle)
         }
     }
     if (channel->autoFree())
-        return freeChannel(handle);
+        return freeChannel(*m_state, handle);
     return succeed(true);
 }
 
-quint32 BASS_ChannelIsActive(quint32 handle)
+quint32 AudioEngine::channelIsActive(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
     if (channel->decodeOnly()) {
@@ -413,9 +423,9 @@ quint32 BASS_ChannelIsActive(quint32 handle)
     }
 }
 
-qint64 BASS_ChannelGetLength(quint32 handle, quint32 mode)
+qint64 AudioEngine::channelGetLength(quint32 handle, quint32 mode)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (mode != BASS_POS_BYTE)
@@ -424,24 +434,24 @@ qint64 BASS_ChannelGetLength(quint32 handle, quint32 mode)
     return succeed(channel->source().length() * channel->blockAlign());
 }
 
-qint64 BASS_ChannelGetPosition(quint32 handle, quint32 mode)
+qint64 AudioEngine::channelGetPosition(quint32 handle, quint32 mode)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (mode != BASS_POS_BYTE)
         return failWith<qint64>(BASS_ERROR_NOTAVAIL, -1);
-    const int rate = channel->decodeOnly() ? 0 : outputRate();
+    const int rate = channel->decodeOnly() ? 0 : outputRate(*m_state);
     const std::lock_guard lock(channel->mutex());
     if (channel->decodeOnly() || channel->playState() == AudioChannel::PlayState::Stopped)
         return succeed(channel->source().position() * channel->blockAlign());
     return succeed(channel->playedPosition(rate) * channel->blockAlign());
 }
 
-bool BASS_ChannelSetPosition(quint32 handle, qint64 position, quint32 mode)
+bool AudioEngine::channelSetPosition(quint32 handle, qint64 position, quint32 mode)
 {
-    Engine& e = engine();
-    std::shared_ptr<AudioChannel> channel = findChannel(handle);
+    Engine& e = (*m_state);
+    std::shared_ptr<AudioChannel> channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     if (mode != BASS_POS_BYTE)
@@ -468,9 +478,9 @@ bool BASS_ChannelSetPosition(quint32 handle, qint64 position, quint32 mode)
     return succeed(true);
 }
 
-qint64 BASS_ChannelSeconds2Bytes(quint32 handle, double seconds)
+qint64 AudioEngine::channelSeconds2Bytes(quint32 handle, double seconds)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint64>(BASS_ERROR_HANDLE, -1);
     if (!(seconds > 0)) // also NaN
@@ -481,17 +491,17 @@ qint64 BASS_ChannelSeconds2Bytes(quint32 handle, double seconds)
     return succeed(static_cast<qint64>(frames) * channel->blockAlign());
 }
 
-double BASS_ChannelBytes2Seconds(quint32 handle, qint64 bytes)
+double AudioEngine::channelBytes2Seconds(quint32 handle, qint64 bytes)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, -1.0);
     return succeed(static_cast<double>(bytes) / static_cast<double>(channel->blockAlign()) / channel->sampleRate());
 }
 
-quint32 BASS_ChannelGetLevel(quint32 handle)
+quint32 AudioEngine::channelGetLevel(quint32 handle)
 {
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, kFailed32);
     if (!channel->decodeOnly()) {
@@ -499,6 +509,8 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
             return failWith<quint32>(BASS_ERROR_NOPLAY, 0);
         return succeed(channel->lastLevel());
     }
+    if (channel->bytesPerSample() != 2)
+        return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
     const int channels = channel->channelCount();
     const qint64 frames = std::max(1, channel->sampleRate() / kLevelsPerSecond);
     thread_local std::vector<qint16> block;
@@ -522,10 +534,9 @@ quint32 BASS_ChannelGetLevel(quint32 handle)
     return succeed(static_cast<quint32>(left) | (static_cast<quint32>(right) << 16));
 }
 
-qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
+qint32 AudioEngine::channelGetData(quint32 handle, void* buffer, quint32 length)
 {
-    t_lastRead = LastRead{};
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith<qint32>(BASS_ERROR_HANDLE, -1);
     if (!channel->decodeOnly())
@@ -533,41 +544,47 @@ qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length)
     if (!buffer)
         return failWith<qint32>(BASS_ERROR_ILLPARAM, -1);
     const qint64 frames = std::min<qint64>(length, 0x7FFFFFFF) / channel->blockAlign();
-    t_lastRead = LastRead{buffer, 0, channel->sampleRate(), channel->channelCount()};
     if (frames == 0)
         return succeed<qint32>(0);
     qint64 got = 0;
     {
         const std::lock_guard lock(channel->mutex());
-        if (reinterpret_cast<quintptr>(buffer) % alignof(qint16) == 0) {
-            got = channel->readAndFeed(static_cast<qint16*>(buffer), frames);
-        } else {
-            std::vector<qint16> aligned(static_cast<size_t>(frames * channel->channelCount()));
-            got = channel->readAndFeed(aligned.data(), frames);
-            std::memcpy(buffer, aligned.data(), static_cast<size_t>(got * channel->blockAlign()));
-        }
+        got = channel->readAndFeed(buffer, frames);
     }
     if (got <= 0)
         return failWith<qint32>(BASS_ERROR_ENDED, -1);
-    t_lastRead.bytes = got * channel->blockAlign();
-    return succeed(static_cast<qint32>(t_lastRead.bytes));
+    return succeed(static_cast<qint32>(got * channel->blockAlign()));
 }
 
-quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
+bool AudioEngine::channelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
+{
+    const auto channel = findChannel(*m_state, handle);
+    if (!channel)
+        return fail(BASS_ERROR_HANDLE);
+    if (!info)
+        return fail(BASS_ERROR_ILLPARAM);
+    info->freq = channel->sampleRate();
+    info->chans = channel->channelCount();
+    info->bits = channel->bytesPerSample() * 8;
+    return succeed(true);
+}
+
+quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
                           void* /*user*/)
 {
     if (proc)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
-    const auto channel = findChannel(channelHandle);
+    const auto channel = findChannel(*m_state, channelHandle);
     if (!channel)
         return failWith<quint32>(BASS_ERROR_HANDLE, 0);
     const int rate = channel->sampleRate();
     const int channels = channel->channelCount();
+    const int sampleBytes = channel->bytesPerSample();
     std::unique_ptr<EncoderOutput> output;
     if (flags & BASS_ENCODE_PCM)
-        output = WavFileOutput::create(commandLine, rate, channels);
+        output = WavFileOutput::create(commandLine, rate, channels, sampleBytes);
     else
-        output = ProgramOutput::start(commandLine, rate, channels);
+        output = ProgramOutput::start(commandLine, rate, channels, sampleBytes);
     if (!output)
         return failWith<quint32>(BASS_ERROR_CREATE, 0);
 
@@ -575,8 +592,9 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
     encoder->output = std::move(output);
     encoder->sampleRate = rate;
     encoder->channels = channels;
+    encoder->bytesPerSample = sampleBytes;
     encoder->autoFree = (flags & BASS_ENCODE_AUTOFREE) != 0;
-    Engine& e = engine();
+    Engine& e = (*m_state);
     {
         const std::lock_guard lock(e.mutex);
         if (e.channels.count(channelHandle)) {
@@ -592,9 +610,9 @@ quint32 BASS_Encode_Start(quint32 channelHandle, const QString& commandLine, qui
     return failWith<quint32>(BASS_ERROR_HANDLE, 0);
 }
 
-bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
+bool AudioEngine::encodeSetChannel(quint32 encoderHandle, quint32 channelHandle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const auto encoderFound = e.encoders.find(encoderHandle);
     const auto channelFound = e.channels.find(channelHandle);
@@ -602,7 +620,8 @@ bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
         return fail(BASS_ERROR_HANDLE);
     const std::shared_ptr<ChannelEncoder> encoder = encoderFound->second;
     const std::shared_ptr<AudioChannel> channel = channelFound->second;
-    if (channel->sampleRate() != encoder->sampleRate || channel->channelCount() != encoder->channels)
+    if (channel->sampleRate() != encoder->sampleRate || channel->channelCount() != encoder->channels ||
+        channel->bytesPerSample() != encoder->bytesPerSample)
         return fail(BASS_ERROR_FORMAT);
     if (const auto previous = encoder->channel.lock()) {
         if (previous == channel)
@@ -617,13 +636,13 @@ bool BASS_Encode_SetChannel(quint32 encoderHandle, quint32 channelHandle)
     return succeed(true);
 }
 
-bool BASS_Encode_SetPaused(quint32 handle, bool paused)
+bool AudioEngine::encodeSetPaused(quint32 handle, bool paused)
 {
-    if (const auto encoder = findEncoder(handle)) {
+    if (const auto encoder = findEncoder(*m_state, handle)) {
         encoder->paused.store(paused);
         return succeed(true);
     }
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     const std::lock_guard lock(channel->mutex());
@@ -632,17 +651,17 @@ bool BASS_Encode_SetPaused(quint32 handle, bool paused)
     return succeed(true);
 }
 
-bool BASS_Encode_Write(quint32 handle, const void* buffer, quint32 length)
+bool AudioEngine::encodeWrite(quint32 handle, const void* buffer, quint32 length)
 {
     if (!buffer && length > 0)
         return fail(BASS_ERROR_ILLPARAM);
     const auto* bytes = static_cast<const char*>(buffer);
-    if (const auto encoder = findEncoder(handle)) {
+    if (const auto encoder = findEncoder(*m_state, handle)) {
         if (!encoder->write(bytes, length))
             return fail(BASS_ERROR_ENDED);
         return succeed(true);
     }
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return fail(BASS_ERROR_HANDLE);
     const std::lock_guard lock(channel->mutex());
@@ -652,9 +671,9 @@ bool BASS_Encode_Write(quint32 handle, const void* buffer, quint32 length)
     return written ? succeed(true) : fail(BASS_ERROR_ENDED);
 }
 
-bool BASS_Encode_Stop(quint32 handle)
+bool AudioEngine::encodeStop(quint32 handle)
 {
-    Engine& e = engine();
+    Engine& e = (*m_state);
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     {
         const std::lock_guard lock(e.mutex);
@@ -682,21 +701,25 @@ bool BASS_Encode_Stop(quint32 handle)
             }
         }
     }
-    if (!finishEncoders(ending))
-        return fail(BASS_ERROR_ENCODER_FAILED);
+    QString detail;
+    if (!finishEncoders(ending, &detail)) {
+        fail(BASS_ERROR_ENCODER_FAILED);
+        t_errorDetail = detail;
+        return false;
+    }
     return succeed(true);
 }
 
-quint32 BASS_Encode_IsActive(quint32 handle)
+quint32 AudioEngine::encodeIsActive(quint32 handle)
 {
     auto stateOf = [](ChannelEncoder& encoder) {
         if (!encoder.running())
             return BASS_ACTIVE_STOPPED;
         return encoder.paused.load() ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
     };
-    if (const auto encoder = findEncoder(handle))
+    if (const auto encoder = findEncoder(*m_state, handle))
         return succeed(stateOf(*encoder));
-    const auto channel = findChannel(handle);
+    const auto channel = findChannel(*m_state, handle);
     if (!channel)
         return failWith(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
     const std::lock_guard lock(channel->mutex());
@@ -711,7 +734,7 @@ quint32 BASS_Encode_IsActive(quint32 handle)
     return succeed(state);
 }
 
-quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, quint32 bitrate, const QString& file)
+quint32 AudioEngine::wmaEncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, quint32 bitrate, const QString& file)
 {
     WmaFileEncoder::OpenError error = WmaFileEncoder::OpenError::None;
     auto encoder = WmaFileEncoder::open(file, static_cast<int>(freq), static_cast<int>(chans),
@@ -722,39 +745,39 @@ quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 /*flags*/, 
                                  0);
     auto entry = std::make_shared<WmaEntry>();
     entry->encoder = std::move(encoder);
-    Engine& e = engine();
+    Engine& e = (*m_state);
     const std::lock_guard lock(e.mutex);
     const quint32 handle = e.nextHandle++;
     e.wmaEncoders[handle] = entry;
     return succeed(handle);
 }
 
-bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
+bool AudioEngine::wmaEncodeWrite(quint32 handle, const void* buffer, quint32 length)
+{
+    return wmaEncodeWriteFormat(handle, buffer, length, 0, 0);
+}
+
+bool AudioEngine::wmaEncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans)
 {
     std::shared_ptr<WmaEntry> entry;
     {
-        const std::lock_guard lock(engine().mutex);
-        const auto found = engine().wmaEncoders.find(handle);
-        if (found != engine().wmaEncoders.end())
+        const std::lock_guard lock((*m_state).mutex);
+        const auto found = (*m_state).wmaEncoders.find(handle);
+        if (found != (*m_state).wmaEncoders.end())
             entry = found->second;
     }
     if (!entry)
         return fail(BASS_ERROR_HANDLE);
     if (!buffer && length > 0)
         return fail(BASS_ERROR_ILLPARAM);
+    if (freq > 384000 || chans > 32)
+        return fail(BASS_ERROR_FORMAT);
     const std::lock_guard lock(entry->mutex);
     if (!entry->encoder)
         return fail(BASS_ERROR_HANDLE);
-    int rate = entry->encoder->sampleRate();
-    int channels = entry->encoder->channels();
-    qint64 bytes = length;
-    if (buffer && buffer == t_lastRead.buffer) {
-        // A short read at the end of a stream fills only part of the block.
-        bytes = std::min(bytes, t_lastRead.bytes);
-        rate = t_lastRead.rate;
-        channels = t_lastRead.channels;
-    }
-    const qint64 frames = bytes / (channels * 2);
+    const int rate = freq ? static_cast<int>(freq) : entry->encoder->sampleRate();
+    const int channels = chans ? static_cast<int>(chans) : entry->encoder->channels();
+    const qint64 frames = static_cast<qint64>(length) / (channels * 2);
     if (frames == 0)
         return succeed(true);
     std::vector<qint16> aligned(static_cast<size_t>(frames * channels));
@@ -764,16 +787,16 @@ bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length)
     return succeed(true);
 }
 
-bool BASS_WMA_EncodeClose(quint32 handle)
+bool AudioEngine::wmaEncodeClose(quint32 handle)
 {
     std::shared_ptr<WmaEntry> entry;
     {
-        const std::lock_guard lock(engine().mutex);
-        const auto found = engine().wmaEncoders.find(handle);
-        if (found == engine().wmaEncoders.end())
+        const std::lock_guard lock((*m_state).mutex);
+        const auto found = (*m_state).wmaEncoders.find(handle);
+        if (found == (*m_state).wmaEncoders.end())
             return fail(BASS_ERROR_HANDLE);
         entry = found->second;
-        engine().wmaEncoders.erase(found);
+        (*m_state).wmaEncoders.erase(found);
     }
     const std::lock_guard lock(entry->mutex);
     const bool closed = entry->encoder && entry->encoder->close();
@@ -781,7 +804,7 @@ bool BASS_WMA_EncodeClose(quint32 handle)
     return closed ? succeed(true) : fail(BASS_ERROR_ENCODER_FAILED);
 }
 
-const quint32* BASS_WMA_EncodeGetRates(quint32 freq, quint32 chans, quint32 flags)
+const quint32* AudioEngine::wmaEncodeGetRates(quint32 freq, quint32 chans, quint32 flags)
 {
     thread_local std::vector<quint32> rates;
     if (flags & BASS_WMA_ENCODE_RATES_VBR)
@@ -813,18 +836,18 @@ std::shared_ptr<CdDisc> openCd(quint32 drive)
 
 } // namespace
 
-quint32 BASS_CD_SetInterface(quint32 iface)
+quint32 AudioEngine::cdSetInterface(quint32 iface)
 {
     if (iface != 0)
         return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
     return succeed<quint32>(0);
 }
 
-quint32 BASS_CD_StreamCreate(quint32 drive, quint32 track, quint32 flags)
+quint32 AudioEngine::cdStreamCreate(quint32 drive, quint32 track, quint32 flags)
 {
     {
-        const std::lock_guard lock(engine().mutex);
-        for (const auto& [handle, stream] : engine().cdStreams) {
+        const std::lock_guard lock((*m_state).mutex);
+        for (const auto& [handle, stream] : (*m_state).cdStreams) {
             if (stream.drive == drive)
                 return failWith<quint32>(BASS_ERROR_ALREADY, 0);
         }
@@ -838,10 +861,10 @@ quint32 BASS_CD_StreamCreate(quint32 drive, quint32 track, quint32 flags)
     if (!source)
         return failWith<quint32>(BASS_ERROR_NOTAUDIO, 0);
     const CdStream cd{drive, track};
-    return registerChannel(std::move(source), flags, &cd);
+    return registerChannel(*m_state, std::move(source), flags, &cd);
 }
 
-bool BASS_CD_GetInfo(quint32 drive, BASS_CD_INFO* info)
+bool AudioEngine::cdGetInfo(quint32 drive, BASS_CD_INFO* info)
 {
     if (!info)
         return fail(BASS_ERROR_ILLPARAM);
@@ -858,7 +881,7 @@ bool BASS_CD_GetInfo(quint32 drive, BASS_CD_INFO* info)
     return succeed(true);
 }
 
-qint32 BASS_CD_GetTracks(quint32 drive)
+qint32 AudioEngine::cdGetTracks(quint32 drive)
 {
     const auto disc = openCd(drive);
     if (!disc)
@@ -866,7 +889,7 @@ qint32 BASS_CD_GetTracks(quint32 drive)
     return succeed(disc->trackCount());
 }
 
-qint64 BASS_CD_GetTrackLength(quint32 drive, quint32 track)
+qint64 AudioEngine::cdGetTrackLength(quint32 drive, quint32 track)
 {
     const auto disc = openCd(drive);
     if (!disc)
@@ -877,16 +900,16 @@ qint64 BASS_CD_GetTrackLength(quint32 drive, quint32 track)
     return succeed(sectors * CdDisc::kSectorBytes);
 }
 
-qint32 BASS_CD_StreamGetTrack(quint32 handle)
+qint32 AudioEngine::cdStreamGetTrack(quint32 handle)
 {
-    const std::lock_guard lock(engine().mutex);
-    const auto found = engine().cdStreams.find(handle);
-    if (found == engine().cdStreams.end())
-        return failWith<qint32>(engine().channels.count(handle) ? BASS_ERROR_NOTAVAIL : BASS_ERROR_HANDLE, -1);
+    const std::lock_guard lock((*m_state).mutex);
+    const auto found = (*m_state).cdStreams.find(handle);
+    if (found == (*m_state).cdStreams.end())
+        return failWith<qint32>((*m_state).channels.count(handle) ? BASS_ERROR_NOTAVAIL : BASS_ERROR_HANDLE, -1);
     return succeed(static_cast<qint32>(found->second.track | (found->second.drive << 16)));
 }
 
-bool BASS_CD_Release(quint32 drive)
+bool AudioEngine::cdRelease(quint32 drive)
 {
     if (drive >= static_cast<quint32>(cdDriveDevices().size()))
         return fail(BASS_ERROR_DEVICE);

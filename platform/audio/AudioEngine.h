@@ -3,18 +3,23 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // The audio engine: decoding streams read block by block, playing streams, levels, encoders fed
 // from a stream (a WAV file, or a program reading WAV data on its standard input), WMA files and
 // audio CDs. Every call may come from any thread; the error of the last call on a thread is read
 // with BASS_ErrorGetCode. Handles are never reused, so a call on a freed handle fails quietly.
 //
-// Positions and lengths count bytes of 16-bit interleaved PCM at the file's own rate and channel
-// count; they are exact: position 0 is the first sample a decode from the start gives, a seek
+// Positions and lengths count bytes of interleaved PCM at the file's own rate and channel count,
+// 16-bit unless a deeper source is asked to keep its depth; they are exact: position 0 is the first sample a decode from the start gives, a seek
 // lands on the very sample asked for, and the length is what a decode from the start gives.
 
 constexpr quint32 BASS_UNICODE = 0x80000000u;    // accepted and ignored: names are QStrings
 constexpr quint32 BASS_STREAM_DECODE = 0x200000u; // read with BASS_ChannelGetData, never played
 constexpr quint32 BASS_STREAM_AUTOFREE = 0x40000u; // freed when stopped or played to the end
+// With BASS_STREAM_DECODE: an integer source deeper than 16 bits decodes at its own depth, as
+// packed 24-bit or 32-bit samples (BASS_ChannelGetInfo tells which); positions count those bytes.
+constexpr quint32 BASS_STREAM_SOURCE_DEPTH = 0x1000000u;
 constexpr quint32 BASS_ENCODE_PCM = 0x40u;        // the "command line" is a WAV file to write
 constexpr quint32 BASS_ENCODE_AUTOFREE = 0x40000u; // stopped and freed with its channel
 constexpr quint32 BASS_WMA_ENCODE_RATES_VBR = 0x10000u;
@@ -54,11 +59,74 @@ constexpr int BASS_ERROR_ENDED = 45;
 constexpr int BASS_ERROR_ENCODER_FAILED = 2200;
 constexpr int BASS_ERROR_UNKNOWN = -1;
 
+struct BASS_CHANNELINFO {
+    int freq = 0;
+    int chans = 0;
+    int bits = 16; // bits per sample of the channel's data: 16, 24 or 32
+};
+
 struct BASS_CD_INFO {
     QString vendor;
     QString product;
     QString rev;
     int letter = -1; // the drive's number; there are no drive letters here
+};
+
+struct AudioEngineState;
+
+// The engine behind the calls below: each call is the method of the same name on instance(), the
+// one engine of the process. Every method may come from any thread; the error of the last call on
+// a thread is read with errorGetCode.
+class AudioEngine {
+public:
+    static AudioEngine& instance();
+    AudioEngine();
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    bool init(int device, quint32 freq, quint32 flags, void* window, const void* classId);
+    bool free();
+    int errorGetCode();
+    QString errorGetDetail();
+    quint32 pluginLoad(const QString& file, quint32 flags);
+    quint32 getConfig(quint32 option);
+    bool setConfig(quint32 option, quint32 value);
+    quint32 streamCreateFile(bool mem, const QString& file, quint64 offset, quint64 length, quint32 flags);
+    bool streamFree(quint32 handle);
+    bool channelPlay(quint32 handle, bool restart);
+    bool channelPause(quint32 handle);
+    bool channelStop(quint32 handle);
+    quint32 channelIsActive(quint32 handle);
+    qint64 channelGetLength(quint32 handle, quint32 mode);
+    qint64 channelGetPosition(quint32 handle, quint32 mode);
+    bool channelSetPosition(quint32 handle, qint64 position, quint32 mode);
+    qint64 channelSeconds2Bytes(quint32 handle, double seconds);
+    double channelBytes2Seconds(quint32 handle, qint64 bytes);
+    quint32 channelGetLevel(quint32 handle);
+    qint32 channelGetData(quint32 handle, void* buffer, quint32 length);
+    bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
+    quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user);
+    bool encodeSetChannel(quint32 encoder, quint32 channel);
+    bool encodeSetPaused(quint32 handle, bool paused);
+    bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
+    bool encodeStop(quint32 handle);
+    quint32 encodeIsActive(quint32 handle);
+    quint32 wmaEncodeOpenFile(quint32 freq, quint32 chans, quint32 flags, quint32 bitrate, const QString& file);
+    bool wmaEncodeWrite(quint32 handle, const void* buffer, quint32 length);
+    bool wmaEncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans);
+    bool wmaEncodeClose(quint32 handle);
+    const quint32* wmaEncodeGetRates(quint32 freq, quint32 chans, quint32 flags);
+    quint32 cdSetInterface(quint32 iface);
+    quint32 cdStreamCreate(quint32 drive, quint32 track, quint32 flags);
+    bool cdGetInfo(quint32 drive, BASS_CD_INFO* info);
+    qint32 cdGetTracks(quint32 drive);
+    qint64 cdGetTrackLength(quint32 drive, quint32 track);
+    qint32 cdStreamGetTrack(quint32 handle);
+    bool cdRelease(quint32 drive);
+
+private:
+    std::unique_ptr<AudioEngineState> m_state;
 };
 
 // device -1: the default sound device, 0: no sound. Without a sound device the engine plays into a
@@ -67,6 +135,9 @@ bool BASS_Init(int device, quint32 freq, quint32 flags, void* window, const void
 // Stops and frees every stream and encoder (encoders finish their files).
 bool BASS_Free();
 int BASS_ErrorGetCode();
+// What the failing part said about the last call's failure on this thread, when it said anything:
+// for BASS_ERROR_ENCODER_FAILED, the last lines an encoder program wrote to its standard error.
+QString BASS_ErrorGetDetail();
 // Every format is built in; there is nothing to load. Always 0 (BASS_ERROR_NOTAVAIL).
 quint32 BASS_PluginLoad(const QString& file, quint32 flags);
 quint32 BASS_GetConfig(quint32 option); // 0xFFFFFFFF for an unknown option
@@ -98,6 +169,7 @@ quint32 BASS_ChannelGetLevel(quint32 handle);
 // Reads the next bytes of a decoding channel, whole samples only, fewer only at its end, and
 // feeds them to every running, unpaused encoder on it. -1 on failure or at the end.
 qint32 BASS_ChannelGetData(quint32 handle, void* buffer, quint32 length);
+bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
 
 // Starts an encoder on a channel. With BASS_ENCODE_PCM, commandLine is the name of a WAV file
 // whose sizes are written when the encoder stops. Otherwise it is split into a program and its
@@ -123,10 +195,10 @@ quint32 BASS_Encode_IsActive(quint32 handle);
 // Opens a WMA file taking 16-bit PCM. bitrate is in bits per second and must be one that
 // BASS_WMA_EncodeGetRates lists (the encoder has no variable-bitrate mode). Returns the encoder, or 0.
 quint32 BASS_WMA_EncodeOpenFile(quint32 freq, quint32 chans, quint32 flags, quint32 bitrate, const QString& file);
-// The audio is taken to be at the encoder's rate and channel count, except when buffer is the one
-// the last BASS_ChannelGetData on this thread filled: then only the bytes that call returned are
-// taken, at that channel's rate and channel count, and converted.
+// 16-bit audio at the encoder's rate and channel count.
 bool BASS_WMA_EncodeWrite(quint32 handle, const void* buffer, quint32 length);
+// 16-bit audio at the rate and channel count given (0 for the encoder's own), converted on the way.
+bool BASS_WMA_EncodeWriteFormat(quint32 handle, const void* buffer, quint32 length, quint32 freq, quint32 chans);
 bool BASS_WMA_EncodeClose(quint32 handle);
 // A zero-ended list of bitrates in bits per second, or null when there is none (always for
 // BASS_WMA_ENCODE_RATES_VBR). Valid until the next call on the same thread.

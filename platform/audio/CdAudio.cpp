@@ -41,7 +41,7 @@ public:
         return true;
     }
 
-    qint64 read(qint16* out, qint64 maxFrames) override
+    qint64 read(void* out, qint64 maxFrames) override
     {
         qint64 done = 0;
         while (done < maxFrames && m_position < m_length) {
@@ -59,7 +59,7 @@ public:
             const qint64 take = std::min({maxFrames - done, bufferFrames - offset, m_length - m_position});
             if (take <= 0)
                 break;
-            std::memcpy(out + done * 2, m_buffer.data() + offset * 4, static_cast<size_t>(take) * 4);
+            std::memcpy(static_cast<char*>(out) + done * 4, m_buffer.data() + offset * 4, static_cast<size_t>(take) * 4);
             done += take;
             m_position += take;
             if (offset + take >= bufferFrames)

@@ -2,12 +2,15 @@
 
 #include <QtGlobal>
 
-// Where a channel's audio comes from: interleaved 16-bit PCM, positions and lengths in sample frames.
+// Where a channel's audio comes from: interleaved little-endian PCM, 16-bit unless the source says
+// otherwise; positions and lengths in sample frames.
 class PcmSource {
 public:
     virtual ~PcmSource() = default;
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
+    // 2, or 3 (packed 24-bit) or 4 for a decode that keeps a deeper source's depth.
+    virtual int bytesPerSample() const { return 2; }
     virtual qint64 length() const = 0;
     virtual qint64 position() const = 0;
     // True once every frame has been handed out.
@@ -15,5 +18,5 @@ public:
     // Fails for a frame beyond the length; the position is then unchanged.
     virtual bool seek(qint64 frame) = 0;
     // Copies up to maxFrames frames; fewer only at the end.
-    virtual qint64 read(qint16* out, qint64 maxFrames) = 0;
+    virtual qint64 read(void* out, qint64 maxFrames) = 0;
 };

@@ -3,12 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +22,8 @@ namespace {
 // A program that takes no audio for this long while still running is taken to be hung.
 constexpr int kWriteStallMs = 60000;
 constexpr int kPollStepMs = 200;
+constexpr int kPipeBytes = 1024 * 1024;
+constexpr int kBatchWaitMs = 50;
 
 void ignoreBrokenPipes()
 {
@@ -55,7 +59,8 @@ QStringList splitCommandLine(const QString& commandLine)
     return parts;
 }
 
-std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels)
+std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels,
+                                                    int bytesPerSample)
 {
     const QStringList parts = splitCommandLine(commandLine);
     if (parts.isEmpty() || parts.first().isEmpty())
@@ -73,12 +78,18 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return nullptr;
+    int errorEnds[2];
+    if (pipe2(errorEnds, O_CLOEXEC) != 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return nullptr;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    // Encoders report progress on their terminal outputs; nobody reads them here.
+    // Progress on standard output has no reader; standard error is kept for a failure's message.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
 
     pid_t pid = -1;
     const bool searchPath = !encoded.front().contains('/');
@@ -86,27 +97,74 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, 
                                    : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[0]);
+    close(errorEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[1]);
+        close(errorEnds[0]);
         return nullptr;
     }
 
     std::unique_ptr<ProgramOutput> output(new ProgramOutput);
     output->m_pid = pid;
     output->m_input = pipeEnds[1];
+    output->m_errors = errorEnds[0];
     fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
+    // A larger pipe lets the decoder run ahead of the encoder instead of taking turns with it.
+    fcntl(output->m_input, F_SETPIPE_SZ, kPipeBytes);
+    output->m_pipeBytes = std::max(4096, fcntl(output->m_input, F_GETPIPE_SZ));
+    fcntl(output->m_errors, F_SETFL, fcntl(output->m_errors, F_GETFL) | O_NONBLOCK);
     // The length is not known yet: the header says so, and the program reads to the end of its input.
-    const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize);
-    if (!output->write(header.constData(), header.size())) {
-        output->finish(1000);
-        return nullptr;
-    }
+    const QByteArray header = makeWavHeader(sampleRate, channels, kUnknownWavDataSize, bytesPerSample);
+    // A program that has already closed its input loses this and everything after it; the
+    // encoder then shows as stopped and its stop as failed, like one that stops later.
+    output->write(header.constData(), header.size());
     return output;
 }
 
 ProgramOutput::~ProgramOutput()
 {
     finish();
+    if (m_errors >= 0)
+        close(m_errors);
+}
+
+// Reads what the program has written to its standard error so far, keeping only the tail; a
+// program must never block on a full error pipe while we wait for it to take audio.
+void ProgramOutput::drainErrors()
+{
+    if (m_errors < 0)
+        return;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(m_errors, buffer, sizeof buffer);
+        if (got > 0) {
+            m_errorTail.append(buffer, static_cast<int>(got));
+            if (m_errorTail.size() > kErrorTailBytes)
+                m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0) { // the program and everything it started have closed it
+            close(m_errors);
+            m_errors = -1;
+        }
+        return;
+    }
+}
+
+QString ProgramOutput::failureDetail() const
+{
+    QString text = QString::fromLocal8Bit(m_errorTail);
+    // Progress lines end in carriage returns; only the last state of each line is of interest.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString last = line.section(u'\r', -1).trimmed();
+        if (!last.isEmpty())
+            lines.append(last);
+    }
+    return lines.join(u'\n');
 }
 
 bool ProgramOutput::write(const char* data, qint64 bytes)
@@ -129,12 +187,18 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
             continue;
         if (written < 0 && errno == EAGAIN) {
             // The program is busy; wait while it lives and takes audio now and then.
-            pollfd ready{m_input, POLLOUT, 0};
-            poll(&ready, 1, kPollStepMs);
+            pollfd ready[2] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}};
+            poll(ready, m_errors >= 0 ? 2 : 1, kPollStepMs);
+            drainErrors();
             if (reap(false, 0) || stalled.elapsed() > kWriteStallMs) {
                 kill();
                 break;
             }
+            // Let the program take a good part of what is queued before writing more: waking for
+            // every page it reads costs more than the audio itself.
+            int queued = 0;
+            for (int i = 0; i < kBatchWaitMs && ioctl(m_input, FIONREAD, &queued) == 0 && queued > m_pipeBytes / 2; ++i)
+                usleep(1000);
             continue;
         }
         break; // EPIPE: the program has closed its input or exited
@@ -151,8 +215,34 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
     return true;
 }
 
+// True once nothing reads the program's input any more: what is still in the pipe then is lost.
+bool ProgramOutput::inputClosedByProgram() const
+{
+    if (m_input < 0)
+        return false;
+    pollfd state{m_input, 0, 0};
+    return poll(&state, 1, 0) > 0 && (state.revents & POLLERR);
+}
+
 bool ProgramOutput::finish(int exitWaitMs)
 {
+    // The pipe may hold audio the program has not read yet. It is given time to read it, so that
+    // a program that closes its input or exits instead shows as having lost audio.
+    QElapsedTimer draining;
+    draining.start();
+    while (m_input >= 0) {
+        int unread = 0;
+        if (ioctl(m_input, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+        if (inputClosedByProgram() || reap(false, 0)) {
+            m_lostAudio = true;
+            break;
+        }
+        if (draining.elapsed() > exitWaitMs)
+            break;
+        drainErrors();
+        usleep(2000);
+    }
     if (m_input >= 0) {
         close(m_input);
         m_input = -1;
@@ -166,6 +256,10 @@ bool ProgramOutput::finish(int exitWaitMs)
 
 bool ProgramOutput::isRunning()
 {
+    if (inputClosedByProgram()) {
+        m_lostAudio = true; // a large pipe may have taken audio the program will never read
+        return false;
+    }
     return m_input >= 0 && !reap(false, 0);
 }
 
@@ -177,9 +271,11 @@ bool ProgramOutput::reap(bool wait, int waitMs)
     QElapsedTimer timer;
     timer.start();
     while (true) {
+        drainErrors();
         int status = 0;
         const pid_t done = waitpid(m_pid, &status, WNOHANG);
         if (done == m_pid) {
+            drainErrors();
             m_exited = true;
             m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             return true;

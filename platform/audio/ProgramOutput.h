@@ -11,13 +11,16 @@
 QStringList splitCommandLine(const QString& commandLine);
 
 // An encoder program reading WAV data on its standard input. It is started with the header
-// already written; the audio follows as it comes.
+// already written; the audio follows as it comes. The end of what it writes to its standard error
+// is kept, so that a failure can say why.
 class ProgramOutput : public EncoderOutput {
 public:
     static constexpr int kDefaultExitWaitMs = 120000;
+    static constexpr int kErrorTailBytes = 4096;
 
     // Null when the command line is empty or the program cannot be started.
-    static std::unique_ptr<ProgramOutput> start(const QString& commandLine, int sampleRate, int channels);
+    static std::unique_ptr<ProgramOutput> start(const QString& commandLine, int sampleRate, int channels,
+                                                int bytesPerSample = 2);
     ~ProgramOutput() override;
 
     bool write(const char* data, qint64 bytes) override;
@@ -26,14 +29,21 @@ public:
     bool finish() override { return finish(kDefaultExitWaitMs); }
     bool finish(int exitWaitMs);
     bool isRunning() override;
+    // The last lines of the program's error output, at most kErrorTailBytes.
+    QString failureDetail() const override;
 
 private:
     ProgramOutput() = default;
     bool reap(bool wait, int waitMs);
     void kill();
+    void drainErrors();
+    bool inputClosedByProgram() const;
 
     pid_t m_pid = -1;
     int m_input = -1;
+    int m_errors = -1;
+    int m_pipeBytes = 65536;
+    QByteArray m_errorTail;
     bool m_exited = false;
     bool m_succeeded = false;
     bool m_lostAudio = false; // a write found the program gone

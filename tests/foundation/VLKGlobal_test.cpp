@@ -230,10 +230,11 @@ TEST(VLKGlobal, DialogSizesAreRememberedUnderTheDialogName)
     TACRegistryUnit* reg = context.Reg();
     const QString key = QStringLiteral("TestDialog");
 
+    // Maximised with nothing stored yet: the normal size, never "0|0|1|".
     FakeDialog dialog;
     dialog.maximized = true;
     context.StoreFormDimensions(dialog);
-    EXPECT_EQ(reg->GetString(key), QStringLiteral("0|0|1|"));
+    EXPECT_EQ(reg->GetString(key), QStringLiteral("300|200|1|"));
 
     dialog = FakeDialog();
     dialog.width = 640;
@@ -241,9 +242,9 @@ TEST(VLKGlobal, DialogSizesAreRememberedUnderTheDialogName)
     context.StoreFormDimensions(dialog);
     EXPECT_EQ(reg->GetString(key), QStringLiteral("640|480|0|"));
     dialog.maximized = true;
-    dialog.width = 1900;
+    dialog.width = 700;
     context.StoreFormDimensions(dialog);
-    EXPECT_EQ(reg->GetString(key), QStringLiteral("640|480|1|"));
+    EXPECT_EQ(reg->GetString(key), QStringLiteral("700|480|1|"));
 
     const struct {
         const char* stored;

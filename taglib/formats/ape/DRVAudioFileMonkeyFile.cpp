@@ -14,6 +14,10 @@ constexpr int DescriptorRestSize = 46; // the descriptor's 52 bytes less the sig
 constexpr quint32 DescriptorSize = 52;
 constexpr quint32 MaxHeaderSize = 24;
 constexpr int FirstNewLayoutVersion = 3980;
+constexpr quint32 MaxSampleRate = 768000;
+constexpr int MaxChannels = 32;
+constexpr int MinBits = 8;
+constexpr int MaxBits = 32;
 
 } // namespace
 
@@ -87,7 +91,9 @@ void TDRVAudioFileMonkeyFile::LoadFromStream(Stream& AStream, const QString& AFi
         FDuration = double(FTotalSamples) / sampleRate;
     if (FDuration > 0)
         FBitrate = double(FFileSize) * 8.0 / (FDuration / 1000.0);
-    FValid = FBits > 0 && sampleRate > 0 && FTotalSamples > 0 && FChannels > 0;
+    // Values no encoder writes mark a damaged or foreign header, not a stream of decades.
+    FValid = FBits >= MinBits && FBits <= MaxBits && sampleRate >= 1 && sampleRate <= MaxSampleRate
+        && FTotalSamples > 0 && FChannels >= 1 && FChannels <= MaxChannels;
 
     TDRVAbstractFile::FVersion = QStringLiteral("Monkey Audio (v. %1)").arg(FVersionStr);
     TDRVAbstractFile::FProfileName = FCompressionModeStr;

@@ -17,6 +17,33 @@ constexpr quint8 RiffHeaderId = 0x21;
 // Where WavPack 4 encoders put the RIFF header: after the block header and the two-byte header
 // of the first sub-block.
 constexpr qint64 ClassicRiffOffset = BlockHeaderSize + 2;
+// Streaming encoders cannot know the length up front and leave the total sample count all ones.
+constexpr quint32 UnknownSampleCount = 0xFFFFFFFF;
+// Blocks hold about half a second of audio or more: this covers days of it.
+constexpr int MaxCountedBlocks = 1 << 20;
+
+// The sample count of a stream whose first block does not give it: the end of the last block
+// (its index plus its samples), walking the block headers from the first one. The walk stops at
+// the first bytes that are not a block header, such as a tag at the end of the file.
+qint64 samplesInBlocks(Stream& AStream, qint64 AFirstBlock)
+{
+    const qint64 streamSize = AStream.size();
+    qint64 position = AFirstBlock;
+    qint64 samples = 0;
+    for (int n = 0; n < MaxCountedBlocks && position < streamSize; ++n) {
+        AStream.setPosition(position);
+        const ByteView block = AStream.read(BlockHeaderSize);
+        if (block.size() < BlockHeaderSize || !block.startsWith("wvpk"))
+            break;
+        samples = std::max(samples, qint64(block.uint32LE(16)) + block.uint32LE(20));
+        // The size field counts the block less its first eight bytes.
+        const qint64 blockBytes = qint64(block.uint32LE(4)) + 8;
+        if (blockBytes < BlockHeaderSize || blockBytes > streamSize - position)
+            break;
+        position += blockBytes;
+    }
+    return samples;
+}
 
 } // namespace
 
@@ -143,8 +170,12 @@ bool TDRVAudioFileWavePackFile::ReadBlockHeader(Stream& AStream, qint64 APositio
     const quint32 flags = block.uint32LE(24);
     FValid = true;
     FVersion = block.uint16LE(8);
-    FChannels = (flags & MonoFlag) ? 1 : 2;
+    // The first block holds one channel or a pair; a source of more channels spreads over several
+    // blocks, and only its RIFF header gives their count.
+    FChannels = (flags & MonoFlag) ? 1 : std::max(FChannels, 2);
     FTotalSamples = block.uint32LE(12);
+    if (FTotalSamples == UnknownSampleCount)
+        FTotalSamples = samplesInBlocks(AStream, APosition);
     if (FSampleRate > 0)
         FDuration = double(FTotalSamples) / FSampleRate;
     if ((flags & HybridFlag) && FDuration > 0)

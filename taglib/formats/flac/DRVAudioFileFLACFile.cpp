@@ -21,6 +21,8 @@ constexpr quint8 kTypeStreamInfo = 0;
 constexpr quint8 kTypePadding = 1;
 constexpr quint8 kTypeVorbisComment = 4;
 constexpr quint8 kTypePicture = 6;
+constexpr quint8 kTypeInvalid = 127;
+constexpr quint32 kStreamInfoLength = 34;
 constexpr int kNewPaddingSize = 2040;
 // A metadata block length is a 24-bit number.
 constexpr qint64 kMaxBlockLength = (qint64(1) << 24) - 1;
@@ -62,6 +64,38 @@ bool readBlockHeader(Stream& AStream, BlockHeader& AHeader)
     AHeader.flagsAndType = view.at(0);
     AHeader.length = view.uint24BE(1);
     return true;
+}
+
+// Picture type, MIME length, description length, four geometry fields and the data length.
+constexpr qint64 kPictureFixedBytes = 32;
+
+// The length a PICTURE block's own fields add up to, or -1 when they run past the block.
+qint64 pictureContentLength(Stream& AStream, qint64 ABody, qint64 ALength)
+{
+    qint64 used = 8;
+    const qint64 mimeLength = ByteView(readAt(AStream, ABody + 4, 4)).uint32BE(0);
+    if (mimeLength > ALength - used)
+        return -1;
+    used += mimeLength + 4;
+    const qint64 descriptionLength = ByteView(readAt(AStream, ABody + used - 4, 4)).uint32BE(0);
+    if (used > ALength || descriptionLength > ALength - used)
+        return -1;
+    used += descriptionLength + 20;
+    const qint64 dataLength = ByteView(readAt(AStream, ABody + used - 4, 4)).uint32BE(0);
+    if (used > ALength || dataLength > ALength - used)
+        return -1;
+    return kPictureFixedBytes + mimeLength + descriptionLength + dataLength;
+}
+
+// A block the walk may step over: a valid type, a length within the file and, for a picture, a
+// length its own fields agree with. A picture whose length runs on would make the walk read its
+// next header from the middle of a block or from the audio.
+bool blockIsSound(Stream& AStream, const BlockHeader& AHeader, qint64 ABody, qint64 AEnd)
+{
+    if (AHeader.type() == kTypeInvalid || AHeader.length > AEnd - ABody)
+        return false;
+    return AHeader.type() != kTypePicture
+        || pictureContentLength(AStream, ABody, AHeader.length) == AHeader.length;
 }
 
 [[noreturn]] void fail(const QString& AMessage)
@@ -122,6 +156,9 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
     FProfileName = QStringLiteral("FLAC");
     FDuration = FSampleRate == 0 ? 0 : quint32(FSamples / FSampleRate);
     FBitrate = FDuration == 0 ? 0 : quint32(FFileSize * 8 / FDuration / 1000);
+    // A STREAMINFO alone makes the file a FLAC file; a damaged later block only ends the walk, with
+    // the blocks before it kept.
+    FExists = (b.at(4) & 0x7F) == kTypeStreamInfo && b.uint24BE(5) == kStreamInfoLength;
 
     BlockHeader inHand;
     inHand.flagsAndType = b.at(4);
@@ -130,6 +167,8 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
         if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand))
             return;
         const qint64 body = AStream.position();
+        if (!blockIsSound(AStream, inHand, body, FFileSize))
+            return;
         switch (inHand.type()) {
         case kTypePicture:
             if (body <= std::numeric_limits<int>::max())
@@ -146,11 +185,8 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
             FHasUnknownBlocks = true;
             ++FNumberOfUnknownBlocks;
         }
-        AStream.seek(inHand.length, TSeekOrigin::soCurrent);
+        AStream.setPosition(body + inHand.length);
     }
-    // A chain that ran past the end of the stream is not a whole FLAC header.
-    if (AStream.position() > AStream.size())
-        return;
     FExists = true;
     FRawDataStart = AStream.position();
 }
@@ -193,7 +229,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     }
     // Only a real STREAMINFO may be written as the first block.
     const ByteView streamInfo(buffer);
-    if ((streamInfo.at(4) & 0x7F) != kTypeStreamInfo || streamInfo.uint24BE(5) != 34)
+    if ((streamInfo.at(4) & 0x7F) != kTypeStreamInfo || streamInfo.uint24BE(5) != kStreamInfoLength)
         fail(headerError);
 
     // One walk over the original chain: the vendor, the blocks to carry over and where the audio
@@ -212,8 +248,9 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         if (original.position() >= endLimit || ++blocks > kMaxMetadataBlocks || !readBlockHeader(original, inHand))
             fail(headerError);
         const qint64 body = original.position();
-        if (inHand.length > endLimit - body)
+        if (!blockIsSound(original, inHand, body, endLimit))
             fail(headerError);
+        original.setPosition(body);
         if (inHand.type() == kTypeVorbisComment && !vendorFound) {
             vendorFound = true;
             const ByteView comment(original.read(std::min<qint64>(inHand.length, 4)));

@@ -156,7 +156,9 @@ void TDRVAudioFileMPCFile::LoadSV7Family(Stream& AStream, qint64 AOffset)
     FExists = true;
     FValid = true;
     FFrameCount = version == 4 ? (w1 >> 16) : w1;
-    FSampleRate = SampleRates[h.at(10) & 3];
+    // Only the SV7 header has a rate field; streams before it are always 44.1 kHz, and their byte
+    // 10 is audio.
+    FSampleRate = sv7 ? SampleRates[h.at(10) & 3] : SampleRates[0];
     if (sv7)
         FChannels = (h.at(11) & 0x7F) < 64 ? 1 : 2;
     else

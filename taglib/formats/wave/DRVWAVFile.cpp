@@ -229,8 +229,15 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     if (!FValid)
         return;
 
+    // Streaming writers leave the RIFF size 0, 8 or at some early value: the chunks are walked to
+    // the real end of the file, and the figures below trust the RIFF size only when the format
+    // and data chunks lie within it and the file holds it.
+    const qint64 fileSize = AStream.size();
+    const qint64 riffEnd = qint64(FRIFFSize) + 8;
+    qint64 audioChunksEnd = 0;
+    bool formatFound = false;
     ChunkHeader chunk;
-    while (AStream.position() < qint64(FRIFFSize) && readChunkHeader(AStream, chunk)) {
+    while (AStream.position() < fileSize && readChunkHeader(AStream, chunk)) {
         if (sameId(chunk.id, QByteArrayLiteral("fmt "))) {
             // A format chunk shorter than the header leaves the missing fields 0.
             const ByteView fmt(AStream.read(std::min<quint32>(chunk.size, 16)));
@@ -240,6 +247,10 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
             FFormat.AverageBytesPerSecond = fmt.int32LE(8);
             FFormat.BlockAlign = fmt.uint16LE(12);
             FFormat.SignificantBytesperSample = fmt.uint16LE(14);
+            formatFound = true;
+            audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
+        } else if (sameId(chunk.id, QByteArrayLiteral("data"))) {
+            audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
         } else if (isInfoList(AStream, chunk)) {
             // A later INFO list replaces an earlier one.
             LISTPosition = chunk.dataStart + 4;
@@ -247,16 +258,22 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
         }
         AStream.setPosition(chunk.next());
     }
+    // Without a format there is no stream to describe, and a channel count of 0 would become 255
+    // in the count-less-one below.
+    if (!formatFound || quint8(FFormat.NumberOfChannels & 0xFF) == 0)
+        return;
+    const bool riffSizeHolds = riffEnd <= fileSize && audioChunksEnd <= riffEnd;
+    const qint64 riffSize = riffSizeHolds ? qint64(FRIFFSize) : fileSize - 8;
 
     FVersion = QStringLiteral("WAVE format");
     FChannels = quint8(quint8(FFormat.NumberOfChannels & 0xFF) - 1);
     FExists = true;
     FBitsPerSample = FFormat.SignificantBytesperSample;
-    FFileSize = FRIFFSize;
+    FFileSize = riffSize;
     const double bytesPerSecond = FFormat.AverageBytesPerSecond;
     FBitrate = quint32(std::max(0.0, std::nearbyint(bytesPerSecond * 8 / 1000)));
     if (FFormat.AverageBytesPerSecond > 0)
-        FDuration = quint32(std::nearbyint(double(FRIFFSize) / bytesPerSecond));
+        FDuration = quint32(std::nearbyint(double(riffSize) / bytesPerSecond));
     FSampleRate = quint32(FFormat.SampleRate);
     FProfileName = profileName(FFormat.CompressionCode);
 }

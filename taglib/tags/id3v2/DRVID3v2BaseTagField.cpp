@@ -35,6 +35,25 @@ bool isKnownEncoding(quint8 encoding)
     return encoding <= 3;
 }
 
+// A zero second byte may mean a frame written without its language, whose description starts
+// right there, or merely an odd language (0, "e", 0 or three zeros). The shift is taken only when
+// the bytes then read as description, terminator and text, and a text holds no terminator of its
+// own (trailing ones aside); otherwise the frame has its normal layout.
+bool languageLeftOut(const QByteArray& AData, quint8 AEncoding)
+{
+    if (ByteView(AData).at(1) != 0)
+        return false;
+    if (!isKnownEncoding(AEncoding))
+        return true;
+    QByteArray afterDescription;
+    H::SplitAtTerminator(AData.mid(2), AEncoding, &afterDescription);
+    QByteArray afterText;
+    const QByteArray text = H::SplitAtTerminator(afterDescription, AEncoding, &afterText);
+    if (text.size() == afterDescription.size())
+        return true;
+    return std::all_of(afterText.begin(), afterText.end(), [](char c) { return c == 0; });
+}
+
 // The first three characters of a language as three bytes; a shorter one is filled with zeros.
 QByteArray languageBytes(const QString& language)
 {
@@ -362,9 +381,8 @@ void TDRVID3v2CommentField::LoadFromData(const QByteArray& AData)
     FContent.clear();
     const ByteView data(AData);
     FTextEncoding = data.at(0);
-    // A frame that leaves out the language starts its description right after a zero byte.
     qsizetype offset = 2;
-    const bool hasLanguage = data.at(1) != 0;
+    const bool hasLanguage = !languageLeftOut(AData, FTextEncoding);
     if (hasLanguage) {
         FLanguage = QString::fromLatin1(data.bytes(1, 3));
         offset = 4;

@@ -126,6 +126,15 @@ QString TID3v2TagHelper::TranslateGenre(const QString& AGenre)
     QString result;
     QString text = AGenre;
     if (!text.startsWith(QLatin1Char('('))) {
+        // Version 2.4 writes a reference as a bare number ("13"); text that merely begins with
+        // digits ("2 Unlimited") is a name.
+        const bool bareNumber = text.size() <= 3
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        const int number = bareNumber ? text.toInt() : -1;
+        const QString name
+            = number >= 0 && number <= 0xFF ? TGenreObject().GetGenre(quint8(number)) : QString();
+        if (!name.isEmpty())
+            return name;
         result = text;
         text.clear();
     } else {

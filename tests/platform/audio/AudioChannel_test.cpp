@@ -27,7 +27,7 @@ public:
         m_position = frame;
         return true;
     }
-    qint64 read(qint16* out, qint64 maxFrames) override
+    qint64 read(void* out, qint64 maxFrames) override
     {
         const qint64 take = std::min(maxFrames, length() - m_position);
         std::memcpy(out, m_samples.data() + m_position * m_channels, static_cast<size_t>(take * m_channels) * 2);

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,17 @@ TEST_F(ProgramEncoder, ProgramReadsTheHeaderAndTheAudioOnItsInput)
 
 TEST_F(ProgramEncoder, ProgramThatStopsReadingShowsAsStoppedAndFails)
 {
-    // Exits at once with success; the audio after it finds a broken pipe, not a dead process.
-    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
+    // Closes its input after the header has gone in, then exits with success: the audio after it finds a broken
+    // pipe, not a dead process. Closing at once would race the header write and fail the start instead.
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"sleep 0.1; exec 0<&-; sleep 0.2\""), 0, nullptr, nullptr), 0u);
+    // Bounded by time, not by reads: on a loaded machine the shell may start after the audio is gone.
     QByteArray block(kBlockBytes, '\0');
-    for (int i = 0; i < 40 && BASS_Encode_IsActive(channel) != BASS_ACTIVE_STOPPED; ++i)
-        BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+    QElapsedTimer waited;
+    waited.start();
+    while (BASS_Encode_IsActive(channel) != BASS_ACTIVE_STOPPED && waited.elapsed() < 5000) {
+        if (BASS_ChannelGetData(channel, block.data(), kBlockBytes) <= 0)
+            QThread::msleep(10);
+    }
     EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_STOPPED);
     EXPECT_FALSE(BASS_Encode_Stop(channel)) << "audio was lost, yet the stop reported success";
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER_FAILED);

@@ -54,9 +54,9 @@ int zeroCrossings(const QByteArray& stereoPcm, int firstFrame, int frames)
     return crossings;
 }
 
-// The split's road for WMA: blocks from a decoding channel written whole, 20000 bytes every time,
+// The split's road for WMA: each block written at the length read and the channel's own format,
 // into a file of another rate and channel count.
-TEST(WmaEncoding, SourceAudioIsConvertedAndAShortLastBlockGivesOnlyWhatWasDecoded)
+TEST(WmaEncoding, SourceAudioIsConvertedAtTheFormatGiven)
 {
     const int sourceRate = 48000;
     const qint64 sourceFrames = 100003; // the last block holds 3 frames
@@ -74,12 +74,11 @@ TEST(WmaEncoding, SourceAudioIsConvertedAndAShortLastBlockGivesOnlyWhatWasDecode
     ASSERT_NE(encoder, 0u) << BASS_ErrorGetCode();
     QByteArray block(kBlockBytes, '\0');
     while (BASS_ChannelIsActive(channel) != BASS_ACTIVE_STOPPED) {
-        BASS_ChannelGetData(channel, block.data(), kBlockBytes);
-        ASSERT_TRUE(BASS_WMA_EncodeWrite(encoder, block.constData(), kBlockBytes));
+        const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+        ASSERT_GT(got, 0);
+        ASSERT_TRUE(BASS_WMA_EncodeWriteFormat(encoder, block.constData(), static_cast<quint32>(got), sourceRate, 1));
     }
-    // A read past the end returns nothing; writing its stale block adds nothing either.
     EXPECT_EQ(BASS_ChannelGetData(channel, block.data(), kBlockBytes), -1);
-    EXPECT_TRUE(BASS_WMA_EncodeWrite(encoder, block.constData(), kBlockBytes));
     ASSERT_TRUE(BASS_WMA_EncodeClose(encoder));
     EXPECT_FALSE(BASS_WMA_EncodeClose(encoder));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);

@@ -175,6 +175,37 @@ TEST(MonkeyFile, BrokenHeadersAreNotRecognised)
     EXPECT_EQ(silent->Duration(), 0u);
 }
 
+// Values no encoder writes make the header invalid; the limits themselves are accepted.
+TEST(MonkeyFile, HeaderValuesOutsideTheRealRangesAreNotRecognised)
+{
+    struct Case {
+        const char* name;
+        quint32 sampleRate;
+        quint16 channels;
+        quint16 bits;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "lowest values", 1, 1, 8, true },
+        { "highest values", 768000, 32, 32, true },
+        { "rate in the billions", 3000000000u, 2, 16, false },
+        { "rate just too high", 768001, 2, 16, false },
+        { "33 channels", 44100, 33, 16, false },
+        { "7 bits", 44100, 2, 7, false },
+        { "33 bits", 44100, 2, 33, false },
+    };
+    for (const Case& c : cases) {
+        NewHeader h;
+        h.sampleRate = c.sampleRate;
+        h.channels = c.channels;
+        h.bits = c.bits;
+        EXPECT_EQ(load(makeNew(h))->Exists(), c.exists) << c.name;
+    }
+    OldHeader old;
+    old.sampleRate = 3000000000u;
+    EXPECT_FALSE(load(makeOld(old))->Exists()) << "old layout";
+}
+
 TEST(MonkeyFile, ReadsAfterALeadingTag)
 {
     auto file = load(QByteArray(300, 'I') + makeNew(NewHeader {}), 300);

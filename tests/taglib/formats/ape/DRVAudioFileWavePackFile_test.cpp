@@ -69,6 +69,72 @@ TEST(WavePackFile, HandMadeClassicBlock)
     EXPECT_EQ(monoFile->Bitrate(), 176u);
 }
 
+// A later block: its index (the samples before it) and its own sample count.
+QByteArray laterBlock(quint32 index, quint32 samples, quint32 totalSamples, int bodySize = 40)
+{
+    return "wvpk" + ByteEncode::uint32LE(quint32(24 + bodySize)) + ByteEncode::uint16LE(0x410)
+        + QByteArray(2, '\0') + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(index)
+        + ByteEncode::uint32LE(samples) + ByteEncode::uint32LE(0x04) + ByteEncode::uint32LE(0)
+        + QByteArray(bodySize, '\x5A');
+}
+
+// Streaming encoders write the "unknown" count (all ones) into every block: the length is where
+// the last block ends, never the marker divided by the rate.
+TEST(WavePackFile, UnknownSampleCountIsTakenFromTheBlocks)
+{
+    const quint32 unknown = 0xFFFFFFFF;
+    QByteArray first = firstBlock(subBlock(0x21, riffHeader(1, 22050, 16, 66150 * 2)), unknown, 0x04, 100);
+    first.replace(20, 4, ByteEncode::uint32LE(22050)); // the first block's own samples
+    const QByteArray blocks = first + laterBlock(22050, 22050, unknown) + laterBlock(44100, 22050, unknown);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        quint32 duration;
+    };
+    const Case cases[] = {
+        { "three blocks", blocks, 3 },
+        { "a tag after the blocks", blocks + "APETAGEX" + QByteArray(24, '\0'), 3 },
+        { "last block cut short", blocks.left(blocks.size() - 20), 3 },
+        { "a lying block size ends the walk",
+            first + laterBlock(22050, 22050, unknown).replace(4, 4, ByteEncode::uint32LE(0x7FFFFFF0))
+                + laterBlock(44100, 22050, unknown),
+            2 },
+        { "only the first block", first, 1 },
+    };
+    for (const Case& c : cases) {
+        auto file = load(c.bytes);
+        ASSERT_TRUE(file->Exists()) << c.name;
+        EXPECT_EQ(file->Duration(), c.duration) << c.name;
+        EXPECT_EQ(file->SampleRate(), 22050u) << c.name;
+    }
+}
+
+// Six channels are spread over three blocks of a pair each; the first block says only "not mono".
+TEST(WavePackFile, ChannelCountOfAMultichannelSourceComesFromItsRiffHeader)
+{
+    struct Case {
+        const char* name;
+        quint16 riffChannels;
+        quint32 flags;
+        int channels;
+    };
+    const Case cases[] = {
+        { "six channels", 6, 0x00, 6 },
+        { "stereo", 2, 0x00, 2 },
+        { "mono", 1, 0x04, 1 },
+        { "mono flag over a stereo header", 2, 0x04, 1 },
+    };
+    for (const Case& c : cases) {
+        const QByteArray block
+            = firstBlock(subBlock(0x21, riffHeader(c.riffChannels, 48000, 16, 48000 * 2 * c.riffChannels)),
+                48000, c.flags, 200);
+        auto file = load(block);
+        ASSERT_TRUE(file->Exists()) << c.name;
+        EXPECT_EQ(file->Channels(), c.channels) << c.name;
+        EXPECT_EQ(file->Duration(), 1u) << c.name;
+    }
+}
+
 TEST(WavePackFile, WithoutABlockHeaderTheDataSizeGivesTheDuration)
 {
     // The RIFF header where the first sub-block would put it, but no block header anywhere.

@@ -329,7 +329,7 @@ TEST(FlacStreamInfo, ShortStreamHasNoDurationOrBitrate)
     EXPECT_EQ(flac.Channels(), 1);
 }
 
-TEST(FlacStreamInfo, SecondCommentBlockIsIgnoredAndBrokenChainsEndTheScan)
+TEST(FlacStreamInfo, SecondCommentBlockIsIgnoredAndBrokenChainsEndTheScanKeepingTheStream)
 {
     QByteArray file = streamInfo(44100, 2, 16, 44100);
     file[4] = 0; // STREAMINFO no longer last
@@ -343,12 +343,25 @@ TEST(FlacStreamInfo, SecondCommentBlockIsIgnoredAndBrokenChainsEndTheScan)
     EXPECT_TRUE(flac.Exists());
     EXPECT_EQ(flac.VorbisCommentsOffset(), first);
 
-    // The chain claims a block longer than the stream.
+    // The chain claims a block longer than the stream: the STREAMINFO before it still describes
+    // the stream, and the comment before it is kept.
     QByteArray broken = streamInfo(44100, 2, 16, 44100);
     broken[4] = 0;
+    broken += char(4) + ByteEncode::uint24BE(quint32(comment.size())) + comment;
     broken += char(2) + ByteEncode::uint24BE(0xFFFFFF) + "xx";
     MemoryStream brokenStream(broken);
     flac.LoadFromStream(brokenStream, QString(), 0);
+    EXPECT_TRUE(flac.Exists());
+    EXPECT_EQ(flac.SampleRate(), 44100u);
+    EXPECT_EQ(flac.Duration(), 1u);
+    EXPECT_EQ(flac.VorbisCommentsOffset(), first);
+    EXPECT_EQ(flac.RawDataStart(), 0) << "no audio start is known past a broken block";
+
+    // Without a STREAMINFO first, "fLaC" and a broken chain are no FLAC file.
+    QByteArray noStreamInfo = broken;
+    noStreamInfo[4] = 4;
+    MemoryStream noStreamInfoStream(noStreamInfo);
+    flac.LoadFromStream(noStreamInfoStream, QString(), 0);
     EXPECT_FALSE(flac.Exists());
 }
 
@@ -400,6 +413,29 @@ TEST_F(FlacFiles, DamagedCopiesLoadOrFailCleanly)
         }
         EXPECT_FALSE(QFile::exists(damaged + "~"));
     }
+}
+
+// A picture whose length runs into the block after it: the stream and the comment before it are
+// read, and the rewrite, which would take the audio for metadata, refuses the file.
+TEST(FlacLyingPicture, KeepsWhatCameBeforeAndRefusesTheRewrite)
+{
+    vlktest::TempDir dir;
+    const QString path = dir.file("lying.flac");
+    const QByteArray original
+        = vlktest::readFileBytes(vlktest::fixturePath("wild/flac-picture-length-past-next-block.flac"));
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_TRUE(vlktest::writeFileBytes(path, original));
+
+    Analysis a = analyse(path);
+    EXPECT_TRUE(a.file->Exists());
+    EXPECT_EQ(a.file->SampleRate(), 8000u);
+    EXPECT_EQ(a.file->Duration(), 3u);
+    EXPECT_FALSE(a.file->HasPictures());
+    EXPECT_EQ(a.tag->GetContentByKey("TITLE"), "Kept Before The Picture");
+
+    EXPECT_THROW(save(a, path), EVLKException);
+    EXPECT_EQ(vlktest::readFileBytes(path), original);
+    EXPECT_FALSE(QFile::exists(path + "~"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 
 #include "MPEGFrameBuilder.h"
+#include "taglib/model/ByteView.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,44 @@ TEST(MPEGFile, LeadingZerosAfterTheTagAreSkipped)
     // Nine whole blocks: the scan gives up at the end of the tenth, and a later frame is found.
     a = load(tag + QByteArray(9 * 16384, '\0') + frames(FrameHeader {}, 417, 60), tag.size());
     EXPECT_TRUE(a->Exists());
+}
+
+// An ID3v2 tag of version 4 (flags 0x10: with a footer), its body filled with bytes that hold no
+// frame header.
+QByteArray id3v2Tag(quint32 bodySize, quint8 flags = 0, quint32 claimedSize = 0)
+{
+    QByteArray tag = QByteArray("ID3\x04\x00", 5) + char(flags)
+        + ByteEncode::synchSafeUInt32(claimedSize ? claimedSize : bodySize) + QByteArray(int(bodySize), 'T');
+    if (flags & 0x10)
+        tag += QByteArray("3DI\x04\x00", 5) + char(flags) + ByteEncode::synchSafeUInt32(bodySize);
+    return tag;
+}
+
+// Taggers that prepend a tag leave the older one behind it; the caller skips only the first.
+TEST(MPEGFile, StackedID3v2TagsAreSkipped)
+{
+    // 200 frames of 417 bytes at 128 kbit/s: 5.2 s.
+    const QByteArray audio = frames(FrameHeader {}, 417, 200);
+    const QByteArray first = id3v2Tag(100);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "a second tag longer than the frame search", first + id3v2Tag(500000) + audio },
+        { "three tags", first + id3v2Tag(300000) + id3v2Tag(300000) + audio },
+        { "a second tag with a footer", first + id3v2Tag(500000, 0x10) + audio },
+    };
+    for (const Case& c : cases) {
+        const auto a = load(c.bytes, first.size());
+        ASSERT_TRUE(a->Exists()) << c.name;
+        EXPECT_EQ(a->Bitrate(), 128u) << c.name;
+        EXPECT_EQ(a->Duration(), 5u) << c.name;
+    }
+    // A second tag claiming more than the file holds is not skipped: the search starts at it.
+    const auto lying = load(first + id3v2Tag(100, 0, 0x0FFFFFFF) + audio, first.size());
+    ASSERT_TRUE(lying->Exists());
+    EXPECT_EQ(lying->Duration(), 5u);
 }
 
 // The length of the audio is counted from where the first frame really is, not from the start of

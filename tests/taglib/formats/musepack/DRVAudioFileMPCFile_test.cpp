@@ -108,13 +108,12 @@ TEST_P(MPCStreamVersion7Family, ReadsTheFixedHeader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, MPCStreamVersion7Family,
-    testing::Values(
-        SV7Case { "sv7", { 0x072B504D, 11025, 0, 0, 0x00, 0x00, 0 }, "MPC/MusePack SV7", 44100, 288, 1,
-            "Unknown", 0 },
+    testing::Values(SV7Case { "sv7", { 0x072B504D, 11025, 0, 0, 0x00, 0x00, 0 }, "MPC/MusePack SV7", 44100,
+                        288, 1, "Unknown", 0 },
         SV7Case { "sv71", { 0x172B504D, 11025, 0, 0, 0x00, 0x40, 0 }, "MPC/MusePack SV71", 44100, 288, 2,
             "Unknown", 0 },
-        SV7Case { "standard48k", { 0x072B504D, 1000, 0, 0, 0xA1, 0x3F, 0 }, "MPC/MusePack SV7", 48000, 24,
-            1, "Standard", 0 },
+        SV7Case { "standard48k", { 0x072B504D, 1000, 0, 0, 0xA1, 0x3F, 0 }, "MPC/MusePack SV7", 48000, 24, 1,
+            "Standard", 0 },
         SV7Case { "experimental", { 0x072B504D, 0, 0, 0, 0x13, 0, 0 }, "MPC/MusePack SV7", 32000, 0, 1,
             "Experimental", 0 },
         // Version 4 keeps its frame count in the high half of the second word and its bitrate in
@@ -124,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(Headers, MPCStreamVersion7Family,
         SV7Case { "sv5", { (128u << 23) | (7u << 9), 11025, 7 << 1, 0, 0, 0, 0 }, "MPC/MusePack SV5", 44100,
             288, 1, "Unknown", 128 },
         SV7Case { "sv6", { 11u << 9, 11025, 11 << 1, 0, 0, 0, 0 }, "MPC/MusePack SV6", 44100, 288, 1,
-            "Unknown", 0 }),
+            "Unknown", 0 },
+        // Before SV7 there is no rate field: byte 10 is audio, whatever its low bits say.
+        SV7Case { "sv4ByteTenIsNoRate", { (160u << 23) | (3u << 9), 11025u << 16, 3 << 1, 0x01, 0x03, 0, 0 },
+            "MPC/MusePack SV4", 44100, 288, 2, "Unknown", 160 },
+        SV7Case { "sv5ByteTenIsNoRate", { (128u << 23) | (7u << 9), 11025, 7 << 1, 0, 0x03, 0, 0 },
+            "MPC/MusePack SV5", 44100, 288, 1, "Unknown", 128 },
+        SV7Case { "sv6ByteTenIsNoRate", { 11u << 9, 11025, 11 << 1, 0, 0x02, 0, 0 }, "MPC/MusePack SV6",
+            44100, 288, 1, "Unknown", 0 }),
     [](const testing::TestParamInfo<SV7Case>& info) { return std::string(info.param.name); });
 
 TEST(MPCFile, RejectsWhatIsNotMusepack)

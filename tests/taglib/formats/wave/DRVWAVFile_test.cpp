@@ -137,7 +137,10 @@ TEST(WAVFile, NotRiffWaveOrHostileChunksStopCleanly)
             true },
         { "fmt shorter than its header",
             riff(chunk("fmt ", QByteArray("\x01\0\x02\0", 4)) + chunk("data", Samples)), true },
-        { "LIST too short for its type", riff(chunk("LIST", QByteArray("IN"))), true },
+        { "LIST too short for its type", riff(fmtChunk(1, 2, 44100, 16) + chunk("LIST", QByteArray("IN"))),
+            true },
+        { "no format chunk", riff(chunk("data", Samples)), false },
+        { "format of no channels", riff(fmtChunk(1, 0, 44100, 16) + chunk("data", Samples)), false },
     };
     for (const Case& c : cases) {
         const auto file = analyse(c.bytes);

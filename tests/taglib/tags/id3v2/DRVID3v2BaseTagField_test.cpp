@@ -209,6 +209,32 @@ TEST(ID3v2CommentField, ReadsLanguageDescriptionAndText)
     EXPECT_EQ(noLanguage->Description(), "Text");
     EXPECT_EQ(noLanguage->Content(), "Text");
 
+    // A zero second byte that belongs to an odd language, not to a frame without one: read with
+    // the shift, the text would start with a terminator.
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* language;
+        const char* description;
+        const char* content;
+    };
+    const Case zeroSecondByte[] = {
+        { "without language", QByteArray("\0\0Text\0\0\0", 9), "", "Text", "Text" },
+        { "without language or terminator", QByteArray("\0\0Text", 6), "", "Text", "Text" },
+        { "odd language", QByteArray("\0\0e\0\0Odd", 9), "e", "", "Odd" },
+        { "language of zeros", QByteArray("\0\0\0\0\0Zero", 10), "", "", "Zero" },
+        { "language of zeros and a description", QByteArray("\0\0\0\0Desc\0Zero", 14), "", "Desc", "Zero" },
+        // Both layouts parse here; the shifted one wins and the text is still whole.
+        { "odd language in UTF-16",
+            QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'H', 0 }), "", "e", "H" },
+    };
+    for (const Case& c : zeroSecondByte) {
+        const auto field = readFrame<TDRVID3v2CommentField>("COMM", c.data);
+        EXPECT_EQ(field->Language(), c.language) << c.name;
+        EXPECT_EQ(field->Description(), c.description) << c.name;
+        EXPECT_EQ(field->Content(), c.content) << c.name;
+    }
+
     const auto accented = readFrame<TDRVID3v2CommentField>("COMM", QByteArray("\0engd\xE9\0t\xE9", 9));
     EXPECT_EQ(accented->Description(), "d_");
     EXPECT_EQ(accented->Content(), QStringLiteral(u"té"));

@@ -55,6 +55,13 @@ TEST(ID3v2TagHelper, TranslateGenre)
         { "(abc)", "abc" },
         { "(RX)(CR)", "RX, CR" },
         { "Jazz", "Jazz" },
+        // A bare number is a reference too; text that only begins with digits is a name.
+        { "13", "Pop" },
+        { "0", "Blues" },
+        { "2 Unlimited", "2 Unlimited" },
+        { "255", "255" },
+        { "1984", "1984" },
+        { "+13", "+13" },
         { "Jazz,", "Jazz" },
         { "(17", "17" },
         { "(17)(18", "Rock, 18" },

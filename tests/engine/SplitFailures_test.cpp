@@ -1,0 +1,134 @@
+#include "AudioTestFiles.h"
+#include "SplitTestSupport.h"
+
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/EncoderOutput.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace splittest;
+
+namespace {
+
+// Failed tracks get their own error; the others are made and complete.
+TEST(SplitFailures, EachFailedTrackIsReportedAndTheRunGoesOn)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"), QStringLiteral("lame"));
+    struct Case {
+        const char* name;
+        TEncoderMode mode;
+        void (*setUp)(TEncodeParams&);
+        const char* error; // what every failed track's error holds
+    };
+    const Case cases[] = {
+        {"missing program by path", emToFLAC,
+         [](TEncodeParams& p) { p.FLACEncodeParams.FLACLocation = QStringLiteral("/nonexistent/flac"); },
+         "Could not start encoder: /nonexistent/flac not found"},
+        {"missing program on PATH", emToMP3,
+         [](TEncodeParams& p) { p.MP3EncodeParams.LameLocation = QStringLiteral("no-such-lame"); },
+         "Could not start encoder: no-such-lame not found"},
+        // The program says why, and that reaches the track's error.
+        {"a bad custom option", emToFLAC,
+         [](TEncodeParams& p) { p.FLACEncodeParams.CustomString = QStringLiteral("--no-such-option"); },
+         "flac: unrecognized option"},
+        {"a program that exits at once, successfully", emToMP3,
+         [](TEncodeParams& p) { p.MP3EncodeParams.LameLocation = QStringLiteral("/bin/true"); }, "encoder"},
+    };
+    const QString source = audiotest::sourceFile(QStringLiteral("flac"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEncodeParams params = paramsFor(c.mode);
+        c.setUp(params);
+        vlktest::TempDir folder;
+        const SplitResult result = runSplit(source, {{0, 2}, {2, 30}}, params, folder.path());
+        EXPECT_TRUE(result.completed.isEmpty());
+        ASSERT_EQ(result.errors.size(), 2) << result.errors.join(u'\n').toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("final-%1%2: ").arg(i).arg(TEncodingHelpers::GetFileExtByType(c.mode));
+            EXPECT_TRUE(result.errors[i].startsWith(name)) << result.errors[i].toStdString();
+            EXPECT_TRUE(result.errors[i].contains(QString::fromUtf8(c.error))) << result.errors[i].toStdString();
+        }
+        EXPECT_EQ(result.doneCalls, 1);
+    }
+}
+
+TEST(SplitFailures, BadSources)
+{
+    vlktest::TempDir folder;
+    // Gone before its copy.
+    const QString gone = folder.file(QStringLiteral("gone.flac"));
+    SplitResult result = runSplit(gone, {{0, 1}}, paramsFor(emToWAVE), folder.file(QStringLiteral("a")));
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("gone.flac: Could not copy the source ") + gone + QStringLiteral(": ")))
+        << result.errors[0].toStdString();
+
+    // Not audio.
+    const QString text = folder.file(QStringLiteral("notes.flac"));
+    ASSERT_TRUE(vlktest::writeFileBytes(text, QByteArray("these are not the samples you are looking for\n").repeated(100)));
+    result = runSplit(text, {{0, 1}}, paramsFor(emToWAVE), folder.file(QStringLiteral("n")));
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("notes.flac: Unable to create source stream: The file's format is not recognised/supported.")});
+
+    // No audio at all.
+    const QString empty = folder.file(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(vlktest::writeFileBytes(empty, makeWavHeader(44100, 2, 0)));
+    result = runSplit(empty, {{0, 1}}, paramsFor(emToWAVE), folder.file(QStringLiteral("b")));
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("empty.wav: The source holds no audio")});
+
+    // Cut short near 50 s while its header still promises 120 s: the tracks before the cut are
+    // complete, the rest failed.
+    const QString truncated = folder.file(QStringLiteral("truncated.flac"));
+    const QByteArray whole = vlktest::readFileBytes(audiotest::sourceFile(QStringLiteral("flac")));
+    ASSERT_TRUE(vlktest::writeFileBytes(truncated, whole.left(whole.size() * 5 / 12)));
+    result = runSplit(truncated, {{0, 20}, {20, 40}, {40, 60}, {60, 80}}, paramsFor(emToWAVE), folder.file(QStringLiteral("c")));
+    EXPECT_EQ(result.completed.size(), 2);
+    EXPECT_EQ(result.errors, QStringList({QStringLiteral("final-2.wav: The source ended before the track"),
+                                          QStringLiteral("final-3.wav: The source ended before the track")}));
+    EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
+}
+
+// A full disc is played by a file size limit in a child process: writes beyond it fail, as on a
+// full disc. The tracks that fit are complete, those that do not failed, and the run ends.
+TEST(SplitFailuresDeathTest, AFullDiscFailsTheTracksThatDoNotFit)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("lame"), QStringLiteral("ffmpeg"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString source = audiotest::sourceFile(QStringLiteral("flac"));
+    ASSERT_LT(QFileInfo(source).size(), 700000);
+    auto run = [&source] {
+        rlimit limit{700000, 700000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct Case {
+            TEncoderMode mode;
+            std::vector<Cut> cuts;
+        };
+        const Case cases[] = {{emToWAVE, {{0, 3}, {3, 10}, {10, 12}}}, {emToMP3, {{0, 5}, {5, 60}, {60, 65}}}};
+        bool ok = true;
+        for (const Case& c : cases) {
+            vlktest::TempDir folder;
+            const SplitResult result = runSplit(source, c.cuts, paramsFor(c.mode), folder.path());
+            const QStringList expected = {result.tracks[0], result.tracks[2]};
+            if (result.completed != expected || result.errors.size() != 1 ||
+                !result.errors[0].startsWith(QStringLiteral("final-1"))) {
+                fprintf(stderr, "completed: %s\nerrors: %s\n", qPrintable(result.completed.join(u' ')),
+                        qPrintable(result.errors.join(u'\n')));
+                ok = false;
+            }
+        }
+        fflush(stderr);
+        _exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "uikit/UIBaseForm.h"
+#include "uikit/DRVGradientPanel.h"
+#include "uikit/ElidedLabel.h"
+#include "UiTestSupport.h"
+
+#include "foundation/ACRegistryUnit.h"
+#include "foundation/UserFolders.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vlk::ui;
+
+namespace {
+
+// A private settings store and language folder, reachable as VLKGlobal while the test runs.
+class BaseFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folders = std::make_unique<UserFolders>();
+        ASSERT_TRUE(vlktest::writeFileBytes(m_folders->nativeFile(),
+            "<language><metadata><name>English</name><author>a</author><language>English</language>"
+            "<modified>m</modified></metadata><forms>"
+            "<form name=\"TranslatedForm\" caption=\"Translated title\"><objects/></form>"
+            "</forms><categories/></language>"));
+        m_context = std::make_unique<TVLKGlobal>();
+        VLKGlobal = m_context.get();
+    }
+    void TearDown() override
+    {
+        VLKGlobal = nullptr;
+        m_context.reset();
+        m_folders.reset();
+    }
+    QString stored(const QString& AName) const { return m_context->Reg()->GetString(AName); }
+    void store(const QString& AName, const QString& AValue) { m_context->Reg()->SetString(AName, AValue); }
+
+    std::unique_ptr<UserFolders> m_folders;
+    std::unique_ptr<TVLKGlobal> m_context;
+};
+
+} // namespace
+
+TEST_F(BaseFormTest, NormalSizeIsStoredAndComesBack)
+{
+    {
+        TUIBaseForm form("SizedForm");
+        form.resize(700, 500);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    EXPECT_EQ(stored("SizedForm"), "700|500|0|");
+    TUIBaseForm again("SizedForm");
+    EXPECT_EQ(again.size(), QSize(700, 500));
+}
+
+TEST_F(BaseFormTest, MaximisedFormRemembersItsNormalSize)
+{
+    {
+        TUIBaseForm form("MaxForm");
+        form.resize(700, 500);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.showMaximized();
+        QTest::qWait(20);
+        ASSERT_TRUE(form.isMaximized());
+    }
+    EXPECT_EQ(stored("MaxForm"), "700|500|1|") << "never 0|0|1|";
+    TUIBaseForm again("MaxForm");
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(again.isMaximized());
+    again.showNormal();
+    QTest::qWait(20);
+    EXPECT_EQ(again.size(), QSize(700, 500));
+}
+
+TEST_F(BaseFormTest, StoredSizesThatCannotApplyKeepTheLayout)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct {
+        const char* value;
+        bool sizeable;
+        QSize expected;
+    } cases[] = {
+        {"900|900|0|", false, QSize(526, 204)},
+        {"abc|x|", true, QSize(526, 204)},
+        {"0|-5|0|", true, QSize(526, 204)},
+        {"20000|20000|0|", true, screen},
+        {"640|480|0|", true, QSize(640, 480)},
+    };
+    for (const auto& c : cases) {
+        store("CaseForm", c.value);
+        TUIBaseForm form("CaseForm", nullptr, c.sizeable);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.size(), c.expected) << c.value;
+        form.hide();
+    }
+}
+
+TEST_F(BaseFormTest, TitleShowsTheTranslatedCaptionAndEscapeCanBeIgnored)
+{
+    TUIBaseForm form("TranslatedForm");
+    EXPECT_EQ(form.windowTitle(), "Translated title");
+    EXPECT_EQ(form.ToolNameLabel()->text(), "Translated title");
+    EXPECT_TRUE(form.ToolNameLabel()->font().bold());
+    EXPECT_EQ(form.ToolNameLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+    form.SetIgnoreEscape(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    form.SetIgnoreEscape(false);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(BaseFormTest, FrameLooksAsDesigned)
+{
+    TUIBaseForm form("LookForm");
+    form.HeaderInfoLabel()->setText(QString("A description long enough to be cut with an ellipsis at its end. ").repeated(4));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    uitest::grabbed(form, "base-dialog");
+    const QImage header = form.TopHeaderPanel()->Render();
+    EXPECT_EQ(header.height(), 56);
+    EXPECT_EQ(uitest::hexAt(header, 300, 0), "#090909");
+    EXPECT_EQ(uitest::hexAt(header, 300, 55), "#353535");
+    const QImage frame = form.BorderPanel()->Render();
+    EXPECT_EQ(uitest::hexAt(frame, 0, 0), "#7B7B7B");
+    EXPECT_EQ(uitest::hexAt(frame, 1, 1), "#F5F5F5");
+    EXPECT_EQ(uitest::hexAt(frame, 3, 3), "#FEFEFE");
+    EXPECT_EQ(form.BorderPanel()->x(), 11);
+    EXPECT_EQ(form.BackgroundPanel()->height() - form.BorderPanel()->geometry().bottom() - 1, 39);
+    EXPECT_EQ(form.EmbedPanel()->mapTo(form.BorderPanel(), QPoint(0, 0)), QPoint(3, 4));
+    EXPECT_TRUE(form.HeaderInfoLabel()->ShownText().endsWith(QChar(0x2026)));
+}
+
+TEST_F(BaseFormTest, ClassicLookShowsTheGradientBehindTheHeaderLabels)
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create("Windows"));
+    {
+        TUIBaseForm form("ClassicForm");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QImage shown = uitest::grabbed(form, "base-dialog-classic");
+        const QImage header = form.TopHeaderPanel()->Render();
+        const QRect info = form.HeaderInfoLabel()->geometry();
+        const QPoint probe(info.center().x(), info.center().y());
+        EXPECT_EQ(uitest::hexAt(shown, probe.x(), probe.y()), uitest::hexAt(header, probe.x(), probe.y()));
+        EXPECT_FALSE(form.ToolNameLabel()->autoFillBackground());
+    }
+    QApplication::setStyle(QStyleFactory::create(before));
+}

@@ -1,0 +1,197 @@
+#include "uikit/UIBaseForm.h"
+
+#include "foundation/ACTranslationEngine.h"
+#include "uikit/DRVGradientPanel.h"
+#include "uikit/DRVGraphicHelper.h"
+#include "uikit/ElidedLabel.h"
+#include "uikit/StyleManager.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+using namespace vlk::ui;
+
+TUIBaseForm::TUIBaseForm(const QString& AName, QWidget* AParent, bool ASizeable)
+    : QDialog(AParent)
+    , FSizeable(ASizeable)
+{
+    setObjectName(AName);
+    setWindowTitle(QStringLiteral("UIBaseForm"));
+    buildLayout();
+    resize(526, 204);
+    FNormalSize = size();
+    FTopHeader->SetIsNavBar(true);
+    FBackground->SetIsRibbon(true);
+
+    TDRVStyleManager* style = TDRVStyleManager::GetInstance();
+    style->ApplyStyleToControls(this, hhLeaveAsIs);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(style->DialogColor()));
+    setPalette(palette);
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
+    style->ApplyTitleUI(FToolNameLabel, FHeaderInfoLabel);
+    FToolNameLabel->setText(windowTitle());
+    // The classic look has no themed label background: the gradient must show through.
+    if (!TDRVGraphicHelper::ThemesEnabled()) {
+        FToolNameLabel->setAutoFillBackground(false);
+        FHeaderInfoLabel->setAutoFillBackground(false);
+    }
+    if (VLKGlobal)
+        VLKGlobal->SetFormDimensions(*this);
+}
+
+TUIBaseForm::~TUIBaseForm()
+{
+    if (VLKGlobal)
+        VLKGlobal->StoreFormDimensions(*this);
+}
+
+void TUIBaseForm::buildLayout()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FTopHeader = new TDRVGradientPanel(this);
+    FTopHeader->setObjectName(QStringLiteral("TopHeaderDRVGradientPanel"));
+    FTopHeader->setFixedHeight(56);
+    auto* header = new QVBoxLayout(FTopHeader);
+    header->setContentsMargins(11, 13, 11, 0);
+    header->setSpacing(0);
+    FToolNameLabel = new QLabel(FTopHeader);
+    FToolNameLabel->setObjectName(QStringLiteral("ToolNameLabel"));
+    FHeaderInfoLabel = new TElidedLabel(Qt::ElideRight, FTopHeader);
+    FHeaderInfoLabel->setObjectName(QStringLiteral("HeaderInfoLabel"));
+    FHeaderInfoLabel->setFixedHeight(15);
+    // Their colours are set apart from the form's, so the style step must pass them by.
+    SetControlTag(FToolNameLabel, 1);
+    SetControlTag(FHeaderInfoLabel, 1);
+    header->addWidget(FToolNameLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    header->addStretch(1);
+    header->addWidget(FHeaderInfoLabel);
+    outer->addWidget(FTopHeader);
+
+    FBackground = new TDRVGradientPanel(this);
+    FBackground->setObjectName(QStringLiteral("BGDRVGradientPanel"));
+    auto* background = new QVBoxLayout(FBackground);
+    background->setContentsMargins(11, 3, 11, 0);
+    background->setSpacing(0);
+    outer->addWidget(FBackground, 1);
+
+    FBorderPanel = new TDRVGradientPanel(FBackground);
+    FBorderPanel->setObjectName(QStringLiteral("BorderPanel"));
+    FBorderPanel->SetBeginColor(clWhite);
+    FBorderPanel->SetEndColor(clWhite);
+    FBorderPanel->SetRoundCorners(true, true, false, false);
+    FBorderPanel->SetRoundingColors(clWhite, 0x515151);
+    // The embed panel keeps 3 pixels left and right, 4 on top; the bottom frame spans the width.
+    auto* border = new QVBoxLayout(FBorderPanel);
+    border->setContentsMargins(0, 4, 0, 0);
+    border->setSpacing(0);
+    auto* embedRow = new QHBoxLayout();
+    embedRow->setContentsMargins(3, 0, 3, 0);
+    background->addWidget(FBorderPanel, 1);
+
+    FEmbedPanel = new QWidget(FBorderPanel);
+    FEmbedPanel->setObjectName(QStringLiteral("EmbedPanel"));
+    QPalette white = FEmbedPanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    FEmbedPanel->setPalette(white);
+    FEmbedPanel->setAutoFillBackground(true);
+    embedRow->addWidget(FEmbedPanel);
+    border->addLayout(embedRow, 1);
+
+    FBottomBorder = new TDRVGradientPanel(FBorderPanel);
+    FBottomBorder->setObjectName(QStringLiteral("BottomBorderPanel"));
+    FBottomBorder->setFixedHeight(4);
+    FBottomBorder->SetBeginColor(clWhite);
+    FBottomBorder->SetEndColor(clWhite);
+    FBottomBorder->SetRoundCorners(false, false, true, true);
+    FBottomBorder->SetRoundingColors(clWhite, 0x5A5A5A);
+    border->addWidget(FBottomBorder);
+
+    FButtonStrip = new QWidget(FBackground);
+    FButtonStrip->setObjectName(QStringLiteral("ButtonStrip"));
+    FButtonStrip->setFixedHeight(39);
+    background->addWidget(FButtonStrip);
+}
+
+void TUIBaseForm::SetCaption(const QString& ACaption)
+{
+    setWindowTitle(ACaption);
+}
+
+bool TUIBaseForm::isMaximized() const
+{
+    return windowState() & Qt::WindowMaximized;
+}
+
+QSize TUIBaseForm::availableSize() const
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(INT_MAX, INT_MAX);
+}
+
+void TUIBaseForm::setFormWidth(int AWidth)
+{
+    const int width = std::min(AWidth, availableSize().width());
+    FNormalSize.setWidth(width);
+    if (!isMaximized())
+        resize(width, height());
+}
+
+void TUIBaseForm::setFormHeight(int AHeight)
+{
+    const int height = std::min(AHeight, availableSize().height());
+    FNormalSize.setHeight(height);
+    if (!isMaximized())
+        resize(width(), height);
+}
+
+void TUIBaseForm::setMaximized(bool AMaximized)
+{
+    if (AMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+}
+
+void TUIBaseForm::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TUIBaseForm::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (FIgnoreEscape && AEvent->key() == Qt::Key_Escape) {
+        AEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
+}
+
+void TUIBaseForm::resizeEvent(QResizeEvent* AEvent)
+{
+    // Only a normal window's size is the one to remember and to restore to.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        FNormalSize = size();
+    QDialog::resizeEvent(AEvent);
+}
+
+void TUIBaseForm::showEvent(QShowEvent* AEvent)
+{
+    if (!FSizeable)
+        setFixedSize(size());
+    QDialog::showEvent(AEvent);
+}
