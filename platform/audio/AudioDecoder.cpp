@@ -158,6 +158,7 @@ void AudioDecoder::closeScan()
 {
     avformat_close_input(&m_scanFormat);
     av_packet_free(&m_scanPacket);
+    av_vorbis_parse_free(&m_scanParser);
 }
 
 void AudioDecoder::closeDemuxerAndCodec()
@@ -193,16 +194,15 @@ AudioDecoder::OpenError AudioDecoder::openFile(const QString& path)
 
     m_mode = Mode::PacketTable;
     m_prerollPackets = tablePrerollPackets(id);
-    if (hasFixedFrames(id) && stream->codecpar->frame_size > 0) {
+    const bool vorbis = id == AV_CODEC_ID_VORBIS && stream->codecpar->extradata_size > 0;
+    if (vorbis || (hasFixedFrames(id) && stream->codecpar->frame_size > 0)) {
         // The decoder's demuxer has read nothing yet that is not handed out again: no reopening.
-        const OpenError started = startTableScan() ? OpenError::None : OpenError::OutOfMemory;
+        const OpenError started = startTableScan(vorbis) ? OpenError::None : OpenError::OutOfMemory;
         if (started == OpenError::None)
             rewindState();
         return started;
     }
-    const bool vorbis = id == AV_CODEC_ID_VORBIS && stream->codecpar->extradata_size > 0;
-    const bool built = vorbis ? buildTableByDemuxing(vorbis) : buildTableByDecoding();
-    if (!built)
+    if (!buildTableByDecoding())
         return OpenError::OutOfMemory;
     if (!restartFromBeginning())
         return OpenError::FormatNotRecognised;
@@ -363,28 +363,20 @@ qint64 AudioDecoder::packetFrames(qint64 index) const
     return index >= 0 && index < static_cast<qint64>(m_packetFrames.size()) ? m_packetFrames[static_cast<size_t>(index)] : 0;
 }
 
-bool AudioDecoder::buildTableByDemuxing(bool vorbis)
-{
-    const AVStream* stream = m_format->streams[m_stream];
-    AVVorbisParseContext* parser = nullptr;
-    if (vorbis) {
-        parser = av_vorbis_parse_init(stream->codecpar->extradata, stream->codecpar->extradata_size);
-        if (!parser)
-            return false;
-    }
-    m_fixedFrames = stream->codecpar->frame_size;
-    const bool ok = scanPackets(m_format, parser, std::numeric_limits<qint64>::max());
-    av_vorbis_parse_free(&parser);
-    return ok;
-}
-
 // Opens the table's own demuxer and reads the first packets, which tell the priming frames.
-bool AudioDecoder::startTableScan()
+bool AudioDecoder::startTableScan(bool vorbis)
 {
-    m_fixedFrames = m_format->streams[m_stream]->codecpar->frame_size;
+    const AVCodecParameters* codec = m_format->streams[m_stream]->codecpar;
+    m_fixedFrames = vorbis ? 0 : codec->frame_size;
     m_tableComplete = false;
     m_length = kLengthNotKnown;
     m_scanPacket = av_packet_alloc();
+    if (vorbis) {
+        // Vorbis packets vary in length; the parser tells each from its mode and the one before.
+        m_scanParser = av_vorbis_parse_init(codec->extradata, codec->extradata_size);
+        if (!m_scanParser)
+            return false;
+    }
     if (!m_scanPacket || openDemuxer(&m_scanFormat) != OpenError::None
         || static_cast<int>(m_scanFormat->nb_streams) <= m_stream)
         return false;
@@ -401,7 +393,7 @@ bool AudioDecoder::extendTable(qint64 untilPacket)
         return true;
     // A table that cannot grow (too many packets, no memory) ends where it is, and so does the
     // audio: the decoder stays bounded and consistent.
-    const bool ok = scanPackets(m_scanFormat, nullptr, untilPacket);
+    const bool ok = scanPackets(untilPacket);
     if (m_tableComplete)
         closeScan();
     return ok;
@@ -410,8 +402,10 @@ bool AudioDecoder::extendTable(qint64 untilPacket)
 // Grows the table until it holds the packet with the frame, with room for a seek's preroll.
 void AudioDecoder::extendTableToFrame(qint64 frame)
 {
-    while (!m_tableComplete && m_scanRaw <= frame + m_startTrim + kTableLead * m_fixedFrames)
+    while (!m_tableComplete && m_scanRaw <= frame + m_startTrim)
         extendTable(m_packetCount + kTableStep);
+    // Room beyond it for the preroll's look-ahead and to close the run of packets at its offset.
+    extendTable(m_packetCount + kTableLead);
 }
 
 void AudioDecoder::completeTable()
@@ -428,16 +422,17 @@ qint64 AudioDecoder::length() const
     return m_length;
 }
 
-// Adds the packets of a demuxer walking from the start to the table until it holds untilPacket
-// packets; at the stream's end the table is complete and the length known. False when the table
-// cannot grow (too many packets, no memory).
-bool AudioDecoder::scanPackets(AVFormatContext* format, AVVorbisParseContext* parser, qint64 untilPacket)
+// Adds the packets of the table's demuxer, walking from the start, to the table until it holds
+// untilPacket packets; at the stream's end the table is complete and the length known. False when
+// the table cannot grow (too many packets, no memory).
+bool AudioDecoder::scanPackets(qint64 untilPacket)
 {
-    AVPacket* packet = format == m_format ? m_packet : m_scanPacket;
+    AVPacket* packet = m_scanPacket;
+    AVVorbisParseContext* parser = m_scanParser;
     bool ok = true;
     try {
         while (ok && m_packetCount < untilPacket) {
-            if (av_read_frame(format, packet) < 0) {
+            if (av_read_frame(m_scanFormat, packet) < 0) {
                 m_tableComplete = true;
                 break;
             }
@@ -878,7 +873,10 @@ bool AudioDecoder::seekByTable(qint64 target)
     for (int attempt = 0; attempt <= kSeekRetries; ++attempt) {
         qint64 from = packet - preroll <= 0 ? 0 : (packet - preroll) / kCheckpointSpacing;
         from = std::min<qint64>(from, static_cast<qint64>(m_checkpoints.size()) - 1);
-        while (from > 0 && !m_checkpoints[static_cast<size_t>(from)].unique)
+        // A checkpoint among the packets at the offset the table has reached may not be unique yet.
+        while (from > 0
+               && (!m_checkpoints[static_cast<size_t>(from)].unique
+                   || (!m_tableComplete && static_cast<size_t>(from) >= m_runFirstCheckpoint)))
             --from;
         if (from <= 0)
             return seekLinear(target);

@@ -65,9 +65,8 @@ private:
     OpenError openDemuxerAndCodec();
     void closeDemuxerAndCodec();
     void closeScan();
-    bool buildTableByDemuxing(bool vorbis);
-    bool startTableScan();
-    bool scanPackets(AVFormatContext* format, AVVorbisParseContext* parser, qint64 untilPacket);
+    bool startTableScan(bool vorbis);
+    bool scanPackets(qint64 untilPacket);
     bool extendTable(qint64 untilPacket);
     void extendTableToFrame(qint64 frame);
     void completeTable();
@@ -121,11 +120,12 @@ private:
     std::vector<std::pair<qint32, quint32>> m_run;
     qint64 m_runPos = -1;
     size_t m_runFirstCheckpoint = 0;
-    // The table of a fixed-frame codec is built as far as it is needed, by a demuxer of its own
+    // The table of a fixed-frame codec (or Vorbis) is built as far as it is needed, by a demuxer of its own
     // that walks the packets from the start: ahead of the decoder as it goes, up to the target of
     // a seek, to the end when the length is asked for. Opening then costs no pass over the file.
     AVFormatContext* m_scanFormat = nullptr; // null once the table is complete
     AVPacket* m_scanPacket = nullptr;
+    AVVorbisParseContext* m_scanParser = nullptr;
     bool m_tableComplete = true;
     qint64 m_scanRaw = 0;     // first output frame of the next packet the scan meets
     qint64 m_scanEndTrim = 0; // end padding the packets scanned so far mark

@@ -123,7 +123,7 @@ TEST(DecodeStream, ReadsAndSeeksBeforeTheTableIsCompleteAreExact)
 {
     // MP2 is left out: FFmpeg's fixed-point MP2 decoder carries a rounding state across all frames,
     // so after any seek its output may differ by one step from a decode from the start.
-    for (const char* kind : {"mp3", "mp3-notag", "m4a", "aac"}) {
+    for (const char* kind : {"mp3", "mp3-notag", "m4a", "aac", "ogg"}) {
         SCOPED_TRACE(kind);
         const QString path = sourceFile(QString::fromLatin1(kind));
         if (path.isEmpty())
