@@ -198,8 +198,8 @@ QString TMPEGCheckerObject::CheckMPEG(const QString& AFilename, TBitrateItem* AB
     if (!stream.open(AFilename, FileStream::Mode::Read))
         throw EVLKException(QStringLiteral("Could not open file (%1): %2").arg(AFilename, stream.errorString()));
     FFileSize = quint32(std::min<qint64>(stream.size(), UINT32_MAX));
-    FMPEGStart = std::min(FAF->AudioStartPosition(), FFileSize);
-    FMPEGEnd = std::clamp(FAF->AudioEndPosition(), FMPEGStart, FFileSize);
+    FMPEGStart = static_cast<quint32>(std::min<qint64>(FAF->AudioStartPosition(), FFileSize));
+    FMPEGEnd = static_cast<quint32>(std::clamp<qint64>(FAF->AudioEndPosition(), FMPEGStart, FFileSize));
     FMPEGSize = FMPEGEnd - FMPEGStart;
 
     const quint32 firstSync = FMPEGInfoClass.Decode2(stream, FTagSizes.ID3v2, FTagSizes.ID3v1);
@@ -516,8 +516,8 @@ void TMPEGCheckerObject::RemoveLeadingCrapData(const QString& AFilename)
         if (!source.open(AFilename, FileStream::Mode::Read))
             throw EVLKException(QStringLiteral("Could not open file (%1)").arg(AFilename));
         FFileSize = quint32(std::min<qint64>(source.size(), UINT32_MAX));
-        FMPEGStart = std::min(audioFile.AudioStartPosition(), FFileSize);
-        FMPEGEnd = std::clamp(audioFile.AudioEndPosition(), FMPEGStart, FFileSize);
+        FMPEGStart = static_cast<quint32>(std::min<qint64>(audioFile.AudioStartPosition(), FFileSize));
+        FMPEGEnd = static_cast<quint32>(std::clamp<qint64>(audioFile.AudioEndPosition(), FMPEGStart, FFileSize));
         FMPEGSize = FMPEGEnd - FMPEGStart;
         const quint32 firstSync = FMPEGInfoClass.Decode2(source, id3v2Size, id3v1);
         // Without a frame there is no audio to keep; cutting would destroy the file.

@@ -1,6 +1,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
+#include "online/PluginController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     std::printf("Velkin Audio Diradudo %s\n", VLK_VERSION);
     std::fflush(stdout);
     TVLKGlobal::SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    TPluginController::InstallAsContextHost();
 
     try {
         ApplicationLifetime run;

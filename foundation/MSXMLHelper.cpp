@@ -201,6 +201,20 @@ QString XmlNode::text() const
     return m_node ? takeXmlChars(xmlNodeGetContent(m_node)) : QString();
 }
 
+QString XmlNode::xml() const
+{
+    if (!m_node)
+        return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return {};
+    QString text;
+    if (xmlNodeDump(buffer, m_node->doc, m_node, 0, 0) >= 0)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return text;
+}
+
 XmlNode XmlNode::parentNode() const
 {
     if (!m_node || !m_node->parent || m_node->parent->type == XML_DOCUMENT_NODE)

@@ -37,6 +37,8 @@ public:
     // XPath 1.0 with this node as the context node; an invalid expression selects nothing.
     QList<XmlNode> selectNodes(const QString& xpath) const;
     XmlNode selectSingleNode(const QString& xpath) const;
+    // The node and everything below it as XML text.
+    QString xml() const;
 
 private:
     friend class XmlDocument;

@@ -1,27 +1,20 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <vector>
 
-// The metadata plug-in controller as the application context makes it: it knows the folder its
-// plug-ins are looked for in and holds an owning list of them, which stays empty until the
-// plug-ins are first needed. Making it reads no plug-in and touches no file.
-class TPluginController {
+// The metadata plug-in host as the application context keeps it. The host itself lives in a
+// library above foundation; that library installs a factory, so foundation never links it.
+class PluginHost {
 public:
-    static std::unique_ptr<TPluginController> CreateWithDirectory(const QString& ADirectory);
-
-    const QString& Directory() const { return FDirectory; }
-    int PluginCount() const { return int(FPlugins.size()); }
-
-private:
-    explicit TPluginController(const QString& ADirectory)
-        : FDirectory(ADirectory)
-    {
-    }
-
-    QString FDirectory;
-    std::vector<std::unique_ptr<QObject>> FPlugins;
+    virtual ~PluginHost() = default;
+    // The folder the plug-ins are looked for in, with a trailing "/".
+    virtual QString Directory() const = 0;
+    // Plug-ins listed so far; none until they are first read.
+    virtual int PluginCount() const = 0;
 };
+
+// Makes the host for a plug-in folder; the context calls it from InitializePlugins.
+using PluginHostFactory = std::function<std::unique_ptr<PluginHost>(const QString& ADirectory)>;

@@ -34,6 +34,7 @@ const QString kColourNamespace = QStringLiteral("https://www.dravonic.example/xs
 QString g_programFolder;
 std::mutex g_openerMutex;
 TVLKGlobal::UrlOpener g_urlOpener;
+PluginHostFactory g_pluginHostFactory;
 
 QString withSeparator(const QString& folder)
 {
@@ -129,7 +130,12 @@ TVLKGlobal::~TVLKGlobal()
 
 void TVLKGlobal::InitializePlugins()
 {
-    FPluginController = TPluginController::CreateWithDirectory(GetPluginsPath());
+    FPluginController = g_pluginHostFactory ? g_pluginHostFactory(GetPluginsPath()) : nullptr;
+}
+
+void TVLKGlobal::SetPluginHostFactory(PluginHostFactory AFactory)
+{
+    g_pluginHostFactory = std::move(AFactory);
 }
 
 QString TVLKGlobal::GetUserBasePath(bool ARootOnly)

@@ -8,7 +8,7 @@
 
 class TACRegistryUnit;
 class TACTranslationEngine;
-class TPluginController;
+class PluginHost;
 class TVLKSession;
 class TXPSorter;
 
@@ -50,8 +50,10 @@ public:
     TACRegistryUnit* Reg() const { return FReg.get(); }
     bool NeedsRestart() const { return FNeedsRestart; }
     void SetNeedsRestart(bool AValue) { FNeedsRestart = AValue; }
-    TPluginController* PluginController() const { return FPluginController.get(); }
+    PluginHost* PluginController() const { return FPluginController.get(); }
+    // Makes the plug-in host through the installed factory; without one there is no host.
     void InitializePlugins();
+    static void SetPluginHostFactory(std::function<std::unique_ptr<PluginHost>(const QString&)> AFactory);
 
     // Folders end with "/". The user base lies below the XDG data home; asking for it copies the
     // factory templates when the user has no templates folder yet.
@@ -119,7 +121,7 @@ private:
     std::unique_ptr<TACRegistryUnit> FReg;
     std::unique_ptr<TXPSorter> FXPSortObj;
     bool FNeedsRestart = false;
-    std::unique_ptr<TPluginController> FPluginController;
+    std::unique_ptr<PluginHost> FPluginController;
 };
 
 // The one context; null before it is fully made and again from the start of its end.

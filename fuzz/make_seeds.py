@@ -299,6 +299,8 @@ EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "i
 
 # The round-trip target likewise (see targets/round_trip.cpp).
 ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
+# Its writer mode: a first byte of 128 + index saves a tag cache, 192 + index removes the tags.
+ROUND_TRIP_WRITER_EXTENSIONS = ["flac", "ogg", "wav", "wma", "m4a", "wv"]
 
 
 def derive_audio_file_seeds():
@@ -313,6 +315,10 @@ def derive_audio_file_seeds():
                 put("audio_file", target + "-" + name, bytes([EXTENSIONS.index(ext)]) + data)
             if ext in ROUND_TRIP_EXTENSIONS:
                 put("round_trip", target + "-" + name, bytes([ROUND_TRIP_EXTENSIONS.index(ext)]) + data)
+            if ext in ROUND_TRIP_WRITER_EXTENSIONS:
+                index = ROUND_TRIP_WRITER_EXTENSIONS.index(ext)
+                put("round_trip", "write-" + target + "-" + name, bytes([128 + index]) + data)
+                put("round_trip", "clear-" + target + "-" + name, bytes([192 + index]) + data)
 
 
 if __name__ == "__main__":

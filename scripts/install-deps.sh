@@ -9,9 +9,13 @@ packages=(
   qt6-base-dev libxml2-dev libxslt1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev libcurl4-openssl-dev libcdio-dev
+  # HTTPS certificates the update check verifies against; openssl makes the tests' self-signed one
+  ca-certificates openssl
   zlib1g-dev libjpeg-dev libpng-dev libvorbis-dev libogg-dev
   # tests
   libgtest-dev libgmock-dev libxml2-utils python3 python3-mutagen sox id3v2 mp3val
+  # time zones the file-time tests switch between
+  tzdata
   # the fonts the windows ask for by name, so offscreen pictures look the same everywhere
   fonts-dejavu-core
   # encoders, taggers and outside readers the program and the tests call

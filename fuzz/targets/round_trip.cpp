@@ -2,9 +2,14 @@
 // come out exactly as they went in, and a writer that refuses must leave the file untouched. The
 // first byte picks the format; the rest is the file.
 //
-// Formats with a file writer (FLAC, Ogg Vorbis, WAVE, ASF) are checked on the audio range; the
+// Formats with a file writer (FLAC, Ogg Vorbis, WAVE, ASF, MPEG) are checked on the audio range; the
 // formats whose tags are only written as cache files (ID3v2, ID3v1, APEv2, Lyrics3) have their
 // caches written and read back.
+//
+// A first byte of 128 or more runs the facade's writers instead, the way a split's save does: a
+// small fixed ID3v2 cache into FLAC, Ogg, WAVE, WMA, MP4 and APEv2 (WavPack) files, or (bit 6 set)
+// the removal of every tag kind. The audio range must stay as it was, and a refused write must
+// leave the file untouched.
 #include "fuzz/FuzzSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
@@ -293,12 +298,130 @@ void roundTripCaches(const QString& path)
     reread([&](Stream& s) { audio.SaveLyrics3v2Cache(s); }, lyrics, 0, TSeekOrigin::soEnd);
 }
 
+// The MPEG audio between the leading and the trailing tags, as a fresh load finds it.
+QByteArray mpegAudio(const QByteArray& bytes)
+{
+    const QString path = fuzz::scratchPath(QStringLiteral("audio-check.mp3"));
+    if (!writeAll(path, bytes))
+        return QByteArray();
+    TDRVAudioFile audio;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+    return loaded ? bytes.mid(audio.AudioStartPosition(), audio.AudioDataSize()) : QByteArray();
+}
+
+// A new ID3v2 tag of another size than the file's forces the whole file to be rebuilt.
+void roundTripMPEG(const QString& path, const QByteArray& original)
+{
+    const QString cache = fuzz::scratchPath(QStringLiteral("new.ID32"));
+    TDRVAudioFile writer;
+    writer.SetTitle(NewTitle);
+    writer.SetPaddingSize(quint32(original.size() % 97));
+    writer.SaveID3v2CacheAsFile(cache, true);
+    TDRVAudioFile audio;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+    if (!loaded)
+        return;
+    checkRewrite(path, original, "MPEG",
+        [&] { audio.ApplyID3AndLyricsTagsToMPEGFile(path, cache, QString(), QString(), false); }, mpegAudio);
+}
+
+// The bodies of the top-level media data atoms: the only audio an MP4 file holds.
+QByteArray m4aMediaData(const QByteArray& bytes)
+{
+    const ByteView view(bytes);
+    QByteArray media;
+    qint64 position = 0;
+    while (view.size() - position >= 8) {
+        qint64 size = view.uint32BE(position);
+        qint64 header = 8;
+        if (size == 1 && view.size() - position >= 16) {
+            size = qint64(std::min<quint64>(view.uint64BE(position + 8), quint64(view.size())));
+            header = 16;
+        } else if (size == 0) {
+            size = view.size() - position;
+        }
+        if (size < header || size > view.size() - position)
+            break;
+        if (view.bytes(position + 4, 4) == "mdat")
+            media += view.bytes(position + header, size - header);
+        position += size;
+    }
+    return media;
+}
+
+// The audio between the leading and the trailing tags, as a fresh load of that kind finds it.
+std::function<QByteArray(const QByteArray&)> taggedAudio(const QString& extension)
+{
+    return [extension](const QByteArray& bytes) {
+        const QString path = fuzz::scratchPath(QStringLiteral("audio-check.") + extension);
+        if (!writeAll(path, bytes))
+            return QByteArray();
+        TDRVAudioFile audio;
+        bool loaded = false;
+        fuzz::tolerate([&] { loaded = audio.LoadFromFile(path); });
+        return loaded ? bytes.mid(audio.AudioStartPosition(), audio.AudioDataSize()) : QByteArray();
+    };
+}
+
+// The save step of a split for each output kind, and the removal of every tag.
+void roundTripWriters(const QString& path, const QByteArray& original, int kind, bool clear)
+{
+    const QString cache = fuzz::scratchPath(QStringLiteral("writer.ID32"));
+    {
+        TDRVAudioFile writer;
+        writer.SetTitle(NewTitle);
+        writer.SetArtist(QStringLiteral("Artist"));
+        writer.SetCurrentTrack(7);
+        writer.SetTotalTrack(9);
+        writer.SetComposer(QString(200, QLatin1Char('c')));
+        writer.SaveID3v2CacheAsFile(cache, true);
+    }
+    const auto flacFrames = [](const QByteArray& bytes) {
+        bool hasID3v1 = false;
+        return flacAudio(bytes, hasID3v1);
+    };
+    const std::function<QByteArray(const QByteArray&)> audioOf[] = { flacFrames, oggAudio, waveChunksOtherThanInfo,
+        asfAfterHeader, m4aMediaData, taggedAudio(QStringLiteral("wv")) };
+    TDRVAudioFile facade;
+    const std::function<void()> write[] = {
+        [&] { facade.WriteVorbisTagToFLACFileFromID3v2Tag(path, cache, kind % 2 == 0); },
+        [&] { facade.WriteVorbisTagToOGGFileFromID3v2Tag(path, cache, false); },
+        [&] { facade.WriteTagToWAVFileFromID3v2Tag(path, cache, true); },
+        [&] { facade.WriteASFTagToWMAFileFromID3v2Tag(path, cache, QString()); },
+        [&] { facade.WriteM4ATagToFileFromID3v2Tag(path, cache, false); },
+        [&] {
+            facade.WriteAPETagToFileFromID3v2Tag(
+                path, QString(), cache, fuzz::scratchPath(QStringLiteral("writer.ape2")), false);
+        },
+    };
+    const char* const names[] = { "FLAC writer", "Ogg writer", "WAVE writer", "WMA writer", "MP4 writer", "APEv2 writer" };
+    if (clear) {
+        checkRewrite(path, original, names[kind],
+            [&] { facade.ClearTags(path, true, true, true, true, true, true, true, true, kind % 2 == 0); },
+            audioOf[kind]);
+        return;
+    }
+    checkRewrite(path, original, names[kind], write[kind], audioOf[kind]);
+}
+
 } // namespace
 
 int fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    if (data[0] >= 128) {
+        static const char* const WriterExtensions[] = { "flac", "ogg", "wav", "wma", "m4a", "wv" };
+        const int kind = (data[0] & 0x3F) % 6;
+        const QString path = fuzz::scratchPath(QStringLiteral("input.") + QLatin1String(WriterExtensions[kind]));
+        const QByteArray original(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+        if (writeAll(path, original))
+            roundTripWriters(path, original, kind, (data[0] & 0x40) != 0);
+        fuzz::emptyScratchFolder();
+        return 0;
+    }
     static const char* const Extensions[] = { "flac", "ogg", "wav", "wma", "mp3" };
     const int kind = data[0] % 5;
     const QString path = fuzz::scratchPath(QStringLiteral("input.") + QLatin1String(Extensions[kind]));
@@ -310,7 +433,10 @@ int fuzz::testOneInput(const uint8_t* data, size_t size)
     case 1: roundTripOgg(path, original); break;
     case 2: roundTripWave(path, original); break;
     case 3: roundTripASF(path, original); break;
-    default: roundTripCaches(path); break;
+    default:
+        roundTripCaches(path);
+        roundTripMPEG(path, original);
+        break;
     }
     fuzz::emptyScratchFolder();
     return 0;

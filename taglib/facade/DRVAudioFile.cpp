@@ -420,26 +420,26 @@ void TDRVAudioFile::LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APro
         forget(*FAPEv2Tag);
 }
 
-quint32 TDRVAudioFile::AudioStartPosition() const
+qint64 TDRVAudioFile::AudioStartPosition() const
 {
     if (!FID3v2Tag->Exists())
         return 0;
-    return quint32(FSkippedID3v2Size > 0 ? FSkippedID3v2Size : FID3v2Tag->Size());
+    return FSkippedID3v2Size > 0 ? FSkippedID3v2Size : FID3v2Tag->Size();
 }
 
-quint32 TDRVAudioFile::AudioEndPosition() const
+qint64 TDRVAudioFile::AudioEndPosition() const
 {
     const bool ape = FAPEv2Tag->Exists();
     const bool lyrics = FLyrics3Tag->Exists();
     if (ape && lyrics)
-        return qMin(quint32(FAPEv2Tag->OffsetInStream()), quint32(FLyrics3Tag->OffsetInStream()));
+        return qMin(FAPEv2Tag->OffsetInStream(), FLyrics3Tag->OffsetInStream());
     if (ape)
-        return quint32(FAPEv2Tag->OffsetInStream());
+        return FAPEv2Tag->OffsetInStream();
     if (lyrics)
-        return quint32(FLyrics3Tag->OffsetInStream());
+        return FLyrics3Tag->OffsetInStream();
     if (FID3v1Tag->Exists())
-        return quint32(FID3v1Tag->OffsetInStream());
-    return quint32(ActiveFileClass()->FileSize());
+        return FID3v1Tag->OffsetInStream();
+    return ActiveFileClass()->FileSize();
 }
 
 // ---- tag access

@@ -189,9 +189,10 @@ public:
     bool SupportsLyrics3v2() const;
     void InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2);
 
-    quint32 AudioStartPosition() const;
-    quint32 AudioEndPosition() const;
-    quint32 AudioDataSize() const { return AudioEndPosition() - AudioStartPosition(); }
+    // 64-bit: a file past 4 GiB must never have its tags written into its audio.
+    qint64 AudioStartPosition() const;
+    qint64 AudioEndPosition() const;
+    qint64 AudioDataSize() const { return AudioEndPosition() - AudioStartPosition(); }
 
     // ---- tag caches and tag access
     void SaveID3v2Cache(Stream& AStream);
@@ -309,7 +310,113 @@ public:
     void ClearWAVIntegerTags();
     void ClearWavTag();
 
+    // ---- identifiers, custom fields, tag sizes and small helpers (DRVAudioFileIdentifiers.cpp)
+    QString InitialKey();
+    QString PUID();
+    void SetPUID(const QString& AValue);
+    QString MusicBrainzAlbumID();
+    void SetMusicBrainzAlbumID(const QString& AValue);
+    QString MusicBrainzArtistID();
+    void SetMusicBrainzArtistID(const QString& AValue);
+    QString MusicBrainzRecordingID();
+    void SetMusicBrainzRecordingID(const QString& AValue);
+    QString AcoustID_Fingerprint();
+    void SetAcoustID_Fingerprint(const QString& AValue);
+    QString AcoustID_ID();
+    void SetAcoustID_ID(const QString& AValue);
+    QString AccurateRipId();
+    void SetAccurateRipId(const QString& AValue);
+    // Custom field 1 to 5; any other number reads "" and writes nothing.
+    QString CustomTagField(int ANumber);
+    void SetCustomTagField(int ANumber, const QString& AValue);
+    QString CustomTagField1() { return CustomTagField(1); }
+    QString CustomTagField2() { return CustomTagField(2); }
+    QString CustomTagField3() { return CustomTagField(3); }
+    QString CustomTagField4() { return CustomTagField(4); }
+    QString CustomTagField5() { return CustomTagField(5); }
+    void SetCustomTagField1(const QString& AValue) { SetCustomTagField(1, AValue); }
+    void SetCustomTagField2(const QString& AValue) { SetCustomTagField(2, AValue); }
+    void SetCustomTagField3(const QString& AValue) { SetCustomTagField(3, AValue); }
+    void SetCustomTagField4(const QString& AValue) { SetCustomTagField(4, AValue); }
+    void SetCustomTagField5(const QString& AValue) { SetCustomTagField(5, AValue); }
+    int Obscure();
+    int ID3v2Size() const;
+    int APEv2Size() const;
+    int ID3v1Size() const;
+    int Lyrics3v2Size() const;
+    bool BadAPETag() const;
+    QString ID3v2TagVersion() const;
+    bool OldFeaturedArtistConverted() const;
+    bool IsCover();
+    bool IsProtectedFile() const;
+    bool ForceSaveContentsFromID3v2() const { return FForceSaveContentsFromID3v2; }
+    void SetForceSaveContentsFromID3v2(bool AValue);
+    void SetHasID3v2();
+    QString OptimalAlbumSortOrder();
+    QString OptimalArtistSortOrder();
+    QString OptimalTitleSortOrder();
+    QString OptimalAlbumArtist();
+    static QString GetOptimalDigitText(int ADigit);
+    QString GetFirstNativeComment() const;
+    int GetOptimalArtistPictureID() const;
+    QString ExtractOptimalArtistPicture() { return QString(); }
+    QString ExtractOptimalFrontPicture() { return QString(); }
+    static void GetAudioStartAndEndPositionFromFile(const QString& AFilename, qint64& AStartPos, qint64& AEndPos);
+    void ClearExternalIDTags();
+
+    // ---- ReplayGain (DRVAudioFileReplayGain.cpp). Gains in dB, peaks linear; 0 means absent.
+    double ReplayTrackGain();
+    double ReplayAlbumGain();
+    double ReplayTrackPeak();
+    double ReplayAlbumPeak();
+    double ReplayGain() const { return 1.0; }
+    bool ID3v2TrackGain() const;
+    bool ID3v2TrackPeak() const;
+    bool ID3v2AlbumGain() const;
+    bool ID3v2AlbumPeak() const;
+    void MapReplayGain();
+    bool ConvertReplayGainToID3v2(bool AWriteNORM);
+    // Reads a stored gain or peak text the way the getters do: "." or "," as decimal point in any
+    // locale, " dB" dropped; text that is not a number, and a gain above 100, read as 0.
+    static double ParseReplayGainText(const QString& AText, bool AIsGain);
+    static QString GetITunNORMText(double AGain);
+
+    // ---- tags from cache files into an MPEG file (MPEGTagRewrite.cpp)
+    void ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, const QString& AID3v2Cache,
+        const QString& ALyrics3Cache, const QString& AID3v1Cache, bool AClearID31);
+
+    // ---- tags from an ID3v2 cache into each output kind (one source file per writer)
+    void WriteVorbisTagToFLACFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteVorbisTagToOGGFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteTagToWAVFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteM4ATagToFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields);
+    void WriteASFTagToWMAFileFromID3v2Tag(
+        const QString& AFilename, const QString& AID3v2CacheName, const QString& ATempPath);
+    void WriteAPETagToFileFromID3v2Tag(const QString& AFilename, const QString& AID3v1CacheName,
+        const QString& AID3v2CacheName, const QString& AApeCacheName, bool ACopyOriginalFields);
+    // Needs AFilename loaded into this facade.
+    void ApplyCachedAPE2Tag(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile);
+
+    // ---- removing tags from files (TagRemoval.cpp)
+    void ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis,
+        bool AASF, bool AM4A, bool AWAV, bool APreserveReplayGain);
+
 private:
+    void MapPropertiesToVorbisTag(
+        TDRVAudioFileVorbisCommentTag& ATag, TDRVAudioFile& ASource, bool AWithPictures, bool AWithSubtracks);
+    void MapPropertiesToWAVTag(TDRVWavTag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks, bool AKeepUnset);
+    void MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks);
+    void RewriteWithoutTags(
+        const QString& AFilename, bool ARemoveID3v1, bool ARemoveID3v2, bool ARemoveLyrics3, bool ARemoveAPEv2);
+    void DeleteVorbisTagsFromFile(const QString& AFilename, bool APreserveReplayGain);
+    static void DeleteWMATagsFromFile(const QString& AFilename);
+    static void DeleteM4ATagFromFile(const QString& AFilename);
+    static void DeleteWAVTagFromFile(const QString& AFilename);
+
     using TextGetter = QString (TDRVAudioFileAbstractPropertyGetter::*)();
     using IntGetter = int (TDRVAudioFileAbstractPropertyGetter::*)();
     using DateGetter = TDRVAudioFileDateRecord (TDRVAudioFileAbstractPropertyGetter::*)();
@@ -332,6 +439,10 @@ private:
     TDRVAudioFileDateRecord MergedDate(DateGetter AGetter);
 
     void SetTrackPart(const QString& AFrameID, int AValue, bool ATotal);
+    // A merged identifier; AOfferINFO / AOfferMP4 say whether those tag kinds may answer it.
+    QString MergedIdentifier(TextGetter AGetter, bool AOfferINFO, bool AOfferMP4);
+    // The ReplayGain text of a key as stored, by file type (Vorbis comment, ID3v2, then APEv2).
+    QString ReplayGainText(const QString& AKey) const;
     void SetDateFrame(const QString& AFrameID, const TDRVAudioFileDateRecord& AValue);
 
     TDRVAudioFileFileTypes FActiveFileType = TDRVAudioFileFileTypes::aftUnknown;
@@ -339,6 +450,7 @@ private:
     bool FFastScanID3v2 = false;
     bool FSaveTrueID3v24 = false;
     bool FOverrideReadOnly = false;
+    bool FForceSaveContentsFromID3v2 = false;
     QString FActiveFilename;
     std::unique_ptr<TDRVAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TDRVAudioFileMPEGFile> FMPEGFile;

@@ -24,6 +24,7 @@ constexpr qint64 MinimumFreeSpace = 10 * 1024 * 1024;
 
 std::mutex questionMutex;
 UserQuestionHandler questionHandler;
+TDRVAudioFileHelper::FreeSpaceProbe freeSpaceProbe;
 
 ModalResult askUser(const UserQuestion& question)
 {
@@ -122,6 +123,12 @@ void TDRVAudioFileHelper::SetUserQuestionHandler(UserQuestionHandler AHandler)
 {
     std::lock_guard<std::mutex> lock(questionMutex);
     questionHandler = std::move(AHandler);
+}
+
+void TDRVAudioFileHelper::SetFreeSpaceProbe(FreeSpaceProbe AProbe)
+{
+    std::lock_guard<std::mutex> lock(questionMutex);
+    freeSpaceProbe = std::move(AProbe);
 }
 
 TDRVAudioFileTrackRecord TDRVAudioFileHelper::SplitTrackIntoParts(const QString& ATrack)
@@ -514,14 +521,24 @@ ModalResult TDRVAudioFileHelper::CheckDiscSpace(const QString& AFilename, qint64
     if (AFilename.isEmpty())
         return ModalResult::Ok;
     const QString folder = QFileInfo(QFileInfo(AFilename).absoluteFilePath()).absolutePath();
-    std::error_code error;
-    const std::filesystem::space_info space
-        = std::filesystem::space(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    if (error)
-        return ModalResult::Ok;
-    const qint64 available = space.available > quint64(std::numeric_limits<qint64>::max())
-        ? std::numeric_limits<qint64>::max()
-        : qint64(space.available);
+    FreeSpaceProbe probe;
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        probe = freeSpaceProbe;
+    }
+    qint64 available = 0;
+    if (probe) {
+        available = probe(folder);
+    } else {
+        std::error_code error;
+        const std::filesystem::space_info space
+            = std::filesystem::space(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+        if (error)
+            return ModalResult::Ok;
+        available = space.available > quint64(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(space.available);
+    }
     if (available > ASize && available >= MinimumFreeSpace)
         return ModalResult::Ok;
 

@@ -140,6 +140,10 @@ public:
     // otherwise asks the user (Cancel, Abort, Retry) and answers the button pressed. A file system
     // whose free space cannot be read passes.
     static ModalResult CheckDiscSpace(const QString& AFilename, qint64 ASize);
+    // Tests stand in for the file system's free-space figure of a folder; an empty probe (the
+    // default) asks the file system.
+    using FreeSpaceProbe = std::function<qint64(const QString& AFolder)>;
+    static void SetFreeSpaceProbe(FreeSpaceProbe AProbe);
     // The temporary folder with a trailing "/".
     static QString GetTempPath();
     // In the name part (not the folder) U+0080 to U+00FF, "?" and "*" become "_"; CR and LF go.

@@ -126,6 +126,19 @@ TEST(VLKGlobal, ARunStartsInOrderAndSavesItsSettingsAtTheEnd)
         EXPECT_FALSE(VLKGlobal->NeedsRestart());
         EXPECT_EQ(VLKGlobal->PluginController(), nullptr);
         VLKGlobal->InitializePlugins();
+        EXPECT_EQ(VLKGlobal->PluginController(), nullptr) << "no host without a factory";
+        TVLKGlobal::SetPluginHostFactory([](const QString& folder) {
+            struct Host : PluginHost {
+                QString folder;
+                QString Directory() const override { return folder; }
+                int PluginCount() const override { return 0; }
+            };
+            auto host = std::make_unique<Host>();
+            host->folder = folder;
+            return host;
+        });
+        VLKGlobal->InitializePlugins();
+        TVLKGlobal::SetPluginHostFactory(nullptr);
         ASSERT_NE(VLKGlobal->PluginController(), nullptr);
         EXPECT_EQ(
             VLKGlobal->PluginController()->Directory(), folders.programFolder() + QStringLiteral("Plugins/"));

@@ -44,3 +44,13 @@ private:
 };
 
 } // namespace vlktest
+
+// Skips the calling test when the program is missing, or fails it when tools are required.
+#define VLK_REQUIRE_TOOL(program)                                                                      \
+    do {                                                                                               \
+        if (!vlktest::toolAvailable(program)) {                                                        \
+            if (vlktest::toolsRequired())                                                              \
+                FAIL() << qPrintable(QString(program)) << " is missing";                              \
+            GTEST_SKIP() << qPrintable(QString(program)) << " is missing";                            \
+        }                                                                                              \
+    } while (0)

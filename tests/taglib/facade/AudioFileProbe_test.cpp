@@ -1,5 +1,6 @@
 // Reads real files of every kind through the probe program and compares with ffprobe and mutagen.
 
+#include "TagWriterTestFiles.h"
 #include "support/test_support.h"
 #include "taglib/model/ByteView.h"
 
@@ -77,26 +78,7 @@ const char* const asfSetup = "from mutagen.asf import ASF\n"
                              "t['WM/TrackNumber'] = '4/9'\n"
                              "t.save()\n";
 
-// No Monkey's Audio encoder is packaged: a header for the source's 8 s of 44.1 kHz stereo, with a
-// seek table ffprobe accepts, followed by stand-in frame bytes.
-bool writeMonkeyFile(const QString& ATarget)
-{
-    const quint32 blocksPerFrame = 73728, frames = 5, audioBytes = 200000;
-    const quint32 seekTableBytes = frames * 4, start = 52 + 24 + seekTableBytes;
-    QByteArray bytes = QByteArray("MAC ") + ByteEncode::uint16LE(3990) + ByteEncode::uint16LE(0)
-        + ByteEncode::uint32LE(52) + ByteEncode::uint32LE(24) + ByteEncode::uint32LE(seekTableBytes)
-        + ByteEncode::uint32LE(0) + ByteEncode::uint32LE(audioBytes) + ByteEncode::uint32LE(0)
-        + ByteEncode::uint32LE(0) + QByteArray(16, '\0');
-    bytes += ByteEncode::uint16LE(2000) + ByteEncode::uint16LE(0) + ByteEncode::uint32LE(blocksPerFrame)
-        + ByteEncode::uint32LE(8 * 44100 - (frames - 1) * blocksPerFrame) + ByteEncode::uint32LE(frames)
-        + ByteEncode::uint16LE(16) + ByteEncode::uint16LE(2) + ByteEncode::uint32LE(44100);
-    for (quint32 i = 0; i < frames; ++i)
-        bytes += ByteEncode::uint32LE(start + i * (audioBytes / frames));
-    QByteArray audio(int(audioBytes), '\0');
-    for (int i = 0; i < audio.size(); ++i)
-        audio[i] = char(i * 7);
-    return vlktest::writeFileBytes(ATarget, bytes + audio);
-}
+using tagwritertest::writeMonkeyFile;
 
 const Kind kinds[] = {
     { "mp3", "MPEG", 1, Kind::StreamRate,

@@ -171,7 +171,7 @@ TEST(AudioFileLoad, FreshFacadeHasNothingAndTheFallBackAnalyser)
     TDRVAudioFile facade;
     EXPECT_EQ(facade.ActiveFileType(), FT::aftUnknown);
     EXPECT_EQ(facade.ActiveFileClass()->FileType(), "DB");
-    EXPECT_EQ(facade.AudioEndPosition(), 0u);
+    EXPECT_EQ(facade.AudioEndPosition(), 0);
     EXPECT_EQ(facade.GetTags(), TContainedTags {});
     EXPECT_EQ(facade.PresentTags(), 0);
     EXPECT_TRUE(facade.SaveInCompatibleMode());
@@ -189,14 +189,14 @@ TEST_F(FacadeFiles, AudioPositionsBetweenTheTagKinds)
     const TContainedTags tags = facade.GetTags();
     EXPECT_TRUE(tags.ID3v2 && tags.APEv2 && tags.Lyrics3v2 && tags.ID3v1);
     EXPECT_EQ(facade.PresentTags(), 15);
-    EXPECT_EQ(facade.AudioStartPosition(), quint32(id3v2.size()));
-    EXPECT_EQ(facade.AudioEndPosition(), quint32(id3v2.size() + mpegAudio().size()));
-    EXPECT_EQ(facade.AudioDataSize(), quint32(mpegAudio().size()));
+    EXPECT_EQ(facade.AudioStartPosition(), id3v2.size());
+    EXPECT_EQ(facade.AudioEndPosition(), id3v2.size() + mpegAudio().size());
+    EXPECT_EQ(facade.AudioDataSize(), mpegAudio().size());
     EXPECT_EQ(facade.ActiveFileClass(), facade.MPEGObject());
 
     const QByteArray onlyID3v1 = mpegAudio() + id3v1Block("Older");
     ASSERT_TRUE(facade.LoadFromFile(write("v1.mp3", onlyID3v1)));
-    EXPECT_EQ(facade.AudioStartPosition(), 0u);
+    EXPECT_EQ(facade.AudioStartPosition(), 0);
     EXPECT_EQ(facade.AudioEndPosition(), quint32(onlyID3v1.size() - 128));
 
     ASSERT_TRUE(facade.LoadFromFile(write("bare.mp3", mpegAudio())));
@@ -236,7 +236,7 @@ TEST_F(FacadeFiles, MusepackTextsNeverComeFromID3v2)
     EXPECT_EQ(facade.Artist(), "Artist1");
     EXPECT_EQ(facade.CurrentTrack(), 7);
     EXPECT_FALSE(facade.GetTags().ID3v2);
-    EXPECT_EQ(facade.AudioStartPosition(), 0u);
+    EXPECT_EQ(facade.AudioStartPosition(), 0);
 }
 
 TEST(AudioFileGetters, FreshFacadeAnswersNumbersButNoTexts)
@@ -521,7 +521,7 @@ TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
     EXPECT_TRUE(facade.ActiveFileClass()->Exists());
     const TContainedTags tags = facade.GetTags();
     EXPECT_TRUE(tags.ID3v2 && tags.ID3v1 && tags.VorbisComments);
-    EXPECT_EQ(facade.AudioStartPosition(), quint32(id3v2.size()));
+    EXPECT_EQ(facade.AudioStartPosition(), id3v2.size());
     EXPECT_EQ(facade.ID3v2Iterator()->Count(), 0) << "the frames are not read";
     EXPECT_EQ(facade.Title(), "Vorbis Title");
     EXPECT_EQ(facade.Artist(), "");

@@ -1,0 +1,351 @@
+#include "engine/EncodeThreadFinishing.h"
+
+#include "foundation/DRVClassHelper.h"
+#include "foundation/VLKGlobal.h"
+#include "taglib/facade/CachedTagApplication.h"
+#include "taglib/model/FileRewrite.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using EncodeFinishing::TReplayGainFormat;
+
+namespace {
+
+// A ReplayGain tool that has not finished after this long is taken as hung.
+constexpr int ToolTimeoutMs = 30 * 60 * 1000;
+
+bool sameFile(const QString& A, const QString& B)
+{
+    const QString a = QFileInfo(A).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(B).canonicalFilePath();
+}
+
+QString numberedName(const QString& APath)
+{
+    const QFileInfo info(APath);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return TDRVClassHelper::GetUniqueFilenameAppendNumber(
+        info.absolutePath(), info.fileName(), suffix, QString());
+}
+
+// Across file systems: a complete, synced copy replaces the target in one step before the source goes.
+bool copyReplacing(const QString& ASource, const QString& ATarget, QString* AError)
+{
+    const QString temporary = FileRewrite::TemporaryName(ATarget);
+    QFile::remove(temporary);
+    if (!QFile::copy(ASource, temporary)) {
+        QFile::remove(temporary);
+        if (AError)
+            *AError = QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(ASource, temporary);
+        return false;
+    }
+    if (!FileRewrite::ReplaceOriginal(temporary, ATarget, false)) {
+        if (AError)
+            *AError = QStringLiteral("Cannot replace \"%1\" with \"%2\"").arg(ATarget, temporary);
+        return false;
+    }
+    // The target is complete; a job copy left behind only costs space and goes with the job folder.
+    QFile::remove(ASource);
+    return true;
+}
+
+struct ToolKind {
+    QString DefaultName;
+    QString Extension;
+    QStringList TrackArguments;
+    QStringList AlbumArguments; // empty: the tool has no album mode
+};
+
+ToolKind toolKind(TReplayGainFormat AFormat)
+{
+    switch (AFormat) {
+    case TReplayGainFormat::MP3:
+        // -c: never ask before clipping; -r / -a: apply the track or album gain to the frames.
+        return { QStringLiteral("mp3gain"), QStringLiteral("mp3"),
+            { QStringLiteral("-r"), QStringLiteral("-c") }, { QStringLiteral("-a"), QStringLiteral("-c") } };
+    case TReplayGainFormat::FLAC:
+        return { QStringLiteral("metaflac"), QStringLiteral("flac"), { QStringLiteral("--add-replay-gain") },
+            {} };
+    case TReplayGainFormat::Ogg:
+        return { QStringLiteral("vorbisgain"), QStringLiteral("ogg"), {}, { QStringLiteral("-a") } };
+    case TReplayGainFormat::WavPack:
+        return { QStringLiteral("wvgain"), QStringLiteral("wv"), {}, { QStringLiteral("-a") } };
+    }
+    return {};
+}
+
+} // namespace
+
+void TFinishingReport::AddToEncodeLog(const QString& AText)
+{
+    FLog.append(AText);
+    TVLKGlobal::GetLogsFolder();
+}
+
+void TFinishingReport::AddError(const QString& AFilename, const QString& AError)
+{
+    FErrors.append({ AFilename, AError });
+    AddToEncodeLog(AError);
+}
+
+namespace EncodeFinishing {
+
+bool MoveFileReplacing(const QString& ASource, const QString& ATarget, QString* AError)
+{
+    const QString folder = QFileInfo(ATarget).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (AError)
+            *AError = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
+        return false;
+    }
+    // rename() replaces an existing target in one step; QFile::rename would refuse it.
+    if (std::rename(QFile::encodeName(ASource).constData(), QFile::encodeName(ATarget).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error == EXDEV)
+        return copyReplacing(ASource, ATarget, AError);
+    if (AError)
+        *AError = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+QString ChooseTargetName(
+    const QString& AWanted, const TExistingFilePolicy& APolicy, const QString& ARunSource)
+{
+    if (!QFileInfo::exists(AWanted))
+        return AWanted;
+    // Replacing the file the run reads from would destroy the user's original.
+    if (!ARunSource.isEmpty() && sameFile(AWanted, ARunSource))
+        return numberedName(AWanted);
+    if (APolicy.OverwriteExistingFiles)
+        return AWanted;
+    if (APolicy.AppendNumberOnExistingFiles)
+        return numberedName(AWanted);
+    return AWanted;
+}
+
+void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingReport& AReport)
+{
+    for (const TSplitTrackFiles& track : ATracks) {
+        if (!track.Completed)
+            continue;
+        TSaveErrorList errors;
+        TThrededTagUpdateManager::ApplyCachedTags(track.TempFilename, track.ID3v2TagFilename,
+            track.ID3v1TagFilename, QString(), -1, false, true, false, true, &errors);
+        for (const TSaveErrorItem& error : errors)
+            AReport.AddError(track.Filename,
+                QStringLiteral("The tags could not be written: %1").arg(error.ExceptionMessage));
+    }
+}
+
+QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExistingFilePolicy& APolicy,
+    const QString& ASplitSourceFile, TFinishingReport& AReport)
+{
+    QStringList kept;
+    for (int i = 0; i < ATracks.size(); ++i) {
+        const TSplitTrackFiles& track = ATracks.at(i);
+        if (!track.Completed)
+            continue;
+        if (!QFileInfo::exists(track.TempFilename)) {
+            qDebug().noquote() << QStringLiteral("File: %1 does not exist").arg(track.TempFilename);
+            AReport.AddError(track.Filename,
+                QStringLiteral("The encoded track \"%1\" is missing").arg(track.TempFilename));
+            continue;
+        }
+        const QString target = ChooseTargetName(track.Filename, APolicy, ASplitSourceFile);
+        qDebug().noquote()
+            << QStringLiteral("Rename: %1 to %2, index: %3").arg(track.TempFilename, target).arg(i);
+        QString reason;
+        const bool taken = QFileInfo::exists(target) && !APolicy.OverwriteExistingFiles;
+        if (taken)
+            reason = QStringLiteral("the file exists");
+        if (taken || !MoveFileReplacing(track.TempFilename, target, &reason)) {
+            TVLKGlobal::AddToLog(QStringLiteral("Unable to rename file: ") + target);
+            AReport.AddError(track.Filename,
+                QStringLiteral("Unable to rename file: %1 (%2). The encoded track is kept as \"%3\"")
+                    .arg(target, reason, track.TempFilename));
+            kept.append(track.TempFilename);
+        }
+    }
+    return kept;
+}
+
+void ClearLocalFolder(const QString& AFolder, const QStringList& AKeep)
+{
+    if (AFolder.isEmpty())
+        return;
+    QDir folder(AFolder);
+    QStringList keep;
+    for (const QString& file : AKeep)
+        keep.append(QFileInfo(file).absoluteFilePath());
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!keep.contains(entry.absoluteFilePath()))
+            QFile::remove(entry.absoluteFilePath());
+    }
+    // Fails, as it should, while something is left in it.
+    QDir().rmdir(folder.absolutePath());
+}
+
+QString LocateTool(const QString& AToolPath, const QString& ADefaultName)
+{
+    const QFileInfo given(AToolPath);
+    if (!AToolPath.isEmpty() && given.isFile() && given.isExecutable())
+        return given.absoluteFilePath();
+    const QString name = AToolPath.isEmpty() ? ADefaultName : given.fileName();
+    const QFileInfo bundled(TVLKGlobal::GetEncoderPaths() + name);
+    if (bundled.isFile() && bundled.isExecutable())
+        return bundled.absoluteFilePath();
+    return QStandardPaths::findExecutable(name);
+}
+
+QList<TToolRun> ReplayGainRuns(
+    const TReplayGainSettings& ASettings, const QString& AProgram, const QStringList& AFiles)
+{
+    const ToolKind kind = toolKind(ASettings.Format);
+    QList<TToolRun> runs;
+    if (AFiles.isEmpty())
+        return runs;
+    if (ASettings.TrackGain || kind.AlbumArguments.isEmpty()) {
+        for (const QString& file : AFiles)
+            runs.append({ AProgram, kind.TrackArguments + QStringList { file }, { file } });
+        return runs;
+    }
+    // The album is every file of the format in the first file's folder, as the tool's mask would give.
+    const QDir folder = QFileInfo(AFiles.first()).absoluteDir();
+    QStringList album;
+    for (const QFileInfo& entry : folder.entryInfoList(
+             { QStringLiteral("*.") + kind.Extension }, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        album.append(entry.absoluteFilePath());
+    if (!album.isEmpty())
+        runs.append({ AProgram, kind.AlbumArguments + album, album });
+    return runs;
+}
+
+void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AFiles,
+    const TGainProgress& AProgress, TFinishingReport& AReport)
+{
+    const ToolKind kind = toolKind(ASettings.Format);
+    const QString program = LocateTool(ASettings.ToolPath, kind.DefaultName);
+    const QList<TToolRun> runs = ReplayGainRuns(ASettings, program, AFiles);
+    for (int i = 0; i < runs.size(); ++i) {
+        const TToolRun& run = runs.at(i);
+        if (AProgress) {
+            const bool album = !ASettings.TrackGain && !kind.AlbumArguments.isEmpty();
+            AProgress(album ? 100 : int(std::nearbyint((i + 1) * 100.0 / runs.size())), i);
+        }
+        QString failure;
+        if (program.isEmpty()) {
+            failure = QStringLiteral("The ReplayGain tool %1 was not found").arg(kind.DefaultName);
+        } else {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::SeparateChannels);
+            process.start(run.Program, run.Arguments);
+            if (!process.waitForStarted()) {
+                failure = QStringLiteral("The ReplayGain tool %1 could not be started: %2")
+                              .arg(kind.DefaultName, process.errorString());
+            } else if (!process.waitForFinished(ToolTimeoutMs)) {
+                process.kill();
+                process.waitForFinished();
+                failure = QStringLiteral("The ReplayGain tool %1 did not finish").arg(kind.DefaultName);
+            } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+                const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+                failure = QStringLiteral("The ReplayGain tool %1 failed (exit code %2)%3")
+                              .arg(kind.DefaultName)
+                              .arg(process.exitCode())
+                              .arg(output.isEmpty() ? QString() : QStringLiteral(": ") + output.right(500));
+            }
+        }
+        AReport.AddToEncodeLog(
+            QStringLiteral("%1 %2").arg(run.Program, run.Arguments.join(QLatin1Char(' '))));
+        if (!failure.isEmpty())
+            for (const QString& file : run.Files)
+                AReport.AddError(file, failure);
+    }
+}
+
+QString EncodedFileDestination(const TEncodedFile& AItem, const QString& ACustomFolder, bool AReplaceWS,
+    const QString& ACurrentSourceFile)
+{
+    const QString encodedSuffix = QLatin1Char('.') + QFileInfo(AItem.OldFilename).suffix();
+    if (ACustomFolder.isEmpty()) {
+        const QFileInfo source(AItem.Filename);
+        return source.absolutePath() + QLatin1Char('/') + source.completeBaseName() + encodedSuffix;
+    }
+    QString name = QFileInfo(AItem.Filename).fileName();
+    if (AReplaceWS)
+        name.replace(QLatin1Char('&'), QLatin1Char('_'));
+    for (const QString& path : { ACurrentSourceFile, AItem.Filename }) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.isEmpty())
+            continue;
+        const qsizetype at = name.indexOf(QLatin1Char('.') + suffix);
+        if (at >= 0)
+            name.remove(at, suffix.size() + 1);
+    }
+    const QString folder
+        = ACustomFolder.endsWith(QLatin1Char('/')) ? ACustomFolder : ACustomFolder + QLatin1Char('/');
+    return folder + name + encodedSuffix;
+}
+
+QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
+    const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile,
+    const TExistingFilePolicy& APolicy, TFinishingReport& AReport)
+{
+    QStringList kept;
+    for (TEncodedFile& item : AItems) {
+        const QString wanted = EncodedFileDestination(item, ACustomFolder, AReplaceWS, ACurrentSourceFile);
+        AReport.AddToEncodeLog(
+            QLatin1String(ACustomFolder.isEmpty() ? "DestFile(6): " : "DestFile(5): ") + wanted);
+        AReport.AddToEncodeLog(QStringLiteral("SourceFile: ") + item.OldFilename);
+        const QString destination = ChooseTargetName(wanted, APolicy, item.Filename);
+        QString reason;
+        const bool taken = QFileInfo::exists(destination) && !APolicy.OverwriteExistingFiles;
+        if (taken)
+            reason = QStringLiteral("the file exists");
+        if (taken || !MoveFileReplacing(item.OldFilename, destination, &reason)) {
+            TVLKGlobal::AddToLog(QStringLiteral("Unable to rename file: ") + item.OldFilename);
+            AReport.AddError(item.Filename,
+                QStringLiteral("Unable to rename file: %1 to %2 (%3). The encoded file is kept as \"%1\"")
+                    .arg(item.OldFilename, destination, reason));
+            kept.append(item.OldFilename);
+            continue;
+        }
+        TVLKGlobal::AddToLog(QStringLiteral("File renamed to: ") + destination);
+        AReport.AddToEncodeLog(QStringLiteral("File renamed to: ") + destination);
+        item.OldFilename = destination;
+    }
+    ClearLocalFolder(AFolder, kept);
+    return kept;
+}
+
+void TranscodeTagsOfFile(const TEncodedFile& AItem, TFinishingReport& AReport)
+{
+    if (!QFileInfo::exists(AItem.Filename) || !QFileInfo::exists(AItem.OldFilename))
+        return;
+    AReport.AddError(AItem.Filename,
+        QStringLiteral("Copying the tags of a source onto its encoded file is not supported yet"));
+}
+
+} // namespace EncodeFinishing
+
+QString TTranscodeLookupUnit::GetTranscodedFilename(int, int, int, int)
+{
+    return QString();
+}
+
+bool TTranscodeLookupUnit::TranscodedFileExists(
+    int ADetailID, int AFormat, int ABitrate, int ABitrateMode, QString& ACacheFilename)
+{
+    ACacheFilename = GetTranscodedFilename(ADetailID, AFormat, ABitrate, ABitrateMode);
+    return !ACacheFilename.isEmpty() && QFileInfo::exists(ACacheFilename);
+}

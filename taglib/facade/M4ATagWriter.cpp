@@ -1,0 +1,310 @@
+// Tags from an ID3v2 cache into the moov/udta/meta atom of an MP4 file.
+
+#include "taglib/facade/DRVAudioFile.h"
+
+#include "taglib/facade/TagWriterSupport.h"
+#include "taglib/formats/mp4/M4AFile.h"
+#include "taglib/model/ByteView.h"
+#include "taglib/model/FileErrors.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/ID3v2TagIterator.h"
+#include "taglib/tags/mp4/M4ATag.h"
+
+#include <QtEndian>
+
+#include <limits>
+
+using namespace TagWriterSupport;
+
+namespace {
+
+// The movie atom is rebuilt in memory; its tables grow with the length of the recording, a few
+// megabytes for hours of audio, so this is far beyond any real file.
+constexpr qint64 MaximumMovieSize = 512 * 1024 * 1024;
+
+[[noreturn]] void refuse(const QString& AFilename, const QString& AReason)
+{
+    throw EDRVAudioFile(QStringLiteral("Cannot write tags into \"%1\": %2").arg(AFilename, AReason));
+}
+
+// The child of AParent with that name; nullptr when none (or when AParent is nullptr).
+TM4AAtom* childNamed(const TM4AFile& AFile, const TM4AAtom* AParent, const char* AName)
+{
+    for (int i = 0; AParent && i < AFile.AtomCount(); ++i) {
+        TM4AAtom* atom = AFile.GetAtom(i);
+        if (atom->ParentID == AParent->ID && atom->Name == QLatin1String(AName))
+            return atom;
+    }
+    return nullptr;
+}
+
+TM4AAtom* topLevelMovie(const TM4AFile& AFile)
+{
+    for (int i = 0; i < AFile.AtomCount(); ++i) {
+        TM4AAtom* atom = AFile.GetAtom(i);
+        if (atom->ParentID < 0 && atom->Name == QLatin1String("moov"))
+            return atom;
+    }
+    return nullptr;
+}
+
+// Whether the atoms the walk recorded inside AParent fill it exactly. A walk that stopped at a
+// lying size leaves atoms out, and a track it never reached would keep chunk offsets that no
+// longer point at its audio once the media data moves.
+bool childrenFill(const TM4AFile& AFile, const TM4AAtom* AParent)
+{
+    qint64 next = AParent->Offset + AParent->HeaderSize;
+    for (int i = 0; i < AFile.AtomCount(); ++i) {
+        const TM4AAtom* atom = AFile.GetAtom(i);
+        if (atom->ParentID != AParent->ID)
+            continue;
+        if (atom->Offset != next)
+            return false;
+        next += qint64(atom->Size);
+    }
+    return next == AParent->Offset + qint64(AParent->Size);
+}
+
+bool movieIsWhole(const TM4AFile& AFile, const TM4AAtom* AMovie)
+{
+    if (!childrenFill(AFile, AMovie))
+        return false;
+    for (int i = 0; i < AFile.AtomCount(); ++i) {
+        const TM4AAtom* atom = AFile.GetAtom(i);
+        const bool trackContainer = atom->Name == QLatin1String("trak") || atom->Name == QLatin1String("mdia")
+            || atom->Name == QLatin1String("minf") || atom->Name == QLatin1String("stbl");
+        if (trackContainer && !childrenFill(AFile, atom))
+            return false;
+    }
+    return true;
+}
+
+// Where in the movie the new meta atom goes: the bytes [Start, End) of the file it replaces (an
+// empty range inserts), and the atoms around it whose sizes change.
+struct Splice {
+    qint64 Start = 0;
+    qint64 End = 0;
+    QByteArray Bytes;
+    QList<const TM4AAtom*> Enclosing;
+};
+
+QByteArray atomHeader(const char* AName, quint32 ASize)
+{
+    QByteArray header(8, '\0');
+    qToBigEndian(ASize, header.data());
+    header.replace(4, 4, AName);
+    return header;
+}
+
+} // namespace
+
+void TDRVAudioFile::MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks)
+{
+    ATag.PrepareForSave();
+    if (AWithSubtracks) {
+        while (ATag.IndexOfField(QStringLiteral("sutr")) >= 0)
+            ATag.ClearSubtracks();
+    }
+    TDRVAudioFile& s = ASource;
+    const auto text
+        = [&ATag](const QString& AKey, const QString& AValue) { ATag.SetContentByKey(AKey, AValue); };
+    const auto number
+        = [&ATag](const QString& AKey, int AValue) { ATag.SetIntegerContentByKey(AKey, qint16(AValue)); };
+    const auto track = [&ATag](const QString& AKey, int ACurrent, int ATotal) {
+        TDRVAudioFileTrackRecord record;
+        record.Current = ACurrent;
+        record.Total = ATotal;
+        ATag.SetTrackContentByKey(AKey, record);
+    };
+    text(QString::fromUtf8("\u00A9nam"), s.Title());
+    text(QString::fromUtf8("\u00A9ART"), s.Artist());
+    text(QString::fromUtf8("\u00A9too"), s.SoftwareSettings());
+    text(QString::fromUtf8("\u00A9alb"), s.Album());
+    text(QString::fromUtf8("\u00A9day"), DateText(s.RecordingDate()));
+    text(QString::fromUtf8("\u00A9gen"), s.Genre());
+    track(QStringLiteral("trkn"), s.CurrentTrack(), s.TotalTrack());
+    bool isNumber = false;
+    const int bpm = s.BPM().toInt(&isNumber);
+    number(QStringLiteral("tmpo"), isNumber ? bpm : 0);
+    track(QStringLiteral("disk"), s.CurrentCD(), s.TotalCD());
+    text(QStringLiteral("v2ra"), RatingText(s));
+    number(QStringLiteral("rati"), s.Rating());
+    number(QStringLiteral("obsc"), s.Obscure());
+    text(QStringLiteral("soaa"), s.AlbumArtistSortOrder());
+    text(QString::fromUtf8("\u00A9cmt"), s.Comment());
+    text(QString::fromUtf8("\u00A9lyr"), s.Lyrics());
+    text(QStringLiteral("orch"), s.BandOrchestra());
+    text(QString::fromUtf8("\u00A9wrt"), s.Composer());
+    text(QStringLiteral("cond"), s.Conductor());
+    text(QString::fromUtf8("\u00A9cpy"), s.Copyright());
+    text(QString::fromUtf8("\u00A9enc"), s.EncodedBy());
+    text(QStringLiteral("lyrt"), s.Lyricist());
+    text(QStringLiteral("mood"), s.Mood());
+    text(QStringLiteral("labl"), s.Publisher());
+    text(QString::fromUtf8("\u00A9ope"), s.OriginalArtist());
+    text(QStringLiteral("aurl"), s.ArtistURL());
+    text(QStringLiteral("surl"), s.AudioFileURL());
+    text(QStringLiteral("olyr"), s.OriginalLyricist());
+    text(QString::fromUtf8("\u00A9grp"), s.ContentGroupDescription());
+    text(QStringLiteral("rurl"), s.RadioStationURL());
+    text(QStringLiteral("temp"), s.Tempo());
+    text(QStringLiteral("tit3"), s.SubTitle());
+    text(QStringLiteral("aART"), s.AlbumArtist());
+    text(QStringLiteral("remx"), s.Remix());
+    text(QStringLiteral("feat"), FeaturedArtistText(s));
+    const TReleaseType releaseType = s.ReleaseType();
+    number(QStringLiteral("rtyp"), int(releaseType));
+    if (IsCompilationType(releaseType))
+        ATag.SetBooleanByKey(QStringLiteral("cpil"), true);
+    text(QStringLiteral("soal"), s.AlbumSortOrder());
+    text(QStringLiteral("soar"), s.ArtistSortOrder());
+    text(QStringLiteral("sonm"), s.TitleSortOrder());
+    text(QStringLiteral("biog"), s.Biography());
+    text(QStringLiteral("orfn"), s.OriginalFilename());
+    text(QStringLiteral("pref"), s.Preference());
+    text(QStringLiteral("situ"), s.Situation());
+    text(QStringLiteral("stud"), s.Studio());
+    text(QStringLiteral("otit"), s.OriginalTitle());
+    text(QStringLiteral("mlng"), s.Language());
+    text(QStringLiteral("pose"), s.PartOfSeries());
+    if (AWithSubtracks)
+        text(QStringLiteral("sutr"), s.Subtracks());
+    text(QStringLiteral("rely"), DateText(s.ReleaseDate()));
+    number(QStringLiteral("qual"), int(s.Quality()));
+    text(QStringLiteral("astt"), s.AlbumSubtitle());
+    text(QStringLiteral("oyer"), DateText(s.OriginalRecordingDate()));
+    text(QStringLiteral("agui"), s.GetAlbumID());
+    text(QStringLiteral("tmed"), s.Media());
+    text(QStringLiteral("curl"), s.CommercialURL());
+    text(QStringLiteral("owne"), s.Owner());
+    text(QStringLiteral("pron"), s.ProducedNotice());
+    text(QStringLiteral("purl"), s.PublisherURL());
+    text(QStringLiteral("tipl"), s.TIPL());
+    text(QStringLiteral("tmcl"), s.TMCL());
+    text(QStringLiteral("muar"), s.MultipleArtists());
+    text(QStringLiteral("vcf1"), s.CustomTagField1());
+    text(QStringLiteral("vcf2"), s.CustomTagField2());
+    text(QStringLiteral("vcf3"), s.CustomTagField3());
+    text(QStringLiteral("vcf4"), s.CustomTagField4());
+    text(QStringLiteral("vcf5"), s.CustomTagField5());
+    text(QStringLiteral("tkey"), s.InitialKey());
+    text(QStringLiteral("ISRC"), s.ISRC());
+    text(QStringLiteral("cat#"), s.CatalogNumber());
+    text(QStringLiteral("puid"), s.PUID());
+    const ID3v2Identifiers ids = IdentifiersOfID3v2(s);
+    const auto freeForm = [&ATag](const char* AName, const QString& AValue) {
+        if (!AValue.isEmpty())
+            ATag.SetCustomContentByKey(QString::fromLatin1(AName), AValue);
+    };
+    freeForm("Acoustid Fingerprint", ids.AcoustIDFingerprint);
+    freeForm("MusicBrainz Artist Id", ids.MusicBrainzArtistID);
+    freeForm("MusicBrainz Album Id", ids.MusicBrainzAlbumID);
+    freeForm("MusicBrainz Track Id", ids.MusicBrainzRecordingID);
+    const TID3v2TagIterator* pictures = s.ID3v2Iterator();
+    for (int i = 0; pictures && i < pictures->APICCount(); ++i)
+        ATag.SetPictureContentByKey(QStringLiteral("covr"), pictures->GetAPIC(i));
+}
+
+void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
+    const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields)
+{
+    TM4AFile atoms;
+    atoms.LoadSTCO = true;
+    TM4ATag tag;
+    QByteArray movie;
+    qint64 movieStart = 0;
+    qint64 fileSize = 0;
+    Splice splice;
+    {
+        FileStream file(AFilename, FileStream::Mode::Read);
+        if (!file.isOpen())
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
+        fileSize = file.size();
+        atoms.LoadFromStream(file, AFilename, 0);
+        const TM4AAtom* moov = topLevelMovie(atoms);
+        if (!moov)
+            refuse(AFilename, QStringLiteral("it holds no movie atom (moov)"));
+        movieStart = moov->Offset;
+        if (moov->Size > quint64(MaximumMovieSize) || qint64(moov->Size) > fileSize - movieStart)
+            refuse(AFilename, QStringLiteral("its movie atom is larger than the file"));
+        if (!movieIsWhole(atoms, moov))
+            refuse(AFilename, QStringLiteral("the sizes of its movie atoms do not add up"));
+        file.setPosition(movieStart);
+        movie = file.read(qint64(moov->Size));
+        if (movie.size() != qint64(moov->Size))
+            refuse(AFilename, QStringLiteral("its movie atom cannot be read"));
+
+        // Only the movie's own tag is ours; a meta atom inside a track belongs to that track.
+        const TM4AAtom* udta = childNamed(atoms, moov, "udta");
+        const TM4AAtom* meta = childNamed(atoms, udta, "meta");
+        const TM4AAtom* firstChild = atoms.FirstChildAtom(udta);
+        if (meta) {
+            tag.LoadFromStream(&file, AFilename, meta->Offset + meta->HeaderSize, TSeekOrigin::soBeginning);
+            splice = { meta->Offset, meta->Offset + qint64(meta->Size), {}, { udta, moov } };
+        } else if (firstChild && firstChild->Name == QLatin1String("free")) {
+            splice
+                = { firstChild->Offset, firstChild->Offset + qint64(firstChild->Size), {}, { udta, moov } };
+        } else if (udta) {
+            const qint64 end = udta->Offset + qint64(udta->Size);
+            splice = { end, end, {}, { udta, moov } };
+        } else {
+            const qint64 end = movieStart + qint64(moov->Size);
+            splice = { end, end, {}, { moov } };
+        }
+    }
+
+    TDRVAudioFile working(false, false, false);
+    LoadCache(working, AID3v2CacheName);
+    MapPropertiesToM4ATag(tag, working, ACopyOriginalFields);
+    MemoryStream meta;
+    tag.SaveToStream(meta);
+    splice.Bytes = meta.bytes();
+    if (splice.Enclosing.size() == 1)
+        splice.Bytes.prepend(atomHeader("udta", quint32(8 + splice.Bytes.size())));
+    const qint64 delta = splice.Bytes.size() - (splice.End - splice.Start);
+
+    // Sizes first, in the old bytes: every header lies before the splice, so nothing moves yet.
+    for (const TM4AAtom* atom : splice.Enclosing) {
+        const qint64 at = atom->Offset - movieStart;
+        const qint64 size = qint64(atom->Size) + delta;
+        if (atom->HeaderSize == 16) {
+            qToBigEndian(quint64(size), movie.data() + at + 8);
+        } else {
+            if (size > qint64(std::numeric_limits<quint32>::max()))
+                refuse(AFilename, QStringLiteral("the %1 atom would pass 4 GiB").arg(atom->Name));
+            qToBigEndian(quint32(size), movie.data() + at);
+        }
+    }
+
+    // Every chunk of every track that lies behind the splice moves with it.
+    const qint64 movieEnd = movieStart + movie.size();
+    for (int t = 0; delta != 0 && t < atoms.ChunkOffsetAtomCount(); ++t) {
+        TM4ASTCOAtom* table = atoms.GetChunkOffsetAtom(t);
+        const int width = table->Is64Bit() ? 8 : 4;
+        const qint64 first = table->Offset + 8;
+        if (!table->Complete() || first < movieStart
+            || qint64(table->EntryCount()) * width > movieEnd - first)
+            refuse(AFilename, QStringLiteral("a chunk offset table cannot be read in full"));
+        for (int e = 0; e < table->EntryCount(); ++e) {
+            const qint64 value = qint64(table->GetChunkOffset(e)->Offset);
+            if (value < splice.Start)
+                continue;
+            const qint64 shifted = value + delta;
+            char* entry = movie.data() + (first - movieStart) + qint64(e) * width;
+            if (width == 8) {
+                qToBigEndian(quint64(shifted), entry);
+            } else {
+                if (shifted > qint64(std::numeric_limits<quint32>::max()))
+                    refuse(AFilename, QStringLiteral("a chunk offset would pass 4 GiB"));
+                qToBigEndian(quint32(shifted), entry);
+            }
+        }
+    }
+
+    const qint64 cutStart = splice.Start - movieStart;
+    const qint64 cutEnd = splice.End - movieStart;
+    const QByteArray newMovie = movie.left(cutStart) + splice.Bytes + movie.mid(cutEnd);
+    Rewrite(AFilename,
+        { Piece::Range(0, movieStart), Piece::Of(newMovie), Piece::Range(movieEnd, fileSize - movieEnd) });
+}

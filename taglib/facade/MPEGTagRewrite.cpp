@@ -1,0 +1,282 @@
+// New ID3v2, Lyrics3v2 and ID3v1 tags for an MPEG audio file, from tag cache files.
+
+#include "taglib/facade/DRVAudioFile.h"
+
+#include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
+#include "taglib/model/FileErrors.h"
+#include "taglib/model/FileRewrite.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using FT = TDRVAudioFileFileTypes;
+
+namespace {
+
+// Room the rewrite keeps free beside what it writes.
+constexpr qint64 SpareDiscSpace = 10 * 1024 * 1024;
+// The largest tag an ID3v2 header can announce (28-bit size) and its header.
+constexpr qint64 MaximumID3v2CacheSize = (qint64(1) << 28) + 10;
+// A Lyrics3v2 tag announces at most six decimal digits of size.
+constexpr qint64 MaximumLyrics3CacheSize = 999999 + 15;
+
+const QByteArray Lyrics3Begin = QByteArrayLiteral("LYRICSBEGIN");
+const QByteArray Lyrics3End = QByteArrayLiteral("LYRICS200");
+constexpr int Lyrics3SizeDigits = 6;
+
+QByteArray readCacheFile(const QString& AFilename, qint64 AMaximumSize)
+{
+    QFile file(AFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
+    if (file.size() > AMaximumSize)
+        throw EDRVAudioFile(
+            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
+    return bytes;
+}
+
+void checkID3v2Cache(const QString& AFilename, const QByteArray& ABytes)
+{
+    MemoryStream stream(ABytes);
+    TInternalID3v2TagHeader header;
+    header.LoadFromStream(stream);
+    if (!header.ValidTag() || header.SizeOnDisc() != ABytes.size())
+        throw EDRVAudioFile(QStringLiteral("The ID3v2 cache \"%1\" holds no valid ID3v2 tag").arg(AFilename));
+}
+
+void checkID3v1Cache(const QString& AFilename, const QByteArray& ABytes)
+{
+    if (ABytes.size() != TDRVID3v1Tag::BlockSize || !ABytes.startsWith("TAG"))
+        throw EDRVAudioFile(QStringLiteral("The ID3v1 cache \"%1\" holds no valid ID3v1 tag").arg(AFilename));
+}
+
+void checkLyrics3Cache(const QString& AFilename, const QByteArray& ABytes)
+{
+    const qsizetype trailer = Lyrics3SizeDigits + Lyrics3End.size();
+    bool valid = ABytes.startsWith(Lyrics3Begin) && ABytes.endsWith(Lyrics3End)
+        && ABytes.size() >= Lyrics3Begin.size() + trailer;
+    if (valid) {
+        const QByteArray digits = ABytes.mid(ABytes.size() - trailer, Lyrics3SizeDigits);
+        bool ok = false;
+        const int size = digits.toInt(&ok, 10);
+        valid = ok && size == ABytes.size() - trailer;
+    }
+    if (!valid)
+        throw EDRVAudioFile(
+            QStringLiteral("The Lyrics3v2 cache \"%1\" holds no valid Lyrics3v2 tag").arg(AFilename));
+}
+
+// "TAG", zeros and genre 255: the cache of a tag the user emptied, which asks for removal.
+bool isEmptyID3v1Block(const QByteArray& ABytes)
+{
+    if (ABytes.size() < 5 || quint8(ABytes.back()) != 255)
+        return false;
+    for (qsizetype i = 3; i < ABytes.size() - 1; ++i)
+        if (ABytes.at(i) != 0)
+            return false;
+    return true;
+}
+
+QByteArray readRange(FileStream& AStream, qint64 AStart, qint64 ALength, const QString& AFilename)
+{
+    AStream.setPosition(AStart);
+    QByteArray bytes = AStream.read(ALength);
+    if (bytes.size() != ALength)
+        throw EDRVAudioFile(QStringLiteral("Cannot read file \"%1\"").arg(AFilename));
+    return bytes;
+}
+
+void writeAll(FileStream& AStream, const QByteArray& ABytes, const QString& AFilename)
+{
+    if (AStream.write(ABytes) != ABytes.size())
+        throw EDRVAudioFile(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, AStream.errorString()));
+}
+
+// Takes the owner's write permission away again on every way out, once it was lent for the save.
+class ReadOnlyGuard {
+public:
+    explicit ReadOnlyGuard(const QString& AFilename)
+        : FFilename(AFilename)
+    {
+    }
+    ~ReadOnlyGuard()
+    {
+        if (FChanged)
+            TDRVAudioFileHelper::RestoreReadOnlyAttribute(FFilename, FHiddenChanged);
+    }
+    ReadOnlyGuard(const ReadOnlyGuard&) = delete;
+    ReadOnlyGuard& operator=(const ReadOnlyGuard&) = delete;
+
+    void lift()
+    {
+        if (!TDRVAudioFileHelper::RemoveReadOnlyAttribute(FFilename, FChanged, FHiddenChanged))
+            throw EFOpenError(
+                QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
+    }
+
+private:
+    QString FFilename;
+    bool FChanged = false;
+    bool FHiddenChanged = false;
+};
+
+// Removes a half-written temporary file when the rewrite stops before it is complete.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(const QString& AFilename)
+        : FFilename(AFilename)
+    {
+    }
+    ~TemporaryFileGuard()
+    {
+        if (!FKept)
+            QFile::remove(FFilename);
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    void keep() { FKept = true; }
+
+private:
+    QString FFilename;
+    bool FKept = false;
+};
+
+} // namespace
+
+void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, const QString& AID3v2Cache,
+    const QString& ALyrics3Cache, const QString& AID3v1Cache, bool AClearID31)
+{
+    // Only MPEG audio may receive a leading ID3v2 tag; anything else would be damaged by one.
+    if (FActiveFileType != FT::aftMPEG || !FMPEGFile || !FMPEGFile->Exists())
+        throw EDRVAudioFile(QStringLiteral("\"%1\" holds no MPEG audio").arg(AFilename));
+    if (QFileInfo(FActiveFilename).absoluteFilePath() != QFileInfo(AFilename).absoluteFilePath())
+        throw EDRVAudioFile(QStringLiteral("\"%1\" is not the file that was loaded").arg(AFilename));
+
+    // Every cache is read and checked before anything is changed: a bad one must leave the file alone.
+    const bool id3v2CacheExists = !AID3v2Cache.isEmpty() && QFileInfo::exists(AID3v2Cache);
+    QByteArray id3v2Block;
+    if (id3v2CacheExists) {
+        id3v2Block = readCacheFile(AID3v2Cache, MaximumID3v2CacheSize);
+        checkID3v2Cache(AID3v2Cache, id3v2Block);
+    }
+    const bool lyrics3CacheExists = !ALyrics3Cache.isEmpty() && QFileInfo::exists(ALyrics3Cache);
+    QByteArray lyrics3Block;
+    if (lyrics3CacheExists) {
+        lyrics3Block = readCacheFile(ALyrics3Cache, MaximumLyrics3CacheSize);
+        checkLyrics3Cache(ALyrics3Cache, lyrics3Block);
+    }
+    bool removeID3v1 = false;
+    QByteArray id3v1Block;
+    if (!AID3v1Cache.isEmpty() && QFileInfo::exists(AID3v1Cache)) {
+        id3v1Block = readCacheFile(AID3v1Cache, TDRVID3v1Tag::BlockSize);
+        checkID3v1Cache(AID3v1Cache, id3v1Block);
+        if (isEmptyID3v1Block(id3v1Block)) {
+            removeID3v1 = true;
+            id3v1Block.clear();
+        }
+    }
+
+    FileStream source;
+    if (!source.open(AFilename, FileStream::Mode::Read))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, source.errorString()));
+    const qint64 fileSize = source.size();
+    const qint64 audioStart = AudioStartPosition();
+    const qint64 audioEnd = AudioEndPosition();
+    const qint64 audioSize = audioEnd - audioStart;
+    const qint64 id3v1Size = FID3v1Tag->Exists() ? TDRVID3v1Tag::BlockSize : 0;
+    const qint64 lyrics3Size = FLyrics3Tag->Exists() ? FLyrics3Tag->Size() : 0;
+    if (fileSize != FMPEGFile->FileSize() || audioStart > audioEnd || audioEnd > fileSize
+        || fileSize - audioEnd < id3v1Size + lyrics3Size)
+        throw EDRVAudioFile(QStringLiteral("\"%1\" changed since it was read").arg(AFilename));
+
+    // The tags that stay are copied as they are on disc, so that nothing in them changes.
+    const QByteArray trailing = readRange(source, audioEnd, fileSize - audioEnd, AFilename);
+    const QByteArray oldID3v1 = trailing.right(id3v1Size);
+    const QByteArray oldLyrics3 = trailing.mid(trailing.size() - id3v1Size - lyrics3Size, lyrics3Size);
+    const QByteArray oldAPEv2 = trailing.left(trailing.size() - id3v1Size - lyrics3Size);
+    if (AID3v2Cache.isEmpty() && FID3v2Tag->Exists())
+        id3v2Block = readRange(source, 0, audioStart, AFilename);
+    if (AID3v1Cache.isEmpty() && id3v1Size > 0)
+        id3v1Block = oldID3v1;
+
+    QByteArray newTrailing = oldAPEv2;
+    newTrailing += lyrics3Block.isEmpty() ? oldLyrics3 : lyrics3Block;
+    if (!id3v1Block.isEmpty())
+        newTrailing += id3v1Block;
+    else if (!removeID3v1 && !AClearID31)
+        newTrailing += oldID3v1;
+
+    ReadOnlyGuard readOnly(AFilename);
+    if (FOverrideReadOnly)
+        readOnly.lift();
+    if (!QFileInfo(AFilename).isWritable())
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\" for writing. The file is read-only").arg(AFilename));
+
+    const qint64 needed
+        = audioSize + id3v2Block.size() + id3v1Block.size() + lyrics3Block.size() + SpareDiscSpace;
+    ModalResult answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, needed);
+    while (answer == ModalResult::Retry)
+        answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, needed);
+    if (answer == ModalResult::Abort || answer == ModalResult::Cancel)
+        throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
+
+    const bool rebuild = audioStart != id3v2Block.size()
+        || (lyrics3CacheExists && lyrics3Size > lyrics3Block.size())
+        || (id3v1Size > 0 && (removeID3v1 || AClearID31));
+
+    if (!rebuild) {
+        source.close();
+        FileStream target;
+        if (!target.open(AFilename, FileStream::Mode::ReadWrite))
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, target.errorString()));
+        if (!id3v2Block.isEmpty()) {
+            target.setPosition(0);
+            writeAll(target, id3v2Block, AFilename);
+        }
+        target.setPosition(audioEnd);
+        writeAll(target, newTrailing, AFilename);
+        if (audioEnd + newTrailing.size() < fileSize && !target.setSize(audioEnd + newTrailing.size()))
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
+        if (!target.flush())
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
+        return;
+    }
+
+    // The whole file is written beside the original and moved over it only once complete, so a
+    // failure at any point leaves the original as it was.
+    const QString temporary = FileRewrite::TemporaryName(AFilename);
+    {
+        FileStream target;
+        if (!target.open(temporary, FileStream::Mode::Create))
+            throw EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(temporary, target.errorString()));
+        TemporaryFileGuard unfinished(temporary);
+        writeAll(target, id3v2Block, temporary);
+        source.setPosition(audioStart);
+        if (target.copyFrom(source, audioSize) != audioSize)
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot copy the audio of \"%1\" into \"%2\"").arg(AFilename, temporary));
+        writeAll(target, newTrailing, temporary);
+        if (!target.flush())
+            throw EDRVAudioFile(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, target.errorString()));
+        unfinished.keep();
+    }
+    source.close();
+    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, false))
+        throw EDRVAudioFile(QStringLiteral("Cannot replace \"%1\" with its rewritten copy").arg(AFilename));
+}

@@ -1,0 +1,226 @@
+#include "taglib/facade/TagWriterSupport.h"
+
+#include "taglib/facade/DRVAudioFile.h"
+#include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/FileErrors.h"
+#include "taglib/model/FileRewrite.h"
+#include "taglib/model/Stream.h"
+#include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
+#include "taglib/tags/id3v2/ID3v2TagIterator.h"
+#include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace TagWriterSupport {
+
+void LoadTarget(TDRVAudioFile& AWorking, const QString& AFilename, bool ASkipID3v1)
+{
+    if (!AWorking.LoadFromFile(AFilename, ASkipID3v1))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(AFilename));
+}
+
+bool LoadCache(TDRVAudioFile& AWorking, const QString& ACacheName)
+{
+    if (ACacheName.isEmpty() || !QFileInfo::exists(ACacheName))
+        return false;
+    FileStream cache(ACacheName, FileStream::Mode::Read);
+    if (!cache.isOpen())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(ACacheName, cache.errorString()));
+    TInternalID3v2TagHeader header;
+    header.LoadFromStream(cache);
+    // The cache is written as exactly one tag; anything else is not ours to trust.
+    if (!header.ValidTag() || header.SizeOnDisc() != cache.size())
+        throw EDRVAudioFile(
+            QStringLiteral("The ID3v2 cache \"%1\" holds no valid ID3v2 tag").arg(ACacheName));
+    cache.close();
+    if (!AWorking.LoadFromFile(ACacheName, false))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(ACacheName));
+    return true;
+}
+
+QString RatingText(const TDRVAudioFile& ASource)
+{
+    QStringList entries;
+    const TID3v2TagIterator* iterator = ASource.ID3v2Iterator();
+    for (int i = 0; iterator && i < iterator->POPMCount(); ++i) {
+        const TDRVID3v2POPMField* popm = iterator->GetPOPM(i);
+        entries.append(QStringLiteral("%1=%2").arg(popm->EMail()).arg(popm->Rating()));
+    }
+    return entries.join(QLatin1Char(';'));
+}
+
+QString DateText(const TDRVAudioFileDateRecord& ADate)
+{
+    return TDRVAudioFileHelper::GetDateTimeStringForSave(ADate, false);
+}
+
+QString TrackText(int ACurrent, int ATotal)
+{
+    TDRVAudioFileTrackRecord track;
+    track.Current = ACurrent;
+    track.Total = ATotal;
+    return TDRVAudioFileHelper::TrackItemToString(track);
+}
+
+QString FeaturedArtistText(TDRVAudioFile& ASource)
+{
+    return TDRVAudioFileHelper::CompactFeaturedArtistString(ASource.GetFeaturedArtist());
+}
+
+QString PositiveNumberText(int AValue)
+{
+    return AValue > 0 ? QString::number(AValue) : QString();
+}
+
+ID3v2Identifiers IdentifiersOfID3v2(const TDRVAudioFile& ASource)
+{
+    ID3v2Identifiers ids;
+    TDRVAudioFileAbstractPropertyGetter* getter = ASource.ID3v2Tag().PropertyGetter();
+    if (!getter || !ASource.ID3v2Tag().Exists())
+        return ids;
+    ids.PUID = getter->GetPUID().trimmed();
+    ids.AcoustIDFingerprint = getter->GetAcoustIDFingerprint().trimmed();
+    ids.MusicBrainzAlbumID = getter->GetMusicBrainzAlbumID().trimmed();
+    ids.MusicBrainzArtistID = getter->GetMusicBrainzArtistID().trimmed();
+    ids.MusicBrainzRecordingID = getter->GetMusicBrainzRecordingID().trimmed();
+    return ids;
+}
+
+bool IsCompilationType(TReleaseType AType)
+{
+    return AType == TReleaseType::rtSampler || AType == TReleaseType::rtSoundtrack
+        || AType == TReleaseType::rtCompilation;
+}
+
+ReadOnlyGuard::ReadOnlyGuard(const QString& AFilename)
+    : FFilename(AFilename)
+{
+}
+
+ReadOnlyGuard::~ReadOnlyGuard()
+{
+    if (FChanged)
+        TDRVAudioFileHelper::RestoreReadOnlyAttribute(FFilename, FHiddenChanged);
+}
+
+void ReadOnlyGuard::Lift()
+{
+    if (!TDRVAudioFileHelper::RemoveReadOnlyAttribute(FFilename, FChanged, FHiddenChanged))
+        throw EFOpenError(
+            QStringLiteral("The file \"%1\" is read-only and cannot be made writable").arg(FFilename));
+}
+
+void RequireDiscSpace(const QString& AFilename, qint64 ASize)
+{
+    ModalResult answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, ASize);
+    while (answer == ModalResult::Retry)
+        answer = TDRVAudioFileHelper::CheckDiscSpace(AFilename, ASize);
+    if (answer == ModalResult::Abort || answer == ModalResult::Cancel)
+        throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
+}
+
+TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilename, qint64 AFileSize)
+{
+    TrailingTagRanges ranges;
+    const TDRVAPEv2Tag& ape = AFile.APEv2Tag();
+    if (ape.Exists())
+        ranges.APEv2 = { ape.OffsetInStream(),
+            qint64(ape.TagSize()) + (ape.HasHeader() ? TDRVAPEv2Tag::HeaderSize : 0) };
+    if (AFile.Lyrics3Tag().Exists())
+        ranges.Lyrics3 = { AFile.Lyrics3Tag().OffsetInStream(), AFile.Lyrics3Tag().Size() };
+    if (AFile.ID3v1Tag().Exists())
+        ranges.ID3v1 = { AFileSize - TDRVID3v1Tag::BlockSize, TDRVID3v1Tag::BlockSize };
+    const qint64 audioEnd = AFile.AudioEndPosition();
+    for (const TagRange& range : { ranges.APEv2, ranges.Lyrics3, ranges.ID3v1 }) {
+        if (range.Length > 0
+            && (range.From < audioEnd || range.From > AFileSize || range.Length > AFileSize - range.From))
+            throw EDRVAudioFile(QStringLiteral("\"%1\" changed since it was read").arg(AFilename));
+    }
+    return ranges;
+}
+
+namespace {
+
+// Copies ALength bytes from AFrom of the open source to the end of the open target. The kernel
+// copies between the files where it can, which spares the audio a trip through this process;
+// otherwise it goes through a buffer.
+bool copyRange(int ASource, qint64 AFrom, qint64 ALength, int ATarget)
+{
+    loff_t from = AFrom;
+    qint64 left = ALength;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(ASource, &from, ATarget, nullptr, size_t(left), 0);
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        constexpr qint64 BlockSize = 1024 * 1024;
+        QByteArray block(int(std::min(left, BlockSize)), Qt::Uninitialized);
+        while (left > 0) {
+            const qint64 want = std::min<qint64>(left, block.size());
+            const ssize_t got = ::pread(ASource, block.data(), size_t(want), from);
+            if (got <= 0 || ::write(ATarget, block.constData(), size_t(got)) != got)
+                return false;
+            from += got;
+            left -= got;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime)
+{
+    QFile source(ATarget);
+    if (!source.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(ATarget, source.errorString()));
+    const qint64 size = source.size();
+    const QString temporary = FileRewrite::TemporaryName(ATarget);
+    bool written = false;
+    QString why;
+    {
+        // Unbuffered: the kernel's copies and our own writes must land in order.
+        QFile target(temporary);
+        written = target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        if (!written)
+            why = target.errorString();
+        for (const Piece& piece : APieces) {
+            if (!written)
+                break;
+            if (piece.Length == 0) {
+                written = target.write(piece.Bytes) == piece.Bytes.size();
+                continue;
+            }
+            // A range the target does not hold in full would give a short file.
+            written = piece.From >= 0 && piece.Length > 0 && piece.From <= size
+                && piece.Length <= size - piece.From
+                && copyRange(source.handle(), piece.From, piece.Length, target.handle());
+        }
+        if (!written && why.isEmpty())
+            why = target.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : target.errorString();
+    }
+    source.close();
+    if (!written) {
+        QFile::remove(temporary);
+        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, why));
+    }
+    if (!FileRewrite::ReplaceOriginal(temporary, ATarget, AKeepModifyTime))
+        throw EDRVAudioFile(QStringLiteral("Cannot replace \"%1\" with its rewritten copy").arg(ATarget));
+}
+
+} // namespace TagWriterSupport

@@ -1,0 +1,90 @@
+#pragma once
+
+// What every tag writer of the facade does the same way: load the target and the ID3v2 cache
+// into a working facade, render the shared texts, and leave a read-only file as it found it.
+
+#include "taglib/model/DRVAudioFileTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TDRVAudioFile;
+
+namespace TagWriterSupport {
+
+// Loads the target into the working facade; a target that exists but cannot be read raises,
+// naming it (a missing one raises "File not found" from the load itself).
+void LoadTarget(TDRVAudioFile& AWorking, const QString& AFilename, bool ASkipID3v1);
+// Loads the ID3v2 cache when the file exists and answers whether it did. A cache that holds no
+// valid ID3v2 tag raises before anything is written.
+bool LoadCache(TDRVAudioFile& AWorking, const QString& ACacheName);
+
+// The ID3v2 ratings of the source: "owner=rating" joined by ";".
+QString RatingText(const TDRVAudioFile& ASource);
+QString DateText(const TDRVAudioFileDateRecord& ADate);
+QString TrackText(int ACurrent, int ATotal);
+QString FeaturedArtistText(TDRVAudioFile& ASource);
+// The value as decimal, or "" when it is not above 0.
+QString PositiveNumberText(int AValue);
+
+// Identifiers that come from the ID3v2 tag alone, never from the merged chain.
+struct ID3v2Identifiers {
+    QString PUID;
+    QString AcoustIDFingerprint;
+    QString MusicBrainzAlbumID;
+    QString MusicBrainzArtistID;
+    QString MusicBrainzRecordingID;
+};
+ID3v2Identifiers IdentifiersOfID3v2(const TDRVAudioFile& ASource);
+
+bool IsCompilationType(TReleaseType AType);
+
+// Lends a read-only file its owner's write permission for the save and takes it away again on
+// every way out.
+class ReadOnlyGuard {
+public:
+    explicit ReadOnlyGuard(const QString& AFilename);
+    ~ReadOnlyGuard();
+    ReadOnlyGuard(const ReadOnlyGuard&) = delete;
+    ReadOnlyGuard& operator=(const ReadOnlyGuard&) = delete;
+    // Raises when the permission cannot be given: a save that writes nothing must say so.
+    void Lift();
+
+private:
+    QString FFilename;
+    bool FChanged = false;
+    bool FHiddenChanged = false;
+};
+
+// Asks about free disc space until the answer is not Retry; Abort and Cancel raise.
+void RequireDiscSpace(const QString& AFilename, qint64 ASize);
+
+// Where the loaded file's trailing tags lie on disc, as they are (Length 0 for a tag it lacks).
+struct TagRange {
+    qint64 From = 0;
+    qint64 Length = 0;
+};
+struct TrailingTagRanges {
+    TagRange APEv2;
+    TagRange Lyrics3;
+    TagRange ID3v1;
+};
+// Raises when a tag does not lie between the audio's end and AFileSize: the file changed since it
+// was loaded, or a size lied.
+TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilename, qint64 AFileSize);
+
+// One part of a rebuilt file: bytes given here, or ALength bytes copied from AFrom of the target.
+struct Piece {
+    QByteArray Bytes;
+    qint64 From = 0;
+    qint64 Length = 0;
+    static Piece Of(const QByteArray& ABytes) { return { ABytes, 0, 0 }; }
+    static Piece Range(qint64 AFrom, qint64 ALength) { return { {}, AFrom, ALength }; }
+};
+// Builds the new file from the pieces beside the target (its name with "~"), streaming the
+// ranges in blocks, and moves it over the target. Raises when anything fails; the target is then
+// as it was and no temporary file stays.
+void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime = false);
+
+} // namespace TagWriterSupport

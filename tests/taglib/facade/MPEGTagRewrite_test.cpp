@@ -1,0 +1,334 @@
+#include "taglib/facade/DRVAudioFile.h"
+
+#include "TagCacheTestFiles.h"
+#include "support/test_support.h"
+#include "taglib/VorbisTestFiles.h"
+#include "taglib/model/FileErrors.h"
+#include "taglib/model/FileRewrite.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tagcachetest;
+
+namespace {
+
+const QByteArray& audio()
+{
+    static const QByteArray bytes = mpegFrames(64 * 1024);
+    return bytes;
+}
+
+const QByteArray& apev2()
+{
+    static const QByteArray bytes
+        = apev2Block({ { "Title", "Kept APE" }, { "Cover Art (Front)", QByteArray(300, 'p') } });
+    return bytes;
+}
+
+ino_t inodeOf(const QString& APath)
+{
+    struct stat info { };
+    ::stat(QFile::encodeName(APath).constData(), &info);
+    return info.st_ino;
+}
+
+enum class CacheState { NoName, Missing, Present };
+
+struct RewriteCase {
+    const char* Name;
+    // The file before the save.
+    bool HasID3v2;
+    bool HasLyrics3;
+    bool HasID3v1;
+    // The caches handed over.
+    CacheState ID3v2Cache;
+    QByteArray ID3v2CacheBytes;
+    CacheState Lyrics3Cache;
+    QByteArray Lyrics3CacheBytes;
+    CacheState ID3v1Cache;
+    QByteArray ID3v1CacheBytes;
+    bool ClearID31;
+    // What the file holds afterwards.
+    bool Rebuilt;
+    QString ID3v2Title; // empty: no ID3v2 tag
+    QString Lyrics3Title; // empty: no Lyrics3v2 tag
+    QString ID3v1Title; // empty: no ID3v1 tag
+};
+
+void PrintTo(const RewriteCase& ACase, std::ostream* AStream)
+{
+    *AStream << ACase.Name;
+}
+
+class MPEGTagRewrite : public ::testing::TestWithParam<RewriteCase> { };
+
+// The file's own tags: an ID3v2 tag padded to the same size as the "New One" caches.
+const QByteArray oldID3v2 = id3v2WithTitle(QStringLiteral("Old One"));
+
+TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
+{
+    const RewriteCase& c = GetParam();
+    vlktest::TempDir dir;
+    const QString target = dir.file("track.mp3");
+    QByteArray file;
+    if (c.HasID3v2)
+        file += oldID3v2;
+    file += audio() + apev2();
+    if (c.HasLyrics3)
+        file += lyrics3Block("Old Lyrics Title");
+    if (c.HasID3v1)
+        file += id3v1Block("Old V1");
+    ASSERT_TRUE(vlktest::writeFileBytes(target, file));
+
+    const auto cacheName = [&](const char* AName, CacheState AState, const QByteArray& ABytes) {
+        if (AState == CacheState::NoName)
+            return QString();
+        const QString path = dir.file(AName);
+        if (AState == CacheState::Present) {
+            EXPECT_TRUE(vlktest::writeFileBytes(path, ABytes));
+        }
+        return path;
+    };
+    const QString id3v2Cache = cacheName("track.ID32", c.ID3v2Cache, c.ID3v2CacheBytes);
+    const QString lyrics3Cache = cacheName("track.L3", c.Lyrics3Cache, c.Lyrics3CacheBytes);
+    const QString id3v1Cache = cacheName("track.ID31", c.ID3v1Cache, c.ID3v1CacheBytes);
+    const ino_t before = inodeOf(target);
+
+    {
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(target));
+        facade.ApplyID3AndLyricsTagsToMPEGFile(target, id3v2Cache, lyrics3Cache, id3v1Cache, c.ClearID31);
+    }
+
+    EXPECT_EQ(inodeOf(target) != before, c.Rebuilt) << "a rebuild replaces the file, a patch keeps it";
+    EXPECT_FALSE(QFileInfo::exists(FileRewrite::TemporaryName(target)));
+    const QByteArray after = vlktest::readFileBytes(target);
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(target));
+    EXPECT_EQ(
+        facade.ID3v2Tag().Exists() ? facade.ID3v2Tag().GetContentByKey("TIT2") : QString(), c.ID3v2Title);
+    EXPECT_EQ(facade.Lyrics3Tag().Exists() ? facade.Lyrics3Tag().GetContentByKey("ETT") : QString(),
+        c.Lyrics3Title);
+    EXPECT_EQ(
+        facade.ID3v1Tag().Exists() ? facade.ID3v1Tag().GetContentByKey("Title") : QString(), c.ID3v1Title);
+    EXPECT_EQ(after.mid(facade.AudioStartPosition(), audio().size() + apev2().size()), audio() + apev2())
+        << "audio and APEv2 tag must stay byte for byte";
+    EXPECT_EQ(facade.AudioDataSize(), quint32(audio().size()));
+}
+
+const QByteArray newID3v2 = id3v2WithTitle(QStringLiteral("New One"));
+const QByteArray largerID3v2 = id3v2WithTitle(QStringLiteral("New One"), 65);
+
+INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
+    ::testing::Values(
+        RewriteCase { "same size ID3v2 is patched in place", true, false, true, CacheState::Present, newID3v2,
+            CacheState::NoName, {}, CacheState::NoName, {}, false, false, "New One", "", "Old V1" },
+        RewriteCase { "one byte larger ID3v2 rebuilds", true, false, true, CacheState::Present, largerID3v2,
+            CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "Old V1" },
+        RewriteCase { "ID3v2 added to a file without one", false, false, false, CacheState::Present, newID3v2,
+            CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "" },
+        RewriteCase { "empty ID3v2 cache name keeps the own tag", true, false, false, CacheState::NoName, {},
+            CacheState::NoName, {}, CacheState::NoName, {}, false, false, "Old One", "", "" },
+        RewriteCase { "missing ID3v2 cache removes the tag", true, false, false, CacheState::Missing, {},
+            CacheState::NoName, {}, CacheState::NoName, {}, false, true, "", "", "" },
+        RewriteCase { "ID3v1 cache replaces the tag in place", true, false, true, CacheState::Present,
+            newID3v2, CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false,
+            "New One", "", "New V1" },
+        RewriteCase { "ID3v1 cache adds a tag in place", true, false, false, CacheState::Present, newID3v2,
+            CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false, "New One", "",
+            "New V1" },
+        RewriteCase { "empty ID3v1 cache removes the tag", true, false, true, CacheState::Present, newID3v2,
+            CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(), false, true, "New One", "", "" },
+        RewriteCase { "empty ID3v1 cache on a file without one writes nothing", true, false, false,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(),
+            false, false, "New One", "", "" },
+        RewriteCase { "clear flag without ID3v1 cache removes the tag", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, true, true,
+            "New One", "", "" },
+        RewriteCase { "without clear flag the own ID3v1 tag stays", true, false, true, CacheState::Present,
+            newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, false, false, "New One", "",
+            "Old V1" },
+        RewriteCase { "empty ID3v1 cache name keeps the own tag even with the clear flag", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::NoName, {}, true, true,
+            "New One", "", "Old V1" },
+        RewriteCase { "shorter Lyrics3v2 cache rebuilds", true, true, true, CacheState::Present, newID3v2,
+            CacheState::Present, lyrics3Block("Short"), CacheState::NoName, {}, false, true, "New One",
+            "Short", "Old V1" },
+        RewriteCase { "longer Lyrics3v2 cache is written in place", true, true, true, CacheState::Present,
+            newID3v2, CacheState::Present, lyrics3Block("A Much Longer Lyrics Title"), CacheState::NoName, {},
+            false, false, "New One", "A Much Longer Lyrics Title", "Old V1" },
+        RewriteCase { "without Lyrics3v2 cache the own tag stays", true, true, false, CacheState::Present,
+            largerID3v2, CacheState::Missing, {}, CacheState::NoName, {}, false, true, "New One",
+            "Old Lyrics Title", "" }),
+    [](const ::testing::TestParamInfo<RewriteCase>& AInfo) {
+        std::string name = AInfo.param.Name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+class MPEGTagRewriteFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_target = m_dir.file("track.mp3");
+        m_original = oldID3v2 + audio() + apev2() + id3v1Block("Old V1");
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
+    }
+    void TearDown() override
+    {
+        TDRVAudioFileHelper::SetFreeSpaceProbe({});
+        TDRVAudioFileHelper::SetUserQuestionHandler({});
+        QFile::setPermissions(m_target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QString cache(const char* AName, const QByteArray& ABytes)
+    {
+        const QString path = m_dir.file(AName);
+        EXPECT_TRUE(vlktest::writeFileBytes(path, ABytes));
+        return path;
+    }
+    void apply(const QString& AID3v2Cache, const QString& ALyrics3Cache, const QString& AID3v1Cache,
+        bool AOverrideReadOnly = false)
+    {
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
+        facade.SetOverrideReadOnly(AOverrideReadOnly);
+        facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, AID3v2Cache, ALyrics3Cache, AID3v1Cache, false);
+    }
+    vlktest::TempDir m_dir;
+    QString m_target;
+    QByteArray m_original;
+};
+
+TEST_F(MPEGTagRewriteFile, CachesThatAreNotWhatTheyClaimAreRefusedBeforeAnythingIsWritten)
+{
+    QByteArray lyingSize = newID3v2;
+    lyingSize[9] = char(quint8(lyingSize[9]) + 1);
+    QByteArray lyingLyrics3 = lyrics3Block("Title");
+    lyingLyrics3.replace(
+        lyingLyrics3.size() - 15, 6, QByteArray::number(lyingLyrics3.size() - 14).rightJustified(6, '0'));
+    QByteArray wrongMarker = lyrics3Block("Title");
+    wrongMarker.replace(0, 6, "LYRICX");
+    const struct {
+        const char* Name;
+        const char* CacheName;
+        QByteArray Bytes;
+    } cases[] = {
+        { "empty ID3v2 cache", "a.ID32", QByteArray() },
+        { "garbage ID3v2 cache", "b.ID32", QByteArray("not a tag at all, just text") },
+        { "ID3v2 size larger than the file", "c.ID32", lyingSize },
+        { "ID3v2 cache cut short", "d.ID32", newID3v2.left(newID3v2.size() - 1) },
+        { "ID3v1 cache of 127 bytes", "e.ID31", id3v1Block("x").left(127) },
+        { "ID3v1 cache without TAG", "f.ID31", "XYZ" + id3v1Block("x").mid(3) },
+        { "Lyrics3v2 cache without begin marker", "g.L3", wrongMarker },
+        { "Lyrics3v2 cache with a lying size", "h.L3", lyingLyrics3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = cache(c.CacheName, c.Bytes);
+        const QString suffix = QFileInfo(path).suffix();
+        const QString id3v2 = suffix == "ID32" ? path : cache("good.ID32", largerID3v2);
+        const QString id3v1 = suffix == "ID31" ? path : QString();
+        const QString lyrics3 = suffix == "L3" ? path : QString();
+        EXPECT_THROW(apply(id3v2, lyrics3, id3v1), EDRVAudioFile);
+        EXPECT_EQ(vlktest::readFileBytes(m_target), m_original);
+    }
+}
+
+TEST_F(MPEGTagRewriteFile, TargetThatIsNotMPEGOrChangedIsRefused)
+{
+    const QString id3v2 = cache("t.ID32", largerID3v2);
+    {
+        const QByteArray garbage(50000, 'g');
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, garbage));
+        EXPECT_THROW(apply(id3v2, {}, {}), EDRVAudioFile);
+        EXPECT_EQ(vlktest::readFileBytes(m_target), garbage);
+    }
+    {
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
+        // Someone cut the file between load and save: its tags are no longer where they were.
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original.left(m_original.size() - 200)));
+        EXPECT_THROW(facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, id3v2, {}, {}, false), EDRVAudioFile);
+        EXPECT_EQ(vlktest::readFileBytes(m_target), m_original.left(m_original.size() - 200));
+    }
+}
+
+TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
+{
+    const QByteArray big = oldID3v2 + mpegFrames(10 * 1024 * 1024) + apev2();
+    ASSERT_TRUE(vlktest::writeFileBytes(m_target, big));
+    const QString id3v2 = cache("t.ID32", largerID3v2);
+
+    // A folder in the way of the temporary name: the rebuild cannot start and the file stays whole.
+    const QString temporary = FileRewrite::TemporaryName(m_target);
+    ASSERT_TRUE(QDir().mkdir(temporary));
+    EXPECT_THROW(apply(id3v2, {}, {}), EFCreateError);
+    EXPECT_EQ(vlktest::readFileBytes(m_target), big);
+    ASSERT_TRUE(QDir().rmdir(temporary));
+
+    apply(id3v2, {}, {});
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    const QByteArray after = vlktest::readFileBytes(m_target);
+    EXPECT_EQ(after, largerID3v2 + big.mid(oldID3v2.size()));
+}
+
+TEST_F(MPEGTagRewriteFile, ReadOnlyFileIsWritableMeanwhileAndReadOnlyAgainAfter)
+{
+    const QString sameSize = cache("same.ID32", newID3v2);
+    const QString larger = cache("larger.ID32", largerID3v2);
+    for (const QString& id3v2 : { sameSize, larger }) {
+        SCOPED_TRACE(id3v2.toStdString());
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
+        ASSERT_TRUE(QFile::setPermissions(m_target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        apply(id3v2, {}, {}, true);
+        EXPECT_FALSE(QFileInfo(m_target).permissions() & QFileDevice::WriteOwner);
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
+        EXPECT_EQ(facade.ID3v2Tag().GetContentByKey("TIT2"), "New One");
+        QFile::setPermissions(m_target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(MPEGTagRewriteFile, ReadOnlyFileWithoutOverrideIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running with rights that write any file";
+    ASSERT_TRUE(QFile::setPermissions(m_target, QFileDevice::ReadOwner));
+    EXPECT_THROW(apply(cache("t.ID32", largerID3v2), {}, {}), EFOpenError);
+    EXPECT_EQ(vlktest::readFileBytes(m_target), m_original);
+}
+
+TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsksAgain)
+{
+    const QString id3v2 = cache("t.ID32", largerID3v2);
+    qint64 freeSpace = 0;
+    TDRVAudioFileHelper::SetFreeSpaceProbe([&](const QString&) { return freeSpace; });
+    for (ModalResult answer : { ModalResult::Abort, ModalResult::Cancel }) {
+        TDRVAudioFileHelper::SetUserQuestionHandler([&](const UserQuestion&) { return answer; });
+        EXPECT_THROW(apply(id3v2, {}, {}), EDRVAudioFile);
+        EXPECT_EQ(vlktest::readFileBytes(m_target), m_original);
+    }
+    int questions = 0;
+    TDRVAudioFileHelper::SetUserQuestionHandler([&](const UserQuestion&) {
+        ++questions;
+        freeSpace = qint64(1) << 40; // the user made room
+        return ModalResult::Retry;
+    });
+    apply(id3v2, {}, {});
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(vlktest::readFileBytes(m_target).left(largerID3v2.size()), largerID3v2);
+}
+
+} // namespace
