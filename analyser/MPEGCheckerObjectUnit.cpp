@@ -8,7 +8,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/ByteView.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -510,7 +510,6 @@ void TMPEGCheckerObject::RemoveLeadingCrapData(const QString& AFilename)
         throw EVLKException(QStringLiteral("Could not open file (%1)").arg(AFilename));
     const qint64 id3v2Size = audioFile.ID3v2Tag().Exists() ? audioFile.ID3v2Tag().Size() : 0;
     const bool id3v1 = audioFile.ID3v1Tag().Exists();
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
     {
         FileStream source;
         if (!source.open(AFilename, FileStream::Mode::Read))
@@ -523,23 +522,12 @@ void TMPEGCheckerObject::RemoveLeadingCrapData(const QString& AFilename)
         // Without a frame there is no audio to keep; cutting would destroy the file.
         if (!FMPEGInfoClass.Frame().Found || firstSync <= FMPEGStart)
             return;
-        FileStream target;
-        if (!target.open(temporary, FileStream::Mode::Create))
-            throw EVLKException(QStringLiteral("Could not write file"));
-        bool written = true;
-        if (FMPEGStart > 0) {
-            source.setPosition(0);
-            written = target.copyFrom(source, FMPEGStart) == FMPEGStart;
-        }
         const qint64 rest = source.size() - firstSync;
-        source.setPosition(firstSync);
-        written = written && target.copyFrom(source, rest) == rest && target.flush();
-        target.close();
-        if (!written || !FileRewrite::SyncToDisc(temporary)) {
-            QFile::remove(temporary);
-            throw EVLKException(QStringLiteral("Could not write file"));
-        }
+        source.close();
+        FileRewrite::Plan plan;
+        plan.Copy(0, FMPEGStart).Copy(firstSync, rest);
+        QString why;
+        if (!FileRewrite::Apply(AFilename, plan, {}, &why))
+            throw EVLKException(QStringLiteral("Could not write file (%1): %2").arg(AFilename, why));
     }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, false))
-        throw EVLKException(QStringLiteral("Could not write file"));
 }

@@ -1,7 +1,7 @@
 #include "analyser/MPEGReportProducerUnit.h"
 
 #include "foundation/ACTranslationEngine.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/VLKGlobal.h"
 
@@ -42,7 +42,7 @@ QString templateFolder()
 
 bool writePage(const QString& fileName, const QString& text)
 {
-    return writeFileReplacing(fileName, QByteArray(Utf8ByteOrderMark) + text.toUtf8());
+    return FileRewrite::Apply(fileName, FileRewrite::Plan().Add(QByteArray(Utf8ByteOrderMark) + text.toUtf8()));
 }
 
 } // namespace

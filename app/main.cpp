@@ -1,3 +1,6 @@
+#include "analyserui/MPEGAnalyzeForm.h"
+#include "app/BrowseForFolderForm.h"
+#include "app/FilePropertiesForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
@@ -29,6 +32,10 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     TVLKGlobal::SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     TPluginController::InstallAsContextHost();
+    // The analyser window lives in a library below the app; it reaches these dialogs through its seams.
+    TMPEGAnalyzeForm::SetPropertiesHandler([](const QString& f) { TFilePropertiesForm::DisplayProperties(f, false); });
+    TMPEGAnalyzeForm::SetFolderPicker(
+        [](QString& folder) { return TBrowseForFolderForm::SelectFolder(QString(), folder, true, false); });
 
     try {
         ApplicationLifetime run;

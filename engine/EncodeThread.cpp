@@ -690,6 +690,8 @@ void TEncodeThread::RunFiles()
         if (done) {
             item->Modified = true;
             FCompletedFiles.append(source);
+            if (!FEncodeParams.JoinMode && !FEncodeParams.CDRipMode && !FEncodeParams.EncodeToTempFolder)
+                TranscodeTagsOfSource(i);
         }
         if (FEncodeParams.JoinMode && joinEncoder && i + 1 < count) {
             const QByteArray silence(static_cast<int>(kSilenceBytes / stream.Align * stream.Align), '\0');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EncodeThreadFinishing.h"
 #include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ToolFileList.h"
 
@@ -77,6 +78,9 @@ private:
     void FinishSplitRun(const std::vector<const TSplitCUEItem*>& ACompletedTracks, const QString& AJobFolder);
     // Ends a run of other kinds that was not stopped: the outputs are in the work folder.
     void FinishFileRun(const QString& AWorkFolder);
+    // Copies a source's tags onto its encoded file (plain transcoding runs).
+    void TranscodeTagsOfSource(int AIndex);
+    void TakeFinishingReport(const TFinishingReport& AReport);
 
     bool EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AItem, qint64 AFirst, qint64 AEnd);
     bool EncodeWholeSource(SourceStream& ASource, const QString& ADestination, quint32& AJoinEncoder);

@@ -1,9 +1,10 @@
 #include "engine/EncodeThreadFinishing.h"
 
+#include "engine/EncodeThread.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "taglib/facade/CachedTagApplication.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -41,19 +43,34 @@ QString numberedName(const QString& APath)
 // Across file systems: a complete, synced copy replaces the target in one step before the source goes.
 bool copyReplacing(const QString& ASource, const QString& ATarget, QString* AError)
 {
-    const QString temporary = FileRewrite::TemporaryName(ATarget);
-    QFile::remove(temporary);
-    if (!QFile::copy(ASource, temporary)) {
-        QFile::remove(temporary);
+    QFile source(ASource);
+    if (!source.open(QIODevice::ReadOnly)) {
         if (AError)
-            *AError = QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(ASource, temporary);
+            *AError = QStringLiteral("Cannot open \"%1\": %2").arg(ASource, source.errorString());
         return false;
     }
-    if (!FileRewrite::ReplaceOriginal(temporary, ATarget, false)) {
+    FileRewrite::Plan plan;
+    plan.Produce([&source](const FileRewrite::Sink& AOut, QString& AWhy) {
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = source.read(block.data(), block.size());
+            if (got == 0)
+                return true;
+            if (got < 0) {
+                AWhy = QStringLiteral("Cannot read \"%1\": %2").arg(source.fileName(), source.errorString());
+                return false;
+            }
+            if (!AOut(block.constData(), got))
+                return false;
+        }
+    });
+    QString why;
+    if (!FileRewrite::Apply(ATarget, plan, {}, &why)) {
         if (AError)
-            *AError = QStringLiteral("Cannot replace \"%1\" with \"%2\"").arg(ATarget, temporary);
+            *AError = QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(ASource, ATarget, why);
         return false;
     }
+    source.close();
     // The target is complete; a job copy left behind only costs space and goes with the job folder.
     QFile::remove(ASource);
     return true;
@@ -95,7 +112,6 @@ void TFinishingReport::AddToEncodeLog(const QString& AText)
 void TFinishingReport::AddError(const QString& AFilename, const QString& AError)
 {
     FErrors.append({ AFilename, AError });
-    AddToEncodeLog(AError);
 }
 
 namespace EncodeFinishing {
@@ -137,7 +153,10 @@ QString ChooseTargetName(
 void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingReport& AReport)
 {
     for (const TSplitTrackFiles& track : ATracks) {
-        if (!track.Completed)
+        // A track without any cache has nothing to write; its file is moved as it is.
+        const bool hasCache = (!track.ID3v2TagFilename.isEmpty() && QFileInfo::exists(track.ID3v2TagFilename))
+            || (!track.ID3v1TagFilename.isEmpty() && QFileInfo::exists(track.ID3v1TagFilename));
+        if (!track.Completed || !hasCache)
             continue;
         TSaveErrorList errors;
         TThrededTagUpdateManager::ApplyCachedTags(track.TempFilename, track.ID3v2TagFilename,
@@ -148,10 +167,10 @@ void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingRepor
     }
 }
 
-QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExistingFilePolicy& APolicy,
+TMoveResult RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExistingFilePolicy& APolicy,
     const QString& ASplitSourceFile, TFinishingReport& AReport)
 {
-    QStringList kept;
+    TMoveResult result;
     for (int i = 0; i < ATracks.size(); ++i) {
         const TSplitTrackFiles& track = ATracks.at(i);
         if (!track.Completed)
@@ -160,6 +179,17 @@ QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
             qDebug().noquote() << QStringLiteral("File: %1 does not exist").arg(track.TempFilename);
             AReport.AddError(track.Filename,
                 QStringLiteral("The encoded track \"%1\" is missing").arg(track.TempFilename));
+            continue;
+        }
+        if (track.Filename.isEmpty()) {
+            AReport.AddError(track.TempFilename,
+                QStringLiteral("The track has no final name. The encoded track is kept as \"%1\"")
+                    .arg(track.TempFilename));
+            result.Kept.append(track.TempFilename);
+            continue;
+        }
+        if (sameFile(track.TempFilename, track.Filename)) {
+            result.Placed.append(track.Filename);
             continue;
         }
         const QString target = ChooseTargetName(track.Filename, APolicy, ASplitSourceFile);
@@ -174,10 +204,12 @@ QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
             AReport.AddError(track.Filename,
                 QStringLiteral("Unable to rename file: %1 (%2). The encoded track is kept as \"%3\"")
                     .arg(target, reason, track.TempFilename));
-            kept.append(track.TempFilename);
+            result.Kept.append(track.TempFilename);
+            continue;
         }
+        result.Placed.append(target);
     }
-    return kept;
+    return result;
 }
 
 void ClearLocalFolder(const QString& AFolder, const QStringList& AKeep)
@@ -206,6 +238,29 @@ QString LocateTool(const QString& AToolPath, const QString& ADefaultName)
     if (bundled.isFile() && bundled.isExecutable())
         return bundled.absoluteFilePath();
     return QStandardPaths::findExecutable(name);
+}
+
+bool ReplayGainSettingsFor(const TEncodeParams& AParams, TReplayGainSettings& ASettings)
+{
+    switch (AParams.EncoderMode) {
+    case emToMP3:
+        ASettings = { TReplayGainFormat::MP3, AParams.MP3EncodeParams.MP3GainPath,
+            AParams.MP3EncodeParams.UseMP3TrackGain };
+        return AParams.MP3EncodeParams.UseMP3Gain;
+    case emToFLAC:
+        ASettings = { TReplayGainFormat::FLAC, AParams.FLACEncodeParams.MetaFlacPath, true };
+        return AParams.FLACEncodeParams.UseFLACGain;
+    case emToOgg:
+        ASettings = { TReplayGainFormat::Ogg, AParams.OggEncodeParams.VorbisGainPath,
+            AParams.OggEncodeParams.UseVorbisTrackGain };
+        return AParams.OggEncodeParams.UseVorbisGain;
+    case emToWAVPack:
+        ASettings = { TReplayGainFormat::WavPack, AParams.WAVPackEncodeParams.WVPackGainPath,
+            AParams.WAVPackEncodeParams.UseWVPackTrackGain };
+        return AParams.WAVPackEncodeParams.UseWVPackGain;
+    default:
+        return false;
+    }
 }
 
 QList<TToolRun> ReplayGainRuns(
@@ -297,12 +352,14 @@ QString EncodedFileDestination(const TEncodedFile& AItem, const QString& ACustom
     return folder + name + encodedSuffix;
 }
 
-QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
+TMoveResult MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
     const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile,
     const TExistingFilePolicy& APolicy, TFinishingReport& AReport)
 {
-    QStringList kept;
+    TMoveResult result;
     for (TEncodedFile& item : AItems) {
+        if (!item.Completed)
+            continue;
         const QString wanted = EncodedFileDestination(item, ACustomFolder, AReplaceWS, ACurrentSourceFile);
         AReport.AddToEncodeLog(
             QLatin1String(ACustomFolder.isEmpty() ? "DestFile(6): " : "DestFile(5): ") + wanted);
@@ -317,15 +374,16 @@ QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder
             AReport.AddError(item.Filename,
                 QStringLiteral("Unable to rename file: %1 to %2 (%3). The encoded file is kept as \"%1\"")
                     .arg(item.OldFilename, destination, reason));
-            kept.append(item.OldFilename);
+            result.Kept.append(item.OldFilename);
             continue;
         }
         TVLKGlobal::AddToLog(QStringLiteral("File renamed to: ") + destination);
         AReport.AddToEncodeLog(QStringLiteral("File renamed to: ") + destination);
         item.OldFilename = destination;
+        result.Placed.append(destination);
     }
-    ClearLocalFolder(AFolder, kept);
-    return kept;
+    ClearLocalFolder(AFolder, result.Kept + result.Placed);
+    return result;
 }
 
 void TranscodeTagsOfFile(const TEncodedFile& AItem, TFinishingReport& AReport)
@@ -348,4 +406,125 @@ bool TTranscodeLookupUnit::TranscodedFileExists(
 {
     ACacheFilename = GetTranscodedFilename(ADetailID, AFormat, ABitrate, ABitrateMode);
     return !ACacheFilename.isEmpty() && QFileInfo::exists(ACacheFilename);
+}
+
+// ---- the worker's finishing steps
+
+namespace {
+
+TExistingFilePolicy policyOf(const TEncodeParams& AParams)
+{
+    return { AParams.OverwriteExistingFiles, AParams.AppendNumberOnExistingFiles };
+}
+
+} // namespace
+
+void TEncodeThread::FinishSplitRun(
+    const std::vector<const TSplitCUEItem*>& ACompletedTracks, const QString& AJobFolder)
+{
+    QList<TSplitTrackFiles> tracks;
+    for (const TSplitCUEItem& item : FSplitItems) {
+        TSplitTrackFiles track;
+        track.Filename = item.Filename;
+        track.TempFilename = item.TempFilename;
+        track.ID3v2TagFilename = item.ID3v2TagFilename;
+        track.ID3v1TagFilename = item.ID3v1TagFilename;
+        track.Completed
+            = std::find(ACompletedTracks.begin(), ACompletedTracks.end(), &item) != ACompletedTracks.end();
+        tracks.append(track);
+    }
+    TFinishingReport report;
+    EncodeFinishing::ApplySplitTagCaches(tracks, report);
+    const EncodeFinishing::TMoveResult moved = EncodeFinishing::RenameSplitFiles(
+        tracks, policyOf(FEncodeParams), FEncodeParams.SplitSourceFile, report);
+    // What the moves left and the user's source may sit in the job folder; they must stay.
+    EncodeFinishing::ClearLocalFolder(
+        AJobFolder, moved.Kept + moved.Placed + QStringList { FEncodeParams.SplitSourceFile });
+    TakeFinishingReport(report);
+}
+
+void TEncodeThread::FinishFileRun(const QString& AWorkFolder)
+{
+    TFinishingReport report;
+    QList<TEncodedFile> items;
+    for (int i = 0; i < FFileList.Count(); ++i) {
+        const TFileListItemEx* item = FFileList.GetItem(i);
+        items.append({ item->OldFilename, item->Filename, item->Modified });
+    }
+
+    EncodeFinishing::TReplayGainSettings gain;
+    if (EncodeFinishing::ReplayGainSettingsFor(FEncodeParams, gain)) {
+        QStringList encoded;
+        for (const TEncodedFile& item : items)
+            if (item.Completed)
+                encoded.append(FEncodeParams.JoinMode ? items.first().OldFilename : item.OldFilename);
+        encoded.removeDuplicates();
+        SetEncoderOperation(eoNormalizing, gain.TrackGain);
+        EncodeFinishing::ApplyReplayGain(
+            gain, encoded,
+            [this](int APercent, int AFileIndex) {
+                {
+                    const std::lock_guard lock(FProgressMutex);
+                    FProgress.Percent = APercent;
+                    FProgress.CurrentFile = AFileIndex;
+                }
+                if (FThreadMethod)
+                    FThreadMethod();
+            },
+            report);
+    }
+
+    EncodeFinishing::TMoveResult moved;
+    if (FEncodeParams.EncodeToTempFolder) {
+        // The outputs stay in the temporary folder, where the caller takes them from.
+    } else if (FEncodeParams.JoinMode) {
+        const QString joined = items.isEmpty() ? QString() : items.first().OldFilename;
+        QString reason;
+        if (joined.isEmpty() || !QFileInfo::exists(joined)) {
+            // Nothing was joined: every source failed and says so already.
+        } else if (FEncodeParams.JoinedFilename.isEmpty()) {
+            report.AddError(joined,
+                QStringLiteral("The joined file has no final name. It is kept as \"%1\"").arg(joined));
+            moved.Kept.append(joined);
+        } else {
+            QString target = FEncodeParams.JoinedFilename;
+            for (const TEncodedFile& item : items)
+                target = EncodeFinishing::ChooseTargetName(target, { true, false }, item.Filename);
+            if (EncodeFinishing::MoveFileReplacing(joined, target, &reason)) {
+                moved.Placed.append(target);
+                FFileList.UpdateFilenames(0, target, items.first().Filename);
+            } else {
+                report.AddError(FEncodeParams.JoinedFilename,
+                    QStringLiteral("Unable to rename file: %1 (%2). The joined file is kept as \"%3\"")
+                        .arg(target, reason, joined));
+                moved.Kept.append(joined);
+            }
+        }
+    } else {
+        moved = EncodeFinishing::MoveEncodedFiles(items, AWorkFolder, FEncodeParams.CustomFolder, false,
+            FOrgSourceName, policyOf(FEncodeParams), report);
+        for (int i = 0; i < items.size(); ++i)
+            FFileList.UpdateFilenames(i, items[i].OldFilename, items[i].Filename);
+    }
+    EncodeFinishing::ClearLocalFolder(AWorkFolder, moved.Kept + moved.Placed);
+    TakeFinishingReport(report);
+}
+
+void TEncodeThread::TranscodeTagsOfSource(int AIndex)
+{
+    if (Terminated() || !WaitWhilePaused())
+        return;
+    SetEncoderOperation(eoTranscodingTags);
+    const TFileListItemEx* item = FFileList.GetItem(AIndex);
+    TFinishingReport report;
+    EncodeFinishing::TranscodeTagsOfFile({ item->OldFilename, item->Filename }, report);
+    TakeFinishingReport(report);
+}
+
+void TEncodeThread::TakeFinishingReport(const TFinishingReport& AReport)
+{
+    for (const QString& line : AReport.Log())
+        AddToLog(line);
+    for (const TFinishingError& error : AReport.Errors())
+        AddError(error.Filename, error.Error);
 }

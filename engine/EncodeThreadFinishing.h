@@ -5,6 +5,8 @@
 // They run on the worker thread after its last source; each reports into one TFinishingReport,
 // whose errors the worker hands over as the run's per-file errors.
 
+#include "engine/EncoderUnitTypesUnit.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@ public:
     // Appends one line to the step log. The log is never written to a file, but the logs folder is
     // made ready, as every step of the worker does.
     void AddToEncodeLog(const QString& AText);
+    // The worker logs each error as it takes it over.
     void AddError(const QString& AFilename, const QString& AError);
 
     const QStringList& Log() const { return FLog; }
@@ -55,6 +58,8 @@ struct TSplitTrackFiles {
 struct TEncodedFile {
     QString OldFilename;
     QString Filename;
+    // The worker recorded this source's encode as complete; other files are not moved.
+    bool Completed = true;
 };
 
 namespace EncodeFinishing {
@@ -74,9 +79,15 @@ QString ChooseTargetName(
 // of that track; the track is still moved.
 void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingReport& AReport);
 
-// Moves each completed track to its final name. Answers the encoded files that could not be moved
-// and must therefore survive the clean-up of the job folder.
-QStringList RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExistingFilePolicy& APolicy,
+// What the moves left where: the encoded files that could not be moved and the files now under
+// their final names. Both must survive the clean-up of the work folder.
+struct TMoveResult {
+    QStringList Kept;
+    QStringList Placed;
+};
+
+// Moves each completed track to its final name.
+TMoveResult RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExistingFilePolicy& APolicy,
     const QString& ASplitSourceFile, TFinishingReport& AReport);
 
 // Deletes the files in AFolder, except those in AKeep, and then the folder when it is empty.
@@ -100,6 +111,9 @@ struct TToolRun {
     QStringList Files;
 };
 
+// The ReplayGain step a run asks for by its output format; false when it asks for none.
+bool ReplayGainSettingsFor(const TEncodeParams& AParams, TReplayGainSettings& ASettings);
+
 // The tool runs for the encoded files, without starting anything. Album gain runs the tool once over
 // the files of the first file's folder that match the format's extension (sorted); with no match
 // there is no run.
@@ -122,9 +136,9 @@ void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AF
 QString EncodedFileDestination(const TEncodedFile& AItem, const QString& ACustomFolder, bool AReplaceWS,
     const QString& ACurrentSourceFile);
 
-// Moves every encoded file to its destination and updates OldFilename; then clears AFolder, keeping
-// the encoded files that could not be moved. Answers those files.
-QStringList MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
+// Moves every completed encoded file to its destination and updates OldFilename; then clears
+// AFolder, keeping what the moves left there.
+TMoveResult MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder,
     const QString& ACustomFolder, bool AReplaceWS, const QString& ACurrentSourceFile,
     const TExistingFilePolicy& APolicy, TFinishingReport& AReport);
 

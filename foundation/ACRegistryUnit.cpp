@@ -2,11 +2,11 @@
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
+#include "foundation/Logger.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/OleDate.h"
 #include "foundation/SystemRegistry.h"
-#include "foundation/VLKGlobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,16 +213,6 @@ bool TACRegistryUnit::PropertyExists(const QString& AName) const
     return Item(AName) != nullptr;
 }
 
-void TACRegistryUnit::LoadSettings()
-{
-    LoadSettings(TVLKGlobal::OptionsFilename());
-}
-
-bool TACRegistryUnit::SaveSettings()
-{
-    return SaveSettings(TVLKGlobal::OptionsFilename());
-}
-
 void TACRegistryUnit::LoadSettings(const QString& AFilename)
 {
     if (!QFileInfo::exists(AFilename))
@@ -235,11 +225,10 @@ void TACRegistryUnit::LoadSettings(const QString& AFilename)
         const QString aside = AFilename + QStringLiteral(".bad");
         QFile::remove(aside);
         const bool kept = QFile::rename(AFilename, aside);
-        TVLKGlobal::AddToLog(
-            QStringLiteral("Settings file %1 could not be read (%2); %3")
-                .arg(AFilename, doc->parseError(),
-                    kept ? QStringLiteral("kept as ") + aside : QStringLiteral("it could not be kept aside")),
-            false);
+        LogMessage(QStringLiteral("Settings file %1 could not be read (%2); %3")
+                       .arg(AFilename, doc->parseError(),
+                           kept ? QStringLiteral("kept as ") + aside : QStringLiteral("it could not be kept aside")),
+            elInformation, false);
         return;
     }
     for (const XmlNode& node : doc->documentElement().childNodes()) {
@@ -271,8 +260,10 @@ bool TACRegistryUnit::SaveSettings(const QString& AFilename)
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
     QDir().mkpath(QFileInfo(AFilename).absolutePath());
     QString error;
-    if (!writeFileReplacing(AFilename, bytes, &error, true)) {
-        TVLKGlobal::AddToLog(QStringLiteral("Settings could not be saved: ") + error, false);
+    // The settings may hold account details: readable by the owner only, whatever the old mode.
+    const FileRewrite::Options ownerOnly{false, QFileDevice::ReadOwner | QFileDevice::WriteOwner};
+    if (!FileRewrite::Apply(AFilename, FileRewrite::Plan().Add(bytes), ownerOnly, &error)) {
+        LogMessage(QStringLiteral("Settings could not be saved: ") + error, elInformation, false);
         return false;
     }
     return true;

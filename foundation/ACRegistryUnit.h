@@ -38,12 +38,10 @@ public:
     TACRegistryUnit(const TACRegistryUnit&) = delete;
     TACRegistryUnit& operator=(const TACRegistryUnit&) = delete;
 
-    // From and to TVLKGlobal::OptionsFilename(). A file that does not parse is kept aside under
+    // The application context passes its options file. A file that does not parse is kept aside under
     // its name with ".bad" appended and the defaults apply. Saving writes beside the file and
     // moves over it, readable by the owner only (it holds the proxy password); a failure is
     // logged and leaves the old file as it was.
-    void LoadSettings();
-    bool SaveSettings();
     void LoadSettings(const QString& AFilename);
     bool SaveSettings(const QString& AFilename);
 

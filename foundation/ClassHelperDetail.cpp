@@ -47,22 +47,6 @@ QDateTime toEvenSecond(const QDateTime& local)
     return QDateTime(local.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), Qt::LocalTime);
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).unicode() <= u' ')
-        ++start;
-    return trimBlanksRight(text.mid(start));
-}
-
-QString trimBlanksRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).unicode() <= u' ')
-        --end;
-    return text.left(end);
-}
-
 void waitWhileEventsFlow(QProcess& process)
 {
     QEventLoop loop;

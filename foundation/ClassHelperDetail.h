@@ -2,6 +2,8 @@
 
 // Name and time pieces shared by the source files of the helper class; not for other callers.
 
+#include "foundation/TextTrim.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -26,10 +28,6 @@ bool pathOccupied(const QString& path);
 // File times keep the two-second resolution of the DOS date-time form.
 QDateTime toEvenSecond(const QDateTime& local);
 
-// Without the characters up to the blank at either end (or only at the right end), as the
-// system's trimming does.
-QString trimBlanks(const QString& text);
-QString trimBlanksRight(const QString& text);
 
 // Waits for a started process to end while the calling thread's events keep flowing; returns
 // early when the application quits.

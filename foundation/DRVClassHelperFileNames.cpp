@@ -1,8 +1,8 @@
 // The helper class's further file-kind tests and name operations.
 
+#include "foundation/AudioFileFileTypes.h"
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/DRVClassHelper.h"
-#include "taglib/model/DRVAudioFileTypes.h"
 
 #include <QDir>
 #include <QFile>

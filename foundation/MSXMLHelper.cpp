@@ -1,6 +1,6 @@
 #include "foundation/MSXMLHelper.h"
 
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -369,7 +369,7 @@ bool XmlDocument::save(const QString& fileName) const
         return false;
     const QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
     xmlFree(buffer);
-    return writeFileReplacing(fileName, bytes);
+    return FileRewrite::Apply(fileName, FileRewrite::Plan().Add(bytes));
 }
 
 QString XmlDocument::xml() const

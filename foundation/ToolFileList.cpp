@@ -3,6 +3,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/TextTrim.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -261,11 +262,7 @@ QString TToolFileList::GetFileListAsString() const
     QString text;
     for (const auto& item : FItemList)
         text += item->Filename + QLatin1String("\r\n");
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).unicode() <= u' ')
-        --end;
-    text.truncate(end);
-    return text;
+    return trimBlanksRight(text);
 }
 
 QString TToolFileList::GetIDListAsString() const

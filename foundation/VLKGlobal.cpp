@@ -3,7 +3,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/FileVersion.h"
 #include "foundation/Logger.h"
 #include "foundation/PluginController.h"
@@ -96,7 +96,7 @@ TVLKGlobal::TVLKGlobal()
     FVLKSession = std::make_unique<TVLKSession>();
     FTM = std::make_unique<TACTranslationEngine>();
     FReg = std::make_unique<TACRegistryUnit>();
-    FReg->LoadSettings();
+    FReg->LoadSettings(OptionsFilename());
     FActiveLanguage = FReg->GetString(QStringLiteral("ActiveLanguage"));
     FTM->LoadTranslation(GetLanguagePath() + QStringLiteral("native.xml"), FActiveLanguage);
     CreateMP3ALabelingFile();
@@ -119,7 +119,7 @@ TVLKGlobal::~TVLKGlobal()
     FXPSortObj.reset();
     // A failure to save is logged by the store; nothing may escape a destructor.
     try {
-        FReg->SaveSettings();
+        FReg->SaveSettings(OptionsFilename());
     } catch (...) {
         AddToLog(QStringLiteral("Settings could not be saved"));
     }
@@ -378,7 +378,7 @@ void TVLKGlobal::CreateMP3ALabelingFile() const
     const QByteArray bytes
         = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     QString error;
-    if (!writeFileReplacing(folder + QStringLiteral("labeling.xsl"), bytes, &error))
+    if (!FileRewrite::Apply(folder + QStringLiteral("labeling.xsl"), FileRewrite::Plan().Add(bytes), {}, &error))
         AddToLog(QStringLiteral("labeling.xsl could not be written: ") + error);
 }
 

@@ -230,6 +230,7 @@ def main():
     finally:
         shutil.rmtree(tmp)
     derive_check_mpeg_seeds()
+    damaged_structure_seeds()
     derive_audio_file_seeds()
     text_seeds()
 
@@ -292,6 +293,51 @@ def derive_check_mpeg_seeds():
             vbr[:xing + 8] + struct.pack(">I", 0x80000000) + vbr[xing + 12:])
 
 
+def id3v2_frame(key, data, version):
+    if version == 2:
+        return key[:3] + struct.pack(">I", len(data))[1:] + data
+    if version == 4:
+        size = len(data)
+        synchsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+        return key + synchsafe + b"\0\0" + data
+    return key + struct.pack(">I", len(data)) + b"\0\0" + data
+
+
+def id3v2_tag(version, body, flags=0):
+    size = len(body)
+    synchsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return b"ID3" + bytes([version, 0, flags]) + synchsafe + body
+
+
+def damaged_structure_seeds():
+    """Files shaped to reach the readers' repairs and resynchronisation, which random bytes seldom do."""
+    for version in (2, 3, 4):
+        well_formed = b"".join(id3v2_frame(key, data, version) for key, data in (
+            (b"TIT2", b"\0Song"), (b"TXXX", b"\0Comment\0c"), (b"POPM", b"x@y\0\x64"),
+            (b"COMM", b"\0engd\0text"), (b"TRCK", b"\0" + b"2-05"),
+            (b"APIC", b"\0image/png\0\x03\0" + b"p" * 80), (b"PCNT", b"\0\0\0\x09"))) + b"\0" * 30
+        put("id3v2_tag", "well-formed-v2%d.tag" % version, id3v2_tag(version, well_formed) + b"\xAA" * 40)
+        # The markers the repairs look for, planted where a size or an ID should be.
+        planted = bytearray(well_formed)
+        for at, key in ((11, b"PIC"), (40, b"NCON"), (75, b"NORM"), (120, b"MCDI"), (150, b"COMM")):
+            planted[at:at + len(key)] = key
+        for flags, name in ((0, "plain"), (0x80, "unsynchronised"), (0x40, "extended-header")):
+            put("id3v2_tag", "repair-markers-v2%d-%s.tag" % (version, name),
+                id3v2_tag(version, bytes(planted), flags) + b"\x55" * 20)
+    # Frame headers, VBR headers and trailers with lying sizes among noise.
+    noise = bytearray((i * 7919 + 13) % 251 for i in range(6000))
+    frame = b"\xFF\xFB\x90\x64"
+    for at in (100, 517, 934, 3000):
+        noise[at:at + 4] = frame
+    noise[136:140] = b"Xing"
+    noise[2000:2004] = b"VBRI"
+    noise[-136:-128] = b"LAME3.99"
+    noise[-128:-125] = b"TAG"
+    put("mpeg_file", "planted-markers.mp3", bytes(noise))
+    lyrics = b"LYRICSBEGIN" + b"EAR99999xyz" + b"000400LYRICS200"
+    put("mpeg_file", "lyrics-size-past-file.mp3", bytes(noise[:3000]) + lyrics)
+
+
 # The facade target takes the extension's index in its first byte (see targets/audio_file.cpp).
 EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "id32", "l3",
               "m4b", "mp4", "m4a", "m4p", "aac", "wav", "wave", "wv", "wvc"]
@@ -322,6 +368,9 @@ def derive_audio_file_seeds():
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--damaged-only"]:
+        damaged_structure_seeds()
+        sys.exit(derive_audio_file_seeds())
     if sys.argv[1:] == ["--derive-only"]:
         sys.exit(derive_audio_file_seeds())
     if sys.argv[1:] == ["--text-only"]:

@@ -1,5 +1,6 @@
 #include "online/UpdateCheck.h"
 
+#include "foundation/TextTrim.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/OleDate.h"
@@ -48,7 +49,7 @@ UpdateReply ClassifyUpdateReply(const HttpResponse& AResponse, const QByteArray&
         return noAnswer(QStringLiteral("HTTP status %1").arg(AResponse.status));
     if (looksLikeHtml(AResponse, ABody))
         return noAnswer(QStringLiteral("The reply is an HTML page"));
-    const QString text = classhelper::trimBlanks(QString::fromUtf8(ABody));
+    const QString text = trimBlanks(QString::fromUtf8(ABody));
     if (text.isEmpty())
         return noAnswer(QStringLiteral("The reply is empty"));
     UpdateReply reply;

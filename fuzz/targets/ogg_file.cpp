@@ -1,6 +1,7 @@
 // The Ogg Vorbis analyser (first pages, identification header, last page), then the comment block
 // it points at, as the facade reads an Ogg file.
 #include "fuzz/FuzzSupport.h"
+#include "taglib/formats/ogg/OggCommentPage.h"
 #include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 
@@ -17,5 +18,7 @@ int fuzz::testOneInput(const uint8_t* data, size_t size)
         });
         fuzz::exerciseTag(tag);
     }
+    OggCommentPage page;
+    fuzz::tolerate([&] { page.Read(stream, 0); });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "taglib/facade/DRVAudioFile.h"
 
+#include "taglib/facade/FileKinds.h"
 #include "taglib/formats/aac/DRVAACFile.h"
 #include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
@@ -11,6 +12,7 @@
 #include "taglib/formats/ogg/DRVAudioFileOGGVorbisFile.h"
 #include "taglib/formats/unknown/DRVAudioFileUnknownFile.h"
 #include "taglib/formats/wave/DRVWAVFile.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/APEv2TagIterator.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
@@ -98,75 +100,13 @@ TDRVAudioFileFileTypes TDRVAudioFile::DetectFileTypeByExtension(const QString& A
     for (QChar& c : ext)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 32);
-    static const struct {
-        const char* Ext;
-        FT Kind;
-    } table[] = {
-        { ".MP3", FT::aftMPEG },
-        { ".MP2", FT::aftMPEG },
-        { ".MPC", FT::aftMPEGPlus },
-        { ".MP+", FT::aftMPEGPlus },
-        { ".WMA", FT::aftWMA },
-        { ".APE", FT::aftMonkey },
-        { ".FLAC", FT::aftFLAC },
-        { ".FLA", FT::aftFLAC },
-        { ".OGG", FT::aftOGG },
-        { ".ID32", FT::aftID3v2Cache },
-        { ".L3", FT::aftLyrics3Cache },
-        { ".M4B", FT::aftM4A },
-        { ".MP4", FT::aftM4A },
-        { ".M4A", FT::aftM4A },
-        { ".M4P", FT::aftM4A },
-        { ".AAC", FT::aftAAC },
-        { ".WAV", FT::aftWAVE },
-        { ".WAVE", FT::aftWAVE },
-        { ".WV", FT::aftWavePack },
-        { ".WVC", FT::aftWavePack },
-    };
-    for (const auto& entry : table)
-        if (ext == QLatin1String(entry.Ext))
-            return entry.Kind;
-    return FT::aftUnknown;
+    return FileKinds::ByExtension(ext);
 }
 
-bool TDRVAudioFile::SupportsID3v2() const
-{
-    return FActiveFileType == FT::aftMPEG || FActiveFileType == FT::aftID3v2Cache;
-}
-
-bool TDRVAudioFile::SupportsID3v1() const
-{
-    switch (FActiveFileType) {
-    case FT::aftMPEG:
-    case FT::aftFLAC:
-    case FT::aftMPEGPlus:
-    case FT::aftMonkey:
-    case FT::aftAAC:
-    case FT::aftWavePack:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TDRVAudioFile::SupportsAPEv2() const
-{
-    switch (FActiveFileType) {
-    case FT::aftMPEG:
-    case FT::aftMPEGPlus:
-    case FT::aftMonkey:
-    case FT::aftAAC:
-    case FT::aftWavePack:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TDRVAudioFile::SupportsLyrics3v2() const
-{
-    return FActiveFileType == FT::aftMPEG || FActiveFileType == FT::aftLyrics3Cache;
-}
+bool TDRVAudioFile::SupportsID3v2() const { return FileKinds::Of(FActiveFileType).ID3v2; }
+bool TDRVAudioFile::SupportsID3v1() const { return FileKinds::Of(FActiveFileType).ID3v1; }
+bool TDRVAudioFile::SupportsAPEv2() const { return FileKinds::Of(FActiveFileType).APEv2; }
+bool TDRVAudioFile::SupportsLyrics3v2() const { return FileKinds::Of(FActiveFileType).Lyrics3; }
 
 void TDRVAudioFile::InvalidateTags(bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis, bool AID3v2)
 {
@@ -376,7 +316,8 @@ void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
         if (!APropertiesOnly) {
             try {
                 FASFTag->LoadFromStream(nullptr, FActiveFilename, 0, TSeekOrigin::soCurrent);
-            } catch (...) {
+            } catch (const std::exception& e) {
+                ParseStopped("WMA", QStringLiteral("attributes not read: ") + QString::fromUtf8(e.what()));
                 FWMAFile->SetExists(false);
             }
         }
@@ -385,7 +326,8 @@ void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
             FWMAFile->SetExists(false);
         }
         RunFallBack(AStream, *FWMAFile);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        ParseStopped("WMA", QString::fromUtf8(e.what()));
         FErrorWMA = true;
         FWMAFile->SetExists(false);
     }

@@ -37,111 +37,6 @@ class TM4AFile;
 class TM4ATag;
 class TM4ATagIterator;
 
-// The text properties the merged getters answer without a Lyrics3 or ID3v1 source:
-// X(property name, getter asked on every tag).
-#define VLK_MERGED_TEXT_PROPERTIES(X)                                                                  \
-    X(ISRC, GetISRC)                                                                                   \
-    X(SubTitle, GetSubtitle)                                                                           \
-    X(AlbumArtist, GetAlbumArtist)                                                                     \
-    X(AlbumArtistSortOrder, GetAlbumArtistSortOrder)                                                   \
-    X(Remix, GetRemix)                                                                                 \
-    X(AlbumSortOrder, GetAlbumSortOrder)                                                               \
-    X(ArtistSortOrder, GetArtistSortOrder)                                                             \
-    X(TitleSortOrder, GetTitleSortOrder)                                                               \
-    X(BandOrchestra, GetBandOrchestra)                                                                 \
-    X(Biography, GetBiography)                                                                         \
-    X(BPM, GetBPM)                                                                                     \
-    X(Composer, GetComposer)                                                                           \
-    X(Conductor, GetConductor)                                                                         \
-    X(Copyright, GetCopyright)                                                                         \
-    X(EncodedBy, GetEncodedBy)                                                                         \
-    X(Lyricist, GetLyricist)                                                                           \
-    X(Mood, GetMood)                                                                                   \
-    X(MultipleArtists, GetMultipleArtists)                                                             \
-    X(OriginalFilename, GetOriginalFilename)                                                           \
-    X(Preference, GetPreference)                                                                       \
-    X(Publisher, GetPublisher)                                                                         \
-    X(Situation, GetSituation)                                                                         \
-    X(Studio, GetStudio)                                                                               \
-    X(Tempo, GetTempo)                                                                                 \
-    X(OriginalTitle, GetOriginalTitle)                                                                 \
-    X(OriginalArtist, GetOriginalArtist)                                                               \
-    X(ArtistURL, GetArtistURL)                                                                         \
-    X(AudioFileURL, GetAudioFileURL)                                                                   \
-    X(Language, GetLanguage)                                                                           \
-    X(OriginalLyricist, GetOriginalLyricist)                                                           \
-    X(PartOfSeries, GetPartOfSeries)                                                                   \
-    X(Subtracks, GetSubtracks)                                                                         \
-    X(AlbumSubtitle, GetAlbumSubtitle)                                                                 \
-    X(Media, GetMedia)                                                                                 \
-    X(SoftwareSettings, GetSoftwareSettings)                                                           \
-    X(CommercialURL, GetCommercialURL)                                                                 \
-    X(ContentGroupDescription, GetContentGroupDescription)                                             \
-    X(Owner, GetOwner)                                                                                 \
-    X(ProducedNotice, GetProducedNotice)                                                               \
-    X(PublisherURL, GetPublisherURL)                                                                   \
-    X(RadioStationURL, GetRadioStationURL)                                                             \
-    X(TIPL, GetTIPL)                                                                                   \
-    X(TMCL, GetTMCL)                                                                                   \
-    X(CatalogNumber, GetCatalogNumber)
-
-// Setters that write one ID3v2 text frame: X(property name, frame ID).
-#define VLK_ID3V2_TEXT_FRAME_SETTERS(X)                                                                \
-    X(Title, "TIT2")                                                                                   \
-    X(SubTitle, "TIT3")                                                                                \
-    X(Artist, "TPE1")                                                                                  \
-    X(BandOrchestra, "TPE2")                                                                           \
-    X(Conductor, "TPE3")                                                                               \
-    X(Remix, "TPE4")                                                                                   \
-    X(Album, "TALB")                                                                                   \
-    X(AlbumSubtitle, "TSST")                                                                           \
-    X(Genre, "TCON")                                                                                   \
-    X(ISRC, "TSRC")                                                                                    \
-    X(InitialKey, "TKEY")                                                                              \
-    X(AlbumSortOrder, "TSOA")                                                                          \
-    X(ArtistSortOrder, "TSOP")                                                                         \
-    X(TitleSortOrder, "TSOT")                                                                          \
-    X(BPM, "TBPM")                                                                                     \
-    X(Composer, "TCOM")                                                                                \
-    X(Copyright, "TCOP")                                                                               \
-    X(EncodedBy, "TENC")                                                                               \
-    X(Lyricist, "TEXT")                                                                                \
-    X(Mood, "TMOO")                                                                                    \
-    X(OriginalFilename, "TOFN")                                                                        \
-    X(Publisher, "TPUB")                                                                               \
-    X(Studio, "TSTU")                                                                                  \
-    X(OriginalTitle, "TOAL")                                                                           \
-    X(OriginalArtist, "TOPE")                                                                          \
-    X(Language, "TLAN")                                                                                \
-    X(OriginalLyricist, "TOLY")                                                                        \
-    X(Media, "TMED")                                                                                   \
-    X(SoftwareSettings, "TSSE")                                                                        \
-    X(ContentGroupDescription, "TIT1")                                                                 \
-    X(Owner, "TOWN")                                                                                   \
-    X(ProducedNotice, "TPRO")
-
-#define VLK_ID3V2_URL_FRAME_SETTERS(X)                                                                 \
-    X(ArtistURL, "WOAR")                                                                               \
-    X(AudioFileURL, "WOAF")                                                                            \
-    X(CommercialURL, "WCOM")                                                                           \
-    X(PublisherURL, "WPUB")                                                                            \
-    X(RadioStationURL, "WORS")
-
-#define VLK_ID3V2_TXXX_SETTERS(X)                                                                      \
-    X(Comment, "Comment")                                                                              \
-    X(AlbumArtist, "AlbumArtist")                                                                      \
-    X(AlbumArtistSortOrder, "#Velkin Album Artist Sort Order")                                         \
-    X(MultipleArtists, "#Velkin Multiple Artists")                                                     \
-    X(PartOfSeries, "PartOfSeries")                                                                    \
-    X(Subtracks, "#Velkin2 MixTag")                                                                    \
-    X(Preference, "PREFERENCE")                                                                        \
-    X(Situation, "SITUATION")                                                                          \
-    X(Tempo, "TEMPO")
-
-#define VLK_ID3V2_COMM_SETTERS(X)                                                                      \
-    X(Biography, "MusicMatch_Bio")                                                                     \
-    X(CatalogNumber, "Catalog Number")
-
 // One opened audio file: owns an analyser per container format and one object per tag kind,
 // answers merged tag values, takes every change into its ID3v2 tag and writes tag cache files.
 // Not thread-safe; each thread creates its own.
@@ -149,8 +44,9 @@ class TDRVAudioFile {
 public:
     // The order in which the merged rules receive their candidates.
     enum TagSource { tsID3v2, tsAPEv2, tsVorbis, tsWMA, tsMP4, tsRIFF, tsLyrics3, tsID3v1 };
-    using TTextCandidates = std::array<QString, 8>;
-    using TDateCandidates = std::array<TDRVAudioFileDateRecord, 6>;
+    using TTextCandidates = std::array<QString, tsID3v1 + 1>;
+    // Lyrics3 and ID3v1 hold no dates; they come last in the sources so the dates fit before them.
+    using TDateCandidates = std::array<TDRVAudioFileDateRecord, tsRIFF + 1>;
 
     TDRVAudioFile(bool AGiveAPE2Priority = false, bool AFastScanID3v2 = false, bool ASaveTrueID3v24 = false);
     ~TDRVAudioFile();
@@ -258,9 +154,51 @@ public:
     QString Comment();
     QString Genre();
     QString Lyrics();
-#define VLK_DECLARE_TEXT_GETTER(NAME, GETTER) QString NAME();
-    VLK_MERGED_TEXT_PROPERTIES(VLK_DECLARE_TEXT_GETTER)
-#undef VLK_DECLARE_TEXT_GETTER
+    // Merged from every tag kind, without a Lyrics3 or ID3v1 source.
+    QString ISRC();
+    QString SubTitle();
+    QString AlbumArtist();
+    QString AlbumArtistSortOrder();
+    QString Remix();
+    QString AlbumSortOrder();
+    QString ArtistSortOrder();
+    QString TitleSortOrder();
+    QString BandOrchestra();
+    QString Biography();
+    QString BPM();
+    QString Composer();
+    QString Conductor();
+    QString Copyright();
+    QString EncodedBy();
+    QString Lyricist();
+    QString Mood();
+    QString MultipleArtists();
+    QString OriginalFilename();
+    QString Preference();
+    QString Publisher();
+    QString Situation();
+    QString Studio();
+    QString Tempo();
+    QString OriginalTitle();
+    QString OriginalArtist();
+    QString ArtistURL();
+    QString AudioFileURL();
+    QString Language();
+    QString OriginalLyricist();
+    QString PartOfSeries();
+    QString Subtracks();
+    QString AlbumSubtitle();
+    QString Media();
+    QString SoftwareSettings();
+    QString CommercialURL();
+    QString ContentGroupDescription();
+    QString Owner();
+    QString ProducedNotice();
+    QString PublisherURL();
+    QString RadioStationURL();
+    QString TIPL();
+    QString TMCL();
+    QString CatalogNumber();
     int CurrentTrack();
     int TotalTrack();
     int CurrentCD();
@@ -276,12 +214,58 @@ public:
     TDRVFeaturedArtistRecord GetFeaturedArtist();
 
     // ---- property setters: every change goes into the ID3v2 tag
-#define VLK_DECLARE_STRING_SETTER(NAME, ID) void Set##NAME(const QString& AValue);
-    VLK_ID3V2_TEXT_FRAME_SETTERS(VLK_DECLARE_STRING_SETTER)
-    VLK_ID3V2_URL_FRAME_SETTERS(VLK_DECLARE_STRING_SETTER)
-    VLK_ID3V2_TXXX_SETTERS(VLK_DECLARE_STRING_SETTER)
-    VLK_ID3V2_COMM_SETTERS(VLK_DECLARE_STRING_SETTER)
-#undef VLK_DECLARE_STRING_SETTER
+    // Text frames
+    void SetTitle(const QString& AValue);
+    void SetSubTitle(const QString& AValue);
+    void SetArtist(const QString& AValue);
+    void SetBandOrchestra(const QString& AValue);
+    void SetConductor(const QString& AValue);
+    void SetRemix(const QString& AValue);
+    void SetAlbum(const QString& AValue);
+    void SetAlbumSubtitle(const QString& AValue);
+    void SetGenre(const QString& AValue);
+    void SetISRC(const QString& AValue);
+    void SetInitialKey(const QString& AValue);
+    void SetAlbumSortOrder(const QString& AValue);
+    void SetArtistSortOrder(const QString& AValue);
+    void SetTitleSortOrder(const QString& AValue);
+    void SetBPM(const QString& AValue);
+    void SetComposer(const QString& AValue);
+    void SetCopyright(const QString& AValue);
+    void SetEncodedBy(const QString& AValue);
+    void SetLyricist(const QString& AValue);
+    void SetMood(const QString& AValue);
+    void SetOriginalFilename(const QString& AValue);
+    void SetPublisher(const QString& AValue);
+    void SetStudio(const QString& AValue);
+    void SetOriginalTitle(const QString& AValue);
+    void SetOriginalArtist(const QString& AValue);
+    void SetLanguage(const QString& AValue);
+    void SetOriginalLyricist(const QString& AValue);
+    void SetMedia(const QString& AValue);
+    void SetSoftwareSettings(const QString& AValue);
+    void SetContentGroupDescription(const QString& AValue);
+    void SetOwner(const QString& AValue);
+    void SetProducedNotice(const QString& AValue);
+    // URL frames
+    void SetArtistURL(const QString& AValue);
+    void SetAudioFileURL(const QString& AValue);
+    void SetCommercialURL(const QString& AValue);
+    void SetPublisherURL(const QString& AValue);
+    void SetRadioStationURL(const QString& AValue);
+    // TXXX frames
+    void SetComment(const QString& AValue);
+    void SetAlbumArtist(const QString& AValue);
+    void SetAlbumArtistSortOrder(const QString& AValue);
+    void SetMultipleArtists(const QString& AValue);
+    void SetPartOfSeries(const QString& AValue);
+    void SetSubtracks(const QString& AValue);
+    void SetPreference(const QString& AValue);
+    void SetSituation(const QString& AValue);
+    void SetTempo(const QString& AValue);
+    // COMM frames
+    void SetBiography(const QString& AValue);
+    void SetCatalogNumber(const QString& AValue);
     void SetTIPL(const QString& AValue);
     void SetTMCL(const QString& AValue);
     void SetObscure(int AValue);

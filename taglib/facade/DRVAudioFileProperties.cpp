@@ -1,8 +1,10 @@
 // The merged property getters and the setters, which write every change into the ID3v2 tag.
 
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/facade/FileKinds.h"
 
 #include "foundation/DRVClassHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -18,101 +20,22 @@
 #include "taglib/tags/wma/DRVAudioFileASFTag.h"
 #include "taglib/tags/wma/WMATagIterator.h"
 
-#include <initializer_list>
 
 using FT = TDRVAudioFileFileTypes;
 using Source = TDRVAudioFile::TagSource;
 
 namespace {
 
-// The tag kinds asked for a property, in order; at most one of each.
-class Chain {
-public:
-    Chain(std::initializer_list<Source> ASources = {})
-    {
-        for (Source source : ASources)
-            add(source);
-    }
-    void add(Source ASource) { FItems[FCount++] = ASource; }
-    const Source* begin() const { return FItems.data(); }
-    const Source* end() const { return FItems.data() + FCount; }
-    bool empty() const { return FCount == 0; }
-    Source back() const { return FItems[FCount - 1]; }
-
-private:
-    std::array<Source, 8> FItems {};
-    int FCount = 0;
-};
-
-// APEv2 and ID3v2 in the order GiveAPE2Priority asks for.
-Chain priorityPair(bool AGiveAPE2Priority, std::initializer_list<Source> AThen = {})
+FileKinds::SourceList textChain(FT AKind, bool AGiveAPE2Priority)
 {
-    Chain chain = AGiveAPE2Priority ? Chain { Source::tsAPEv2, Source::tsID3v2 } : Chain { Source::tsID3v2, Source::tsAPEv2 };
-    for (Source source : AThen)
-        chain.add(source);
-    return chain;
+    return FileKinds::Of(AKind).Texts.Sources(AGiveAPE2Priority);
 }
 
-Chain textChain(FT AKind, bool AGiveAPE2Priority)
+// Numbers and dates share their order except in an ID3v2 cache.
+FileKinds::SourceList valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
 {
-    switch (AKind) {
-    case FT::aftMPEG:
-    case FT::aftMonkey:
-    case FT::aftAAC:
-    case FT::aftWavePack:
-        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1 });
-    case FT::aftOGG:
-    case FT::aftFLAC:
-        return { Source::tsVorbis };
-    case FT::aftMPEGPlus:
-        return { Source::tsAPEv2, Source::tsID3v1 };
-    case FT::aftWMA:
-        return { Source::tsWMA };
-    case FT::aftID3v2Cache:
-        return priorityPair(AGiveAPE2Priority, { Source::tsLyrics3, Source::tsID3v1, Source::tsVorbis, Source::tsMP4 });
-    case FT::aftM4A:
-        return { Source::tsMP4 };
-    case FT::aftLyrics3Cache:
-        return { Source::tsLyrics3 };
-    case FT::aftWAVE:
-        return { Source::tsRIFF };
-    default:
-        return {};
-    }
-}
-
-// Numbers and dates share their chains except for the order in an ID3v2 cache.
-Chain valueChain(FT AKind, bool AGiveAPE2Priority, bool ADate)
-{
-    switch (AKind) {
-    case FT::aftOGG:
-    case FT::aftFLAC:
-        return { Source::tsVorbis };
-    case FT::aftWMA:
-        return { Source::tsWMA };
-    case FT::aftID3v2Cache:
-        if (ADate)
-            return { Source::tsID3v2, Source::tsAPEv2, Source::tsWMA, Source::tsVorbis, Source::tsMP4, Source::tsRIFF };
-        return { Source::tsID3v2, Source::tsAPEv2, Source::tsMP4, Source::tsVorbis, Source::tsWMA };
-    case FT::aftM4A:
-        return { Source::tsMP4 };
-    case FT::aftWAVE:
-        return { Source::tsRIFF };
-    default:
-        return priorityPair(AGiveAPE2Priority);
-    }
-}
-
-// Leading and trailing blanks and control characters go.
-QString trimTagText(const QString& AText)
-{
-    qsizetype first = 0;
-    qsizetype last = AText.size();
-    while (first < last && AText.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && AText.at(last - 1).unicode() <= 0x20)
-        --last;
-    return AText.mid(first, last - first);
+    const FileKinds::Entry& kind = FileKinds::Of(AKind);
+    return (ADate ? kind.Dates : kind.Numbers).Sources(AGiveAPE2Priority);
 }
 
 } // namespace
@@ -139,19 +62,16 @@ TDRVAudioFileAbstractPropertyGetter* TDRVAudioFile::Getter(TagSource ASource) co
 
 QString TDRVAudioFile::SelectTagText(FT AFileType, bool AGiveAPE2Priority, const TTextCandidates& ACandidates)
 {
-    try {
-        for (Source source : textChain(AFileType, AGiveAPE2Priority))
-            if (!ACandidates[source].isEmpty())
-                return trimTagText(ACandidates[source]);
-    } catch (...) {
-    }
+    for (Source source : textChain(AFileType, AGiveAPE2Priority))
+        if (!ACandidates[source].isEmpty())
+            return trimBlanks(ACandidates[source]);
     return QString();
 }
 
 TDRVAudioFileDateRecord TDRVAudioFile::SelectTagDate(
     FT AFileType, bool AGiveAPE2Priority, const TDateCandidates& ACandidates)
 {
-    const Chain chain = valueChain(AFileType, AGiveAPE2Priority, true);
+    const FileKinds::SourceList chain = valueChain(AFileType, AGiveAPE2Priority, true);
     for (Source source : chain)
         if (!TDRVAudioFileHelper::GetDateIsEmpty(ACandidates[source]))
             return ACandidates[source];
@@ -181,10 +101,7 @@ int TDRVAudioFile::MergedNumber(IntGetter AGetter, bool AID3v1TrackFallBack)
         if (TDRVAudioFileAbstractPropertyGetter* getter = Getter(source))
             value = (getter->*AGetter)();
     }
-    const bool usesID3v1 = FActiveFileType != FT::aftOGG && FActiveFileType != FT::aftFLAC
-        && FActiveFileType != FT::aftWMA && FActiveFileType != FT::aftID3v2Cache && FActiveFileType != FT::aftM4A
-        && FActiveFileType != FT::aftWAVE;
-    if (value < 0 && AID3v1TrackFallBack && usesID3v1)
+    if (value < 0 && AID3v1TrackFallBack && FileKinds::Of(FActiveFileType).ID3v1TrackFallBack)
         value = FID3v1Tag->GetContentByKeyAsInteger(QStringLiteral("Track"));
     return value;
 }
@@ -221,10 +138,50 @@ QString TDRVAudioFile::Comment()
 QString TDRVAudioFile::Genre() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetGenre, nullptr, "Genre"); }
 QString TDRVAudioFile::Lyrics() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLyrics, "LYR", nullptr); }
 
-#define VLK_DEFINE_TEXT_GETTER(NAME, GETTER)                                                                   \
-    QString TDRVAudioFile::NAME() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GETTER, nullptr, nullptr); }
-VLK_MERGED_TEXT_PROPERTIES(VLK_DEFINE_TEXT_GETTER)
-#undef VLK_DEFINE_TEXT_GETTER
+QString TDRVAudioFile::ISRC() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetISRC, nullptr, nullptr); }
+QString TDRVAudioFile::SubTitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSubtitle, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumArtist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumArtist, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumArtistSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumArtistSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::Remix() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetRemix, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::ArtistSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetArtistSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::TitleSortOrder() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTitleSortOrder, nullptr, nullptr); }
+QString TDRVAudioFile::BandOrchestra() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBandOrchestra, nullptr, nullptr); }
+QString TDRVAudioFile::Biography() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBiography, nullptr, nullptr); }
+QString TDRVAudioFile::BPM() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetBPM, nullptr, nullptr); }
+QString TDRVAudioFile::Composer() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetComposer, nullptr, nullptr); }
+QString TDRVAudioFile::Conductor() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetConductor, nullptr, nullptr); }
+QString TDRVAudioFile::Copyright() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCopyright, nullptr, nullptr); }
+QString TDRVAudioFile::EncodedBy() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetEncodedBy, nullptr, nullptr); }
+QString TDRVAudioFile::Lyricist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLyricist, nullptr, nullptr); }
+QString TDRVAudioFile::Mood() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMood, nullptr, nullptr); }
+QString TDRVAudioFile::MultipleArtists() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMultipleArtists, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalFilename() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalFilename, nullptr, nullptr); }
+QString TDRVAudioFile::Preference() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPreference, nullptr, nullptr); }
+QString TDRVAudioFile::Publisher() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPublisher, nullptr, nullptr); }
+QString TDRVAudioFile::Situation() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSituation, nullptr, nullptr); }
+QString TDRVAudioFile::Studio() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetStudio, nullptr, nullptr); }
+QString TDRVAudioFile::Tempo() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTempo, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalTitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalTitle, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalArtist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalArtist, nullptr, nullptr); }
+QString TDRVAudioFile::ArtistURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetArtistURL, nullptr, nullptr); }
+QString TDRVAudioFile::AudioFileURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAudioFileURL, nullptr, nullptr); }
+QString TDRVAudioFile::Language() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetLanguage, nullptr, nullptr); }
+QString TDRVAudioFile::OriginalLyricist() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOriginalLyricist, nullptr, nullptr); }
+QString TDRVAudioFile::PartOfSeries() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPartOfSeries, nullptr, nullptr); }
+QString TDRVAudioFile::Subtracks() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSubtracks, nullptr, nullptr); }
+QString TDRVAudioFile::AlbumSubtitle() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetAlbumSubtitle, nullptr, nullptr); }
+QString TDRVAudioFile::Media() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetMedia, nullptr, nullptr); }
+QString TDRVAudioFile::SoftwareSettings() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetSoftwareSettings, nullptr, nullptr); }
+QString TDRVAudioFile::CommercialURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCommercialURL, nullptr, nullptr); }
+QString TDRVAudioFile::ContentGroupDescription() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetContentGroupDescription, nullptr, nullptr); }
+QString TDRVAudioFile::Owner() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetOwner, nullptr, nullptr); }
+QString TDRVAudioFile::ProducedNotice() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetProducedNotice, nullptr, nullptr); }
+QString TDRVAudioFile::PublisherURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetPublisherURL, nullptr, nullptr); }
+QString TDRVAudioFile::RadioStationURL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetRadioStationURL, nullptr, nullptr); }
+QString TDRVAudioFile::TIPL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTIPL, nullptr, nullptr); }
+QString TDRVAudioFile::TMCL() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetTMCL, nullptr, nullptr); }
+QString TDRVAudioFile::CatalogNumber() { return MergedText(&TDRVAudioFileAbstractPropertyGetter::GetCatalogNumber, nullptr, nullptr); }
 
 QString TDRVAudioFile::GetAlbumID()
 {
@@ -301,25 +258,57 @@ bool TDRVAudioFile::HasPictures() const
 
 // ---- setters
 
-#define VLK_DEFINE_TEXT_SETTER(NAME, ID)                                                                       \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetTextFrame(AValue, QStringLiteral(ID)); }
-VLK_ID3V2_TEXT_FRAME_SETTERS(VLK_DEFINE_TEXT_SETTER)
-#undef VLK_DEFINE_TEXT_SETTER
+void TDRVAudioFile::SetTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT2")); }
+void TDRVAudioFile::SetSubTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT3")); }
+void TDRVAudioFile::SetArtist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE1")); }
+void TDRVAudioFile::SetBandOrchestra(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE2")); }
+void TDRVAudioFile::SetConductor(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE3")); }
+void TDRVAudioFile::SetRemix(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPE4")); }
+void TDRVAudioFile::SetAlbum(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TALB")); }
+void TDRVAudioFile::SetAlbumSubtitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSST")); }
+void TDRVAudioFile::SetGenre(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCON")); }
+void TDRVAudioFile::SetISRC(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSRC")); }
+void TDRVAudioFile::SetInitialKey(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TKEY")); }
+void TDRVAudioFile::SetAlbumSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOA")); }
+void TDRVAudioFile::SetArtistSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOP")); }
+void TDRVAudioFile::SetTitleSortOrder(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSOT")); }
+void TDRVAudioFile::SetBPM(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TBPM")); }
+void TDRVAudioFile::SetComposer(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCOM")); }
+void TDRVAudioFile::SetCopyright(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TCOP")); }
+void TDRVAudioFile::SetEncodedBy(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TENC")); }
+void TDRVAudioFile::SetLyricist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TEXT")); }
+void TDRVAudioFile::SetMood(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TMOO")); }
+void TDRVAudioFile::SetOriginalFilename(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOFN")); }
+void TDRVAudioFile::SetPublisher(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPUB")); }
+void TDRVAudioFile::SetStudio(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSTU")); }
+void TDRVAudioFile::SetOriginalTitle(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOAL")); }
+void TDRVAudioFile::SetOriginalArtist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOPE")); }
+void TDRVAudioFile::SetLanguage(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TLAN")); }
+void TDRVAudioFile::SetOriginalLyricist(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOLY")); }
+void TDRVAudioFile::SetMedia(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TMED")); }
+void TDRVAudioFile::SetSoftwareSettings(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TSSE")); }
+void TDRVAudioFile::SetContentGroupDescription(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TIT1")); }
+void TDRVAudioFile::SetOwner(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TOWN")); }
+void TDRVAudioFile::SetProducedNotice(const QString& AValue) { SetTextFrame(AValue, QStringLiteral("TPRO")); }
 
-#define VLK_DEFINE_URL_SETTER(NAME, ID)                                                                        \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { SetURLFrame(AValue, QStringLiteral(ID)); }
-VLK_ID3V2_URL_FRAME_SETTERS(VLK_DEFINE_URL_SETTER)
-#undef VLK_DEFINE_URL_SETTER
+void TDRVAudioFile::SetArtistURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WOAR")); }
+void TDRVAudioFile::SetAudioFileURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WOAF")); }
+void TDRVAudioFile::SetCommercialURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WCOM")); }
+void TDRVAudioFile::SetPublisherURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WPUB")); }
+void TDRVAudioFile::SetRadioStationURL(const QString& AValue) { SetURLFrame(AValue, QStringLiteral("WORS")); }
 
-#define VLK_DEFINE_TXXX_SETTER(NAME, DESCRIPTION)                                                              \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
-VLK_ID3V2_TXXX_SETTERS(VLK_DEFINE_TXXX_SETTER)
-#undef VLK_DEFINE_TXXX_SETTER
+void TDRVAudioFile::SetComment(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("Comment"), AValue); }
+void TDRVAudioFile::SetAlbumArtist(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("AlbumArtist"), AValue); }
+void TDRVAudioFile::SetAlbumArtistSortOrder(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin Album Artist Sort Order"), AValue); }
+void TDRVAudioFile::SetMultipleArtists(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin Multiple Artists"), AValue); }
+void TDRVAudioFile::SetPartOfSeries(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("PartOfSeries"), AValue); }
+void TDRVAudioFile::SetSubtracks(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("#Velkin2 MixTag"), AValue); }
+void TDRVAudioFile::SetPreference(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("PREFERENCE"), AValue); }
+void TDRVAudioFile::SetSituation(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("SITUATION"), AValue); }
+void TDRVAudioFile::SetTempo(const QString& AValue) { AddTXXXItemToID3v2List(QStringLiteral("TEMPO"), AValue); }
 
-#define VLK_DEFINE_COMM_SETTER(NAME, DESCRIPTION)                                                              \
-    void TDRVAudioFile::Set##NAME(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral(DESCRIPTION), AValue); }
-VLK_ID3V2_COMM_SETTERS(VLK_DEFINE_COMM_SETTER)
-#undef VLK_DEFINE_COMM_SETTER
+void TDRVAudioFile::SetBiography(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral("MusicMatch_Bio"), AValue); }
+void TDRVAudioFile::SetCatalogNumber(const QString& AValue) { AddCOMMItemToID3v2List(QStringLiteral("Catalog Number"), AValue); }
 
 // Involved-people lists separate their entries with U+0000 where the user typed line breaks.
 static QString involvedPeople(const QString& AValue)
@@ -464,7 +453,7 @@ void TDRVAudioFile::CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag)
     const TDRVID3v1Tag& source = AID3Tag ? *AID3Tag : *FID3v1Tag;
     TDRVAudioFileAbstractPropertyGetter& id3v2 = *FID3v2Tag->PropertyGetter();
     const auto copyText = [&](const char* AKey, TextGetter AGetter, void (TDRVAudioFile::*ASetter)(const QString&)) {
-        const QString value = trimTagText(source.GetContentByKey(QLatin1String(AKey)));
+        const QString value = trimBlanks(source.GetContentByKey(QLatin1String(AKey)));
         if (!value.isEmpty() && (AOverwrite || (id3v2.*AGetter)().isEmpty()))
             (this->*ASetter)(value);
     };

@@ -4,7 +4,7 @@
 
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/FileErrors.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -130,27 +130,6 @@ private:
     bool FHiddenChanged = false;
 };
 
-// Removes a half-written temporary file when the rewrite stops before it is complete.
-class TemporaryFileGuard {
-public:
-    explicit TemporaryFileGuard(const QString& AFilename)
-        : FFilename(AFilename)
-    {
-    }
-    ~TemporaryFileGuard()
-    {
-        if (!FKept)
-            QFile::remove(FFilename);
-    }
-    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-    void keep() { FKept = true; }
-
-private:
-    QString FFilename;
-    bool FKept = false;
-};
-
 } // namespace
 
 void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, const QString& AID3v2Cache,
@@ -258,25 +237,14 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
 
     // The whole file is written beside the original and moved over it only once complete, so a
     // failure at any point leaves the original as it was.
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
-    {
-        FileStream target;
-        if (!target.open(temporary, FileStream::Mode::Create))
-            throw EFCreateError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(temporary, target.errorString()));
-        TemporaryFileGuard unfinished(temporary);
-        writeAll(target, id3v2Block, temporary);
-        source.setPosition(audioStart);
-        if (target.copyFrom(source, audioSize) != audioSize)
-            throw EDRVAudioFile(
-                QStringLiteral("Cannot copy the audio of \"%1\" into \"%2\"").arg(AFilename, temporary));
-        writeAll(target, newTrailing, temporary);
-        if (!target.flush())
-            throw EDRVAudioFile(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, target.errorString()));
-        unfinished.keep();
-    }
     source.close();
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, false))
-        throw EDRVAudioFile(QStringLiteral("Cannot replace \"%1\" with its rewritten copy").arg(AFilename));
+    FileRewrite::Plan plan;
+    plan.Add(id3v2Block).Copy(audioStart, audioSize).Add(newTrailing);
+    QString why;
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    if (!FileRewrite::Apply(AFilename, plan, {}, &why, &failedAt)) {
+        if (failedAt == FileRewrite::Step::Create)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(AFilename), why));
+        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
+    }
 }

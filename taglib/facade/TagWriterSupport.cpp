@@ -3,7 +3,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/FileErrors.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -151,76 +151,26 @@ TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilen
     return ranges;
 }
 
-namespace {
-
-// Copies ALength bytes from AFrom of the open source to the end of the open target. The kernel
-// copies between the files where it can, which spares the audio a trip through this process;
-// otherwise it goes through a buffer.
-bool copyRange(int ASource, qint64 AFrom, qint64 ALength, int ATarget)
-{
-    loff_t from = AFrom;
-    qint64 left = ALength;
-    while (left > 0) {
-        const ssize_t copied = ::copy_file_range(ASource, &from, ATarget, nullptr, size_t(left), 0);
-        if (copied > 0) {
-            left -= copied;
-            continue;
-        }
-        if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
-            return false;
-        constexpr qint64 BlockSize = 1024 * 1024;
-        QByteArray block(int(std::min(left, BlockSize)), Qt::Uninitialized);
-        while (left > 0) {
-            const qint64 want = std::min<qint64>(left, block.size());
-            const ssize_t got = ::pread(ASource, block.data(), size_t(want), from);
-            if (got <= 0 || ::write(ATarget, block.constData(), size_t(got)) != got)
-                return false;
-            from += got;
-            left -= got;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime)
 {
-    QFile source(ATarget);
-    if (!source.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(ATarget, source.errorString()));
-    const qint64 size = source.size();
-    const QString temporary = FileRewrite::TemporaryName(ATarget);
-    bool written = false;
+    if (!QFileInfo::exists(ATarget))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(ATarget));
+    FileRewrite::Plan plan;
+    for (const Piece& piece : APieces) {
+        if (piece.Length == 0)
+            plan.Add(piece.Bytes);
+        else
+            plan.Copy(piece.From, piece.Length);
+    }
+    FileRewrite::Options options;
+    options.KeepFileTime = AKeepModifyTime;
     QString why;
-    {
-        // Unbuffered: the kernel's copies and our own writes must land in order.
-        QFile target(temporary);
-        written = target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-        if (!written)
-            why = target.errorString();
-        for (const Piece& piece : APieces) {
-            if (!written)
-                break;
-            if (piece.Length == 0) {
-                written = target.write(piece.Bytes) == piece.Bytes.size();
-                continue;
-            }
-            // A range the target does not hold in full would give a short file.
-            written = piece.From >= 0 && piece.Length > 0 && piece.From <= size
-                && piece.Length <= size - piece.From
-                && copyRange(source.handle(), piece.From, piece.Length, target.handle());
-        }
-        if (!written && why.isEmpty())
-            why = target.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : target.errorString();
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    if (!FileRewrite::Apply(ATarget, plan, options, &why, &failedAt)) {
+        if (failedAt == FileRewrite::Step::Create)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
+        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));
     }
-    source.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(temporary, why));
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, ATarget, AKeepModifyTime))
-        throw EDRVAudioFile(QStringLiteral("Cannot replace \"%1\" with its rewritten copy").arg(ATarget));
 }
 
 } // namespace TagWriterSupport

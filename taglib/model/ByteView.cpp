@@ -25,16 +25,19 @@ qint64 ByteView::indexOf(QByteArrayView pattern, qint64 from) const
     return m_bytes.indexOf(pattern, from);
 }
 
-quint32 ByteView::synchSafeUInt32(qint64 offset, bool* ok) const
+quint32 ByteView::synchSafeUInt32(qint64 offset, bool* ok, TopBits topBits) const
 {
     const bool inside = has(offset, 4);
     if (ok)
         *ok = inside;
     if (!inside)
         return 0;
+    const quint8 mask = topBits == TopBits::Masked ? 0x7F : 0xFF;
+    // Added rather than or-ed: an unmasked top bit carries into the next group. The largest sum,
+    // 255 * 0x204081, still fits the 32 bits.
     quint32 value = 0;
     for (int i = 0; i < 4; ++i)
-        value = (value << 7) | (at(offset + i) & 0x7F);
+        value = (value << 7) + (at(offset + i) & mask);
     return value;
 }
 

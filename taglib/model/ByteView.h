@@ -60,10 +60,12 @@ public:
     qint64 int64LE(qint64 offset, bool* ok = nullptr) const { return qint64(uint64LE(offset, ok)); }
     qint64 int64BE(qint64 offset, bool* ok = nullptr) const { return qint64(uint64BE(offset, ok)); }
 
-    // A four-byte sync-safe integer: seven bits from each byte, most significant first. The top
-    // bit of each byte is masked off; a reader that must treat a set top bit differently (as an
-    // invalid size) checks the bytes itself.
-    quint32 synchSafeUInt32(qint64 offset, bool* ok = nullptr) const;
+    // A four-byte sync-safe integer: seven bits from each byte, most significant first. Masked
+    // drops the top bit of each byte; Unmasked adds each byte in whole, as the ID3v2 tag and frame
+    // sizes of the files this system meets were always read (a written size never has those bits
+    // set). A reader that must treat a set top bit as an invalid size checks the bytes itself.
+    enum class TopBits { Masked, Unmasked };
+    quint32 synchSafeUInt32(qint64 offset, bool* ok = nullptr, TopBits topBits = TopBits::Masked) const;
 
 private:
     quint64 read(qint64 offset, int width, bool bigEndian, bool* ok) const;

@@ -1,6 +1,7 @@
 #include "taglib/model/DRVAudioFileHelper.h"
 
 #include "foundation/AnsiCodePage.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVDateHelperClass.h"
 #include "taglib/model/Stream.h"
@@ -47,16 +48,6 @@ int decimalOrMinusOne(const QString& text)
     return ok ? value : -1;
 }
 
-// Trailing blanks and control characters (U+0000 to U+0020) removed.
-QString trimEnd(QString text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).unicode() <= 0x20)
-        --n;
-    text.truncate(n);
-    return text;
-}
-
 // "%.<digits>d": the sign stays in front of the zero-padded digits, as -1 gives "-01".
 QString padded(qint64 value, int digits)
 {
@@ -91,7 +82,7 @@ QString readUnitsToZero(Stream& stream, bool skipMarks)
             continue;
         text += QChar(c);
     }
-    return trimEnd(text);
+    return trimBlanksRight(text);
 }
 
 qint64 readBigEndian(Stream& stream, int width, QByteArray* bytes)
@@ -105,9 +96,11 @@ qint64 readBigEndian(Stream& stream, int width, QByteArray* bytes)
     return width == 3 ? qint64(view.uint24BE(0)) : qint64(view.uint32BE(0));
 }
 
-int unmaskedSyncSafe(const ByteView& view)
+// Bytes missing at the end count as zero.
+int unmaskedSyncSafe(const QByteArray& ABytes)
 {
-    return (view.at(0) << 21) + (view.at(1) << 14) + (view.at(2) << 7) + view.at(3);
+    const ByteView whole(ABytes.leftJustified(4, '\0', true));
+    return int(whole.synchSafeUInt32(0, nullptr, ByteView::TopBits::Unmasked));
 }
 
 QString writeProtectedMessage(const QString& fileName)
@@ -192,7 +185,7 @@ QString TDRVAudioFileHelper::GetNullTerminatedString(Stream& AStream)
     quint8 b = 0;
     while (AStream.readByte(b) && b != 0)
         bytes.append(char(b));
-    return trimEnd(ansiToUnicode(bytes));
+    return trimBlanksRight(ansiToUnicode(bytes));
 }
 
 QString TDRVAudioFileHelper::GetNullTerminatedStringUnicode(Stream& AStream)
@@ -233,7 +226,7 @@ QString TDRVAudioFileHelper::GetFixedSizeUnicodeString(Stream& AStream, int ALen
         return text;
     }
     if (mark.matches(0, QByteArray("\xFE\xFF", 2)))
-        return trimEnd(readUnits(AStream, units, true));
+        return trimBlanksRight(readUnits(AStream, units, true));
     return QString();
 }
 
@@ -249,12 +242,12 @@ QString TDRVAudioFileHelper::GetFixedSizeUnicodeString(Stream& AStream, int ALen
         bigEndian = !AIsLe && AIsBE;
     }
     if (littleEndian) {
-        const QString text = trimEnd(readUnits(AStream, units, false));
+        const QString text = trimBlanksRight(readUnits(AStream, units, false));
         AStream.seek(start + std::max(ALength, 0), TSeekOrigin::soBeginning);
         return text;
     }
     if (bigEndian)
-        return trimEnd(readUnits(AStream, units, true));
+        return trimBlanksRight(readUnits(AStream, units, true));
     return QString();
 }
 
@@ -302,7 +295,7 @@ QString TDRVAudioFileHelper::SplitNullSeparatedList(const QString& AString)
 {
     QString out = AString;
     out.replace(QChar(0), QStringLiteral("\r\n"));
-    return trimEnd(out);
+    return trimBlanksRight(out);
 }
 
 QString TDRVAudioFileHelper::ZeroPadString(const QByteArray& AString, int APadLength)
@@ -323,7 +316,7 @@ void TDRVAudioFileHelper::GetBits(quint8 AValue, std::array<bool, 8>& ABits)
 
 int TDRVAudioFileHelper::CovertToSyncSafeInteger(const QByteArray& ABytes)
 {
-    return unmaskedSyncSafe(ByteView(ABytes));
+    return unmaskedSyncSafe(ABytes);
 }
 
 qint64 TDRVAudioFileHelper::GetSyncSafeSize(const QByteArray& ABytes)
@@ -349,13 +342,13 @@ int TDRVAudioFileHelper::GetID3v22SizeFromStream(Stream& AStream)
 
 int TDRVAudioFileHelper::GetID3v2SyncSafeSizeFromStream(Stream& AStream)
 {
-    return unmaskedSyncSafe(ByteView(AStream.read(4)));
+    return unmaskedSyncSafe(AStream.read(4));
 }
 
 int TDRVAudioFileHelper::GetID3v2SyncSafeSizeFromStream(Stream& AStream, QByteArray& ABytes)
 {
     ABytes = AStream.read(4);
-    return unmaskedSyncSafe(ByteView(ABytes));
+    return unmaskedSyncSafe(ABytes);
 }
 
 void TDRVAudioFileHelper::WriteSyncSafeInteger(Stream& AStream, int ASize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AudioFileFileTypes.h"
 #include "foundation/VLKException.h"
 
 // The words the tag library and its callers share about files and tags.
@@ -7,25 +8,6 @@
 // The enumerations are scoped because their value names (rtUndefined...) would otherwise collide
 // with other enumerations of the program; their ordinals are fixed because tags and settings
 // store them as numbers.
-
-// The file kinds, chosen from the upper-cased file extension by the audio-file facade.
-enum class TDRVAudioFileFileTypes : int {
-    aftUnknown = 0,
-    aftMPEG = 1,
-    aftOGG = 2,
-    aftFLAC = 3,
-    aftMPEGPlus = 4,
-    aftWMA = 5,
-    aftMonkey = 6,
-    aftAAC = 7,
-    aftID3v2Cache = 8,
-    aftM4A = 9,
-    aftCDA = 10, // never chosen by extension
-    aftLyrics3Cache = 11,
-    aftCustomMedia = 12, // never chosen by extension
-    aftWAVE = 13,
-    aftWavePack = 14
-};
 
 // Release kinds; tags store the ordinal as decimal text, so the numbers never change.
 enum class TReleaseType : int {

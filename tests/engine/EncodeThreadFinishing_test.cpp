@@ -2,7 +2,7 @@
 
 #include "support/test_support.h"
 #include "taglib/facade/DRVAudioFile.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,8 @@ TEST(FinishingMoves, RenameSplitFilesTable)
         }
         TFinishingReport report;
         const QStringList kept = RenameSplitFiles(
-            { track }, c.Policy, c.TargetIsRunSource ? track.Filename : dir.file("source.wav"), report);
+            { track }, c.Policy, c.TargetIsRunSource ? track.Filename : dir.file("source.wav"), report)
+                                     .Kept;
 
         if (*c.EndsAs) {
             EXPECT_EQ(vlktest::readFileBytes(dir.file(QStringLiteral("out/") + c.EndsAs)), "encoded");
@@ -165,7 +166,7 @@ TEST(FinishingMoves, TargetPathThroughARegularFileKeepsTheTrackAndNamesIt)
     track.Completed = true;
     ASSERT_TRUE(write(track.TempFilename, "encoded"));
     TFinishingReport report;
-    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report);
+    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report).Kept;
     ClearLocalFolder(dir.file("job"), kept);
     EXPECT_EQ(vlktest::readFileBytes(track.TempFilename), "encoded");
     ASSERT_EQ(report.Errors().size(), 1);
@@ -218,7 +219,8 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
     ASSERT_TRUE(write(dir.file("plain"), "file"));
     TFinishingReport report;
     const QStringList kept
-        = MoveEncodedFiles(items, work, dir.file("plain/sub"), false, QString(), { true, false }, report);
+        = MoveEncodedFiles(items, work, dir.file("plain/sub"), false, QString(), { true, false }, report)
+              .Kept;
     // With a custom folder that cannot be made, every move fails and every encoded file stays.
     EXPECT_EQ(kept.size(), 3);
     EXPECT_EQ(report.Errors().size(), 3);

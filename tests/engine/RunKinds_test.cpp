@@ -66,23 +66,26 @@ protected:
     QString localFolder;
 };
 
-// Each source becomes its own output in the run's folder; a source that fails is reported and the
-// others are still made.
+// Each source becomes its own output beside it; a source that fails is reported and the others are
+// still made. Copying the tags of each source is not built yet, which each made output reports.
 TEST_F(RunKinds, TranscodingEncodesEachSourceAndGoesOnAfterAFailure)
 {
     VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"), QStringLiteral("ffmpeg"));
     const QStringList list = {sources[0], folder.file(QStringLiteral("missing.wav")), sources[2]};
     const FileRun result = runFiles(list, paramsFor(emToFLAC));
-    localFolder = result.localFolder;
     ASSERT_EQ(result.dest.size(), 3);
+    localFolder = QFileInfo(result.dest[1]).path();
     EXPECT_EQ(result.completed, QStringList({sources[0], sources[2]}));
-    ASSERT_EQ(result.errors.size(), 1);
-    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("missing.wav: Could not copy the source")));
+    ASSERT_EQ(result.errors.size(), 3);
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("a.wav: Copying the tags")));
+    EXPECT_TRUE(result.errors[1].startsWith(QStringLiteral("missing.wav: Could not copy the source")));
+    EXPECT_TRUE(result.errors[2].startsWith(QStringLiteral("c.wav: Copying the tags")));
+    EXPECT_EQ(result.dest[0], folder.file(QStringLiteral("a.flac")));
+    EXPECT_EQ(result.dest[2], folder.file(QStringLiteral("c.flac")));
     EXPECT_TRUE(decodeRaw(result.dest[0]) == a);
     EXPECT_TRUE(decodeRaw(result.dest[2]) == c);
-    EXPECT_TRUE(result.dest[0].endsWith(QStringLiteral(".flac")));
-    // The run's folder is private to it.
-    EXPECT_EQ(QFileInfo(localFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // The run's private folder goes once its outputs have moved.
+    EXPECT_FALSE(QFileInfo::exists(localFolder));
 }
 
 // A join writes every source into one output, with the asked-for silence between two sources and
@@ -93,10 +96,12 @@ TEST_F(RunKinds, JoinWritesAllSourcesIntoOneOutputWithSilenceBetween)
     TEncodeParams params = paramsFor(emToWAVE);
     params.JoinMode = true;
     params.InsertSilenceBetweenTracks = 2;
+    params.JoinedFilename = folder.file(QStringLiteral("joined.wav"));
     const FileRun result = runFiles(sources, params);
-    localFolder = result.localFolder;
     EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
     EXPECT_EQ(result.completed.size(), 3);
+    ASSERT_FALSE(result.dest.isEmpty());
+    EXPECT_EQ(result.dest[0], params.JoinedFilename);
     const QByteArray silence(2 * 176000, '\0');
     EXPECT_TRUE(decodeRaw(result.dest[0]) == a + silence + b + silence + c);
 }

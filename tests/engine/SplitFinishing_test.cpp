@@ -3,9 +3,12 @@
 
 #include "engine/EncodeThreadFinishing.h"
 
+#include "AudioTestFiles.h"
+#include "engine/EncodeWaitThread.h"
+
 #include "support/test_support.h"
 #include "taglib/facade/DRVAudioFile.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -126,8 +129,9 @@ TEST(SplitFinishing, ThreeTracksEndTaggedUnderTheirFinalNames)
 
     TFinishingReport report;
     ApplySplitTagCaches(tracks, report);
-    const QStringList kept = RenameSplitFiles(tracks, { true, false }, dir.file("source.wav"), report);
-    ClearLocalFolder(job, kept);
+    const TMoveResult moved = RenameSplitFiles(tracks, { true, false }, dir.file("source.wav"), report);
+    const QStringList kept = moved.Kept;
+    ClearLocalFolder(job, moved.Kept + moved.Placed);
 
     EXPECT_TRUE(report.Errors().isEmpty()) << qPrintable(report.Errors().value(0).Error);
     EXPECT_TRUE(kept.isEmpty());
@@ -174,8 +178,8 @@ TEST(SplitFinishing, FailedTagsAreReportedAndTheTrackIsStillMoved)
 
     TFinishingReport report;
     ApplySplitTagCaches({ track }, report);
-    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report);
-    ClearLocalFolder(dir.file("job"), kept);
+    const TMoveResult moved = RenameSplitFiles({ track }, { true, false }, QString(), report);
+    ClearLocalFolder(dir.file("job"), moved.Kept + moved.Placed);
 
     ASSERT_EQ(report.Errors().size(), 1);
     EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
@@ -183,6 +187,102 @@ TEST(SplitFinishing, FailedTagsAreReportedAndTheTrackIsStillMoved)
         << qPrintable(report.Errors()[0].Error);
     EXPECT_EQ(vlktest::readFileBytes(track.Filename), "ogg bytes");
     EXPECT_FALSE(QFileInfo::exists(dir.file("job")));
+}
+
+// The same end through the worker itself: a split of the 120 s source into three MP3 tracks.
+TEST(SplitFinishing, TheWorkerTagsAndMovesItsTracks)
+{
+    for (const char* tool : { "lame", "ffmpeg", "/usr/bin/python3" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    vlktest::TempDir dir;
+    const QString job = dir.file("job");
+    const QString out = dir.file("out");
+    ASSERT_TRUE(QDir().mkpath(job));
+    ASSERT_TRUE(QDir().mkpath(out));
+    TToolFileList files;
+    const QString source = audiotest::sourceFile(QStringLiteral("wav"));
+    files.AddFile(source, -1, false);
+    TSplitCUEItemList items;
+    for (int i = 0; i < 3; ++i) {
+        auto item = std::make_unique<TSplitCUEItem>();
+        item->StartOfs = 2.0 * i;
+        item->EndOfs = 2.0 * i + 1.5;
+        item->TempFilename = job + QStringLiteral("/{%1}.mp3").arg(i);
+        item->Filename = out + QStringLiteral("/%1.mp3").arg(i + 1);
+        item->ID3v2TagFilename = item->TempFilename + ".ID32";
+        item->ID3v1TagFilename = item->TempFilename + ".ID31";
+        TDRVAudioFile grid;
+        grid.SetTitle(QStringLiteral("Track %1").arg(i + 1));
+        grid.SetCurrentTrack(i + 1);
+        grid.SetTotalTrack(3);
+        grid.SaveID3v2CacheAsFile(item->ID3v2TagFilename, false);
+        grid.SaveID3v1CacheAsFile(item->ID3v1TagFilename, false, false);
+        items.push_back(std::move(item));
+    }
+    ASSERT_TRUE(vlktest::writeFileBytes(out + "/2.mp3", "an earlier split"));
+
+    TEncodeParams params;
+    params.SplitMode = true;
+    params.EncoderMode = emToMP3;
+    params.MP3EncodeParams.EncodeInCBR = true;
+    params.MP3EncodeParams.CBRPreset = 1;
+    params.MP3EncodeParams.LamePreset = QStringLiteral("-b 128");
+    params.FileList = &files;
+    params.SplitList = &items;
+    params.SplitSourceFile = source;
+    params.SplitLocalFolder = job;
+    params.OverwriteExistingFiles = true;
+    TEncodeWaitThread run(params, nullptr);
+    run.Start();
+    run.WaitFor();
+
+    ASSERT_EQ(run.CompletedTracks().size(), 3u);
+    QStringList errors;
+    for (const auto& error : run.ErrorFileList())
+        errors.append(error->Filename + ": " + error->Error);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_FALSE(QFileInfo::exists(job));
+    EXPECT_TRUE(QFileInfo::exists(source));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({ "1.mp3", "2.mp3", "3.mp3" }));
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject tags = mutagenID3(out + QStringLiteral("/%1.mp3").arg(i + 1));
+        EXPECT_EQ(tags["title"].toString(), QStringLiteral("Track %1").arg(i + 1));
+        EXPECT_EQ(tags["track"].toString(), QStringLiteral("%1/3").arg(i + 1));
+    }
+}
+
+// A plain transcoding run with track gain: the outputs end beside their sources with the tool's gain.
+TEST(SplitFinishing, TranscodingRunAppliesReplayGain)
+{
+    for (const char* tool : { "lame", "mp3gain", "sox", "/usr/bin/python3" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    vlktest::TempDir dir;
+    TToolFileList files;
+    for (int i = 0; i < 2; ++i) {
+        const QString wav = dir.file(QStringLiteral("s%1.wav").arg(i));
+        ASSERT_EQ(vlktest::runTool("sox",
+                      { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440", "vol",
+                          QString::number(0.3 + 0.4 * i) })
+                      .exitCode,
+            0);
+        files.AddFile(wav, -1, false);
+    }
+    TEncodeParams params;
+    params.EncoderMode = emToMP3;
+    params.MP3EncodeParams.LamePreset = QStringLiteral("-b 128");
+    params.MP3EncodeParams.UseMP3Gain = true;
+    params.MP3EncodeParams.UseMP3TrackGain = true;
+    params.FileList = &files;
+    TEncodeWaitThread run(params, nullptr);
+    run.Start();
+    run.WaitFor();
+    for (int i = 0; i < 2; ++i) {
+        const QString mp3 = dir.file(QStringLiteral("s%1.mp3").arg(i));
+        ASSERT_TRUE(QFileInfo::exists(mp3));
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(mp3));
+        EXPECT_NE(facade.ReplayTrackGain(), 0) << "mp3gain wrote the track gain";
+    }
 }
 
 } // namespace

@@ -69,6 +69,7 @@ std::unique_ptr<RunningSplit> startSplit(const QString& source, const std::vecto
         item->TempFilename = QDir(folder).filePath(QStringLiteral("track-%1%2").arg(i).arg(extension));
         item->Filename = QDir(folder).filePath(QStringLiteral("final-%1%2").arg(i).arg(extension));
         running->tracks.push_back(item->TempFilename);
+        running->finals.push_back(item->Filename);
         running->items.push_back(std::move(item));
     }
     params.FileList = &running->files;
@@ -86,9 +87,9 @@ SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncod
     TEncodeWaitThread& run = *running->run;
     run.WaitFor();
     SplitResult result;
-    result.tracks = running->tracks;
+    result.tracks = running->finals;
     for (const TSplitCUEItem& done : run.CompletedTracks())
-        result.completed.append(done.TempFilename);
+        result.completed.append(done.Filename);
     for (const auto& error : run.ErrorFileList())
         result.errors.append(QFileInfo(error->Filename).fileName() + QStringLiteral(": ") + error->Error);
     result.errorLines = run.ErrorList();

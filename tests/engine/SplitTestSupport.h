@@ -53,8 +53,8 @@ struct Cut {
 };
 
 struct SplitResult {
-    std::vector<QString> tracks; // the temporary name of each cut, in the order given
-    QStringList completed;       // temporary names of the complete tracks
+    std::vector<QString> tracks; // the final name of each cut, in the order given
+    QStringList completed;       // final names of the complete tracks
     QStringList errors;          // "final name: error" of each error item
     QStringList errorLines;
     std::vector<int> percents;
@@ -67,13 +67,15 @@ struct RunningSplit {
     TToolFileList files;
     TSplitCUEItemList items;
     RecordingListener listener;
-    std::vector<QString> tracks;
+    std::vector<QString> tracks; // temporary names, where the tracks are while the run encodes them
+    std::vector<QString> finals; // final names, where the finished run leaves them
     std::unique_ptr<TEncodeWaitThread> run;
 };
 std::unique_ptr<RunningSplit> startSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params,
                                          const QString& folder);
 
-// A split run of source into cuts, waited for; outputs go into folder as "track-N" + extension.
+// A split run of source into cuts, waited for; tracks are encoded into folder as "track-N" and end
+// there as "final-N" + extension.
 SplitResult runSplit(const QString& source, const std::vector<Cut>& cuts, TEncodeParams params, const QString& folder);
 TEncodeParams paramsFor(TEncoderMode mode);
 

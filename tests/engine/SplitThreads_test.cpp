@@ -97,7 +97,7 @@ TEST(SplitThreads, PauseFreezesTheRunAndUnpauseEndsItAsIfNeverPaused)
     run.WaitFor();
     ASSERT_EQ(run.CompletedTracks().size(), 12u);
     for (size_t i = 0; i < 12; ++i)
-        EXPECT_TRUE(vlktest::readFileBytes(running->tracks[i]) == vlktest::readFileBytes(plain.tracks[i])) << i;
+        EXPECT_TRUE(vlktest::readFileBytes(running->finals[i]) == vlktest::readFileBytes(plain.tracks[i])) << i;
 }
 
 // A stop during track 5 of 12 ends the run within seconds, leaves no encoder running, skips the
@@ -148,7 +148,7 @@ TEST(SplitThreads, ASourceDeletedDuringTheRunHasNoEffect)
     run.WaitFor();
     EXPECT_EQ(run.CompletedTracks().size(), 12u);
     EXPECT_TRUE(run.ErrorList().isEmpty());
-    EXPECT_TRUE(decodeRaw(running->tracks[11]) == audiotest::indexedPcm(110 * 44100, 10 * 44100));
+    EXPECT_TRUE(decodeRaw(running->finals[11]) == audiotest::indexedPcm(110 * 44100, 10 * 44100));
 }
 
 // Letting go of a paused run stops it instead of waiting for an unpause that never comes.

@@ -81,7 +81,7 @@ TEST(PrepareXMLString, EightBitTextIsWidenedFromTheAnsiCodePage)
 TEST(PrepareXMLString, XmlParserReadsTheEscapedTextBack)
 {
     if (!vlktest::toolAvailable("xmllint"))
-        GTEST_SKIP() << "xmllint not installed";
+        VLK_SKIP_WITHOUT_TOOL("xmllint not installed");
     QString original;
     for (char32_t c = 32; c < 0xD800; c += 7)
         original += fromUcs4(c);

@@ -45,12 +45,20 @@ private:
 
 } // namespace vlktest
 
-// Skips the calling test when the program is missing, or fails it when tools are required.
-#define VLK_REQUIRE_TOOL(program)                                                                      \
-    do {                                                                                               \
-        if (!vlktest::toolAvailable(program)) {                                                        \
-            if (vlktest::toolsRequired())                                                              \
-                FAIL() << qPrintable(QString(program)) << " is missing";                              \
-            GTEST_SKIP() << qPrintable(QString(program)) << " is missing";                            \
-        }                                                                                              \
-    } while (0)
+// Leaves the test when an outside program it needs is missing: a skip on a developer's machine, a
+// failure where the tools are required, so that a program dropped from the install list turns the
+// run red instead of quietly testing less.
+#define VLK_SKIP_WITHOUT_TOOL(why)                                                                 \
+    do {                                                                                           \
+        if (vlktest::toolsRequired())                                                              \
+            GTEST_FAIL() << "an outside program is required here (VLK_REQUIRE_TOOLS=1): " << why; \
+        else                                                                                       \
+            GTEST_SKIP() << why;                                                                   \
+    } while (false)
+
+// The same for one named program: skipped or failed as above when it is not on PATH.
+#define VLK_REQUIRE_TOOL(program)                                                                  \
+    do {                                                                                           \
+        if (!vlktest::toolAvailable(program))                                                      \
+            VLK_SKIP_WITHOUT_TOOL(qPrintable(QString(program) + QStringLiteral(" is missing")));   \
+    } while (false)

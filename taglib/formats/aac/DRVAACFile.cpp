@@ -1,6 +1,7 @@
 #include "taglib/formats/aac/DRVAACFile.h"
 
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <cmath>
 
@@ -87,6 +88,8 @@ void TDRVAACFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
         ReadADIF(AStream);
     else if (FHeaderTypeID == 2)
         ReadADTS(AStream);
+    else
+        ParseStopped("AAC", QStringLiteral("neither an ADIF nor an ADTS header at the start"));
 
     TDRVAbstractFile::FVersion = MPEGVersionNames().value(FMPEGVersionID);
     TDRVAbstractFile::FProfileName = ProfileNames().value(FProfileID);

@@ -1,6 +1,7 @@
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
 
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,10 @@ void TDRVAudioFileMonkeyFile::LoadFromStream(Stream& AStream, const QString& AFi
     FFileSize = AStream.size();
     AStream.seek(AOffset, TSeekOrigin::soBeginning);
     const ByteView signature = AStream.read(SignatureSize);
-    if (signature.size() < SignatureSize || signature.bytes(0, 4).toUpper() != "MAC ")
+    if (signature.size() < SignatureSize || signature.bytes(0, 4).toUpper() != "MAC ") {
+        ParseStopped("Monkey's Audio", QStringLiteral("no \"MAC \" signature at %1").arg(AOffset));
         return;
+    }
 
     FVersion = signature.uint16LE(4);
     FVersionStr = QString::number(FVersion / 1000.0, 'f', 2);
@@ -77,8 +80,10 @@ void TDRVAudioFileMonkeyFile::LoadFromStream(Stream& AStream, const QString& AFi
     const bool headerRead = FVersion < FirstNewLayoutVersion
         ? ReadOldHeader(AStream, sampleRate, channels, bits)
         : ReadNewHeader(AStream, sampleRate, channels, bits);
-    if (!headerRead)
+    if (!headerRead) {
+        ParseStopped("Monkey's Audio", QStringLiteral("the header of version %1 is truncated or out of range").arg(FVersion));
         return;
+    }
 
     FChannels = channels;
     FSampleRate = int(sampleRate);

@@ -1,6 +1,7 @@
 #include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
 
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,8 +106,10 @@ void TDRVAudioFileWavePackFile::LoadFromStream(Stream& AStream, const QString& A
     FFileSize = AStream.size();
     AStream.seek(FindRiffHeader(AStream, AOffset), TSeekOrigin::soBeginning);
     const ByteView riff = AStream.read(12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || !riff.matches(8, "WAVE"))
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || !riff.matches(8, "WAVE")) {
+        ParseStopped("WavPack", QStringLiteral("no RIFF/WAVE header"));
         return;
+    }
 
     WalkRiffChunks(AStream, AOffset);
 

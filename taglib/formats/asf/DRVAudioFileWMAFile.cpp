@@ -1,6 +1,7 @@
 #include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 
 #include "taglib/formats/asf/ASFPropertyReader.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/tags/wma/ZEZOziroveRivorez.h"
 
 TDRVAudioFileWMAFile::TDRVAudioFileWMAFile()
@@ -45,8 +46,10 @@ void TDRVAudioFileWMAFile::LoadFromStream(Stream& AStream, const QString& AFilen
     FBitrate = reader.Bitrate();
     FProfileName = reader.CodecName();
     FSampleRate = reader.SampleRate();
-    if (!FValid)
+    if (!FValid) {
+        ParseStopped("WMA", reader.ValidFile() ? QStringLiteral("no audio stream") : QStringLiteral("no valid ASF header"));
         return;
+    }
 
     FWMAManager->ReadFile(AFilename, false);
     FValid = !FWMAManager->ErrorDuringLoad();

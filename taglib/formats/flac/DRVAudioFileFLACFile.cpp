@@ -1,15 +1,14 @@
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
 
+#include "foundation/FileRewrite.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileTypes.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
-#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
-
-#include <QFile>
 
 #include <limits>
 
@@ -143,8 +142,10 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
         picture.LoadFromStream(AStream, AOffset + 8);
         buffer = headerBuffer(readAt(AStream, AStream.position() - 4, kHeaderBufferSize));
     }
-    if (!FHeaderFound)
+    if (!FHeaderFound) {
+        ParseStopped("FLAC", QStringLiteral("no \"fLaC\" marker with a stream information block"));
         return;
+    }
 
     const ByteView b(buffer);
     FSampleRate = quint32(b.at(18)) << 12 | quint32(b.at(19)) << 4 | b.at(20) >> 4;
@@ -164,11 +165,16 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
     inHand.flagsAndType = b.at(4);
     int blocks = 0;
     while (!inHand.isLast()) {
-        if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand))
+        if (++blocks > kMaxMetadataBlocks || !readBlockHeader(AStream, inHand)) {
+            ParseStopped("FLAC", blocks > kMaxMetadataBlocks ? QStringLiteral("more than %1 metadata blocks").arg(kMaxMetadataBlocks)
+                                                             : QStringLiteral("metadata block %1 is cut off").arg(blocks));
             return;
+        }
         const qint64 body = AStream.position();
-        if (!blockIsSound(AStream, inHand, body, FFileSize))
+        if (!blockIsSound(AStream, inHand, body, FFileSize)) {
+            ParseStopped("FLAC", QStringLiteral("metadata block %1 does not fit its length").arg(blocks));
             return;
+        }
         switch (inHand.type()) {
         case kTypePicture:
             if (body <= std::numeric_limits<int>::max())
@@ -293,34 +299,18 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         head += QByteArray(kNewPaddingSize, '\0');
     }
 
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
-    bool written = false;
-    {
-        FileStream target(temporary, FileStream::Mode::Create);
-        if (target.isOpen()) {
-            written = target.write(head) == head.size();
-            for (int i = 0; written && i < keptBlocks.size(); ++i) {
-                const KeptBlock& block = keptBlocks.at(i);
-                const bool last = i == keptBlocks.size() - 1;
-                QByteArray header;
-                header += char(block.header.type() | (last ? kLastBlockFlag : 0));
-                header += ByteEncode::uint24BE(quint32(block.header.length));
-                original.setPosition(block.body);
-                written = target.write(header) == header.size()
-                    && target.copyFrom(original, block.header.length) == block.header.length;
-            }
-            if (written) {
-                original.setPosition(rawDataStart);
-                const qint64 audio = std::max<qint64>(0, endLimit - rawDataStart);
-                written = target.copyFrom(original, audio) == audio && target.flush();
-            }
-        }
+    FileRewrite::Plan plan;
+    plan.Add(head);
+    for (int i = 0; i < keptBlocks.size(); ++i) {
+        const KeptBlock& block = keptBlocks.at(i);
+        const bool last = i == keptBlocks.size() - 1;
+        QByteArray header;
+        header += char(block.header.type() | (last ? kLastBlockFlag : 0));
+        header += ByteEncode::uint24BE(quint32(block.header.length));
+        plan.Add(header).Copy(block.body, block.header.length);
     }
+    plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
     original.close();
-    if (!written) {
-        QFile::remove(temporary);
-        fail(QStringLiteral("Error writing FLAC file"));
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, !AModifyTime))
+    if (!FileRewrite::Apply(AFilename, plan, {!AModifyTime, {}}))
         fail(QStringLiteral("Error writing FLAC file"));
 }

@@ -4,6 +4,7 @@
 #include "taglib/formats/mpeg/MPEGFrameHeader.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
+#include "taglib/model/ParseStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +125,10 @@ void TDRVAudioFileMPEGFile::LoadFromStream(Stream& AStream, const QString& AFile
     }
 
     FExists = FFrame.Found;
-    if (!FExists)
+    if (!FExists) {
+        ParseStopped("MPEG", QStringLiteral("no valid frame header found"));
         return;
+    }
 
     const int rate = sampleRate(FFrame);
     const int bitrate = tableBitrate(FFrame);

@@ -1,6 +1,7 @@
 #include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
 
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 
 #include <cmath>
 
@@ -124,8 +125,10 @@ void TDRVAudioFileMPCFile::LoadSV7Family(Stream& AStream, qint64 AOffset)
 {
     AStream.seek(AOffset, TSeekOrigin::soBeginning);
     const ByteView h = AStream.read(SV7HeaderSize);
-    if (h.size() < SV7HeaderSize)
+    if (h.size() < SV7HeaderSize) {
+        ParseStopped("Musepack", QStringLiteral("the header is cut off"));
         return;
+    }
 
     const quint32 w0 = h.uint32LE(0);
     const quint32 w1 = h.uint32LE(4);
@@ -149,8 +152,10 @@ void TDRVAudioFileMPCFile::LoadSV7Family(Stream& AStream, qint64 AOffset)
             break;
         }
     }
-    if (version == 0)
+    if (version == 0) {
+        ParseStopped("Musepack", QStringLiteral("no stream version the reader knows"));
         return;
+    }
 
     const bool sv7 = version == 7 || version == 71;
     FExists = true;

@@ -3,6 +3,7 @@
 #include "taglib/formats/ogg/OggCommentPage.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileTypes.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 
@@ -69,14 +70,18 @@ void TDRVAudioFileOGGVorbisFile::LoadFromStream(Stream& AStream, const QString& 
     FInfo.ID3v2Size = AOffset;
 
     FInfo.FPage = parsePageHeader(AStream, AOffset);
-    if (FInfo.FPage.ID != "OggS")
+    if (FInfo.FPage.ID != "OggS") {
+        ParseStopped("Ogg Vorbis", QStringLiteral("no \"OggS\" page at %1").arg(AOffset));
         return;
+    }
     const qint64 idPos = AOffset + kPageHeaderSize + FInfo.FPage.Segments;
     const ByteView id(readAt(AStream, idPos, 30));
     TVorbisHeader& p = FInfo.Parameters;
     p.ID = id.bytes(0, 7);
-    if (p.ID != QByteArray("\x01vorbis", 7))
+    if (p.ID != QByteArray("\x01vorbis", 7)) {
+        ParseStopped("Ogg Vorbis", QStringLiteral("the first packet is no Vorbis identification header"));
         return;
+    }
     p.BitstreamVersion = id.uint32LE(7);
     p.ChannelMode = id.at(11);
     p.SampleRate = id.uint32LE(12);

@@ -1,11 +1,9 @@
 #include "taglib/formats/ogg/OggCommentPage.h"
 
+#include "foundation/FileRewrite.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
-#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
-
-#include <QFile>
 
 #include <ogg/ogg.h>
 
@@ -165,33 +163,11 @@ bool InPlace(const QString& AFilename, const OggCommentPage& ALayout, const QByt
     page += kept;
     page.replace(22, 4, ByteEncode::uint32LE(PageChecksum(page, headerSize)));
 
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
-    bool written = false;
-    {
-        FileStream target(temporary, FileStream::Mode::Create);
-        if (target.isOpen()) {
-            original.setPosition(0);
-            written = target.copyFrom(original, ALayout.SecondPagePos) == ALayout.SecondPagePos
-                && target.write(page) == page.size();
-            if (written) {
-                const qint64 rest = std::max<qint64>(0, original.size() - keptFrom - keptSize);
-                original.setPosition(keptFrom + keptSize);
-                written = target.copyFrom(original, rest) == rest && target.flush();
-            }
-        }
-        if (!written)
-            AError = target.isOpen() ? QStringLiteral("Write error") : target.errorString();
-    }
+    const qint64 rest = std::max<qint64>(0, original.size() - keptFrom - keptSize);
     original.close();
-    if (!written) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, AKeepModifyTime)) {
-        AError = QStringLiteral("Cannot replace the file");
-        return false;
-    }
-    return true;
+    FileRewrite::Plan plan;
+    plan.Copy(0, ALayout.SecondPagePos).Add(page).Copy(keptFrom + keptSize, rest);
+    return FileRewrite::Apply(AFilename, plan, {AKeepModifyTime, {}}, &AError);
 }
 
 bool ThroughEditor(const QString& AFilename, const QByteArray& APacket, bool AKeepModifyTime, QString& AError)
@@ -207,30 +183,15 @@ bool ThroughEditor(const QString& AFilename, const QByteArray& APacket, bool AKe
         return false;
     }
     editor.setCommentPacket(APacket);
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
-    bool written = false;
-    {
-        FileStream target(temporary, FileStream::Mode::Create);
-        if (target.isOpen()) {
-            written = editor.write([&target](const char* data, qint64 size) {
-                return target.write(data, size) == size;
-            }) == 0 && target.flush();
-            if (!written)
-                AError = editor.lastError().isEmpty() ? QStringLiteral("Write error") : editor.lastError();
-        } else {
-            AError = target.errorString();
-        }
-    }
-    original.close();
-    if (!written) {
-        QFile::remove(temporary);
+    // The editor reads the original as it writes, so it stays open until the plan is done.
+    FileRewrite::Plan plan;
+    plan.Produce([&editor](const FileRewrite::Sink& AOut, QString& AWhy) {
+        if (editor.write(AOut) == 0)
+            return true;
+        AWhy = editor.lastError();
         return false;
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, AKeepModifyTime)) {
-        AError = QStringLiteral("Cannot replace the file");
-        return false;
-    }
-    return true;
+    });
+    return FileRewrite::Apply(AFilename, plan, {AKeepModifyTime, {}}, &AError);
 }
 
 } // namespace OggCommentRewrite

@@ -1,5 +1,6 @@
 #include "taglib/formats/ogg/RemoveOggVorbisTagsHelper.h"
 
+#include "foundation/TextTrim.h"
 #include "taglib/formats/ogg/OggCommentPage.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
@@ -13,7 +14,7 @@ constexpr qsizetype kLookedAt = 500;
 
 QString decodeTrimmed(const QByteArray& ABytes)
 {
-    return VorbisText::TrimControl(QString::fromUtf8(ABytes.left(kLookedAt)));
+    return trimBlanks(QString::fromUtf8(ABytes.left(kLookedAt)));
 }
 
 // The vendor of a comment packet whose block spans pages, read through the comment editor.

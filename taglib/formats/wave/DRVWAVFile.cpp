@@ -1,17 +1,13 @@
 #include "taglib/formats/wave/DRVWAVFile.h"
 
-#include "foundation/DRVClassHelper.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "taglib/model/ByteView.h"
-#include "taglib/model/FileRewrite.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
-#include <QFile>
-
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -120,16 +116,14 @@ bool chunksAgreeWithFile(Stream& AStream, quint32 ARIFFSize)
     return (position == fileSize || position == fileSize + 1) && (riffEnd == fileSize || riffEnd == position);
 }
 
-bool writeInfoList(Stream& AOut, TDRVWavTag& ATag)
+// The INFO list as it goes into the file; false when the tag does not write the size it announced.
+bool infoList(TDRVWavTag& ATag, QByteArray& AList)
 {
-    QByteArray header("LIST");
-    header += ByteEncode::uint32LE(quint32(ATag.GetSize()));
-    header += InfoType;
-    if (AOut.write(header) != header.size())
-        return false;
-    const qint64 start = AOut.position();
-    ATag.SaveToStream(AOut);
-    return AOut.position() - start == qint64(ATag.GetSize()) - 4;
+    MemoryStream list;
+    list.write(QByteArray("LIST") + ByteEncode::uint32LE(quint32(ATag.GetSize())) + InfoType);
+    ATag.SaveToStream(list);
+    AList = list.bytes();
+    return AList.size() - 8 == qint64(ATag.GetSize());
 }
 
 // ATag null: every INFO list is left out.
@@ -142,65 +136,37 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
     if (!riff.valid || !chunksAgreeWithFile(source, riff.size))
         writeFailed();
 
-    const QString temporary = TDRVWAVFile::TemporaryFilename(AFilename);
-    {
-        FileStream out(temporary, FileStream::Mode::Create);
-        if (!out.isOpen())
-            writeFailed();
-        auto fail = [&]() {
-            out.close();
-            QFile::remove(temporary);
-            writeFailed();
-        };
-        QByteArray start(RiffId);
-        start += QByteArray(4, '\0');
-        start += WaveId;
-        if (out.write(start) != start.size())
-            fail();
-
-        bool tagWritten = false;
-        const qint64 fileSize = source.size();
-        source.setPosition(12);
-        ChunkHeader chunk;
-        while (source.position() < fileSize && readChunkHeader(source, chunk)) {
-            if (isInfoList(source, chunk)) {
-                if (ATag) {
-                    if (!writeInfoList(out, *ATag))
-                        fail();
-                    tagWritten = true;
-                }
-            } else {
-                QByteArray header(chunk.id);
-                header += ByteEncode::uint32LE(chunk.size);
-                if (out.write(header) != header.size() || out.copyFrom(source, chunk.size) != chunk.size)
-                    fail();
-                if (chunk.size % 2 && out.write(QByteArray(1, '\0')) != 1)
-                    fail();
-            }
-            source.setPosition(chunk.next());
+    QByteArray list;
+    if (ATag && !infoList(*ATag, list))
+        writeFailed();
+    FileRewrite::Plan plan;
+    bool tagWritten = false;
+    const qint64 fileSize = source.size();
+    source.setPosition(12);
+    ChunkHeader chunk;
+    while (source.position() < fileSize && readChunkHeader(source, chunk)) {
+        if (isInfoList(source, chunk)) {
+            if (ATag)
+                plan.Add(list);
+            tagWritten = ATag != nullptr;
+        } else {
+            plan.Add(chunk.id + ByteEncode::uint32LE(chunk.size));
+            // A last chunk may lack its pad byte, so a fresh one is written.
+            plan.Copy(chunk.dataStart, chunk.size);
+            if (chunk.size % 2)
+                plan.Add(QByteArray(1, '\0'));
         }
-        if (ATag && !tagWritten && !writeInfoList(out, *ATag))
-            fail();
-
-        const qint64 riffSize = out.size() - 8;
-        if (riffSize > qint64(std::numeric_limits<quint32>::max()))
-            fail();
-        out.setPosition(4);
-        if (out.write(ByteEncode::uint32LE(quint32(riffSize))) != 4 || !out.flush())
-            fail();
+        source.setPosition(chunk.next());
     }
     source.close();
+    if (ATag && !tagWritten)
+        plan.Add(list);
 
-    const TDateTime created = TDRVClassHelper::GetCreatedFileDate(AFilename);
-    if (!AModifyTime && created != 0)
-        TDRVClassHelper::SetCreatedFileDate(temporary, created);
-    QFile::setPermissions(temporary, QFile::permissions(AFilename));
-
-    // Renaming over the original replaces it in one step: there is never a moment without the
-    // file, and on failure the original stays as it was.
-    if (!FileRewrite::SyncToDisc(temporary)
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(AFilename).constData())
-            != 0)
+    const qint64 riffSize = plan.KnownSize() + 4;
+    if (riffSize > qint64(std::numeric_limits<quint32>::max()))
+        writeFailed();
+    plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
+    if (!FileRewrite::Apply(AFilename, plan, {!AModifyTime, {}}))
         writeFailed();
 }
 
@@ -226,8 +192,10 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     const RiffHeader riff = readRiffHeader(AStream);
     FValid = riff.valid;
     FRIFFSize = riff.size;
-    if (!FValid)
+    if (!FValid) {
+        ParseStopped("WAVE", QStringLiteral("no RIFF/WAVE header"));
         return;
+    }
 
     // Streaming writers leave the RIFF size 0, 8 or at some early value: the chunks are walked to
     // the real end of the file, and the figures below trust the RIFF size only when the format
@@ -288,9 +256,3 @@ void TDRVWAVFile::DeleteTag(const QString& AFilename, bool AModifyTime)
     rewrite(AFilename, nullptr, AModifyTime);
 }
 
-QString TDRVWAVFile::TemporaryFilename(const QString& AFilename)
-{
-    if (AFilename.size() < 256)
-        return AFilename + QLatin1Char('~');
-    return AFilename.left(AFilename.size() - 1) + QLatin1Char('~');
-}

@@ -45,9 +45,6 @@ public:
     // The same, leaving every "INFO" list out.
     static void DeleteTag(const QString& AFilename, bool AModifyTime);
 
-    // The name the rewrite writes to before it moves the result over AFilename.
-    static QString TemporaryFilename(const QString& AFilename);
-
 private:
     TWaveFmtHeader FFormat;
     quint32 FRIFFSize = 0;

@@ -3,6 +3,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/Stream.h"
@@ -39,14 +40,6 @@ const QStringList& mappedKeys()
         "FileOwner", "ProducedNotice", "PublisherURL", "RadioStationURL", "V2_TIPL", "V2_TMCL",
         "CatalogNumber", "V2_ISRC" };
     return keys;
-}
-
-QString trimmedAtEnd(const QString& AText)
-{
-    qsizetype end = AText.size();
-    while (end > 0 && AText.at(end - 1).unicode() <= 0x20)
-        --end;
-    return AText.left(end);
 }
 
 // Reads up to and including a zero byte (or to the end of the stream); the zero is not kept.
@@ -213,7 +206,7 @@ void TDRVAPE2ImageField::LoadFromStream(Stream& AStream, bool /*AUnsynchronizati
     // The description is written as UTF-8, so it is read as UTF-8: reading it as 8-bit text
     // would change every non-ASCII description on each load and save.
     const qint64 descriptionStart = AStream.position();
-    FImageDescription = trimmedAtEnd(QString::fromUtf8(readZeroTerminated(AStream)));
+    FImageDescription = trimBlanksRight(QString::fromUtf8(readZeroTerminated(AStream)));
     const qint64 descriptionBytes = AStream.position() - descriptionStart;
     const qint64 pictureBytes = qint64(quint32(FTagLength)) - descriptionBytes;
     if (pictureBytes < 0 || pictureBytes > AStream.remaining()) {

@@ -3,6 +3,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/tags/apev2/APEv2TagIterator.h"
 #include "taglib/tags/apev2/DRVAPE2TextField.h"
 #include "taglib/tags/apev2/DRVAudioFileAPEv2PropertyGetter.h"
@@ -80,17 +81,22 @@ void TDRVAPEv2Tag::LoadFromStream(Stream* AStream, const QString& /*AFilename*/,
     // The tag size counts the items and the footer; both, and the header, must lie in the file
     // before the footer's end.
     const qint64 itemBytes = qint64(FTagSize) - HeaderSize;
-    if (itemBytes < 0 || itemBytes > footerPos)
+    if (itemBytes < 0 || itemBytes > footerPos) {
+        ParseStopped("APEv2", QStringLiteral("the footer's tag size %1 does not fit the file").arg(FTagSize));
         return;
+    }
     const qint64 itemsPos = footerPos - itemBytes;
-    if (FHasHeader && itemsPos < HeaderSize)
+    if (FHasHeader && itemsPos < HeaderSize) {
+        ParseStopped("APEv2", QStringLiteral("no room for the header the footer announces"));
         return;
+    }
 
     if (FHasHeader) {
         const qint64 headerPos = itemsPos - HeaderSize;
         AStream->seek(headerPos, TSeekOrigin::soBeginning);
         const ByteView header = AStream->read(HeaderSize);
         if (!header.startsWith(Preamble)) {
+            ParseStopped("APEv2", QStringLiteral("no header where the footer places it"));
             FBadHeader = true;
             SetOffsetInStream(itemsPos);
             return;

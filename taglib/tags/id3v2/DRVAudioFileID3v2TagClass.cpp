@@ -1,10 +1,13 @@
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 
+#include "foundation/TextTrim.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2PropertyGetter.h"
 #include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
+#include "taglib/tags/id3v2/ID3v2FrameTable.h"
 #include "taglib/tags/id3v2/ID3v2TagHelper.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 
@@ -72,7 +75,52 @@ struct TDRVAudioFileID3v2TagClass::FrameWalk {
     // No frame's data reaches beyond this: the end of the tag or of the file, whichever comes first.
     qint64 dataLimit;
     bool normSeen = false;
+    // A "COM " header right after NORM is a COMM frame with its last ID byte lost.
+    bool afterNORM = false;
+    qint64 previousStart = -1;
+    // Spots where the one-byte-early APIC repair was tried; each is tried once.
+    QSet<qint64> picRepairs;
 };
+
+// One frame the walk found: its header and the bytes of its data.
+struct TDRVAudioFileID3v2TagClass::FrameAt {
+    TID3v2FrameHeader header;
+    qint64 start = 0;
+    qint64 dataStart = 0;
+    qint64 size = 0;
+    qint64 next() const { return dataStart + size; }
+};
+
+namespace {
+
+// The 2.4 frame that takes the place of a 2.3 one the system no longer writes.
+QString renamedKey(const QString& AKey)
+{
+    if (AKey == QLatin1String("TYER"))
+        return QStringLiteral("TDRC");
+    if (AKey == QLatin1String("TORY"))
+        return QStringLiteral("TDOR");
+    return QStringLiteral("TIPL");
+}
+
+// Adds the field to the tag's list and answers it, for the side list that refers to it too.
+template <class Field>
+Field* keep(TagFieldList& AList, std::unique_ptr<Field> AField)
+{
+    Field* raw = AField.get();
+    AList.add(AField.release());
+    return raw;
+}
+
+template <class Field>
+std::unique_ptr<Field> readField(Stream& AStream, const TID3v2FrameHeader& AHeader, bool AUnsynchronised)
+{
+    auto field = std::make_unique<Field>(AHeader, QString());
+    field->LoadFromStream(AStream, AUnsynchronised);
+    return field;
+}
+
+} // namespace
 
 TDRVAudioFileID3v2TagClass::TDRVAudioFileID3v2TagClass()
 {
@@ -114,6 +162,7 @@ bool TDRVAudioFileID3v2TagClass::ID3v2TagExists(Stream& AStream, int& ASize) con
     ASize = header.ValidTag() ? header.SizeOnDisc() : 0;
     return header.ValidTag();
 }
+
 
 // ---- loading
 
@@ -180,7 +229,7 @@ void TDRVAudioFileID3v2TagClass::LoadFromStream(Stream* AStream, const QString& 
 void TDRVAudioFileID3v2TagClass::LoadFrames(Stream& AStream, qint64 ATagStart, qint64 AFrameLimit,
                                             qint64 ADataLimit, bool AAllowSizeRepair)
 {
-    FrameWalk walk { AStream, ATagStart, AFrameLimit, ADataLimit };
+    FrameWalk walk { AStream, ATagStart, AFrameLimit, ADataLimit, false, false, -1, {} };
     if (FMajorVersion == 2) {
         LoadID3v22Frames(walk);
         return;
@@ -196,14 +245,22 @@ void TDRVAudioFileID3v2TagClass::LoadID3v22Frames(FrameWalk& AWalk)
     Stream& stream = AWalk.stream;
     TID3v2TagIterator* iterator = ID3v2Iterator();
     TID3v22FrameHeader header;
+    int headers = 0;
     while (stream.position() < AWalk.frameLimit) {
+        if (++headers > MaxFrameCount) {
+            ParseStopped("ID3v2", QStringLiteral("more than %1 frame headers; the rest is not read").arg(MaxFrameCount));
+            return;
+        }
         const qint64 start = stream.position();
         if (stream.size() - start < 6)
             break;
         header.LoadFromStream(stream);
         const qint64 dataStart = start + 6;
-        if (header.Size() > AWalk.dataLimit - dataStart)
+        if (header.Size() > AWalk.dataLimit - dataStart) {
+            ParseStopped("ID3v2", QStringLiteral("frame %1 at %2 claims %3 bytes, more than the tag holds")
+                                      .arg(header.Key()).arg(start).arg(header.Size()));
             break;
+        }
         const qint64 next = dataStart + header.Size();
         const QString key = header.Key();
         if (H::IsID3v22TextFrame(key)) {
@@ -233,258 +290,246 @@ void TDRVAudioFileID3v2TagClass::LoadID3v22Frames(FrameWalk& AWalk)
 
 void TDRVAudioFileID3v2TagClass::LoadID3v23Frames(FrameWalk& AWalk)
 {
+    ID3v2Iterator()->SetContainsConvertedID3v23Tags(false);
+    FrameAt frame;
+    int headers = 0;
+    while (AWalk.stream.position() < AWalk.frameLimit) {
+        if (++headers > MaxFrameCount) {
+            ParseStopped("ID3v2", QStringLiteral("more than %1 frame headers; the rest is not read").arg(MaxFrameCount));
+            return;
+        }
+        const qint64 resume = NextFrame(AWalk, frame);
+        if (resume == EndOfWalk)
+            return;
+        AWalk.stream.setPosition(resume == FrameFound ? ReadFrame(AWalk, frame) : resume);
+    }
+}
+
+qint64 TDRVAudioFileID3v2TagClass::NextFrame(FrameWalk& AWalk, FrameAt& AFrame)
+{
     Stream& stream = AWalk.stream;
-    TID3v2TagIterator* iterator = ID3v2Iterator();
-    iterator->SetContainsConvertedID3v23Tags(false);
+    qint64 start = stream.position();
+    // Every repair steps back at most to a later spot than the last header; should one not, the
+    // walk moves on by one byte, so it always ends.
+    if (start <= AWalk.previousStart) {
+        start = AWalk.previousStart + 1;
+        if (start >= AWalk.frameLimit)
+            return EndOfWalk;
+        stream.setPosition(start);
+    }
+    AWalk.previousStart = start;
+    if (stream.size() - start < 10)
+        return EndOfWalk; // the stream has ended
+    TID3v2FrameHeader& header = AFrame.header;
+    header.LoadFromStream(stream, FID3v2TagModes);
+    if (AWalk.afterNORM && header.Key() == QLatin1String("COM "))
+        header.SetKey(QStringLiteral("COMM"));
+    AWalk.afterNORM = false;
+    RepairOneByteEarlyPicture(AWalk, header, start);
+
+    if (!H::IsValidID3v2Key(header.Key()))
+        return header.IsPadding() ? EndOfWalk : start + 1; // resynchronise one byte further on
+    AFrame.start = start;
+    AFrame.dataStart = start + 10;
+    AFrame.size = header.Size();
+    if (header.DataLengthIndicator()) {
+        AFrame.dataStart += 4;
+        AFrame.size = qMax<qint64>(AFrame.size - 4, 0);
+    }
+    const qint64 repaired = RepairFrameBounds(AWalk, AFrame);
+    if (repaired != FrameFound)
+        return repaired;
+    if (AFrame.size > AWalk.dataLimit - AFrame.dataStart) {
+        ParseStopped("ID3v2", QStringLiteral("frame %1 at %2 claims %3 bytes, more than the tag holds")
+                                  .arg(header.Key()).arg(start).arg(AFrame.size));
+        return EndOfWalk;
+    }
+    header.SetSize(AFrame.size);
+    stream.setPosition(AFrame.dataStart);
+    return FrameFound;
+}
+
+void TDRVAudioFileID3v2TagClass::RepairOneByteEarlyPicture(FrameWalk& AWalk, TID3v2FrameHeader& AHeader, qint64& AStart)
+{
+    // A frame whose size said one byte too much leaves "PIC" of the next "APIC" here; that frame
+    // starts one byte earlier. Tried once per spot, and only when it gives a real frame ID.
+    static const QString picKey = QStringLiteral("PIC") + QChar(0);
+    if (AHeader.Key() != picKey || AStart - 1 < AWalk.tagStart + 10 || AWalk.picRepairs.contains(AStart - 1))
+        return;
+    AWalk.picRepairs.insert(AStart - 1);
+    TID3v2FrameHeader candidate;
+    AWalk.stream.setPosition(AStart - 1);
+    candidate.LoadFromStream(AWalk.stream, FID3v2TagModes);
+    if (H::IsValidID3v2Key(candidate.Key())) {
+        AHeader = candidate;
+        AStart -= 1;
+    } else {
+        AWalk.stream.setPosition(AStart + 10);
+    }
+}
+
+qint64 TDRVAudioFileID3v2TagClass::RepairFrameBounds(FrameWalk& AWalk, const FrameAt& AFrame)
+{
+    Stream& stream = AWalk.stream;
     const auto isListed = [this](const QString& AKey) { return FValidFrameIDList.contains(AKey, Qt::CaseInsensitive); };
-    const QString picKey = QStringLiteral("PIC") + QChar(0);
+    const QString key = AFrame.header.Key();
+    if (key == QLatin1String("NCON"))
+        return isListed(keyAt(stream, AFrame.next())) ? AFrame.next() : EndOfWalk;
+    if (key == QLatin1String("WOAR") && AFrame.size == 1)
+        return AFrame.dataStart + 1;
+    if (key == QLatin1String("NORM")) {
+        // Its stated size cannot be trusted; the next frame follows 86 bytes on.
+        AWalk.normSeen = true;
+        AWalk.afterNORM = true;
+        return AFrame.start + 10 + 86;
+    }
+    if (key == QLatin1String("COMM") && AFrame.size == 2) {
+        const QString following = keyAt(stream, AFrame.dataStart + 2);
+        if (isListed(following) || following == QLatin1String("TCMP") || following == QLatin1String("IPLS")
+            || following == QLatin1String("TORY") || following == QLatin1String("TYER"))
+            return AFrame.dataStart + 2;
+    }
+    // A frame ID where the size should be: the frame really begins there.
+    if (isListed(AFrame.header.FirstFourBytesAsString()))
+        return AFrame.start + 4;
+    // The data begins with a frame: this frame's size is 0 or points past its real data.
+    if (isListed(keyAt(stream, AFrame.dataStart)))
+        return AFrame.dataStart;
+    return FrameFound;
+}
 
-    TID3v2FrameHeader header;
-    QSet<qint64> picRepairs;
-    qint64 previousStart = -1;
-    bool afterNORM = false;
-    while (stream.position() < AWalk.frameLimit) {
-        qint64 start = stream.position();
-        // Every repair below steps back at most to a later spot than the last header; should one not,
-        // the walk moves on by one byte, so it always ends.
-        if (start <= previousStart) {
-            start = previousStart + 1;
-            if (start >= AWalk.frameLimit)
-                break;
-            stream.setPosition(start);
-        }
-        previousStart = start;
-        if (stream.size() - start < 10)
-            break; // the stream has ended
-        header.LoadFromStream(stream, FID3v2TagModes);
-        if (afterNORM && header.Key() == QLatin1String("COM "))
-            header.SetKey(QStringLiteral("COMM"));
-        afterNORM = false;
+qint64 TDRVAudioFileID3v2TagClass::ReadFrame(FrameWalk& AWalk, const FrameAt& AFrame)
+{
+    Stream& stream = AWalk.stream;
+    const TID3v2FrameHeader& header = AFrame.header;
+    const QString key = header.Key();
+    if (header.Compression() || header.Encryption()) {
+        auto frame = readField<TDRVID3v2UndefinedField>(stream, header, false);
+        frame->SetEncodedContent(true);
+        FTagList->add(frame.release());
+        return AFrame.next();
+    }
+    if (FFastDecoding && H::IsFastloadFrame(key))
+        return AFrame.next();
 
-        // A frame whose size said one byte too much leaves "PIC" of the next "APIC" here; that frame
-        // starts one byte earlier. Tried once per spot, and only when it gives a real frame ID.
-        if (header.Key() == picKey && start - 1 >= AWalk.tagStart + 10 && !picRepairs.contains(start - 1)) {
-            picRepairs.insert(start - 1);
-            TID3v2FrameHeader candidate;
-            stream.setPosition(start - 1);
-            candidate.LoadFromStream(stream, FID3v2TagModes);
-            if (H::IsValidID3v2Key(candidate.Key())) {
-                header = candidate;
-                start -= 1;
-            } else {
-                stream.setPosition(start + 10);
-            }
-        }
+    const ID3v2FrameTable::Entry entry = ID3v2FrameTable::EntryOf(key);
+    switch (entry.kind) {
+    case ID3v2FrameTable::Kind::MusicCdId:
+        // Dropped. Some writers count four bytes too many in its size.
+        if (AFrame.size >= 4 && !FValidFrameIDList.contains(keyAt(stream, AFrame.next()), Qt::CaseInsensitive))
+            return AFrame.next() - 4;
+        return AFrame.next();
+    case ID3v2FrameTable::Kind::Experimental:
+        if (AFrame.size <= 0 || AFrame.size >= kMaxExperimentalFrameSize)
+            return AFrame.dataStart;
+        FTagList->add(readField<TDRVID3v2UndefinedField>(stream, header, false).release());
+        return AFrame.next();
+    case ID3v2FrameTable::Kind::Unknown:
+        if (AFrame.size > kMaxUnknownFrameSize)
+            return AFrame.start + 1;
+        FTagList->add(readField<TDRVID3v2UndefinedField>(stream, header, false).release());
+        return AFrame.next();
+    default:
+        ReadListedFrame(stream, header, entry);
+        return AFrame.next();
+    }
+}
 
-        if (!H::IsValidID3v2Key(header.Key())) {
-            if (header.IsPadding())
-                break;
-            stream.setPosition(start + 1); // resynchronise one byte further on
-            continue;
-        }
-        const QString key = header.Key();
-        qint64 size = header.Size();
-        qint64 dataStart = start + 10;
-        if (header.DataLengthIndicator()) {
-            dataStart += 4;
-            size = qMax<qint64>(size - 4, 0);
-        }
-
-        if (key == QLatin1String("NCON")) {
-            const qint64 next = dataStart + size;
-            if (!isListed(keyAt(stream, next)))
-                break;
-            stream.setPosition(next);
-            continue;
-        }
-        if (key == QLatin1String("WOAR") && size == 1) {
-            stream.setPosition(dataStart + 1);
-            continue;
-        }
-        if (key == QLatin1String("NORM")) {
-            // Its stated size cannot be trusted; the next frame follows 86 bytes on.
-            AWalk.normSeen = true;
-            afterNORM = true;
-            stream.setPosition(start + 10 + 86);
-            continue;
-        }
-        if (key == QLatin1String("COMM") && size == 2) {
-            const QString following = keyAt(stream, dataStart + 2);
-            if (isListed(following) || following == QLatin1String("TCMP") || following == QLatin1String("IPLS")
-                || following == QLatin1String("TORY") || following == QLatin1String("TYER")) {
-                stream.setPosition(dataStart + 2);
-                continue;
-            }
-        }
-        if (isListed(header.FirstFourBytesAsString())) {
-            // A frame ID where the size should be: the frame really begins there.
-            stream.setPosition(start + 4);
-            continue;
-        }
-        if (isListed(keyAt(stream, dataStart))) {
-            // The data begins with a frame: this frame's size is 0 or points past its real data.
-            stream.setPosition(dataStart);
-            continue;
-        }
-        if (size > AWalk.dataLimit - dataStart)
-            break; // a size pointing past the tag or the file
-        const qint64 next = dataStart + size;
-        header.SetSize(size);
-        stream.setPosition(dataStart);
-
-        if (header.Compression() || header.Encryption()) {
-            auto frame = std::make_unique<TDRVID3v2UndefinedField>(header, QString());
-            frame->LoadFromStream(stream, false);
-            frame->SetEncodedContent(true);
-            FTagList->add(frame.release());
-            stream.setPosition(next);
-            continue;
-        }
-        if (FFastDecoding && H::IsFastloadFrame(key)) {
-            stream.setPosition(next);
-            continue;
-        }
-
-        const bool unsynchronised = header.Unsynchronization();
-        if (key == QLatin1String("APIC")) {
-            if (size > 32) {
-                auto frame = std::make_unique<TDRVID3v2AttachedPictureField>(header, QString());
-                frame->LoadFromStream(stream, unsynchronised);
-                if (frame->Exists()) {
-                    iterator->AddAPICFrame(frame.get());
-                    FTagList->add(frame.release());
-                }
-            }
-        } else if (key == QLatin1String("COMM")) {
-            auto frame = std::make_unique<TDRVID3v2CommentField>(header, QString());
-            frame->SetTagSize(FID3v2Header.SizeOnDisc());
-            frame->LoadFromStream(stream, unsynchronised);
+void TDRVAudioFileID3v2TagClass::ReadListedFrame(Stream& AStream, const TID3v2FrameHeader& AHeader, const ID3v2FrameTable::Entry& AEntry)
+{
+    TID3v2TagIterator* iterator = ID3v2Iterator();
+    const bool unsynchronised = AHeader.Unsynchronization();
+    switch (AEntry.kind) {
+    case ID3v2FrameTable::Kind::Picture:
+        if (AHeader.Size() > 32) {
+            auto frame = readField<TDRVID3v2AttachedPictureField>(AStream, AHeader, unsynchronised);
             if (frame->Exists()) {
-                iterator->AddCOMMFrame(frame.get());
+                iterator->AddAPICFrame(frame.get());
                 FTagList->add(frame.release());
             }
-        } else if (key == QLatin1String("TXXX")) {
-            auto frame = std::make_unique<TDRVID3v2TXXXWXXXField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            if (frame->Description() == QLatin1String("#Velkin2 Rating")) {
-                frame->SetDescription(QStringLiteral("#Velkin Rating"));
-                frame->SetContent(ConvertFiveStarRating(frame->Content()));
-            }
-            if (frame->Description() == QLatin1String("MOOD")) {
-                auto mood = std::make_unique<TDRVID3v2TextField>(QStringLiteral("TMOO"), true);
-                mood->SetContent(frame->Content());
-                FTagList->add(mood.release());
-            } else {
-                iterator->AddTXXXFrame(frame.get());
-                FTagList->add(frame.release());
-            }
-        } else if (key == QLatin1String("WXXX")) {
-            auto frame = std::make_unique<TDRVID3v2TXXXWXXXField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            iterator->AddWXXXFrame(frame.get());
-            FTagList->add(frame.release());
-        } else if (key == QLatin1String("USLT")) {
-            auto frame = std::make_unique<TDRVID3v2USLTField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            iterator->AddUSLTFrame(frame.get());
-            FTagList->add(frame.release());
-        } else if (key == QLatin1String("AENC") || key == QLatin1String("ASPI") || key == QLatin1String("COMR")
-                   || key == QLatin1String("ENCR") || key == QLatin1String("EQU2") || key == QLatin1String("GEOB")
-                   || key == QLatin1String("GRID") || key == QLatin1String("LINK") || key == QLatin1String("PRIV")
-                   || key == QLatin1String("SEEK") || key == QLatin1String("SIGN") || key == QLatin1String("SYLT")
-                   || key == QLatin1String("USER")) {
-            auto frame = std::make_unique<TDRVID3v2UndefinedField>(header, QString());
-            frame->LoadFromStream(stream, false);
-            TDRVID3v2UndefinedField* raw = frame.get();
-            FTagList->add(frame.release());
-            if (key == QLatin1String("AENC"))
-                iterator->AddAENCFrame(raw);
-            else if (key == QLatin1String("ASPI"))
-                iterator->AddASPIFrame(raw);
-            else if (key == QLatin1String("COMR"))
-                iterator->AddCOMRFrame(raw);
-            else if (key == QLatin1String("ENCR"))
-                iterator->AddENCRFrame(raw);
-            else if (key == QLatin1String("EQU2"))
-                iterator->AddEQU2Frame(raw);
-            else if (key == QLatin1String("GEOB"))
-                iterator->AddGEOBFrame(raw);
-            else if (key == QLatin1String("GRID"))
-                iterator->AddGRIDFrame(raw);
-            else if (key == QLatin1String("LINK"))
-                iterator->AddLINKFrame(raw);
-            else if (key == QLatin1String("PRIV"))
-                iterator->AddPRIVFrame(raw);
-            else if (key == QLatin1String("SEEK"))
-                iterator->AddSEEKFrame(raw);
-            else if (key == QLatin1String("SIGN"))
-                iterator->AddSIGNFrame(raw);
-            else if (key == QLatin1String("SYLT"))
-                iterator->AddSYLTFrame(raw);
-            else
-                iterator->AddUSERFrame(raw);
-        } else if (key == QLatin1String("MCDI")) {
-            // Dropped. Some writers count four bytes too many in its size.
-            if (size >= 4 && !isListed(keyAt(stream, next))) {
-                stream.setPosition(next - 4);
-                continue;
-            }
-        } else if (key == QLatin1String("POPM")) {
-            auto frame = std::make_unique<TDRVID3v2POPMField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            iterator->AddPOPMFrame(frame.get());
-            FTagList->add(frame.release());
-        } else if (key == QLatin1String("UFID")) {
-            auto frame = std::make_unique<TDRVID3v2UFIDField>(header, QString());
-            frame->LoadFromStream(stream, false);
-            iterator->AddUFIDFrame(frame.get());
-            FTagList->add(frame.release());
-        } else if (key == QLatin1String("PCNT")) {
-            auto frame = std::make_unique<TDRVID3v2PCNTField>(header, QString());
-            frame->LoadFromStream(stream, false);
-            FTagList->add(frame.release());
-        } else if (H::IsID3v2TextFrame(key)) {
-            auto frame = std::make_unique<TDRVID3v2TextField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            FTagList->add(frame.release());
-        } else if (H::IsID3v2WebFrame(key)) {
-            auto frame = std::make_unique<TDRVID3v2WebField>(header, QString());
-            frame->LoadFromStream(stream, unsynchronised);
-            FTagList->add(frame.release());
-        } else if (H::IsExperimentalFrame(key)) {
-            if (size <= 0 || size >= kMaxExperimentalFrameSize) {
-                stream.setPosition(dataStart);
-                continue;
-            }
-            auto frame = std::make_unique<TDRVID3v2UndefinedField>(header, QString());
-            frame->LoadFromStream(stream, false);
-            FTagList->add(frame.release());
-        } else if (key == QLatin1String("TFEA")) {
-            if (!iterator->FindTXXXFrame(QStringLiteral("#Velkin Featured Artist"))) {
-                TDRVID3v2TextField featured(header, QString());
-                featured.LoadFromStream(stream, false);
-                iterator->AddTXXXFrame(AppendTXXX(QStringLiteral("#Velkin Featured Artist"), featured.Content()));
-            }
-        } else if (key == QLatin1String("TYER") || key == QLatin1String("TORY") || key == QLatin1String("IPLS")) {
-            iterator->SetContainsConvertedID3v23Tags(true);
-            const QString newKey = key == QLatin1String("TYER") ? QStringLiteral("TDRC")
-                : key == QLatin1String("TORY")                  ? QStringLiteral("TDOR")
-                                                                : QStringLiteral("TIPL");
-            if (!FindField(newKey)) {
-                auto frame = std::make_unique<TDRVID3v2TextField>(header, newKey);
-                frame->LoadFromStream(stream, false);
-                FTagList->add(frame.release());
-            }
-        } else {
-            if (size > kMaxUnknownFrameSize) {
-                stream.setPosition(start + 1);
-                continue;
-            }
-            auto frame = std::make_unique<TDRVID3v2UndefinedField>(header, QString());
-            frame->LoadFromStream(stream, false);
+        }
+        break;
+    case ID3v2FrameTable::Kind::Comment: {
+        auto frame = std::make_unique<TDRVID3v2CommentField>(AHeader, QString());
+        frame->SetTagSize(FID3v2Header.SizeOnDisc());
+        frame->LoadFromStream(AStream, unsynchronised);
+        if (frame->Exists()) {
+            iterator->AddCOMMFrame(frame.get());
             FTagList->add(frame.release());
         }
-        stream.setPosition(next);
+        break;
+    }
+    case ID3v2FrameTable::Kind::UserText:
+        AddUserTextFrame(readField<TDRVID3v2TXXXWXXXField>(AStream, AHeader, unsynchronised));
+        break;
+    case ID3v2FrameTable::Kind::UserUrl:
+        iterator->AddWXXXFrame(keep(*FTagList, readField<TDRVID3v2TXXXWXXXField>(AStream, AHeader, unsynchronised)));
+        break;
+    case ID3v2FrameTable::Kind::Lyrics:
+        iterator->AddUSLTFrame(keep(*FTagList, readField<TDRVID3v2USLTField>(AStream, AHeader, unsynchronised)));
+        break;
+    case ID3v2FrameTable::Kind::Opaque:
+        (iterator->*AEntry.sideList)(keep(*FTagList, readField<TDRVID3v2UndefinedField>(AStream, AHeader, false)));
+        break;
+    case ID3v2FrameTable::Kind::Popularimeter:
+        iterator->AddPOPMFrame(keep(*FTagList, readField<TDRVID3v2POPMField>(AStream, AHeader, unsynchronised)));
+        break;
+    case ID3v2FrameTable::Kind::UniqueId:
+        iterator->AddUFIDFrame(keep(*FTagList, readField<TDRVID3v2UFIDField>(AStream, AHeader, false)));
+        break;
+    case ID3v2FrameTable::Kind::PlayCounter:
+        keep(*FTagList, readField<TDRVID3v2PCNTField>(AStream, AHeader, false));
+        break;
+    case ID3v2FrameTable::Kind::Text:
+        keep(*FTagList, readField<TDRVID3v2TextField>(AStream, AHeader, unsynchronised));
+        break;
+    case ID3v2FrameTable::Kind::Url:
+        keep(*FTagList, readField<TDRVID3v2WebField>(AStream, AHeader, unsynchronised));
+        break;
+    case ID3v2FrameTable::Kind::FeaturedArtist:
+    case ID3v2FrameTable::Kind::Renamed:
+        ReadConvertedFrame(AStream, AHeader);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDRVAudioFileID3v2TagClass::AddUserTextFrame(std::unique_ptr<TDRVID3v2TXXXWXXXField> AFrame)
+{
+    if (AFrame->Description() == QLatin1String("#Velkin2 Rating")) {
+        AFrame->SetDescription(QStringLiteral("#Velkin Rating"));
+        AFrame->SetContent(ConvertFiveStarRating(AFrame->Content()));
+    }
+    if (AFrame->Description() == QLatin1String("MOOD")) {
+        auto mood = std::make_unique<TDRVID3v2TextField>(QStringLiteral("TMOO"), true);
+        mood->SetContent(AFrame->Content());
+        FTagList->add(mood.release());
+        return;
+    }
+    ID3v2Iterator()->AddTXXXFrame(AFrame.get());
+    FTagList->add(AFrame.release());
+}
+
+// Frames of older writers that become the frames the system uses.
+void TDRVAudioFileID3v2TagClass::ReadConvertedFrame(Stream& AStream, const TID3v2FrameHeader& AHeader)
+{
+    TID3v2TagIterator* iterator = ID3v2Iterator();
+    const QString key = AHeader.Key();
+    if (key == QLatin1String("TFEA")) {
+        if (!iterator->FindTXXXFrame(QStringLiteral("#Velkin Featured Artist"))) {
+            TDRVID3v2TextField featured(AHeader, QString());
+            featured.LoadFromStream(AStream, false);
+            iterator->AddTXXXFrame(AppendTXXX(QStringLiteral("#Velkin Featured Artist"), featured.Content()));
+        }
+        return;
+    }
+    iterator->SetContainsConvertedID3v23Tags(true);
+    const QString newKey = renamedKey(key);
+    if (!FindField(newKey)) {
+        auto frame = std::make_unique<TDRVID3v2TextField>(AHeader, newKey);
+        frame->LoadFromStream(AStream, false);
+        FTagList->add(frame.release());
     }
 }
 
@@ -693,7 +738,7 @@ void TDRVAudioFileID3v2TagClass::ConvertMultipleArtists()
     if (!artist || !artist->Content().contains(QChar(0)))
         return;
     QStringList pieces = artist->Content().split(QChar(0));
-    if (!pieces.isEmpty() && H::TrimText(pieces.last()).isEmpty())
+    if (!pieces.isEmpty() && trimBlanks(pieces.last()).isEmpty())
         pieces.removeLast();
     artist->SetContent(pieces.join(QLatin1Char(',')));
     TID3v2TagIterator* iterator = ID3v2Iterator();

@@ -2,10 +2,13 @@
 
 #include "taglib/model/DRVAbstractTagClass.h"
 #include "taglib/model/DRVAudioFileTypes.h"
+#include "taglib/tags/id3v2/ID3v2FrameTable.h"
 #include "taglib/tags/id3v2/ID3v2TagModes.h"
 #include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
 
 #include <QStringList>
+
+#include <memory>
 
 class TDRVID3v2BaseTagField;
 class TDRVID3v2TextField;
@@ -76,12 +79,31 @@ public:
     // The rating steps of five-star ratings, "1" to "5" as 51 to 255; "0" for anything else.
     static QString ConvertFiveStarRating(const QString& AValue);
 
+    // Guards against hostile files: the walk reads no more frame headers than this.
+    static constexpr int MaxFrameCount = 50000;
+
 private:
     struct FrameWalk;
+    struct FrameAt;
+    // Answers of the walk besides a position to go on at.
+    static constexpr qint64 EndOfWalk = -1;
+    static constexpr qint64 FrameFound = -2;
 
     void LoadFrames(Stream& AStream, qint64 ATagStart, qint64 AFrameLimit, qint64 ADataLimit, bool AAllowSizeRepair);
     void LoadID3v22Frames(FrameWalk& AWalk);
     void LoadID3v23Frames(FrameWalk& AWalk);
+    // The walk: the next frame's header and data range (FrameFound), a position to look at next
+    // after a repair, or EndOfWalk.
+    qint64 NextFrame(FrameWalk& AWalk, FrameAt& AFrame);
+    void RepairOneByteEarlyPicture(FrameWalk& AWalk, TID3v2FrameHeader& AHeader, qint64& AStart);
+    // Repairs of frames whose size or ID other writers got wrong: where the walk goes on instead,
+    // or FrameFound when the frame is as it says.
+    qint64 RepairFrameBounds(FrameWalk& AWalk, const FrameAt& AFrame);
+    // Reads the frame the walk found; answers where the walk goes on.
+    qint64 ReadFrame(FrameWalk& AWalk, const FrameAt& AFrame);
+    void ReadListedFrame(Stream& AStream, const TID3v2FrameHeader& AHeader, const ID3v2FrameTable::Entry& AEntry);
+    void AddUserTextFrame(std::unique_ptr<TDRVID3v2TXXXWXXXField> AFrame);
+    void ReadConvertedFrame(Stream& AStream, const TID3v2FrameHeader& AHeader);
     void RepairSizeAfterNORM(Stream& AStream, qint64 ATagStart);
 
     void ConvertFeaturedArtist();

@@ -2,6 +2,7 @@
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/DRVAudioFileTypes.h"
@@ -53,7 +54,7 @@ QString zeroTerminatedLatin1(const QByteArray& data, qsizetype from, qsizetype& 
     const qsizetype zero = data.indexOf('\0', from);
     const qsizetype end = zero < 0 ? data.size() : zero;
     next = zero < 0 ? data.size() : zero + 1;
-    return H::TrimTextRight(QString::fromLatin1(data.mid(from, end - from)));
+    return trimBlanksRight(QString::fromLatin1(data.mid(from, end - from)));
 }
 
 QString newGuidText()
@@ -188,16 +189,16 @@ void TDRVID3v2AttachedPictureField::LoadFromData(const QByteArray& AData)
             picture = body;
         } else if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
             // UTF-16 text behind an encoding byte that says single bytes.
-            FDescription = H::TrimTextRight(H::DecodeText(H::SplitAtTerminator(body, 1, &picture), 1));
+            FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, 1, &picture), 1));
         } else {
-            FDescription = H::TrimTextRight(H::DecodeText(H::SplitAtTerminator(body, 0, &picture), 0));
+            FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, 0, &picture), 0));
         }
         break;
     }
     case 1:
     case 2:
     case 3:
-        FDescription = H::TrimTextRight(H::DecodeText(H::SplitAtTerminator(body, FTextEncoding, &picture), FTextEncoding));
+        FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, FTextEncoding, &picture), FTextEncoding));
         FDescription.remove(QChar(0xFEFF));
         if (FTextEncoding != 3 && FMIMEType.isEmpty())
             FMIMEType = QStringLiteral("image/jpg");
@@ -231,7 +232,7 @@ void TDRVID3v2AttachedPictureField::LoadFromStreamID3v22(Stream& AStream)
     QByteArray picture;
     const QByteArray body = bytes.mid(5);
     if (FTextEncoding == 0 || FTextEncoding == 1) {
-        FDescription = H::TrimTextRight(H::DecodeText(H::SplitAtTerminator(body, FTextEncoding, &picture), FTextEncoding));
+        FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, FTextEncoding, &picture), FTextEncoding));
         FDescription.remove(QChar(0xFEFF));
     }
     FData = picture;

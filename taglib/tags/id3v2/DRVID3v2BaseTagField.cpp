@@ -1,6 +1,7 @@
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/Stream.h"
@@ -178,13 +179,13 @@ void TDRVID3v2TextField::LoadFromData(const QByteArray& AData)
         if (dot < 0) {
             if (!H::ParseDecimal(text, tempo))
                 text = QStringLiteral("000");
-            else if (H::TrimText(text).size() > 3)
+            else if (trimBlanks(text).size() > 3)
                 text.chop(2); // a tempo stored times 100
         } else if (H::ParseDecimal(text.left(dot), tempo) && tempo > 0) {
             text = text.left(dot);
         }
     }
-    FContent = H::TrimText(text);
+    FContent = trimBlanks(text);
 }
 
 void TDRVID3v2TextField::PrepareForSave(TID3v2TagModes ATagModes)
@@ -194,7 +195,7 @@ void TDRVID3v2TextField::PrepareForSave(TID3v2TagModes ATagModes)
     if (Key() == QLatin1String("TIPL") && (!ATagModes.contains(tmSaveID3v24) || ATagModes.contains(tmCompatible)))
         SetKey(QStringLiteral("IPLS"));
     if (Key() == QLatin1String("TBPM") && ATagModes.contains(tmSavePCDJBPM))
-        FContent = H::TrimText(FContent) + QStringLiteral("00");
+        FContent = trimBlanks(FContent) + QStringLiteral("00");
 }
 
 void TDRVID3v2TextField::CalculateFrameSize(TID3v2TagModes ATagModes)
@@ -299,10 +300,10 @@ void TDRVID3v2TXXXWXXXField::LoadFromData(const QByteArray& AData)
     QByteArray rest;
     const QByteArray description = takeTerminated(AData, 1, FTextEncoding, rest);
     if (FTextEncoding == 0 || FTextEncoding == 3) {
-        FDescription = H::TrimTextRight(H::DecodeText(description, FTextEncoding));
-        FContent = H::TrimText(H::DecodeText(rest, FTextEncoding));
+        FDescription = trimBlanksRight(H::DecodeText(description, FTextEncoding));
+        FContent = trimBlanks(H::DecodeText(rest, FTextEncoding));
     } else if (AData.size() > 4) {
-        FDescription = dropStrayUnits(H::TrimTextRight(H::DecodeText(description, FTextEncoding)));
+        FDescription = dropStrayUnits(trimBlanksRight(H::DecodeText(description, FTextEncoding)));
         FContent = dropStrayUnits(H::DecodeText(rest, FTextEncoding));
     }
 }
@@ -387,7 +388,7 @@ void TDRVID3v2CommentField::LoadFromData(const QByteArray& AData)
         FLanguage = QString::fromLatin1(data.bytes(1, 3));
         offset = 4;
     }
-    FLanguage = H::TrimText(FLanguage);
+    FLanguage = trimBlanks(FLanguage);
     if (!isKnownEncoding(FTextEncoding)) {
         FTextEncoding = 255;
         return;
@@ -395,7 +396,7 @@ void TDRVID3v2CommentField::LoadFromData(const QByteArray& AData)
     QByteArray rest;
     const QByteArray description = takeTerminated(AData, offset, FTextEncoding, rest);
     if (FTextEncoding == 0 || FTextEncoding == 3) {
-        const QString text = H::TrimTextRight(H::DecodeText(description, FTextEncoding));
+        const QString text = trimBlanksRight(H::DecodeText(description, FTextEncoding));
         // Descriptions name the value; characters outside plain Latin text mark a broken one.
         FDescription = text;
         for (QChar& c : FDescription) {
@@ -403,13 +404,13 @@ void TDRVID3v2CommentField::LoadFromData(const QByteArray& AData)
                 c = QLatin1Char('_');
         }
         const QString content = hasLanguage ? H::DecodeText(rest, FTextEncoding) : text;
-        FContent = H::TrimText(content.left(content.indexOf(QChar(0))));
+        FContent = trimBlanks(content.left(content.indexOf(QChar(0))));
     } else {
-        const QString text = dropStrayUnits(H::TrimTextRight(H::DecodeText(description, FTextEncoding)));
+        const QString text = dropStrayUnits(trimBlanksRight(H::DecodeText(description, FTextEncoding)));
         const bool hasControl
             = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 0x1F; });
         FDescription = hasControl ? QString() : text;
-        FContent = H::TrimText(dropStrayUnits(H::DecodeText(rest, FTextEncoding)));
+        FContent = trimBlanks(dropStrayUnits(H::DecodeText(rest, FTextEncoding)));
     }
 }
 
@@ -423,7 +424,7 @@ void TDRVID3v2CommentField::WriteData(Stream& AStream, TID3v2TagModes ATagModes)
 {
     FTextEncoding = H::EncodingForTexts({ FDescription, FContent }, ATagModes);
     AStream.write(QByteArray(1, char(FTextEncoding)));
-    const QString language = H::TrimText(FLanguage);
+    const QString language = trimBlanks(FLanguage);
     AStream.write(languageBytes(language.isEmpty() ? QStringLiteral("ENG") : language));
     H::WriteEncodedStringNullterminated(AStream, FDescription, FTextEncoding);
     H::WriteEncodedString(AStream, FContent, FTextEncoding);
@@ -461,7 +462,7 @@ void TDRVID3v2USLTField::LoadFromData(const QByteArray& AData)
     }
     QByteArray rest;
     const QByteArray description = takeTerminated(AData, 4, FTextEncoding, rest);
-    FDescription = dropStrayUnits(H::TrimTextRight(H::DecodeText(description, FTextEncoding)));
+    FDescription = dropStrayUnits(trimBlanksRight(H::DecodeText(description, FTextEncoding)));
     FContent = replaceLineBreaks(dropStrayUnits(H::DecodeText(rest, FTextEncoding)));
 }
 
@@ -501,7 +502,7 @@ QString TDRVID3v2USLTField::ToXML() const
 void TDRVID3v2UFIDField::LoadFromData(const QByteArray& AData)
 {
     QByteArray rest;
-    FOwnerID = H::TrimTextRight(QString::fromLatin1(H::SplitAtTerminator(AData, 0, &rest)));
+    FOwnerID = trimBlanksRight(QString::fromLatin1(H::SplitAtTerminator(AData, 0, &rest)));
     FContent = QString::fromLatin1(rest);
 }
 
@@ -520,7 +521,7 @@ void TDRVID3v2UFIDField::WriteData(Stream& AStream, TID3v2TagModes)
 void TDRVID3v2POPMField::LoadFromData(const QByteArray& AData)
 {
     QByteArray rest;
-    FEmail = H::TrimTextRight(QString::fromLatin1(H::SplitAtTerminator(AData, 0, &rest)));
+    FEmail = trimBlanksRight(QString::fromLatin1(H::SplitAtTerminator(AData, 0, &rest)));
     // Owners written as UTF-16 leave their mark bytes in front.
     if (FEmail.startsWith(QStringLiteral(u"\u00FF\u00FE")))
         FEmail.remove(0, 2);
@@ -535,12 +536,12 @@ void TDRVID3v2POPMField::LoadFromData(const QByteArray& AData)
 
 void TDRVID3v2POPMField::PrepareForSave(TID3v2TagModes)
 {
-    FEmail = H::TrimText(FEmail);
+    FEmail = trimBlanks(FEmail);
 }
 
 void TDRVID3v2POPMField::CalculateFrameSize(TID3v2TagModes)
 {
-    FFrameSize = int(H::TrimText(FEmail).toLatin1().size()) + 1 + 1 + int(FCounter.size());
+    FFrameSize = int(trimBlanks(FEmail).toLatin1().size()) + 1 + 1 + int(FCounter.size());
 }
 
 void TDRVID3v2POPMField::WriteData(Stream& AStream, TID3v2TagModes)

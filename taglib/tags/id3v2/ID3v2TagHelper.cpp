@@ -303,25 +303,6 @@ QByteArray TID3v2TagHelper::SplitAtTerminator(const QByteArray& bytes, quint8 en
     return bytes;
 }
 
-QString TID3v2TagHelper::TrimText(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
-QString TID3v2TagHelper::TrimTextRight(const QString& text)
-{
-    qsizetype last = text.size();
-    while (last > 0 && text.at(last - 1).unicode() <= 0x20)
-        --last;
-    return text.left(last);
-}
-
 bool TID3v2TagHelper::ParseDecimal(const QString& text, int& value)
 {
     if (text.isEmpty() || text.at(0).isSpace() || text.back().isSpace())

@@ -59,9 +59,6 @@ public:
     // for on even offsets). Answers the bytes before it; rest receives everything after it, or an
     // empty array when no terminator was found.
     static QByteArray SplitAtTerminator(const QByteArray& bytes, quint8 encoding, QByteArray* rest);
-    // Trimming as tags need it: every character up to U+0020 (blanks, control characters, U+0000) goes.
-    static QString TrimText(const QString& text);
-    static QString TrimTextRight(const QString& text);
     // A decimal integer with an optional sign and nothing around it.
     static bool ParseDecimal(const QString& text, int& value);
 };

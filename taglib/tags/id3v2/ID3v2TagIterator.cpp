@@ -4,6 +4,8 @@
 #include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 
+#include <memory>
+
 TID3v2TagIterator::TID3v2TagIterator(TagFieldList* AList) : TAbstractTagIterator(AList) { }
 
 TDRVID3v2TXXXWXXXField* TID3v2TagIterator::FindTXXXFrame(const QString& ADescription) const
@@ -77,17 +79,12 @@ void TID3v2TagIterator::AddPictureFromFile(const QString& AFilename, quint8 ATyp
         FAPICList.at(index)->LoadPictureFromFile(AFilename);
         return;
     }
-    auto* picture = new TDRVID3v2AttachedPictureField(QStringLiteral("APIC"), true);
+    auto picture = std::make_unique<TDRVID3v2AttachedPictureField>(QStringLiteral("APIC"), true);
     picture->SetDescription(ADescription);
     picture->SetPictureType(AType);
-    try {
-        picture->LoadPictureFromFile(AFilename);
-    } catch (...) {
-        delete picture;
-        throw;
-    }
-    FSourceList->add(picture);
-    FAPICList.append(picture);
+    picture->LoadPictureFromFile(AFilename);
+    FAPICList.append(picture.get());
+    FSourceList->add(picture.release());
 }
 
 void TID3v2TagIterator::AddAPICFrontFromFile(const QString& AFilename)

@@ -5,14 +5,6 @@
 
 namespace {
 
-// The tag and frame readers take sync-safe sizes without masking the top bit of each byte, as the
-// files this system meets were always read; a written size never has those bits set.
-qint64 unmaskedSyncSafe(const ByteView& bytes, qint64 offset)
-{
-    return qint64(bytes.at(offset)) * (1 << 21) + qint64(bytes.at(offset + 1)) * (1 << 14)
-        + qint64(bytes.at(offset + 2)) * (1 << 7) + qint64(bytes.at(offset + 3));
-}
-
 // Bytes outside the view read as NUL. Written straight into the text: every frame header of every
 // tag read makes two of these.
 QString charsOf(const ByteView& bytes, qint64 offset, qint64 count)
@@ -51,7 +43,7 @@ void TInternalID3v2TagHeader::LoadFromStream(Stream& AStream)
     FExtendedHeader = flags & 0x40;
     FExperimental = flags & 0x20;
     FFooterPresent = flags & 0x10;
-    const qint64 size = unmaskedSyncSafe(rest, 3);
+    const qint64 size = qint64(rest.synchSafeUInt32(3, nullptr, ByteView::TopBits::Unmasked));
     FTagSize = int(size);
     if (size > AStream.size()) {
         FTagSize = 0;
@@ -108,7 +100,7 @@ void TInternalID3v2ExtendedHeader::Decode(Stream& AStream, quint8 AMajorVersion)
     } else if (AMajorVersion == 4) {
         // The 2.4 length counts the whole extended header, its own four bytes included, so anything
         // shorter cannot be and is stepped over as four bytes.
-        AStream.setPosition(start + qMax<qint64>(unmaskedSyncSafe(length, 0), 4));
+        AStream.setPosition(start + qMax<qint64>(qint64(length.synchSafeUInt32(0, nullptr, ByteView::TopBits::Unmasked)), 4));
     } else {
         // Version 2.2 has no extended header; the same flag bit means compression there.
         AStream.setPosition(start);
@@ -164,7 +156,7 @@ void TID3v2FrameHeader::LoadFromStream(Stream& AStream, TID3v2TagModes ATagMode)
     const ByteView bytes = AStream.read(10);
     FKey = charsOf(bytes, 0, 4);
     const bool version24 = ATagMode.contains(tmTrueID3v24);
-    FSize = version24 ? unmaskedSyncSafe(bytes, 4) : qint64(bytes.uint32BE(4));
+    FSize = version24 ? qint64(bytes.synchSafeUInt32(4, nullptr, ByteView::TopBits::Unmasked)) : qint64(bytes.uint32BE(4));
     FFirstFourBytesAsString = charsOf(bytes, 4, 4);
     const quint8 status = bytes.at(8);
     const quint8 format = bytes.at(9);

@@ -1,8 +1,10 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/TagFieldList.h"
 
 #include <QRegularExpression>
@@ -81,14 +83,6 @@ QStringList linesOf(const QString& text)
     return lines;
 }
 
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] <= u' ')
-        --end;
-    return text.left(end);
-}
-
 // The three IND flags: lyrics present, lyrics with time stamps, and an unused 0.
 QByteArray indicatorFlags(const TDRVLyrics3v2Tag& tag)
 {
@@ -150,7 +144,7 @@ QString TDRVLyrics3v2ImageField::EncodedLinks() const
             line += item.Description;
         lines.append(line);
     }
-    return trimmedRight(lines.join(QStringLiteral("\r\n")));
+    return trimBlanksRight(lines.join(QStringLiteral("\r\n")));
 }
 
 QString TDRVLyrics3v2ImageField::ToString() const
@@ -193,13 +187,17 @@ void TDRVLyrics3v2Tag::LoadFromStream(
     }
     // The size counts from "LYRICSBEGIN" to the end of the last field; it must lead back to that
     // marker inside the stream.
-    if (size < BeginMarker.size() || size > trailerStart)
+    if (size < BeginMarker.size() || size > trailerStart) {
+        ParseStopped("Lyrics3", QStringLiteral("the tag size %1 does not fit the file").arg(size));
         return;
+    }
     const qint64 tagStart = trailerStart - size;
     AStream->setPosition(tagStart);
     const ByteView body = AStream->read(size);
-    if (body.size() != size || !body.startsWith(BeginMarker))
+    if (body.size() != size || !body.startsWith(BeginMarker)) {
+        ParseStopped("Lyrics3", QStringLiteral("no \"LYRICSBEGIN\" where the size leads"));
         return;
+    }
 
     qint64 pos = BeginMarker.size();
     while (pos < size) {

@@ -2,7 +2,7 @@
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
-#include "taglib/formats/mp4/M4AFile.h"
+#include "taglib/model/M4AAtoms.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 

@@ -1,8 +1,9 @@
 #include "taglib/tags/mp4/M4ATag.h"
 
-#include "taglib/formats/mp4/M4AFile.h"
+#include "taglib/model/M4AAtoms.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/tags/genres/GenreObject.h"
 #include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 #include "taglib/tags/mp4/DRVM4ATextField.h"
@@ -179,11 +180,11 @@ void TM4ATag::ReadItems(Stream& AStream, qint64 AEnd)
         const ItemHeader header = readItemHeader(AStream);
         // An item smaller than its header or running past the list ends the list.
         if (!header.complete || header.size < 8 || header.size > AEnd - start) {
-            qCDebug(lcM4ATag) << "item" << header.type << "at" << start << "has an impossible size" << header.size;
+            ParseStopped("MP4 tag", QStringLiteral("item '%1' at %2 has an impossible size %3").arg(header.type).arg(start).arg(header.size));
             break;
         }
         if (FTagList->count() >= MaxItemCount) {
-            qCDebug(lcM4ATag) << "more than" << MaxItemCount << "items; the rest is not read";
+            ParseStopped("MP4 tag", QStringLiteral("more than %1 items; the rest is not read").arg(MaxItemCount));
             break;
         }
         const qint64 end = start + header.size;

@@ -2,6 +2,7 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/Stream.h"
@@ -26,19 +27,6 @@ constexpr std::array<const char*, 57> ManagedKeys = { "INAM", "IPRD", "TRKN", "I
 template <std::size_t N> bool listHolds(const std::array<const char*, N>& AList, const QString& AKey)
 {
     return std::any_of(AList.begin(), AList.end(), [&](const char* k) { return AKey == QLatin1String(k); });
-}
-
-// Blanks and control characters at both ends go, which also removes the terminator and any
-// run of zero bytes a writer left behind.
-QString trimControls(const QString& AText)
-{
-    qsizetype begin = 0;
-    qsizetype end = AText.size();
-    while (begin < end && AText.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && AText.at(end - 1).unicode() <= 0x20)
-        --end;
-    return AText.mid(begin, end - begin);
 }
 
 // Keys are exactly four bytes on disc; a shorter key is filled with blanks as RIFF ids are.
@@ -97,7 +85,8 @@ void TDRVWAVCommentField::LoadFromStream(Stream& AStream, bool /*AUnsynchronizat
         return;
     }
     const int length = int(std::min<quint32>(size, std::numeric_limits<int>::max()));
-    FContent = trimControls(QString::fromUtf8(TDRVAudioFileHelper::GetFixedSizeStringUTF8(AStream, length)));
+    // The trim also drops the terminator and any run of zero bytes a writer left behind.
+    FContent = trimBlanks(QString::fromUtf8(TDRVAudioFileHelper::GetFixedSizeStringUTF8(AStream, length)));
 }
 
 void TDRVWAVCommentField::SaveToStream(Stream& AStream)

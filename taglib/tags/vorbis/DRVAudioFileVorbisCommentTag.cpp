@@ -1,17 +1,17 @@
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 
+#include "foundation/FileRewrite.h"
 #include "foundation/IntegerList.h"
 #include "taglib/model/ByteView.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/TagFieldList.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentPropertyGetter.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
-#include "taglib/model/FileRewrite.h"
 #include "taglib/tags/vorbis/OggCommentEditor.h"
 #include "taglib/tags/vorbis/StrComments.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 #include "taglib/tags/vorbis/VorbisText.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -165,6 +165,7 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
     quint32 count = 0;
     // A vendor or count that the stream cannot hold marks the block as damaged.
     if (!readUInt32LE(*AStream, vendorLength) || qint64(vendorLength) > AStream->remaining()) {
+        ParseStopped("Vorbis comments", QStringLiteral("the vendor length %1 runs past the block").arg(vendorLength));
         FIsErrorFile = true;
         return;
     }
@@ -173,6 +174,7 @@ void TDRVAudioFileVorbisCommentTag::LoadFromStream(
     FVendorName = QString::fromLatin1(vendor);
     if (!readUInt32LE(*AStream, count) || vendor.contains('\0') || count > kMaxCommentCount) {
         FCommentCount = int(count);
+        ParseStopped("Vorbis comments", QStringLiteral("the comment count %1 is cut off or too large").arg(count));
         FIsErrorFile = true;
         return;
     }
@@ -368,7 +370,6 @@ void TDRVAudioFileVorbisCommentTag::LoadVorbisTagsFromOggFile(const QString& AFi
 
 void TDRVAudioFileVorbisCommentTag::DeleteOggVorbisTags(const QString& AFilename)
 {
-    const QString temporary = FileRewrite::TemporaryName(AFilename);
     FileStream source(AFilename, FileStream::Mode::Read);
     OggCommentEditor editor;
     if (!source.isOpen()
@@ -376,22 +377,22 @@ void TDRVAudioFileVorbisCommentTag::DeleteOggVorbisTags(const QString& AFilename
         const QString error = source.isOpen() ? editor.lastError() : source.errorString();
         throw EVLKException(QStringLiteral("Cannot open ") + AFilename + QStringLiteral(": ") + error);
     }
-    FileStream target(temporary, FileStream::Mode::Create);
-    if (!target.isOpen())
-        throw EVLKException(QStringLiteral("Cannot write comments: ") + target.errorString());
     vorbis_comment_clear(editor.comments());
     vorbis_comment_init(editor.comments());
     vorbis_comment_add(editor.comments(), "TITLE=Dummy");
-    const int written = editor.write([&target](const char* data, qint64 size) { return target.write(data, size) == size; });
-    const bool flushed = written == 0 && target.flush();
-    target.close();
-    source.close();
-    if (!flushed) {
-        QFile::remove(temporary);
-        const QString error = written != 0 ? editor.lastError() : QStringLiteral("write error");
-        throw EVLKException(error.isEmpty() ? QStringLiteral("Cannot write comments")
-                                            : QStringLiteral("Cannot write comments: ") + error);
-    }
-    if (!FileRewrite::ReplaceOriginal(temporary, AFilename, false))
+    bool produced = false;
+    QString editorError;
+    FileRewrite::Plan plan;
+    plan.Produce([&](const FileRewrite::Sink& AOut, QString&) {
+        produced = editor.write(AOut) == 0;
+        editorError = editor.lastError();
+        return produced;
+    });
+    QString error;
+    if (FileRewrite::Apply(AFilename, plan, {}, &error))
+        return;
+    if (produced)
         throw EVLKException(QStringLiteral("Error writing OGG file"));
+    throw EVLKException(editorError.isEmpty() ? QStringLiteral("Cannot write comments")
+                                              : QStringLiteral("Cannot write comments: ") + editorError);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/TextTrim.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/DRVAudioFileHelper.h"
 #include "taglib/model/DRVAudioFileTypes.h"
@@ -116,7 +117,7 @@ void TDRVVorbisCommentField::LoadFromStream(Stream& AStream, bool /*AUnsynchroni
         return;
     }
     FContainsOggS = raw.contains("OggS");
-    SetKey(VorbisText::UpperAscii(VorbisText::TrimControl(text.left(equals))));
+    SetKey(VorbisText::UpperAscii(trimBlanks(text.left(equals))));
     FContent = text.mid(equals + 1);
     if (Key() == QLatin1String("V2_RATING")) {
         bool ok = false;

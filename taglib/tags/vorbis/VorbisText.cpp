@@ -2,17 +2,6 @@
 
 namespace VorbisText {
 
-QString TrimControl(const QString& AText)
-{
-    qsizetype begin = 0;
-    qsizetype end = AText.size();
-    while (begin < end && AText.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && AText.at(end - 1).unicode() <= 0x20)
-        --end;
-    return AText.mid(begin, end - begin);
-}
-
 QString UpperAscii(const QString& AText)
 {
     QString result = AText;

@@ -5,8 +5,6 @@
 // Small text rules shared by the Vorbis comment classes.
 namespace VorbisText {
 
-// Removes blanks and control characters (U+0000 to U+0020) at both ends.
-QString TrimControl(const QString& AText);
 // Upper-cases the ASCII letters only, as keys are compared and stored.
 QString UpperAscii(const QString& AText);
 // The decimal value of a text, or AFallback when it is not a whole number.

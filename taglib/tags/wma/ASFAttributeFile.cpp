@@ -1,19 +1,16 @@
 #include "taglib/tags/wma/ASFAttributeFile.h"
 
+#include "foundation/FileRewrite.h"
 #include "taglib/model/ByteView.h"
-#include "taglib/model/FileRewrite.h"
 #include "taglib/model/Stream.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -705,24 +702,8 @@ void AsfAttributeFile::write(const QString& AFilename) const
         newHeader.replace(filePropertiesAt + ObjectHeaderSize + 16, 8,
             ByteEncode::uint64LE(quint64(newHeader.size() + rest)));
 
-    const QString temporary = AFilename + QLatin1Char('~');
-    {
-        FileStream out(temporary, FileStream::Mode::Create);
-        const bool written = out.isOpen() && out.write(newHeader) == newHeader.size()
-            && out.copyFrom(source, rest) == rest && out.flush();
-        out.close();
-        if (!written) {
-            QFile::remove(temporary);
-            throw EAsfFileError(QStringLiteral("Cannot write %1").arg(temporary));
-        }
-    }
     source.close();
-    QFile::setPermissions(temporary, QFile::permissions(AFilename));
-    // The new file replaces the old one in a single step; until then the old one is untouched.
-    if (!FileRewrite::SyncToDisc(temporary)
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(AFilename).constData())
-            != 0) {
-        QFile::remove(temporary);
-        throw EAsfFileError(QStringLiteral("Cannot replace %1").arg(AFilename));
-    }
+    QString error;
+    if (!FileRewrite::Apply(AFilename, FileRewrite::Plan().Add(newHeader).Copy(header.bytes.size(), rest), {}, &error))
+        throw EAsfFileError(QStringLiteral("Cannot write %1: %2").arg(AFilename, error));
 }

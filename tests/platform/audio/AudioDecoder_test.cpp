@@ -50,7 +50,7 @@ TEST_P(SampleAccuracy, EverySeekGivesTheSamplesOfADecodeFromTheStart)
 {
     const QString path = sourceFile(QString::fromLatin1(GetParam().kind));
     if (path.isEmpty())
-        GTEST_SKIP() << "encoder missing";
+        VLK_SKIP_WITHOUT_TOOL("encoder missing");
     const QByteArray expected = expectedPcm(GetParam(), path);
     ASSERT_FALSE(expected.isEmpty());
 
@@ -88,7 +88,7 @@ TEST_P(ExactLength, LengthIsWhatADecodeGivesAndActivityEndsWithTheLastBlock)
 {
     const QString path = sourceFile(QString::fromLatin1(GetParam().kind));
     if (path.isEmpty())
-        GTEST_SKIP() << "encoder missing";
+        VLK_SKIP_WITHOUT_TOOL("encoder missing");
     const qint64 ffmpegBytes = ffmpegDecode(path).size();
 
     const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);

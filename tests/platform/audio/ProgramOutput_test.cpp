@@ -154,7 +154,7 @@ qint64 encodeFrames(const Encoder& encoder, qint64 frames, const QString& output
 TEST_P(DebianEncoder, WholeSourceAndAStopPartWayGiveCompleteFiles)
 {
     if (!vlktest::toolAvailable(QString::fromLatin1(GetParam().program)))
-        GTEST_SKIP() << GetParam().program << " missing";
+        VLK_SKIP_WITHOUT_TOOL(GetParam().program << " missing");
     const QString extension = QString::fromLatin1(GetParam().name);
     for (const qint64 frames : {kSourceFrames, qint64{10 * kRate + 333}}) {
         SCOPED_TRACE(frames);

@@ -129,13 +129,13 @@ TEST_P(AudioFileProbe, StreamPropertiesAndTagsAgreeWithOutsideReaders)
 {
     const Kind& kind = GetParam();
     if (!vlktest::toolAvailable("sox") || !vlktest::toolAvailable("ffprobe"))
-        GTEST_SKIP() << "sox and ffprobe are needed";
+        VLK_SKIP_WITHOUT_TOOL("sox and ffprobe are needed");
     vlktest::TempDir dir;
     const QString wav = dir.file("in.wav");
     ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "pinknoise" }));
     const QString target = dir.file(QStringLiteral("probe.") + kind.Name);
     if (!kind.Make(wav, target))
-        GTEST_SKIP() << "no encoder for " << kind.Name;
+        VLK_SKIP_WITHOUT_TOOL("no encoder for " << kind.Name);
     if (kind.MutagenSetup) {
         const QString script = QStringLiteral("import sys\npath = sys.argv[1]\n") + kind.MutagenSetup;
         const auto r = vlktest::runTool("/usr/bin/python3", { "-c", script, target });

@@ -5,7 +5,7 @@
 #include "support/test_support.h"
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/FileErrors.h"
-#include "taglib/model/FileRewrite.h"
+#include "foundation/FileRewrite.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"

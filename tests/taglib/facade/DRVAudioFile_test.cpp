@@ -89,7 +89,7 @@ protected:
     void SetUp() override
     {
         if (!vlktest::toolAvailable("sox") || !vlktest::toolAvailable("lame"))
-            GTEST_SKIP() << "sox and lame make the audio";
+            VLK_SKIP_WITHOUT_TOOL("sox and lame make the audio");
         ASSERT_FALSE(mpegAudio().isEmpty());
     }
     QString write(const QString& AName, const QByteArray& ABytes)
@@ -429,7 +429,7 @@ void fillSplitTrack(TDRVAudioFile& AFacade)
 TEST(AudioFileCaches, ID3v2CacheReadsBackInMutagen)
 {
     if (!QFile::exists("/usr/bin/python3"))
-        GTEST_SKIP();
+        VLK_SKIP_WITHOUT_TOOL("python3 is missing");
     vlktest::TempDir dir;
     TDRVAudioFile facade;
     fillSplitTrack(facade);
@@ -505,7 +505,7 @@ TEST(AudioFileCaches, EmptyID3v2CacheStaysOnlyWhenForced)
 TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
 {
     if (!vlktest::toolAvailable("sox") || !vlktest::toolAvailable("flac"))
-        GTEST_SKIP() << "sox and flac make the audio";
+        VLK_SKIP_WITHOUT_TOOL("sox and flac make the audio");
     vlktest::TempDir dir;
     const QString wav = dir.file("in.wav");
     const QString flac = dir.file("in.flac");
@@ -532,7 +532,7 @@ TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
 TEST_F(FacadeFiles, WMAFileAnswersFromItsAttributesAndDamageSetsErrorWMA)
 {
     if (!vlktest::toolAvailable("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg makes the WMA file";
+        VLK_SKIP_WITHOUT_TOOL("ffmpeg makes the WMA file");
     const QString wav = m_dir.file("in.wav");
     const QString wma = m_dir.file("song.wma");
     ASSERT_EQ(vlktest::runTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440" })

@@ -102,6 +102,21 @@ TEST(ByteView, SynchSafeRoundTripAndSignedForms)
     for (quint32 v : { 0u, 1u, 127u, 128u, 257u, 0x0FFFFFFFu })
         EXPECT_EQ(ByteView(ByteEncode::synchSafeUInt32(v)).synchSafeUInt32(0), v);
     EXPECT_EQ(ByteEncode::synchSafeUInt32(0xFFFFFFFFu), QByteArray::fromHex("7F7F7F7F"));
+    // Unmasked, a set top bit carries into the next group instead of vanishing.
+    struct Case {
+        const char* hex;
+        quint32 masked;
+        quint32 unmasked;
+    };
+    for (const Case& c : { Case{"00000201", 257, 257}, Case{"00000080", 0, 128}, Case{"00008100", 128, 129 * 128},
+             Case{"FFFFFFFF", 0x0FFFFFFF, 255u * 0x204081u} }) {
+        const ByteView view(QByteArray::fromHex(c.hex));
+        EXPECT_EQ(view.synchSafeUInt32(0), c.masked) << c.hex;
+        EXPECT_EQ(view.synchSafeUInt32(0, nullptr, ByteView::TopBits::Unmasked), c.unmasked) << c.hex;
+    }
+    bool ok = true;
+    EXPECT_EQ(ByteView(QByteArray::fromHex("FFFFFF")).synchSafeUInt32(0, &ok, ByteView::TopBits::Unmasked), 0u);
+    EXPECT_FALSE(ok);
 
     EXPECT_EQ(ByteView(ByteEncode::uint32LE(0xFFFFFFFE)).int32LE(0), -2);
     EXPECT_EQ(ByteView(ByteEncode::uint16BE(0x8000)).int16BE(0), -32768);

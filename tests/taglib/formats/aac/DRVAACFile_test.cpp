@@ -227,7 +227,7 @@ TEST(AACFile, ADIFHeader)
 TEST(AACFile, EncoderOutputADTS)
 {
     if (!vlktest::toolAvailable("ffmpeg") || !vlktest::toolAvailable("ffprobe"))
-        GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        VLK_SKIP_WITHOUT_TOOL("ffmpeg or ffprobe missing");
     vlktest::TempDir dir;
     const QString aac = dir.file("tone.aac");
     ASSERT_EQ(vlktest::runTool("ffmpeg",

@@ -174,7 +174,7 @@ protected:
     void SetUp() override
     {
         if (!vlktest::toolAvailable("wavpack") || !vlktest::toolAvailable("ffmpeg"))
-            GTEST_SKIP() << "wavpack or ffmpeg missing";
+            VLK_SKIP_WITHOUT_TOOL("wavpack or ffmpeg missing");
     }
 
     // Five seconds of a tone encoded with the given options.

@@ -109,7 +109,7 @@ TEST(WMAFile, FfmpegWindowsMediaAudio)
     vlktest::TempDir dir;
     const QString path = wmatest::makeWma(dir, QStringLiteral("t.wma"));
     if (path.isEmpty())
-        GTEST_SKIP() << "ffmpeg with the wmav2 encoder is needed";
+        VLK_SKIP_WITHOUT_TOOL("ffmpeg with the wmav2 encoder is needed");
     TDRVAudioFileWMAFile file;
     analyse(file, path);
     EXPECT_TRUE(file.Valid());

@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -82,7 +81,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "flac", "metaflac" }))
-            GTEST_SKIP() << "sox or flac missing";
+            VLK_SKIP_WITHOUT_TOOL("sox or flac missing");
     }
     QString makePicture()
     {
@@ -365,37 +364,14 @@ TEST(FlacStreamInfo, SecondCommentBlockIsIgnoredAndBrokenChainsEndTheScanKeeping
     EXPECT_FALSE(flac.Exists());
 }
 
-TEST_F(FlacFiles, DamagedCopiesLoadOrFailCleanly)
+// A damaged copy is rewritten or refused, never left half-written.
+TEST_F(FlacFiles, DamagedCopiesAreRewrittenWholeOrRefused)
 {
     const QString path = dir.file("e.flac");
     ASSERT_TRUE(makeFlac(path, 0.3, { "-T", "TITLE=T", "-T", "ARTIST=A" }));
     ASSERT_EQ(vlktest::runTool("metaflac", { "--import-picture-from=3||front||" + makePicture(), path }).exitCode, 0);
     const QByteArray good = vlktest::readFileBytes(path);
     const qint64 metadataEnd = analyse(path).file->RawDataStart();
-    QRandomGenerator random(1234);
-    auto load = [](const QByteArray& bytes) {
-        MemoryStream stream(bytes);
-        TDRVAudioFileFLACFile flac;
-        flac.LoadFromStream(stream, QString(), 0);
-        TDRVAudioFileVorbisCommentTag tag;
-        if (flac.VorbisCommentsOffset() >= 0)
-            tag.LoadFromStream(&stream, QString(), flac.VorbisCommentsOffset(), TSeekOrigin::soBeginning);
-        try {
-            tag.LoadPictures(stream, flac.PictureOffsets());
-        } catch (const EDRVAudioFile&) {
-        }
-    };
-    for (qint64 cut = 0; cut < metadataEnd + 20; cut += 3)
-        load(good.left(cut));
-    for (int round = 0; round < 400; ++round) {
-        QByteArray bad = good;
-        for (int flips = 0; flips < 4; ++flips) {
-            const qint64 at = random.bounded(int(metadataEnd));
-            bad[at] = char(bad.at(at) ^ (1 << random.bounded(8)));
-        }
-        load(bad);
-    }
-    // A damaged copy is rewritten or refused, never left half-written.
     const QString damaged = dir.file("damaged.flac");
     for (qint64 at : { qint64(5), qint64(45), metadataEnd - 100 }) {
         QByteArray bad = good;

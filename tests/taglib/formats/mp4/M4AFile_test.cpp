@@ -402,7 +402,7 @@ class M4AFileFromEncoder : public ::testing::TestWithParam<bool> { };
 TEST_P(M4AFileFromEncoder, AgreesWithFFprobe)
 {
     if (!haveTools())
-        GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        VLK_SKIP_WITHOUT_TOOL("ffmpeg or ffprobe missing");
     const bool faststart = GetParam();
     vlktest::TempDir dir;
     struct Case {

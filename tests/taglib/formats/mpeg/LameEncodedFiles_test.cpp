@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         if (!s_dir || !QFile::exists(s_dir->file(QStringLiteral("vbr.mp3"))))
-            GTEST_SKIP() << "needs lame, ffmpeg and ffprobe";
+            VLK_SKIP_WITHOUT_TOOL("needs lame, ffmpeg and ffprobe");
     }
 
     static std::unique_ptr<TDRVAudioFileMPEGFile> analyse(const QString& name)

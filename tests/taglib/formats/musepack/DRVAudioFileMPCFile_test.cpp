@@ -239,7 +239,7 @@ TEST(MPCFile, SV8HugeSizeEndsAtTheEndOfTheStream)
 TEST(MPCFile, EncoderOutputSV8)
 {
     if (!vlktest::toolAvailable("mpcenc") || !vlktest::toolAvailable("ffmpeg"))
-        GTEST_SKIP() << "mpcenc or ffmpeg missing";
+        VLK_SKIP_WITHOUT_TOOL("mpcenc or ffmpeg missing");
     vlktest::TempDir dir;
     const QString wav = dir.file("tone.wav");
     const QString mpc = dir.file("tone.mpc");

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "oggenc", "vorbiscomment", "ogginfo", "ffmpeg" }))
-            GTEST_SKIP() << "sox, vorbis-tools or ffmpeg missing";
+            VLK_SKIP_WITHOUT_TOOL("sox, vorbis-tools or ffmpeg missing");
         path = dir.file("tone.ogg");
         ASSERT_TRUE(makeOgg(path, 3, { "-t", "Old title", "-c", "COMMENT=old" }));
         audio = audioPacketsMd5(path);
@@ -248,7 +248,7 @@ TEST_F(OggFiles, SampleCountIsTheWholeGranulePosition)
 TEST(OggShortStream, HasNoDurationOrBitrate)
 {
     if (!haveTools({ "sox", "oggenc" }))
-        GTEST_SKIP() << "sox or oggenc missing";
+        VLK_SKIP_WITHOUT_TOOL("sox or oggenc missing");
     vlktest::TempDir dir;
     const QString path = dir.file("short.ogg");
     ASSERT_TRUE(makeOgg(path, 0.3));
@@ -275,33 +275,13 @@ TEST(OggNotOgg, RandomBytesAreNoStream)
     }
 }
 
-TEST_F(OggFiles, DamagedCopiesLoadOrFailCleanly)
+// Writers given damaged copies either write a whole file or leave it untouched.
+TEST_F(OggFiles, DamagedCopiesAreRewrittenWholeOrLeftAlone)
 {
     const QByteArray good = vlktest::readFileBytes(path);
     const OggCommentPage layout = layoutOf(path);
     const qint64 headerEnd = layout.BodyPos + layout.BodySize;
-    auto load = [](const QByteArray& bytes) {
-        MemoryStream stream(bytes);
-        TDRVAudioFileOGGVorbisFile ogg;
-        ogg.LoadFromStream(stream, QString(), 0);
-        TDRVAudioFileVorbisCommentTag tag;
-        if (ogg.VorbisCommentsOffset() >= 0)
-            tag.LoadFromStream(&stream, QString(), ogg.VorbisCommentsOffset(), TSeekOrigin::soBeginning);
-        OggCommentPage page;
-        page.Read(stream, 0);
-    };
-    for (qint64 cut = 0; cut < headerEnd + 50; cut += 5)
-        load(good.left(cut));
     QRandomGenerator random(99);
-    for (int round = 0; round < 300; ++round) {
-        QByteArray bad = good;
-        for (int flips = 0; flips < 3; ++flips) {
-            const qint64 at = random.bounded(int(headerEnd));
-            bad[at] = char(bad.at(at) ^ (1 << random.bounded(8)));
-        }
-        load(bad);
-    }
-    // Writers given damaged copies either write a whole file or leave it untouched.
     const QString damaged = dir.file("damaged.ogg");
     for (int round = 0; round < 12; ++round) {
         QByteArray bad = good;

@@ -1,5 +1,6 @@
 #include "taglib/formats/wave/DRVWAVFile.h"
 
+#include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "support/test_support.h"
 #include "taglib/model/ByteView.h"
@@ -169,16 +170,6 @@ TEST(WAVFile, SecondLoadForgetsTheFirstFile)
     EXPECT_EQ(file.SampleRate(), 0u);
 }
 
-TEST(WAVFile, TemporaryNameOfLongPaths)
-{
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(QStringLiteral("/m/a.wav")), QStringLiteral("/m/a.wav~"));
-    const QString name255 = QStringLiteral("/") + QString(250, u'x') + QStringLiteral(".wav");
-    ASSERT_EQ(name255.size(), 255);
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name255), name255 + QLatin1Char('~'));
-    const QString name256 = name255 + QLatin1Char('v');
-    EXPECT_EQ(TDRVWAVFile::TemporaryFilename(name256), name255 + QLatin1Char('~'));
-}
-
 class WAVRewrite : public ::testing::Test {
 protected:
     QString write(const QByteArray& bytes, const QString& name = QStringLiteral("t.wav"))
@@ -268,6 +259,23 @@ TEST_F(WAVRewrite, RefusesFilesWhoseSizesDisagreeAndLeavesThemUntouched)
     EXPECT_THROW(TDRVWAVFile::DeleteTag(dir.file(QStringLiteral("missing.wav")), true), EVLKException);
 }
 
+// The writer goes through the common rewrite: a failure at any of its steps is the writer's error,
+// with the file as it was.
+TEST_F(WAVRewrite, AFailedStepLeavesTheFileAsItWas)
+{
+    const QByteArray original = riff(fmtChunk(1, 2, 8000, 16) + infoList(item("ICMT", "old")) + chunk("data", Samples));
+    for (FileRewrite::Step failing : { FileRewrite::Step::Create, FileRewrite::Step::Write, FileRewrite::Step::Sync,
+             FileRewrite::Step::Rename }) {
+        const QString path = write(original);
+        FileRewrite::SetFailureHook([failing](FileRewrite::Step AStep) { return AStep != failing; });
+        TDRVWavTag tag;
+        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << int(failing);
+        FileRewrite::SetFailureHook({});
+        EXPECT_EQ(vlktest::readFileBytes(path), original) << int(failing);
+        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << int(failing);
+    }
+}
+
 TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
 {
     const QString path
@@ -325,7 +333,7 @@ TEST_F(WAVRewrite, LongPathWritesBesideUnderTheShortenedName)
 TEST_F(WAVRewrite, SoxToneGetsItsTagAndKeepsItsSamples)
 {
     if (!vlktest::toolAvailable(QStringLiteral("sox")) || !vlktest::toolAvailable(QStringLiteral("ffprobe")))
-        GTEST_SKIP() << "sox and ffprobe are needed";
+        VLK_SKIP_WITHOUT_TOOL("sox and ffprobe are needed");
     const QString path = dir.file(QStringLiteral("t.wav"));
     const auto made = vlktest::runTool(QStringLiteral("sox"),
         { QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),

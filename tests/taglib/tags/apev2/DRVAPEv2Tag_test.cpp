@@ -50,7 +50,7 @@ TEST(APEv2Tag, SavesOneItemAsTheFormatLaysItOut)
 TEST(APEv2Tag, MutagenReadsWhatWeWrite)
 {
     if (!QFile::exists("/usr/bin/python3"))
-        GTEST_SKIP() << "no system Python";
+        VLK_SKIP_WITHOUT_TOOL("no system Python");
     vlktest::TempDir dir;
     const QString path = dir.file("tagged.mp3");
     TDRVAPEv2Tag apeTag;
@@ -77,7 +77,7 @@ TEST(APEv2Tag, MutagenReadsWhatWeWrite)
             "    sys.stdout.buffer.write((k + '=' + text + '\\n').encode('utf-8'))\n",
             path });
     if (r.exitCode != 0 && r.err.contains("No module named"))
-        GTEST_SKIP() << "python3-mutagen missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen missing");
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(QString::fromUtf8(r.out),
         QStringLiteral("Cover Art (Back)=binary 105 6261636b00\nGenre=Rock\nTitle=Ünïcödé\n"));
@@ -86,7 +86,7 @@ TEST(APEv2Tag, MutagenReadsWhatWeWrite)
 TEST(APEv2Tag, ReadsWhatMutagenWrites)
 {
     if (!QFile::exists("/usr/bin/python3"))
-        GTEST_SKIP() << "no system Python";
+        VLK_SKIP_WITHOUT_TOOL("no system Python");
     vlktest::TempDir dir;
     const QString path = dir.file("mutagen.mp3");
     ASSERT_TRUE(vlktest::writeFileBytes(path, Audio));
@@ -102,7 +102,7 @@ TEST(APEv2Tag, ReadsWhatMutagenWrites)
             "t.save(sys.argv[1])\n",
             path });
     if (r.exitCode != 0 && r.err.contains("No module named"))
-        GTEST_SKIP() << "python3-mutagen missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen missing");
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
 
     FileStream stream(path, FileStream::Mode::Read);

@@ -192,7 +192,7 @@ TEST(ID3v1Tag, ClearEmptiesTheListedFields)
 TEST(ID3v1Tag, OutsideReaderAgrees)
 {
     if (!vlktest::toolAvailable(QStringLiteral("id3v2")))
-        GTEST_SKIP() << "needs id3v2";
+        VLK_SKIP_WITHOUT_TOOL("needs id3v2");
     TDRVID3v1Tag tag;
     tag.SetContentByKey(QStringLiteral("Title"), QStringLiteral("Song Title"));
     tag.SetContentByKey(QStringLiteral("Artist"), QStringLiteral("The Band"));

@@ -8,8 +8,6 @@
 
 #include "id3v2_test_util.h"
 
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -130,44 +128,20 @@ TEST(ID3v2Tag, SizeFieldsThatLieEndTheWalkCleanly)
     EXPECT_EQ(keys(tag), QStringList({ "TIT2" }));
 }
 
-TEST(ID3v2Tag, RandomBytesAfterTheMarkNeverHang)
+// A tag of a hundred thousand tiny frames is read up to the cap and no further, in every version.
+TEST(ID3v2Tag, FrameCountIsCapped)
 {
-    // Damaged copies of a well-formed tag reach the repairs; pure noise reaches the resynchronisation.
-    const QByteArray wellFormed = text("TIT2", "Song") + txxx("Comment", "c") + popm(100)
-        + id3test::frame("COMM", QByteArray("\0engd\0text", 11)) + text("TRCK", "2-05")
-        + id3test::frame("APIC", QByteArray("\0image/png\0\x03\0", 13) + QByteArray(80, 'p'))
-        + id3test::frame("PCNT", bytes({ 0, 0, 0, 9 })) + QByteArray(30, '\0');
-    QRandomGenerator random(20260101);
-    QElapsedTimer timer;
-    timer.start();
-    for (int round = 0; round < 4000; ++round) {
-        const int version = 2 + round % 3;
+    for (int version : { 2, 3, 4 }) {
+        const QByteArray one = version == 2 ? id3test::frame22("TT2", QByteArray(1, '\0')) : text("TIT2", "", version);
         QByteArray body;
-        if (round % 2 == 0) {
-            body = wellFormed;
-            for (int flips = int(random.bounded(1, 8)); flips > 0; --flips)
-                body[int(random.bounded(body.size()))] = char(random.bounded(256));
-        } else {
-            body.resize(int(random.bounded(1, 600)));
-            for (char& c : body)
-                c = char(random.bounded(256));
-            for (const char* key : { "PIC", "APIC", "COMM", "NORM", "TXXX", "TIT2", "NCON", "MCDI" }) {
-                const int at = int(random.bounded(body.size()));
-                body.replace(at, int(qstrlen(key)), key);
-            }
-        }
-        const quint8 flags = round % 5 == 0 ? 0x80 : (round % 7 == 0 ? 0x40 : 0);
-        QByteArray file = id3test::tag(version, body, flags, random.bounded(body.size() + 20));
-        file += QByteArray(int(random.bounded(0, 40)), '\x55');
+        body.reserve(one.size() * 100000);
+        for (int i = 0; i < 100000; ++i)
+            body += one;
         TDRVAudioFileID3v2TagClass tag;
-        try {
-            loadBytes(tag, file);
-            MemoryStream out;
-            tag.SaveToStream(out);
-        } catch (const EDRVAudioFile&) {
-        }
+        load(tag, version, body);
+        EXPECT_TRUE(tag.Exists()) << version;
+        EXPECT_EQ(tag.TagList()->count(), TDRVAudioFileID3v2TagClass::MaxFrameCount) << version;
     }
-    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 TEST(ID3v2Tag, PicRepairFindsTheShiftedFrameAndNeverLoops)
@@ -429,7 +403,7 @@ TEST(ID3v2Tag, SavedTagIsReadByMutagen)
     EXPECT_EQ(keys(reread), QStringList({ "TIT2", "TPE1", "TALB", "TXXX", "TCON", "TPOS", "TDRC", "TRCK", "TOPE" }));
 
     if (!id3test::mutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen is missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen is missing");
     vlktest::TempDir dir;
     const QString path = dir.file("cache.ID32");
     ASSERT_TRUE(vlktest::writeFileBytes(path, bytes));
@@ -443,7 +417,7 @@ TEST(ID3v2Tag, SavedTagIsReadByMutagen)
 TEST(ID3v2Tag, ReadsWhatMutagenWrites)
 {
     if (!id3test::mutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen is missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen is missing");
     vlktest::TempDir dir;
     const QString path = dir.file("written.mp3");
     ASSERT_TRUE(vlktest::writeFileBytes(path, QByteArray(400, '\xAA')));

@@ -145,7 +145,7 @@ TEST(ID3v2TextField, TextOutsideLatin1IsWrittenAsUtf16)
 TEST(ID3v2TextField, SurvivesMutagenAsA23Tag)
 {
     if (!id3test::mutagenAvailable())
-        GTEST_SKIP() << "python3-mutagen is missing";
+        VLK_SKIP_WITHOUT_TOOL("python3-mutagen is missing");
     TDRVID3v2TextField title("TIT2", true);
     title.SetContent(QStringLiteral(u"Лето"));
     const QByteArray frame = written(title);

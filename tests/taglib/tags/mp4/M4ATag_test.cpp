@@ -7,7 +7,6 @@
 #include "taglib/tags/mp4/DRVM4ATextField.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -349,7 +348,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools())
-            GTEST_SKIP() << "ffmpeg or python3 missing";
+            VLK_SKIP_WITHOUT_TOOL("ffmpeg or python3 missing");
         path = dir.file(QStringLiteral("tagged.m4a"));
         cover = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(3000, 'c');
         ASSERT_TRUE(makeM4A(path, 4.0, false));
@@ -449,8 +448,6 @@ TEST_F(M4ATagFromMutagen, RandomTruncationsNeverHangOrCrash)
     QRandomGenerator random(20240611);
     for (int i = 0; i < 200; ++i)
         cuts << qsizetype(random.bounded(int(bytes.size())));
-    QElapsedTimer timer;
-    timer.start();
     for (const qsizetype n : cuts) {
         MemoryStream s(bytes.left(n));
         TM4AFile file;
@@ -462,7 +459,6 @@ TEST_F(M4ATagFromMutagen, RandomTruncationsNeverHangOrCrash)
             EXPECT_EQ(saved(tag).size(), tag.MetaDataSize());
         }
     }
-    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 } // namespace

@@ -190,7 +190,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "oggenc", "vorbiscomment", "ogginfo" }))
-            GTEST_SKIP() << "sox or vorbis-tools missing";
+            VLK_SKIP_WITHOUT_TOOL("sox or vorbis-tools missing");
         file = dir.file("tone.ogg");
         ASSERT_TRUE(makeOgg(file, 2, { "-c", "TITLE=\u00c4rger", "-c", "v2_isrc=X", "-c", "ARTIST=A", "-c", "ARTIST=B" }));
     }

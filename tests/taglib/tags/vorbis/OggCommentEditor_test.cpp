@@ -4,7 +4,6 @@
 #include "taglib/VorbisTestFiles.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace vorbistest;
@@ -53,7 +52,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools({ "sox", "oggenc", "vorbiscomment", "ogginfo", "ffmpeg" }))
-            GTEST_SKIP() << "sox, vorbis-tools or ffmpeg missing";
+            VLK_SKIP_WITHOUT_TOOL("sox, vorbis-tools or ffmpeg missing");
         source = dir.file("tone.ogg");
         ASSERT_TRUE(makeOgg(source, 3, { "-t", "T", "-a", "A" }));
     }
@@ -137,39 +136,6 @@ TEST_F(OggCommentEditorTest, SetCommentPacketWritesTheseExactBytes)
     ASSERT_EQ(reader.open(readerOf(again)), 0);
     EXPECT_EQ(reader.commentPacket(), packet);
     EXPECT_EQ(QByteArray(reader.comments()->vendor), "v");
-}
-
-TEST_F(OggCommentEditorTest, DamagedCopiesOpenOrFailCleanly)
-{
-    const QByteArray good = vlktest::readFileBytes(source);
-    auto run = [](const QByteArray& bytes) {
-        qint64 pos = 0;
-        OggCommentEditor editor;
-        if (editor.open([&](char* buffer, qint64 size) {
-                const qint64 n = std::min<qint64>(size, bytes.size() - pos);
-                memcpy(buffer, bytes.constData() + pos, size_t(n));
-                pos += n;
-                return n;
-            }) != 0)
-            return;
-        vorbis_comment_add(editor.comments(), "TITLE=x");
-        QByteArray out;
-        editor.write([&out](const char* data, qint64 size) {
-            out.append(data, size);
-            return true;
-        });
-    };
-    for (qint64 cut = 0; cut < std::min<qint64>(good.size(), 8000); cut += 97)
-        run(good.left(cut));
-    QRandomGenerator random(5);
-    for (int round = 0; round < 200; ++round) {
-        QByteArray bad = good;
-        for (int flips = 0; flips < 3; ++flips) {
-            const int at = random.bounded(int(std::min<qint64>(good.size(), 6000)));
-            bad[at] = char(bad.at(at) ^ (1 << random.bounded(8)));
-        }
-        run(bad);
-    }
 }
 
 TEST(OggCommentEditorErrors, RefusesWhatIsNoOggVorbisStream)

@@ -185,7 +185,7 @@ TEST(AsfAttributeFile, WriteRebuildsTheHeaderAndKeepsTheRest)
     EXPECT_EQ(reread, expected);
 
     if (!wmatest::mutagenAvailable())
-        GTEST_SKIP() << "mutagen is needed for the outside check";
+        VLK_SKIP_WITHOUT_TOOL("mutagen is needed for the outside check");
     EXPECT_EQ(wmatest::mutagen(path, QStringLiteral("[str(v) for v in f.tags['Author']]")),
         QStringLiteral("['First', 'Second']"));
     EXPECT_EQ(wmatest::mutagen(path, QStringLiteral("sorted(len(v.value) for v in f.tags['WM/Picture'])")),

@@ -125,7 +125,7 @@ TEST(WMATag, AuthorWrittenTwiceByFfmpegReadsOnce)
     vlktest::TempDir dir;
     const QString path = wmatest::makeWma(dir, QStringLiteral("f.wma"), { QStringLiteral("artist=Solo") });
     if (path.isEmpty())
-        GTEST_SKIP() << "ffmpeg with the wmav2 encoder is needed";
+        VLK_SKIP_WITHOUT_TOOL("ffmpeg with the wmav2 encoder is needed");
     TDRVAudioFileASFTag tag;
     tag.LoadFromStream(nullptr, path, 0, TSeekOrigin::soCurrent);
     EXPECT_EQ(tag.PropertyGetter()->GetArtist(), QStringLiteral("Solo"));

@@ -122,9 +122,9 @@ protected:
         path = wmatest::makeWma(dir, QStringLiteral("t.wma"),
             { QStringLiteral("title=Old title"), QStringLiteral("artist=Old artist") });
         if (path.isEmpty())
-            GTEST_SKIP() << "ffmpeg with the wmav2 encoder is needed";
+            VLK_SKIP_WITHOUT_TOOL("ffmpeg with the wmav2 encoder is needed");
         if (!wmatest::mutagenAvailable())
-            GTEST_SKIP() << "mutagen is needed for the outside check";
+            VLK_SKIP_WITHOUT_TOOL("mutagen is needed for the outside check");
     }
     vlktest::TempDir dir;
     QString path;

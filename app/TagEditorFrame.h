@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/ACSimpleCapitalizer.h"
+#include "app/TagCellEditors.h"
+#include "app/TagEditorModel.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TCUEItem;
+class TDRVAudioFile;
+class TVirtualButtonTree;
+
+// The track list of the main window: one row per track of the split, one column per field.
+// Edits cells in place, sorts, copies and pastes, and writes each checked row's tag cache files.
+class TTagEditorFrame : public QWidget, public TCellEditorHost {
+    Q_OBJECT
+public:
+    explicit TTagEditorFrame(QWidget* AParent = nullptr);
+    ~TTagEditorFrame() override;
+
+    TVirtualButtonTree* VST() const { return FVST; }
+    TTagEditorModel* Model() const { return FModel; }
+    QMenu* VSTSpTBXPopupMenu() const { return FPopupMenu; }
+
+    void EnableCheckboxes();
+    void SetParentNotifyEvent(std::function<void(QObject*)> AEvent) { FParentNotifyEvent = std::move(AEvent); }
+
+    // ---- adding rows
+    void AddCUEItems(const QList<TCUEItem>& AList, const QString& AAlbum);
+    int AddSplitItem(double AOffset, double ALength);
+    int AddSplitItemWithMS(double AStart, double AEnd);
+    // A row from an audio file, after AParent when given (else at the end), without check box.
+    // Loading raises as the facade does for a missing file.
+    int AddFileItem(TDRVAudioFile& AF, const QString& AFilename, int AParent = -1);
+
+    // ---- typed writes and reads (forwarded to the model)
+    bool SetContent(const QString& AName, const QString& AValue, int ARow, bool AVisibleOnly = false,
+        bool AAllowEmpty = false);
+    bool SetContent(const QString& AName, qint32 AValue, int ARow, bool AVisibleOnly = false);
+    bool SetContent(const QString& AName, double AValue, int ARow, bool AVisibleOnly = false);
+    QString GetContent(const QString& AName, int ARow) const { return FModel->GetContent(AName, ARow); }
+    qint32 GetContentInt(const QString& AName, int ARow) const { return FModel->GetContentInt(AName, ARow); }
+    double GetContentDouble(const QString& AName, int ARow) const { return FModel->GetContentDouble(AName, ARow); }
+    int FindColumnByField(const QString& AField) const { return FModel->FindColumnByField(AField); }
+
+    // ---- tag cache files and remembered values
+    // Failures are shown through the message-box seam and answered false; the split goes on.
+    bool CreateCacheFileForNode(int ARow, const QString& AID3v2File, const QString& AID3v1File);
+    bool StoreTextualContents();
+
+    // ---- playing row
+    void SetActiveTrackByPosition(double APosition);
+    void ResetActivePlayingIndex();
+    bool PaintActiveTrack() const { return FModel->PaintActiveTrack(); }
+    void SetPaintActiveTrack(bool AValue) { FModel->SetPaintActiveTrack(AValue); }
+
+    // ---- editing
+    void PerformCancelEditing();
+    void PerformEndEditing();
+    bool IsEditing() const { return FEditor != nullptr; }
+    QWidget* EditorWidget() const { return FEditor; }
+
+    // ---- popup actions
+    void ApplyFocusedValue(bool ADownOnly);
+    void SwitchColumnValues(int AWith);
+    void CopyFocusedCell();
+    void PasteIntoSelection();
+    void CutFocusedCell();
+    void CheckAll(bool AChecked);
+    void SelectEntireRow();
+    void HeaderClick(int AColumn);
+
+    QAction* ApplyAction = nullptr;
+    QAction* ApplyDownAction = nullptr;
+    QAction* SwitchWithArtistAction = nullptr;
+    QAction* SwitchWithTitleAction = nullptr;
+    QAction* SwitchWithAlbumAction = nullptr;
+    QAction* SwitchWithRemixAction = nullptr;
+    QAction* SwitchWithSubtitleAction = nullptr;
+    QAction* SelectAllAction = nullptr;
+    QAction* SelectNoneAction = nullptr;
+    QAction* CopyAction = nullptr;
+    QAction* PasteAction = nullptr;
+    QAction* CutAction = nullptr;
+    QAction* SelectEntireRowAction = nullptr;
+
+    // TCellEditorHost
+    void EndEditRequested(int AMove) override;
+    void CancelEditRequested() override;
+    void FocusTreeRequested() override;
+    void TabRequested(bool ABackwards) override;
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+
+private:
+    void createActions();
+    bool keyDown(QKeyEvent* AKey);
+    void openEditor(const QModelIndex& AIndex, const QString& AFirstCharacter);
+    void moveFocusedColumn(bool ABackwards);
+    void finishEdit();
+    // The rows of the selection, in row order.
+    QList<int> selectedRows() const;
+    void writeTime(int ARow, int AColumn, double ASeconds);
+    void afterTimeWrite(int ARow, int AColumn);
+    void clearCell(int ARow, int AColumn, bool AClearTime);
+
+    TVirtualButtonTree* FVST;
+    TTagEditorModel* FModel;
+    TPropertyEditLink* FDelegate;
+    QMenu* FPopupMenu;
+    TReleaseTypeFields FReleaseTypeList;
+    int FOldActiveTrack = -1;
+    QPointer<QWidget> FEditor;
+    QPersistentModelIndex FEditNode;
+    std::function<void(QObject*)> FParentNotifyEvent;
+    Qt::SortOrder FSortDirection = Qt::AscendingOrder;
+    bool FCheckboxes = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Every file the program rebuilds (a tag writer's audio file, a settings or template file) is
+// written beside the target under a temporary name and then renamed over it in one step, so a
+// failure at any point leaves the target as it was and no temporary file behind.
+namespace FileRewrite {
+
+// The target's name with "~" appended; a name of 256 characters or more has its last character
+// replaced by "~" instead.
+QString TemporaryName(const QString& AFilename);
+
+// Receives a produced part of the new file; answers false when the bytes could not be written.
+using Sink = std::function<bool(const char* AData, qint64 ASize)>;
+// Writes its part of the new file into the sink; answers false (and may set the error) on failure.
+using Producer = std::function<bool(const Sink& AOut, QString& AError)>;
+
+// What the new file consists of, in order: bytes given here, ranges copied from the target as it
+// is now, and parts produced while writing (an encoder that streams its output).
+class Plan {
+public:
+    Plan& Add(const QByteArray& ABytes);
+    // Copies ALength bytes from AFrom of the current target; a range the target does not hold in
+    // full makes the rewrite fail rather than write a shorter file.
+    Plan& Copy(qint64 AFrom, qint64 ALength);
+    Plan& Produce(Producer AProducer);
+    // Puts bytes before everything planned so far: a head that gives the size of what follows.
+    Plan& Prepend(const QByteArray& ABytes);
+
+    // Bytes the plan writes, not counting produced parts.
+    qint64 KnownSize() const;
+
+    struct Piece {
+        enum class Kind { Bytes, Range, Produced } Kind;
+        QByteArray Bytes;
+        qint64 From = 0;
+        qint64 Length = 0;
+        Producer Produce;
+    };
+    const QList<Piece>& Pieces() const { return FPieces; }
+
+private:
+    QList<Piece> FPieces;
+};
+
+struct Options {
+    // Carries the target's last-write time over to the new file.
+    bool KeepFileTime = false;
+    // Mode of the new file; by default the target's own, made writable for its owner (a read-only
+    // file is rewritten as a writable one), or read-write for the owner and readable by all when
+    // there is no target yet.
+    std::optional<QFileDevice::Permissions> Permissions;
+};
+
+// The steps at which a rewrite can fail; tests inject a failure at each.
+enum class Step { Create, Write, Sync, Rename };
+
+// Writes the plan beside ATarget, syncs it to disc, gives it its mode (and time), and renames it
+// over ATarget. Answers false with AError saying why and AFailedAt at which step (a sync failure
+// counts as writing); the target is then untouched.
+bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = {}, QString* AError = nullptr,
+    Step* AFailedAt = nullptr);
+// Called before each step; answering false makes that step fail as the system would (a write then
+// stores only part of its bytes, as on a full disc). An empty hook restores normal work.
+void SetFailureHook(std::function<bool(Step)> AHook);
+
+} // namespace FileRewrite

@@ -1,0 +1,176 @@
+#include "GridTestSupport.h"
+
+#include "support/test_support.h"
+#include "taglib/facade/DRVAudioFile.h"
+
+#include <QFileInfo>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using gridtest::GridFrame;
+
+namespace {
+
+// Every frame mutagen reads from a file, as "id": [texts]; an ID3v1-only file is read through
+// mutagen's ID3v1 path.
+const char* kMutagenDump = R"PY(
+import json, sys
+from mutagen.id3 import ID3
+tags = ID3(sys.argv[1])
+out = {}
+for frame in tags.values():
+    key = frame.HashKey if frame.FrameID in ("TXXX", "COMM") else frame.FrameID
+    if hasattr(frame, "text"):
+        value = [str(t) for t in frame.text]
+    else:
+        value = [repr(frame)]
+    out.setdefault(key, []).extend(value)
+out["_size"] = [str(len(open(sys.argv[1], "rb").read()))]
+print(json.dumps(out))
+)PY";
+
+class CacheFiles : public GridFrame {
+protected:
+    QJsonObject dump(const QString& APath)
+    {
+        const vlktest::ToolResult r = vlktest::runTool(
+            QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromLatin1(kMutagenDump), APath });
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        return QJsonDocument::fromJson(r.out).object();
+    }
+    static QString first(const QJsonObject& AFrames, const char* AId)
+    {
+        return AFrames.value(QLatin1String(AId)).toArray().first().toString();
+    }
+};
+
+TEST_F(CacheFiles, CheckedRowsReachMutagenThroughBothCaches)
+{
+    const vlktest::ToolResult probe = vlktest::runTool(
+        QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import mutagen") });
+    if (probe.exitCode != 0) {
+        if (vlktest::toolsRequired())
+            FAIL() << "missing python3-mutagen";
+        GTEST_SKIP() << "needs python3-mutagen";
+    }
+    VLKGlobal->Session()->SetUseCapitalizer(true);
+    for (const char* field : { "cn_isrc", "cn_currcd", "cn_totalcd" }) {
+        TGridColumn c;
+        c.Hint = QString::fromLatin1(field);
+        frame->Model()->AddColumn(c);
+    }
+    const QString titles[] = { QStringLiteral("intro"), QStringLiteral("the long road"), QString::fromUtf8("party 🎉") };
+    for (int row = 0; row < 3; ++row) {
+        frame->AddSplitItemWithMS(row * 60.0, row * 60.0 + 60);
+        frame->SetContent(QStringLiteral("cn_title"), titles[row], row);
+        frame->SetContent(QStringLiteral("cn_artist"), QStringLiteral("nina"), row);
+        frame->SetContent(QStringLiteral("cn_album"), QStringLiteral("live at home"), row);
+        frame->SetContent(QStringLiteral("cn_genre"), QStringLiteral("Rock"), row);
+        frame->SetContent(QStringLiteral("cn_comment"), QStringLiteral("recorded live"), row);
+        frame->SetContent(QStringLiteral("cn_isrc"), QStringLiteral("USXXX0900001"), row);
+        frame->SetContent(QStringLiteral("cn_year"), qint32(2009), row);
+        frame->SetContent(QStringLiteral("cn_currcd"), qint32(1), row);
+        frame->SetContent(QStringLiteral("cn_totalcd"), qint32(2), row);
+    }
+    frame->Model()->setData(frame->Model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+
+    vlktest::TempDir dir;
+    const char* expectedTitles[] = { "The Long Road", "Party 🎉" };
+    const char* expectedTracks[] = { "2/3", "3/3" };
+    for (int row = 1; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(frame->Model()->Node(row).Check, TRowCheck::Checked);
+        const QString v2 = dir.file(QStringLiteral("%1.ID3v2").arg(row));
+        const QString v1 = dir.file(QStringLiteral("%1.ID3v1").arg(row));
+        ASSERT_TRUE(frame->CreateCacheFileForNode(row, v2, v1));
+
+        const QJsonObject tags = dump(v2);
+        EXPECT_EQ(first(tags, "TIT2"), QString::fromUtf8(expectedTitles[row - 1]));
+        EXPECT_EQ(first(tags, "TPE1"), QStringLiteral("Nina"));
+        EXPECT_EQ(first(tags, "TALB"), QStringLiteral("Live At Home"));
+        EXPECT_EQ(first(tags, "TCON"), QStringLiteral("Rock"));
+        EXPECT_EQ(first(tags, "TSRC"), QStringLiteral("USXXX0900001"));
+        EXPECT_EQ(first(tags, "TRCK"), QString::fromLatin1(expectedTracks[row - 1]));
+        EXPECT_EQ(first(tags, "TPOS"), QStringLiteral("1/2"));
+        EXPECT_EQ(first(tags, "TDRC"), QStringLiteral("2009"));
+        EXPECT_EQ(first(tags, "TXXX:Comment"), QStringLiteral("Recorded Live"));
+
+        const QJsonObject old = dump(v1);
+        EXPECT_EQ(first(old, "_size"), QStringLiteral("128"));
+        // ID3v1 holds Latin-1 only; what becomes of the emoji is the tag library's business.
+        EXPECT_TRUE(first(old, "TIT2").startsWith(row == 1 ? QStringLiteral("The Long Road") : QStringLiteral("Party ")));
+        EXPECT_EQ(first(old, "TPE1"), QStringLiteral("Nina"));
+        EXPECT_EQ(first(old, "TDRC"), QStringLiteral("2009"));
+        EXPECT_EQ(first(old, "TRCK"), QString::number(row + 1));
+        EXPECT_EQ(first(old, "COMM:ID3v1 Comment:eng"), QStringLiteral("Recorded Live")) << QJsonDocument(old).toJson().constData();
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CacheFiles, AFileRowTakesTheFilesTags)
+{
+    for (const char* field : { "cn_path", "cn_filename", "cn_puid", "cn_format", "cn_size", "cn_currcd" }) {
+        TGridColumn c;
+        c.Hint = QString::fromLatin1(field);
+        frame->Model()->AddColumn(c);
+    }
+    const int source = frame->AddSplitItemWithMS(0, 10);
+    frame->SetContent(QStringLiteral("cn_artist"), QStringLiteral("Nina"), source);
+    frame->SetContent(QStringLiteral("cn_title"), QStringLiteral("Song"), source);
+    frame->SetContent(QStringLiteral("cn_year"), qint32(2009), source);
+    frame->SetContent(QStringLiteral("cn_currcd"), qint32(2), source);
+    frame->AddSplitItemWithMS(10, 20);
+    vlktest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(frame->CreateCacheFileForNode(source, file, dir.file(QStringLiteral("song.ID3v1"))));
+
+    TDRVAudioFile audio;
+    const int row = frame->AddFileItem(audio, file, 0);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(frame->Model()->Node(row).Check, TRowCheck::None);
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_filename"), row), QStringLiteral("song.mp3"));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_path"), row), QDir::toNativeSeparators(dir.path()) + QDir::separator());
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_artist"), row), QStringLiteral("Nina"));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_title"), row), QStringLiteral("Song"));
+    EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_year"), row), 2009);
+    EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_currcd"), row), 2);
+    EXPECT_EQ(frame->GetContentDouble(QStringLiteral("cn_size"), row), double(QFileInfo(file).size()));
+    EXPECT_EQ(shown(row, "cn_puid"), QStringLiteral("No"));
+    EXPECT_FALSE(frame->Model()->index(row, 0).data(Qt::CheckStateRole).isValid());
+}
+
+TEST_F(CacheFiles, FailureIsReportedOnceAndAnsweredFalse)
+{
+    frame->AddSplitItemWithMS(0, 10);
+    const QString nowhere = QStringLiteral("/nonexistent-folder/x.ID3v2");
+    EXPECT_FALSE(frame->CreateCacheFileForNode(0, nowhere, nowhere));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(CacheFiles, RememberedValuesTakeVisibleTextColumns)
+{
+    frame->AddSplitItemWithMS(0, 10);
+    frame->AddSplitItemWithMS(10, 20);
+    frame->SetContent(QStringLiteral("cn_artist"), QStringLiteral("Nina"), 0);
+    frame->SetContent(QStringLiteral("cn_artist"), QStringLiteral("NINA"), 1);
+    frame->SetContent(QStringLiteral("cn_comment"), QStringLiteral("hidden"), 0);
+    frame->VST()->setColumnHidden(column("cn_comment"), true);
+    ASSERT_TRUE(frame->StoreTextualContents());
+
+    TContentCacheManager& cache = *TContentCacheManager::GetInstance();
+    cache.Clear();
+    cache.LoadFromFile(TVLKGlobal::GetContentManagerFile());
+    QStringList artists;
+    cache.GetStrings(QStringLiteral("cn_artist"), artists);
+    EXPECT_EQ(artists, QStringList { QStringLiteral("Nina") });
+    EXPECT_EQ(cache.FindCacheItem(QStringLiteral("cn_comment")), nullptr);
+    EXPECT_EQ(cache.FindCacheItem(QStringLiteral("cn_startofs")), nullptr);
+    // Every row's cell counts, empty ones too.
+    QStringList titles;
+    cache.GetStrings(QStringLiteral("cn_title"), titles);
+    EXPECT_EQ(titles, QStringList { QString() });
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "foundation/FileRewrite.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using FileRewrite::Plan;
+using FileRewrite::Step;
+using vlktest::readFileBytes;
+using vlktest::writeFileBytes;
+
+namespace {
+
+const QByteArray Original("0123456789abcdefghij");
+
+// Injected failures must never outlive the test that set them.
+struct HookGuard {
+    explicit HookGuard(std::function<bool(Step)> AHook) { FileRewrite::SetFailureHook(std::move(AHook)); }
+    ~HookGuard() { FileRewrite::SetFailureHook({}); }
+};
+
+int modeBits(const QString& APath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QStringList entries(const QString& AFolder)
+{
+    return QDir(AFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+TEST(FileRewrite, TemporaryNameOfLongPaths)
+{
+    EXPECT_EQ(FileRewrite::TemporaryName(QStringLiteral("/m/a.wav")), QStringLiteral("/m/a.wav~"));
+    const QString name255 = QStringLiteral("/") + QString(250, u'x') + QStringLiteral(".wav");
+    ASSERT_EQ(name255.size(), 255);
+    EXPECT_EQ(FileRewrite::TemporaryName(name255), name255 + QLatin1Char('~'));
+    EXPECT_EQ(FileRewrite::TemporaryName(name255 + QLatin1Char('v')), name255 + QLatin1Char('~'));
+}
+
+TEST(FileRewrite, PlansGiveTheirBytes)
+{
+    const FileRewrite::Producer produced = [](const FileRewrite::Sink& AOut, QString&) {
+        return AOut("P", 1) && AOut("QR", 2);
+    };
+    struct Case {
+        const char* name;
+        Plan plan;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"head, ranges and tail", Plan().Add("<").Copy(0, 3).Copy(17, 3).Add(">"), "<012hij>"},
+        {"whole original", Plan().Copy(0, Original.size()), Original},
+        {"empty plan empties the file", Plan(), ""},
+        {"a range read twice", Plan().Copy(5, 2).Copy(5, 2), "5656"},
+        {"head prepended last", Plan().Copy(10, 2).Prepend("H"), "Hab"},
+        {"produced part between ranges", Plan().Copy(0, 1).Produce(produced).Copy(19, 1), "0PQRj"},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.flac"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        QString error;
+        EXPECT_TRUE(FileRewrite::Apply(target, c.plan, {}, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), c.expected) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.flac")}) << c.name;
+    }
+}
+
+// Whatever fails, the target keeps every byte it had and no "~" file is left beside it.
+TEST(FileRewrite, FailuresLeaveTheTargetWhole)
+{
+    const FileRewrite::Producer refusing = [](const FileRewrite::Sink& AOut, QString& AWhy) {
+        AOut("x", 1);
+        AWhy = QStringLiteral("encoder gave up");
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Step> failingStep;
+        Plan plan;
+        const char* errorPart;
+    };
+    const Plan ordinary = Plan().Add(QByteArray(100000, 'h')).Copy(0, 20).Add("t");
+    const Case cases[] = {
+        {"temporary file cannot be created", Step::Create, ordinary, "cannot create"},
+        {"short write (full disc)", Step::Write, ordinary, "cannot write"},
+        {"sync refused", Step::Sync, ordinary, "to disc"},
+        {"rename refused", Step::Rename, ordinary, "cannot replace"},
+        {"range past the end", std::nullopt, Plan().Add("h").Copy(15, 6), "cannot copy"},
+        {"negative range", std::nullopt, Plan().Copy(-1, 3), "cannot copy"},
+        {"producer fails", std::nullopt, Plan().Add("h").Produce(refusing), "encoder gave up"},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.ogg"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        // A "~" file left by an earlier crash must not survive either.
+        ASSERT_TRUE(writeFileBytes(FileRewrite::TemporaryName(target), "stale"));
+        HookGuard guard([&](Step AStep) { return !c.failingStep || AStep != *c.failingStep; });
+        QString error;
+        EXPECT_FALSE(FileRewrite::Apply(target, c.plan, {}, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), Original) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.ogg")}) << c.name;
+    }
+}
+
+// The real thing behind the write hook: a disc with too little room for the new file.
+TEST(FileRewrite, FullDiscLeavesTheTargetWhole)
+{
+    vlktest::TempDir dir;
+    if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{QFile::encodeName(dir.path())};
+    const QString target = dir.file(QStringLiteral("a.wav"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    QString error;
+    EXPECT_FALSE(FileRewrite::Apply(target, Plan().Add(QByteArray(1 << 20, 'x')).Copy(0, 20), {}, &error));
+    EXPECT_EQ(readFileBytes(target), Original);
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")});
+}
+
+TEST(FileRewrite, ModeAndTimeOfTheTarget)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.m4a"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 4), {true, {}}));
+    // A read-only file comes back writable for its owner, its other bits kept.
+    EXPECT_EQ(modeBits(target), 0640);
+    // The time goes through a two-second form.
+    EXPECT_LE(std::abs(QFileInfo(target).lastModified().secsTo(old)), 2);
+
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 4), {false, QFileDevice::ReadOwner | QFileDevice::WriteOwner}));
+    EXPECT_GT(QFileInfo(target).lastModified().secsTo(QDateTime::currentDateTime()), -5);
+    EXPECT_LT(QFileInfo(target).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+    EXPECT_EQ(modeBits(target), 0600);
+}
+
+TEST(FileRewrite, NewFileWithoutTarget)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("labeling.xsl"));
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Add("<xsl/>")));
+    EXPECT_EQ(readFileBytes(target), QByteArray("<xsl/>"));
+    EXPECT_EQ(modeBits(target), 0644);
+    QString error;
+    EXPECT_FALSE(FileRewrite::Apply(dir.file(QStringLiteral("none.wav")), Plan().Copy(0, 1), {}, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("none.wav")));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.wav~"))));
+}
