@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -104,6 +105,23 @@ bool TID3v2TagHelper::IsValidID3v2Key(const QString& AKey)
     return std::all_of(AKey.begin(), AKey.end(), [](QChar c) {
         return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
+}
+
+bool TID3v2TagHelper::IsListedFrameID(QStringView AKey)
+{
+    // The list holds upper-case ASCII only; keys are read as Latin-1, where only ASCII letters
+    // have an ASCII case partner.
+    if (AKey.size() != 4)
+        return false;
+    char id[4];
+    for (int i = 0; i < 4; ++i) {
+        const char16_t c = AKey[i].unicode();
+        if (c > 0x7F)
+            return false;
+        id[i] = char(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
+    }
+    return std::any_of(std::begin(kValidFrames), std::end(kValidFrames),
+                       [&id](const char* frame) { return std::memcmp(frame, id, 4) == 0; });
 }
 
 void TID3v2TagHelper::PopulateFrameList(QStringList& AList)
