@@ -2,7 +2,7 @@
 
 #include "app/KeepAside.h"
 #include "foundation/DRVXMLHelper.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/xmlParserMS.h"
 
@@ -104,7 +104,7 @@ bool TContentCacheManager::SaveToFile(const QString& AFilename)
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += ToXML().toUtf8();
     QString error;
-    if (!writeFileReplacing(target, bytes, &error)) {
+    if (!FileRewrite::Apply(target, FileRewrite::Plan().Add(bytes), {}, &error)) {
         TVLKGlobal::AddToLog(QStringLiteral("The remembered values could not be saved to %1: %2").arg(target, error));
         return false;
     }

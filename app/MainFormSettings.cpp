@@ -5,7 +5,7 @@
 #include "app/TagEditorFrame.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
-#include "foundation/FileReplace.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/VLKGlobal.h"
 
 #include <QFile>
@@ -201,7 +201,7 @@ bool TVLKMainFormSettings::SaveColumnLayout(const TTagEditorFrame& AFrame, const
 {
     const QString name = AFilename.isEmpty() ? TVLKGlobal::ColumnsFilename() : AFilename;
     QString error;
-    if (!writeFileReplacing(name, TColumnLayoutFile::Write(TColumnLayoutFile::Capture(AFrame)), &error)) {
+    if (!FileRewrite::Apply(name, FileRewrite::Plan().Add(TColumnLayoutFile::Write(TColumnLayoutFile::Capture(AFrame))), {}, &error)) {
         TVLKGlobal::AddToLog(QStringLiteral("The column layout could not be saved to %1: %2").arg(name, error));
         return false;
     }

@@ -1,39 +1,14 @@
 #include "app/PictureTypeList.h"
 
 #include "app/AppTexts.h"
+#include "taglib/tags/id3v2/DRVID3v2AttachedPictureField.h"
 
-namespace {
-
-const char* const kPictureTypeNames[TPictureTypeList::kCount] = {
-    "Other",
-    "32x32 pixels 'file icon'",
-    "Other file icon",
-    "Cover (front)",
-    "Cover (back)",
-    "Leaflet page",
-    "Media (e.g. lable side of CD)",
-    "Lead artist/lead performer/soloist",
-    "Artist/performer",
-    "Conductor",
-    "Band/Orchestra",
-    "Composer",
-    "Lyricist/text writer",
-    "Recording Location",
-    "During recording",
-    "During performance",
-    "Movie/video screen capture",
-    "A bright coloured fish",
-    "Illustration",
-    "Band/artist logotype",
-    "Publisher/Studio logotype",
-};
-
-} // namespace
 
 TPictureTypeList::TPictureTypeList()
 {
-    for (const char* name : kPictureTypeNames)
-        FFieldList << QString::fromLatin1(name);
+    // The names are the tag library's, so the grid, the dialogs and the tags never disagree.
+    for (int type = 0; type < kCount; ++type)
+        FFieldList << TDRVID3v2AttachedPictureField::GetPictureTypeDisplay(quint8(type));
 }
 
 QString TPictureTypeList::GetFieldByID(int AIndex) const

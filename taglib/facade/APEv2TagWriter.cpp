@@ -40,20 +40,6 @@ private:
     QString FFilename;
 };
 
-QByteArray readWhole(const QString& AFilename, qint64 AMaximumSize)
-{
-    QFile file(AFilename);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
-    if (file.size() > AMaximumSize)
-        throw EDRVAudioFile(
-            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
-    return bytes;
-}
-
 QByteArray readRange(FileStream& AFile, const TagRange& ARange, const QString& AFilename)
 {
     if (ARange.Length == 0)
@@ -242,10 +228,10 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(
         throw EDRVAudioFile(QStringLiteral("\"%1\" is not the file that was loaded").arg(AFilename));
 
     // Every input is read and checked before the file is touched.
-    const QByteArray ape = readWhole(ACacheFile, MaximumAPEv2CacheSize);
+    const QByteArray ape = TagWriterSupport::ReadCacheFile(ACacheFile, MaximumAPEv2CacheSize);
     QByteArray id3v1;
     if (!AID3v1CacheFile.isEmpty() && QFileInfo::exists(AID3v1CacheFile)) {
-        id3v1 = readWhole(AID3v1CacheFile, TDRVID3v1Tag::BlockSize);
+        id3v1 = TagWriterSupport::ReadCacheFile(AID3v1CacheFile, TDRVID3v1Tag::BlockSize);
         if (id3v1.size() != TDRVID3v1Tag::BlockSize || !id3v1.startsWith("TAG"))
             throw EDRVAudioFile(
                 QStringLiteral("The ID3v1 cache \"%1\" holds no valid ID3v1 tag").arg(AID3v1CacheFile));

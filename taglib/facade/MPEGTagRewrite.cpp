@@ -1,6 +1,7 @@
 // New ID3v2, Lyrics3v2 and ID3v1 tags for an MPEG audio file, from tag cache files.
 
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/facade/TagWriterSupport.h"
 
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/FileErrors.h"
@@ -29,20 +30,6 @@ constexpr qint64 MaximumLyrics3CacheSize = 999999 + 15;
 const QByteArray Lyrics3Begin = QByteArrayLiteral("LYRICSBEGIN");
 const QByteArray Lyrics3End = QByteArrayLiteral("LYRICS200");
 constexpr int Lyrics3SizeDigits = 6;
-
-QByteArray readCacheFile(const QString& AFilename, qint64 AMaximumSize)
-{
-    QFile file(AFilename);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
-    if (file.size() > AMaximumSize)
-        throw EDRVAudioFile(
-            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
-    return bytes;
-}
 
 void checkID3v2Cache(const QString& AFilename, const QByteArray& ABytes)
 {
@@ -145,19 +132,19 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     const bool id3v2CacheExists = !AID3v2Cache.isEmpty() && QFileInfo::exists(AID3v2Cache);
     QByteArray id3v2Block;
     if (id3v2CacheExists) {
-        id3v2Block = readCacheFile(AID3v2Cache, MaximumID3v2CacheSize);
+        id3v2Block = TagWriterSupport::ReadCacheFile(AID3v2Cache, MaximumID3v2CacheSize);
         checkID3v2Cache(AID3v2Cache, id3v2Block);
     }
     const bool lyrics3CacheExists = !ALyrics3Cache.isEmpty() && QFileInfo::exists(ALyrics3Cache);
     QByteArray lyrics3Block;
     if (lyrics3CacheExists) {
-        lyrics3Block = readCacheFile(ALyrics3Cache, MaximumLyrics3CacheSize);
+        lyrics3Block = TagWriterSupport::ReadCacheFile(ALyrics3Cache, MaximumLyrics3CacheSize);
         checkLyrics3Cache(ALyrics3Cache, lyrics3Block);
     }
     bool removeID3v1 = false;
     QByteArray id3v1Block;
     if (!AID3v1Cache.isEmpty() && QFileInfo::exists(AID3v1Cache)) {
-        id3v1Block = readCacheFile(AID3v1Cache, TDRVID3v1Tag::BlockSize);
+        id3v1Block = TagWriterSupport::ReadCacheFile(AID3v1Cache, TDRVID3v1Tag::BlockSize);
         checkID3v1Cache(AID3v1Cache, id3v1Block);
         if (isEmptyID3v1Block(id3v1Block)) {
             removeID3v1 = true;

@@ -151,6 +151,20 @@ TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilen
     return ranges;
 }
 
+QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize)
+{
+    QFile file(AFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
+    if (file.size() > AMaximumSize)
+        throw EDRVAudioFile(
+            QStringLiteral("The tag cache \"%1\" is larger than any tag of its kind").arg(AFilename));
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFilename, file.errorString()));
+    return bytes;
+}
+
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime)
 {
     if (!QFileInfo::exists(ATarget))

@@ -57,6 +57,9 @@ private:
     bool FHiddenChanged = false;
 };
 
+// The whole of a tag cache file; raises when it cannot be read or is larger than any tag of its kind.
+QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize);
+
 // Asks about free disc space until the answer is not Retry; Abort and Cancel raise.
 void RequireDiscSpace(const QString& AFilename, qint64 ASize);
 

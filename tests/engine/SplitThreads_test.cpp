@@ -85,14 +85,22 @@ TEST(SplitThreads, PauseFreezesTheRunAndUnpauseEndsItAsIfNeverPaused)
     run.PauseThread();
     QThread::msleep(50); // the block under way ends
     const TEncodeProgress before = run.Progress();
-    const qint64 sizeBefore = QFileInfo(running->tracks[static_cast<size_t>(before.ActiveSplitFile)]).size();
+    // The encoder still works through the audio already in its pipe: wait until its output settles.
+    const QString active = running->tracks[static_cast<size_t>(before.ActiveSplitFile)];
+    qint64 sizeBefore = QFileInfo(active).size();
+    for (int settled = 0, waited = 0; settled < 4 && waited < 100; ++waited) {
+        QThread::msleep(50);
+        const qint64 now = QFileInfo(active).size();
+        settled = now == sizeBefore ? settled + 1 : 0;
+        sizeBefore = now;
+    }
     QThread::msleep(300);
     const TEncodeProgress after = run.Progress();
     EXPECT_FALSE(run.Finished());
     EXPECT_EQ(after.Percent, before.Percent);
     EXPECT_EQ(after.ActiveSplitFile, before.ActiveSplitFile);
     EXPECT_EQ(after.CurrentPosition, before.CurrentPosition);
-    EXPECT_EQ(QFileInfo(running->tracks[static_cast<size_t>(before.ActiveSplitFile)]).size(), sizeBefore);
+    EXPECT_EQ(QFileInfo(active).size(), sizeBefore);
     run.UnpauseThread();
     run.WaitFor();
     ASSERT_EQ(run.CompletedTracks().size(), 12u);
