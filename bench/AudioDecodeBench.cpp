@@ -1,68 +1,228 @@
-// Decodes a 60-minute FLAC and a 60-minute MP3 through the engine's decoding calls, in the
-// 20000-byte blocks the split reads, and prints the time beside FFmpeg's own decode of the file.
+// Decodes 60-minute files through the engine's decoding calls and with ffmpeg, both measured the
+// same way: each decode is a whole process of its own (ours is this program started again in its
+// child mode), timed from start to exit, with the peak RSS the kernel reports for it. ffmpeg runs
+// with its default threads and with -threads 1; its output is 16-bit PCM to the null muxer, as
+// ours is 16-bit PCM read and dropped. The runs of the three sides alternate, the first side
+// changing from run to run.
 //
-//   bench_audio_decode [folder]   (the files are made there on the first run; default: the temp folder)
+// The time to the first decoded sample is measured the same way (a process that opens the file,
+// decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
+// process from the open call to the first block.
+//
+//   bench_audio_decode [folder] [--runs N]   (the files are made there on the first run;
+//                                             default: <temp>/vlk-bench-audio)
+//   bench_audio_decode --child decode|first FILE   the measured side of ours
 
 #include "bench/BenchSupport.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using bench::run;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 3;
+constexpr int kDefaultRuns = 5;
 constexpr int kBlockBytes = 20000;
 
-bool makeEncoded(const QString& wav, const QString& target)
+struct Source {
+    const char* name;
+    const char* label;
+};
+
+const Source kSources[] = {
+    {"hour.flac", "FLAC"},
+    {"hour-v2.mp3", "MP3 -V2 VBR"},
+    {"hour-cbr.mp3", "MP3 128k CBR"},
+    {"hour.ogg", "Ogg Vorbis q4"},
+    {"hour.m4a", "M4A AAC 160k"},
+};
+
+// An hour of music-like sound in each of the formats compared.
+bool makeFiles(const QString& folder)
 {
-    if (QFile::exists(target))
-        return true;
-    std::printf("making %s\n", qPrintable(target));
-    std::fflush(stdout);
-    if (target.endsWith(QStringLiteral(".flac")))
-        return run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), target, wav});
-    return run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+    const QString wav = folder + QStringLiteral("/hour.wav");
+    auto make = [](const QString& target, const QString& program, const QStringList& args) {
+        if (QFile::exists(target))
+            return true;
+        std::printf("making %s\n", qPrintable(target));
+        std::fflush(stdout);
+        if (run(program, args))
+            return true;
+        QFile::remove(target); // no half file under the final name
+        return false;
+    };
+    const QString in = QStringLiteral("-i");
+    return bench::makeMusicLikeWav(wav)
+        && make(folder + QStringLiteral("/hour.flac"), QStringLiteral("flac"),
+                {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), folder + QStringLiteral("/hour.flac"), wav})
+        && make(folder + QStringLiteral("/hour-v2.mp3"), QStringLiteral("lame"),
+                {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, folder + QStringLiteral("/hour-v2.mp3")})
+        && make(folder + QStringLiteral("/hour-cbr.mp3"), QStringLiteral("lame"),
+                {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, folder + QStringLiteral("/hour-cbr.mp3")})
+        && make(folder + QStringLiteral("/hour.ogg"), QStringLiteral("oggenc"),
+                {QStringLiteral("-Q"), QStringLiteral("-q"), QStringLiteral("4"), QStringLiteral("-o"), folder + QStringLiteral("/hour.ogg"), wav})
+        && make(folder + QStringLiteral("/hour.m4a"), QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), in, wav, QStringLiteral("-c:a"),
+                 QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("160k"), folder + QStringLiteral("/hour.m4a")});
 }
 
-double ourDecodeSeconds(const QString& path, qint64* bytes)
+// The child: opens the file through the engine and decodes it (or its first block) in the blocks
+// the split reads. Prints the open-to-first-block time and the bytes decoded.
+int child(const QString& mode, const QString& path)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const auto start = Clock::now();
     const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (channel == 0)
-        return -1;
+        return 1;
     std::vector<char> block(kBlockBytes);
-    *bytes = 0;
-    while (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING) {
-        const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
-        if (got <= 0)
-            break;
-        *bytes += got;
+    qint64 bytes = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+    const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (bytes <= 0)
+        return 1;
+    if (mode == QLatin1String("decode")) {
+        while (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING) {
+            const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+            if (got <= 0)
+                break;
+            bytes += got;
+        }
     }
     BASS_StreamFree(channel);
-    return timer.nsecsElapsed() / 1e9;
+    std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
+    return 0;
 }
 
-double ffmpegDecodeSeconds(const QString& path)
+struct Measure {
+    double seconds = -1; // -1: the process failed
+    double peakMiB = 0;
+    QByteArray output;
+};
+
+// Starts a program, waits for it and takes its wall time and peak RSS.
+Measure measure(const QStringList& command)
 {
-    QElapsedTimer timer;
-    timer.start();
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                        QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}))
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
+    std::vector<QByteArray> storage;
+    for (const QString& part : command)
+        storage.push_back(QFile::encodeName(part));
+    std::vector<char*> argv;
+    for (QByteArray& part : storage)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    Measure result;
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return {};
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0 && result.output.size() < 65536)
+            result.output.append(buffer, static_cast<int>(got));
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.seconds = seconds;
+    result.peakMiB = usage.ru_maxrss / 1024.0;
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString spread(const std::vector<double>& values)
+{
+    const double mid = median(values);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
+}
+
+struct Side {
+    const char* label;
+    QStringList command;
+    std::vector<double> seconds;
+    double peakMiB = 0;
+    bool failed = false;
+};
+
+// Runs each side `runs` times, alternating, the first side moving on by one each run.
+void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inProcessMs)
+{
+    for (int r = 0; r < runs; ++r) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[(k + static_cast<size_t>(r)) % sides.size()];
+            const Measure m = measure(side.command);
+            if (m.seconds < 0) {
+                side.failed = true;
+                continue;
+            }
+            side.seconds.push_back(m.seconds);
+            side.peakMiB = std::max(side.peakMiB, m.peakMiB);
+            if (inProcessMs && &side == &sides.front())
+                inProcessMs->push_back(m.output.split(' ').value(0).toDouble());
+        }
+    }
+}
+
+void printSides(const char* file, const std::vector<Side>& sides, double scale, const char* unit)
+{
+    const Side& ours = sides.front();
+    for (const Side& side : sides) {
+        if (side.failed || side.seconds.empty()) {
+            std::printf("%-14s %-18s failed\n", file, side.label);
+            file = "";
+            continue;
+        }
+        const double mid = median(side.seconds);
+        std::printf("%-14s %-18s %9.3f %s %10s %8.1f", file, side.label, mid * scale, unit, qPrintable(spread(side.seconds)),
+                    side.peakMiB);
+        if (&side != &ours && !ours.seconds.empty())
+            std::printf("   ours/this %.2f", median(ours.seconds) / mid);
+        std::printf("\n");
+        file = "";
+    }
 }
 
 } // namespace
@@ -70,36 +230,71 @@ double ffmpegDecodeSeconds(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + QStringLiteral("/vlk-bench-audio");
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args.first() == QLatin1String("--child"))
+        return child(args.at(1), args.at(2));
+
+    int runs = kDefaultRuns;
+    if (const int at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size()) {
+        runs = std::max(args.at(at + 1).toInt(), 1);
+        args.remove(at, 2);
+    }
+    const QString folder = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/vlk-bench-audio") : args.first();
     QDir().mkpath(folder);
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
-        std::fprintf(stderr, "ffmpeg is needed\n");
+    for (const char* tool : {"ffmpeg", "flac", "lame", "oggenc"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is needed\n", tool);
+            return 1;
+        }
+    }
+    if (!makeFiles(folder)) {
+        std::fprintf(stderr, "making the files failed\n");
         return 1;
     }
-    const QString wav = folder + QStringLiteral("/hour.wav");
-    if (!bench::makeMusicLikeWav(wav))
-        return 1;
-
-    std::printf("%-10s %12s %10s %10s %7s\n", "file", "PCM bytes", "ours s", "ffmpeg s", "ratio");
+    const QString self = QCoreApplication::applicationFilePath();
     int result = 0;
-    for (const char* extension : {"flac", "mp3"}) {
-        const QString path = folder + QStringLiteral("/hour.") + QString::fromLatin1(extension);
-        if (!makeEncoded(wav, path))
-            return 1;
-        double ours = 1e9;
-        double theirs = 1e9;
-        qint64 bytes = 0;
-        // Best of a few runs for each, interleaved, so that both meet the same warm file cache.
-        for (int i = 0; i < kRuns; ++i) {
-            ours = std::min(ours, ourDecodeSeconds(path, &bytes));
-            theirs = std::min(theirs, ffmpegDecodeSeconds(path));
-        }
-        const double ratio = ours / theirs;
+
+    std::printf("Whole decode, each side a whole process; %d alternating runs; median, spread (lowest/highest run), "
+                "peak RSS\n", runs);
+    std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
+    for (const Source& source : kSources) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
+        const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+        const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+        std::vector<Side> sides {
+            {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
+            {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
+            {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
+        };
+        runAlternating(sides, runs, nullptr);
+        printSides(source.label, sides, 1.0, "s ");
         std::fflush(stdout);
-        std::printf("%-10s %12lld %10.3f %10.3f %7.2f%s\n", qPrintable(QFileInfo(path).fileName()),
-                    static_cast<long long>(bytes), ours, theirs, ratio, ratio > 1.1 ? "  above the 1.1 target" : "");
-        if (ours < 0 || theirs < 0)
-            result = 1;
+        for (const Side& side : sides)
+            result |= side.failed ? 1 : 0;
+    }
+
+    std::printf("\nFirst decoded sample, each side a whole process (open, decode one block or frame, exit); "
+                "in-process: ours from the open call to the first block\n");
+    std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
+    for (const Source& source : kSources) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
+        std::vector<Side> sides {
+            {"ours", {self, QStringLiteral("--child"), QStringLiteral("first"), path}, {}, 0, false},
+            {"ffmpeg -threads 1",
+             {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+              QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path, QStringLiteral("-frames:a"),
+              QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+             {}, 0, false},
+        };
+        std::vector<double> inProcessMs;
+        runAlternating(sides, runs, &inProcessMs);
+        printSides(source.label, sides, 1000.0, "ms");
+        if (!inProcessMs.empty())
+            std::printf("%-14s %-18s %9.3f ms %10s\n", "", "ours in-process", median(inProcessMs),
+                        qPrintable(spread(inProcessMs)));
+        std::fflush(stdout);
+        for (const Side& side : sides)
+            result |= side.failed ? 1 : 0;
     }
     return result;
 }

@@ -1,9 +1,17 @@
-// Opens 2,000 tagged files of mixed kinds through the audio-file facade and reads their stream and
-// merged tag properties, then does the same with TagLib, and prints files per second for both.
+// Reads the stream and tag properties of a corpus like a user's library through the audio-file
+// facade and through TagLib, and prints, per kind of file and for the whole mix, the median and
+// spread of each reader's time and our/TagLib ratio.
 //
-//   bench_facade [folder]   (the files are made there on the first run; default: the temp folder)
+// Before timing anything both readers fill the same record for every file and the records are
+// compared; every disagreement is printed. The timed passes alternate the two readers, the one
+// going first changing from pair to pair, so that neither always meets the warmer caches.
+//
+//   bench_facade [folder] [--pairs N]     the timed comparison (folder default: <temp>/vlk-bench-facade)
+//   bench_facade [folder] --only ours|taglib [--kind EXT] [--passes N]
+//                                         one reader alone, for a profiler or callgrind
+//
+// The corpus is made in the folder on the first run by make_facade_corpus.py beside this file.
 
-#include "bench/BenchSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 
@@ -13,119 +21,232 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
-using bench::run;
+constexpr int kDefaultPairs = 9;
 
-constexpr int kFiles = 2000;
-constexpr int kRuns = 3;
+// What both readers are asked for, in the same units: channels as a count, seconds whole.
+struct Record {
+    QString title;
+    QString artist;
+    QString album;
+    int track = 0;
+    int year = 0;
+    int seconds = 0;
+    int rate = 0;
+    int channels = 0;
+};
 
-// Four short encodes, copied and tagged with mutagen in one run.
-QStringList makeFiles(const QString& folder)
+struct Corpus {
+    QStringList kinds; // in the order the table prints them
+    QMap<QString, QStringList> files;
+};
+
+bool makeCorpus(const QString& folder)
 {
-    QDir dir(folder);
-    dir.mkpath("bench_facade");
-    dir.cd("bench_facade");
-    const QStringList kinds { "mp3", "mpc", "m4a", "wv" };
-    QStringList files;
-    for (int i = 0; i < kFiles; ++i)
-        files << dir.filePath(QStringLiteral("f%1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(kinds[i % kinds.size()]));
-    if (QFile::exists(files.last()))
-        return files;
-
-    const QString wav = dir.filePath("src.wav");
-    run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "pinknoise" });
-    run("lame", { "--quiet", "-V", "4", wav, dir.filePath("src.mp3") });
-    run("mpcenc", { "--silent", "--overwrite", wav, dir.filePath("src.mpc") });
-    run("ffmpeg", { "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k", dir.filePath("src.m4a") });
-    run("wavpack", { "-q", "-y", wav, "-o", dir.filePath("src.wv") });
-    const char* script = R"(
-import sys, shutil, os
-from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TCON, TDRC, COMM
-from mutagen.apev2 import APEv2
-from mutagen.mp4 import MP4
-folder = sys.argv[1]
-for name in sys.argv[2:]:
-    path = os.path.join(folder, name)
-    ext = name.rsplit('.', 1)[1]
-    shutil.copyfile(os.path.join(folder, 'src.' + ext), path)
-    n = int(name[1:5])
-    title, artist, album = 'Title %d' % n, 'Artist %d' % (n % 37), 'Album %d' % (n % 101)
-    if ext == 'mp3':
-        t = ID3()
-        for f in (TIT2(encoding=3, text=title), TPE1(encoding=3, text=artist), TALB(encoding=3, text=album),
-                  TRCK(encoding=3, text='%d/20' % (n % 20 + 1)), TCON(encoding=3, text='Rock'),
-                  TDRC(encoding=3, text='2009'), COMM(encoding=3, lang='eng', desc='', text='bench')):
-            t.add(f)
-        t.save(path, v2_version=3)
-    elif ext == 'm4a':
-        t = MP4(path)
-        t['\xa9nam'], t['\xa9ART'], t['\xa9alb'] = title, artist, album
-        t['trkn'] = [(n % 20 + 1, 20)]
-        t['\xa9day'], t['\xa9gen'] = '2009', 'Rock'
-        t.save()
-    else:
-        t = APEv2()
-        t['Title'], t['Artist'], t['Album'] = title, artist, album
-        t['Track'], t['Year'], t['Genre'] = '%d/20' % (n % 20 + 1), '2009', 'Rock'
-        t.save(path)
-)";
-    QStringList args { "-c", script, dir.path() };
-    for (const QString& file : files)
-        args << QFileInfo(file).fileName();
-    if (!run("/usr/bin/python3", args))
-        std::fprintf(stderr, "tagging the files failed\n");
-    return files;
+    if (QFile::exists(folder + QStringLiteral("/corpus.done")))
+        return true;
+    std::printf("making the corpus in %s\n", qPrintable(folder));
+    std::fflush(stdout);
+    QDir().mkpath(folder);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(VLK_BENCH_SOURCE_DIR "/make_facade_corpus.py"), folder});
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Every reader must touch the same values so that neither skips work; the sum keeps the
-// compiler from dropping the reads.
-qint64 readWithFacade(const QString& path)
+Corpus listCorpus(const QString& folder, const QString& onlyKind)
 {
+    Corpus corpus;
+    for (const char* kind : {"mp3", "flac", "ogg", "m4a", "wma", "wv", "mpc"}) {
+        const QString extension = QString::fromLatin1(kind);
+        if (!onlyKind.isEmpty() && extension != onlyKind)
+            continue;
+        QStringList names = QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+        for (QString& name : names)
+            name = folder + QLatin1Char('/') + name;
+        if (!names.isEmpty()) {
+            corpus.kinds << extension;
+            corpus.files.insert(extension, names);
+        }
+    }
+    return corpus;
+}
+
+Record readWithFacade(const QString& path)
+{
+    Record record;
     TDRVAudioFile facade;
     if (!facade.LoadFromFile(path))
-        return 0;
+        return record;
     const TDRVAbstractFile* stream = facade.ActiveFileClass();
-    return stream->Duration() + stream->SampleRate() + stream->Bitrate() + stream->Channels()
-        + facade.Title().size() + facade.Artist().size() + facade.Album().size() + facade.Genre().size()
-        + facade.Comment().size() + facade.CurrentTrack() + facade.ReleaseDate().Year;
+    record.title = facade.Title();
+    record.artist = facade.Artist();
+    record.album = facade.Album();
+    record.track = std::max(facade.CurrentTrack(), 0);
+    // A year is a recording date in most tags; WMA's own year field is its release date.
+    record.year = facade.RecordingDate().Year;
+    if (record.year <= 0)
+        record.year = facade.ReleaseDate().Year;
+    record.year = std::max(record.year, 0);
+    record.seconds = static_cast<int>(stream->Duration());
+    record.rate = static_cast<int>(stream->SampleRate());
+    record.channels = stream->Channels();
+    // MPEG audio reports its channel mode, of which only mode 3 is one channel.
+    if (stream->FileType() == QLatin1String("MPEG"))
+        record.channels = record.channels == 3 ? 1 : 2;
+    return record;
 }
 
-qint64 readWithTagLib(const QString& path)
+QString fromTagLib(const TagLib::String& text)
 {
+    return QString::fromStdWString(text.toWString());
+}
+
+Record readWithTagLib(const QString& path)
+{
+    Record record;
     const QByteArray name = QFile::encodeName(path);
     TagLib::FileRef file(name.constData(), true, TagLib::AudioProperties::Average);
-    if (file.isNull() || !file.tag() || !file.audioProperties())
-        return 0;
-    const TagLib::AudioProperties* stream = file.audioProperties();
-    const TagLib::Tag* tag = file.tag();
-    return stream->lengthInSeconds() + stream->sampleRate() + stream->bitrate() + stream->channels()
-        + tag->title().size() + tag->artist().size() + tag->album().size() + tag->genre().size()
-        + tag->comment().size() + tag->track() + tag->year();
+    if (file.isNull())
+        return record;
+    if (const TagLib::Tag* tag = file.tag()) {
+        record.title = fromTagLib(tag->title());
+        record.artist = fromTagLib(tag->artist());
+        record.album = fromTagLib(tag->album());
+        record.track = static_cast<int>(tag->track());
+        record.year = static_cast<int>(tag->year());
+    }
+    if (const TagLib::AudioProperties* stream = file.audioProperties()) {
+        record.seconds = stream->lengthInSeconds();
+        record.rate = stream->sampleRate();
+        record.channels = stream->channels();
+    }
+    return record;
 }
 
-double filesPerSecond(const QStringList& files, const std::function<qint64(const QString&)>& read, qint64& sum)
+// The field where two records part and the values, empty when they agree. Whole seconds are allowed one apart:
+// we round a length to the nearest second where TagLib cuts it off.
+QString difference(const Record& ours, const Record& theirs, QString* field)
 {
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        sum = 0;
-        for (const QString& file : files)
-            sum += read(file);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        best = std::max(best, files.size() / seconds);
+    auto text = [field](const char* name, const QString& a, const QString& b) {
+        *field = QLatin1String(name);
+        return QStringLiteral("%1: ours \"%2\", TagLib \"%3\"").arg(QLatin1String(name), a, b);
+    };
+    auto number = [&text](const char* name, int a, int b) { return text(name, QString::number(a), QString::number(b)); };
+    if (ours.title != theirs.title)
+        return text("title", ours.title, theirs.title);
+    if (ours.artist != theirs.artist)
+        return text("artist", ours.artist, theirs.artist);
+    if (ours.album != theirs.album)
+        return text("album", ours.album, theirs.album);
+    if (ours.track != theirs.track)
+        return number("track", ours.track, theirs.track);
+    if (ours.year != theirs.year)
+        return number("year", ours.year, theirs.year);
+    if (std::abs(ours.seconds - theirs.seconds) > 1)
+        return number("seconds", ours.seconds, theirs.seconds);
+    if (ours.rate != theirs.rate)
+        return number("sample rate", ours.rate, theirs.rate);
+    if (ours.channels != theirs.channels)
+        return number("channels", ours.channels, theirs.channels);
+    return {};
+}
+
+int checkRecords(const Corpus& corpus)
+{
+    int disagreements = 0;
+    int files = 0;
+    QMap<QString, int> byField; // "kind field", for the summary
+    for (const QString& kind : corpus.kinds) {
+        for (const QString& path : corpus.files.value(kind)) {
+            ++files;
+            const Record ours = readWithFacade(path);
+            QString field = QStringLiteral("unread");
+            const QString differs = difference(ours, readWithTagLib(path), &field);
+            if (ours.rate == 0 && differs.isEmpty())
+                std::printf("%s: neither reader read it\n", qPrintable(QFileInfo(path).fileName()));
+            else if (!differs.isEmpty())
+                std::printf("%s: %s\n", qPrintable(QFileInfo(path).fileName()), qPrintable(differs));
+            else
+                continue;
+            ++disagreements;
+            ++byField[kind + QLatin1Char(' ') + field];
+        }
     }
-    return best;
+    std::printf("record check: %d of %d files disagree\n", disagreements, files);
+    for (auto it = byField.cbegin(); it != byField.cend(); ++it)
+        std::printf("  %s: %d files\n", qPrintable(it.key()), it.value());
+    return disagreements;
+}
+
+using Reader = Record (*)(const QString&);
+
+// One pass over every file; the seconds each kind took are added to `seconds`.
+void timePass(const Corpus& corpus, Reader read, QMap<QString, std::vector<double>>& seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    volatile int sink = 0; // the records are used, so no read can be dropped
+    for (const QString& kind : corpus.kinds) {
+        const auto start = Clock::now();
+        for (const QString& path : corpus.files.value(kind)) {
+            const Record record = read(path);
+            sink = sink + record.title.size() + record.rate;
+        }
+        seconds[kind].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The spread as the lowest and highest run, relative to the median.
+QString spread(const std::vector<double>& values)
+{
+    const double mid = median(values);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
+}
+
+void printRow(const QString& label, int files, const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / theirs[i]);
+    const double ourMedian = median(ours);
+    const double theirMedian = median(theirs);
+    std::printf("%-6s %6d %10.1f %11s %10.1f %11s %7.2f %7.2f%s\n", qPrintable(label), files, ourMedian * 1e6 / files,
+                qPrintable(spread(ours)), theirMedian * 1e6 / files, qPrintable(spread(theirs)), ourMedian / theirMedian,
+                median(ratios), median(ratios) > 1.0 ? "  slower than TagLib" : "");
+}
+
+int runOnly(const Corpus& corpus, const QString& reader, int passes)
+{
+    const Reader read = reader == QLatin1String("taglib") ? readWithTagLib : readWithFacade;
+    QMap<QString, std::vector<double>> seconds;
+    for (int i = 0; i < passes; ++i)
+        timePass(corpus, read, seconds);
+    for (const QString& kind : corpus.kinds)
+        std::printf("%-6s %6lld files, median %.1f us a file\n", qPrintable(kind),
+                    static_cast<long long>(corpus.files.value(kind).size()),
+                    median(seconds[kind]) * 1e6 / corpus.files.value(kind).size());
+    return 0;
 }
 
 } // namespace
@@ -133,15 +254,64 @@ double filesPerSecond(const QStringList& files, const std::function<qint64(const
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-    const QStringList files = makeFiles(folder);
-    qint64 ours = 0;
-    qint64 theirs = 0;
-    const double facadeRate = filesPerSecond(files, readWithFacade, ours);
-    const double taglibRate = filesPerSecond(files, readWithTagLib, theirs);
-    std::printf("files: %lld (mp3, mpc, m4a, wv), best of %d runs\n", static_cast<long long>(files.size()), kRuns);
-    std::printf("facade: %10.0f files/s  (checksum %lld)\n", facadeRate, static_cast<long long>(ours));
-    std::printf("TagLib: %10.0f files/s  (checksum %lld)\n", taglibRate, static_cast<long long>(theirs));
-    std::printf("ratio facade/TagLib: %.2f\n", facadeRate / taglibRate);
-    return 0;
+    QStringList args = app.arguments().mid(1);
+    auto option = [&args](const QString& name, const QString& fallback) {
+        const int at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return fallback;
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    const int pairs = std::max(option(QStringLiteral("--pairs"), QString::number(kDefaultPairs)).toInt(), 1);
+    const QString only = option(QStringLiteral("--only"), {});
+    const QString kind = option(QStringLiteral("--kind"), {});
+    const int passes = std::max(option(QStringLiteral("--passes"), QStringLiteral("1")).toInt(), 1);
+    const QString folder = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/vlk-bench-facade") : args.first();
+
+    if (!makeCorpus(folder)) {
+        std::fprintf(stderr, "making the corpus failed\n");
+        return 1;
+    }
+    const Corpus corpus = listCorpus(folder, kind);
+    if (corpus.kinds.isEmpty()) {
+        std::fprintf(stderr, "no files in %s\n", qPrintable(folder));
+        return 1;
+    }
+    if (!only.isEmpty())
+        return runOnly(corpus, only, passes);
+
+    // Also the warm-up: after it both readers meet files in the page cache.
+    const int disagreements = checkRecords(corpus);
+
+    QMap<QString, std::vector<double>> ours;
+    QMap<QString, std::vector<double>> theirs;
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 0) {
+            timePass(corpus, readWithFacade, ours);
+            timePass(corpus, readWithTagLib, theirs);
+        } else {
+            timePass(corpus, readWithTagLib, theirs);
+            timePass(corpus, readWithFacade, ours);
+        }
+    }
+
+    std::printf("\n%d alternating pairs; time per file in microseconds, median and spread (lowest/highest run)\n", pairs);
+    std::printf("%-6s %6s %10s %11s %10s %11s %7s %7s\n", "kind", "files", "ours", "spread", "TagLib", "spread",
+                "ratio", "paired");
+    std::vector<double> mixOurs(static_cast<size_t>(pairs), 0.0);
+    std::vector<double> mixTheirs(static_cast<size_t>(pairs), 0.0);
+    int total = 0;
+    for (const QString& k : corpus.kinds) {
+        const int files = static_cast<int>(corpus.files.value(k).size());
+        total += files;
+        printRow(k, files, ours[k], theirs[k]);
+        for (int i = 0; i < pairs; ++i) {
+            mixOurs[static_cast<size_t>(i)] += ours[k][static_cast<size_t>(i)];
+            mixTheirs[static_cast<size_t>(i)] += theirs[k][static_cast<size_t>(i)];
+        }
+    }
+    printRow(QStringLiteral("mix"), total, mixOurs, mixTheirs);
+    std::printf("ratio: ours/TagLib of the medians; paired: the median of each pair's own ratio\n");
+    return disagreements == 0 ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 extern "C" {
@@ -27,6 +28,13 @@ constexpr int kMaxChannels = 32;
 // must not make the table the largest thing in memory.
 constexpr qint64 kMaxTablePackets = 8 * 1024 * 1024;
 constexpr qint64 kCheckpointSpacing = 16;
+// How far the table of a codec with fixed frames is kept ahead of the packet being decoded, and
+// how much it grows at a time. The end padding is trimmed from the last packets' output, so the
+// table must reach the end before they are decoded; a few frames of padding fit in this margin.
+constexpr qint64 kTableLead = 64;
+constexpr qint64 kTableStep = 1024;
+// The length while the table is still being built: beyond any real position.
+constexpr qint64 kLengthNotKnown = std::numeric_limits<qint64>::max() / 4;
 // A gap between two packets' outputs up to this long is filled with silence so that positions stay
 // those of a decode from the start; a longer one means lying timestamps, which are then ignored.
 constexpr qint64 kMaxFilledGapSeconds = 1;
@@ -143,6 +151,14 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError*
 AudioDecoder::~AudioDecoder()
 {
     closeDemuxerAndCodec();
+    closeScan();
+}
+
+void AudioDecoder::closeScan()
+{
+    avformat_close_input(&m_scanFormat);
+    av_packet_free(&m_scanPacket);
+    av_vorbis_parse_free(&m_scanParser);
 }
 
 void AudioDecoder::closeDemuxerAndCodec()
@@ -179,11 +195,43 @@ AudioDecoder::OpenError AudioDecoder::openFile(const QString& path)
     m_mode = Mode::PacketTable;
     m_prerollPackets = tablePrerollPackets(id);
     const bool vorbis = id == AV_CODEC_ID_VORBIS && stream->codecpar->extradata_size > 0;
-    const bool countable = vorbis || (hasFixedFrames(id) && stream->codecpar->frame_size > 0);
-    const bool built = countable ? buildTableByDemuxing(vorbis) : buildTableByDecoding();
-    if (!built)
+    if (vorbis || (hasFixedFrames(id) && stream->codecpar->frame_size > 0)) {
+        // The decoder's demuxer has read nothing yet that is not handed out again: no reopening.
+        const OpenError started = startTableScan(vorbis) ? OpenError::None : OpenError::OutOfMemory;
+        if (started == OpenError::None)
+            rewindState();
+        return started;
+    }
+    if (!buildTableByDecoding())
         return OpenError::OutOfMemory;
     if (!restartFromBeginning())
+        return OpenError::FormatNotRecognised;
+    return OpenError::None;
+}
+
+AudioDecoder::OpenError AudioDecoder::openDemuxer(AVFormatContext** format)
+{
+    *format = avformat_alloc_context();
+    if (!*format)
+        return OpenError::OutOfMemory;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
+    // WAV audio comes in packets of 4 KiB unless told otherwise: far too many calls for an hour.
+    // The table's demuxer is opened the same way, so that both meet the same packets.
+    av_dict_set(&options, "max_size", "65536", 0);
+    const QByteArray url = "file:" + QFile::encodeName(m_path);
+    const int openResult = avformat_open_input(format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (openResult < 0) {
+        *format = nullptr; // freed by avformat_open_input on failure
+        if (openResult == AVERROR(ENOENT) || openResult == AVERROR(EACCES) || openResult == AVERROR(EISDIR))
+            return OpenError::FileNotOpened;
+        if (openResult == AVERROR(ENOMEM))
+            return OpenError::OutOfMemory;
+        return OpenError::FormatNotRecognised;
+    }
+    if (avformat_find_stream_info(*format, nullptr) < 0)
         return OpenError::FormatNotRecognised;
     return OpenError::None;
 }
@@ -193,28 +241,10 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
     closeDemuxerAndCodec();
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
-    m_format = avformat_alloc_context();
-    if (!m_packet || !m_frame || !m_format)
+    if (!m_packet || !m_frame)
         return OpenError::OutOfMemory;
-
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
-    // WAV audio comes in packets of 4 KiB unless told otherwise: far too many calls for an hour.
-    av_dict_set(&options, "max_size", "65536", 0);
-    const QByteArray url = "file:" + QFile::encodeName(m_path);
-    const int openResult = avformat_open_input(&m_format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (openResult < 0) {
-        m_format = nullptr; // freed by avformat_open_input on failure
-        if (openResult == AVERROR(ENOENT) || openResult == AVERROR(EACCES) || openResult == AVERROR(EISDIR))
-            return OpenError::FileNotOpened;
-        if (openResult == AVERROR(ENOMEM))
-            return OpenError::OutOfMemory;
-        return OpenError::FormatNotRecognised;
-    }
-    if (avformat_find_stream_info(m_format, nullptr) < 0)
-        return OpenError::FormatNotRecognised;
+    if (const OpenError opened = openDemuxer(&m_format); opened != OpenError::None)
+        return opened;
 
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -277,6 +307,12 @@ bool AudioDecoder::restartFromBeginning()
 {
     if (openDemuxerAndCodec() != OpenError::None)
         return false;
+    rewindState();
+    return true;
+}
+
+void AudioDecoder::rewindState()
+{
     dropPending();
     m_position = 0;
     m_nextPacket = 0;
@@ -284,7 +320,6 @@ bool AudioDecoder::restartFromBeginning()
     m_havePts = false;
     m_needSync = false;
     m_decodePos = m_mode == Mode::PacketTable ? -m_startTrim : 0;
-    return true;
 }
 
 bool AudioDecoder::addTablePacket(const AVPacket* packet, qint64 rawStart)
@@ -328,56 +363,113 @@ qint64 AudioDecoder::packetFrames(qint64 index) const
     return index >= 0 && index < static_cast<qint64>(m_packetFrames.size()) ? m_packetFrames[static_cast<size_t>(index)] : 0;
 }
 
-bool AudioDecoder::buildTableByDemuxing(bool vorbis)
+// Opens the table's own demuxer and reads the first packets, which tell the priming frames.
+bool AudioDecoder::startTableScan(bool vorbis)
 {
-    const AVStream* stream = m_format->streams[m_stream];
-    const qint64 frameSize = stream->codecpar->frame_size;
-    AVVorbisParseContext* parser = nullptr;
+    const AVCodecParameters* codec = m_format->streams[m_stream]->codecpar;
+    m_fixedFrames = vorbis ? 0 : codec->frame_size;
+    m_tableComplete = false;
+    m_length = kLengthNotKnown;
+    m_scanPacket = av_packet_alloc();
     if (vorbis) {
-        parser = av_vorbis_parse_init(stream->codecpar->extradata, stream->codecpar->extradata_size);
-        if (!parser)
+        // Vorbis packets vary in length; the parser tells each from its mode and the one before.
+        m_scanParser = av_vorbis_parse_init(codec->extradata, codec->extradata_size);
+        if (!m_scanParser)
             return false;
     }
-    qint64 raw = 0;
-    qint64 endTrim = 0;
-    bool leading = true;
+    if (!m_scanPacket || openDemuxer(&m_scanFormat) != OpenError::None
+        || static_cast<int>(m_scanFormat->nb_streams) <= m_stream)
+        return false;
+    for (unsigned i = 0; i < m_scanFormat->nb_streams; ++i) {
+        if (static_cast<int>(i) != m_stream)
+            m_scanFormat->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return extendTable(kTableStep);
+}
+
+bool AudioDecoder::extendTable(qint64 untilPacket)
+{
+    if (m_tableComplete)
+        return true;
+    // A table that cannot grow (too many packets, no memory) ends where it is, and so does the
+    // audio: the decoder stays bounded and consistent.
+    const bool ok = scanPackets(untilPacket);
+    if (m_tableComplete)
+        closeScan();
+    return ok;
+}
+
+// Grows the table until it holds the packet with the frame, with room for a seek's preroll.
+void AudioDecoder::extendTableToFrame(qint64 frame)
+{
+    while (!m_tableComplete && m_scanRaw <= frame + m_startTrim)
+        extendTable(m_packetCount + kTableStep);
+    // Room beyond it for the preroll's look-ahead and to close the run of packets at its offset.
+    extendTable(m_packetCount + kTableLead);
+}
+
+void AudioDecoder::completeTable()
+{
+    while (!m_tableComplete)
+        extendTable(m_packetCount + 16 * kTableStep);
+}
+
+qint64 AudioDecoder::length() const
+{
+    // The table is built on demand; asking for the length is such a demand. The decoder is never
+    // made const, so the cast only lets this getter keep its interface.
+    const_cast<AudioDecoder*>(this)->completeTable();
+    return m_length;
+}
+
+// Adds the packets of the table's demuxer, walking from the start, to the table until it holds
+// untilPacket packets; at the stream's end the table is complete and the length known. False when
+// the table cannot grow (too many packets, no memory).
+bool AudioDecoder::scanPackets(qint64 untilPacket)
+{
+    AVPacket* packet = m_scanPacket;
+    AVVorbisParseContext* parser = m_scanParser;
     bool ok = true;
-    m_startTrim = 0;
-    m_fixedFrames = frameSize;
     try {
-        while (ok && av_read_frame(m_format, m_packet) >= 0) {
-            if (m_packet->stream_index == m_stream) {
-                ok = addTablePacket(m_packet, raw);
-                qint64 frames = frameSize;
+        while (ok && m_packetCount < untilPacket) {
+            if (av_read_frame(m_scanFormat, packet) < 0) {
+                m_tableComplete = true;
+                break;
+            }
+            if (packet->stream_index == m_stream) {
+                ok = addTablePacket(packet, m_scanRaw);
+                qint64 frames = m_fixedFrames;
                 if (parser) {
                     // A Vorbis packet gives the overlap of its block with the one before: nothing
                     // for the first packet, half of each block after it.
-                    const int duration = av_vorbis_parse_frame(parser, m_packet->data, m_packet->size);
+                    const int duration = av_vorbis_parse_frame(parser, packet->data, packet->size);
                     frames = m_packetCount == 1 ? 0 : std::max(duration, 0);
                     m_packetFrames.push_back(static_cast<qint32>(frames));
                 }
-                raw += frames;
-                if (leading) {
+                m_scanRaw += frames;
+                if (m_scanLeading) {
                     // Priming frames the container marks for removal, or the encoder delay the
                     // demuxer reads from the stream's own header.
-                    if (m_packet->flags & AV_PKT_FLAG_DISCARD)
+                    if (packet->flags & AV_PKT_FLAG_DISCARD)
                         m_startTrim += frames;
                     else {
-                        m_startTrim += skipSamples(m_packet, true);
-                        leading = frames == 0;
+                        m_startTrim += skipSamples(packet, true);
+                        m_scanLeading = frames == 0;
                     }
                 }
-                endTrim += skipSamples(m_packet, false);
+                m_scanEndTrim += skipSamples(packet, false);
             }
-            av_packet_unref(m_packet);
+            av_packet_unref(packet);
         }
     } catch (const std::bad_alloc&) {
-        av_packet_unref(m_packet);
+        av_packet_unref(packet);
         ok = false;
     }
-    av_vorbis_parse_free(&parser);
-    closePacketRun();
-    m_length = std::max<qint64>(0, raw - m_startTrim - endTrim);
+    if (m_tableComplete || !ok) {
+        m_tableComplete = true;
+        closePacketRun();
+        m_length = std::max<qint64>(0, m_scanRaw - m_startTrim - m_scanEndTrim);
+    }
     return ok;
 }
 
@@ -548,6 +640,8 @@ bool AudioDecoder::sendPacket()
             m_nextPacket = point->index;
             m_nextRaw = point->rawStart;
         }
+        if (!m_tableComplete && m_nextPacket + kTableLead >= m_packetCount)
+            extendTable(m_nextPacket + kTableStep);
         // Our own timestamps, and no trimming by the decoder: positions and trims are ours.
         m_packet->pts = m_packet->dts = m_nextRaw;
         m_nextRaw += packetFrames(m_nextPacket);
@@ -683,7 +777,10 @@ bool AudioDecoder::convert(AVFrame* frame, std::vector<char>& out)
 
 bool AudioDecoder::seek(qint64 frame)
 {
-    if (frame < 0 || frame > m_length)
+    if (frame < 0)
+        return false;
+    extendTableToFrame(frame); // a table that stopped growing has set the length where it ends
+    if (frame > m_length)
         return false;
     const qint64 pendingFrames = static_cast<qint64>(m_pending.size() - m_pendingOffset) / m_frameBytes;
     if (frame >= m_position && frame - m_position < pendingFrames) {
@@ -776,7 +873,10 @@ bool AudioDecoder::seekByTable(qint64 target)
     for (int attempt = 0; attempt <= kSeekRetries; ++attempt) {
         qint64 from = packet - preroll <= 0 ? 0 : (packet - preroll) / kCheckpointSpacing;
         from = std::min<qint64>(from, static_cast<qint64>(m_checkpoints.size()) - 1);
-        while (from > 0 && !m_checkpoints[static_cast<size_t>(from)].unique)
+        // A checkpoint among the packets at the offset the table has reached may not be unique yet.
+        while (from > 0
+               && (!m_checkpoints[static_cast<size_t>(from)].unique
+                   || (!m_tableComplete && static_cast<size_t>(from) >= m_runFirstCheckpoint)))
             --from;
         if (from <= 0)
             return seekLinear(target);

@@ -11,6 +11,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVVorbisParseContext;
 struct SwrContext;
 
 // Decodes one audio file to interleaved 16-bit PCM at the file's own rate and channel count, or,
@@ -31,7 +32,8 @@ public:
     int sampleRate() const override { return m_rate; }
     int channels() const override { return m_channels; }
     int bytesPerSample() const override { return m_sampleBytes; }
-    qint64 length() const override { return m_length; }
+    // Exact: where the packet table is still being built, asking completes it.
+    qint64 length() const override;
     qint64 position() const override { return m_position; }
     // Decided by decoding ahead, not by the length, which a lying header may have got wrong.
     bool atEnd() override;
@@ -59,15 +61,22 @@ private:
 
     AudioDecoder() = default;
     OpenError openFile(const QString& path);
+    OpenError openDemuxer(AVFormatContext** format);
     OpenError openDemuxerAndCodec();
     void closeDemuxerAndCodec();
-    bool buildTableByDemuxing(bool vorbis);
+    void closeScan();
+    bool startTableScan(bool vorbis);
+    bool scanPackets(qint64 untilPacket);
+    bool extendTable(qint64 untilPacket);
+    void extendTableToFrame(qint64 frame);
+    void completeTable();
     bool addTablePacket(const AVPacket* packet, qint64 rawStart);
     void closePacketRun();
     qint64 packetFrames(qint64 index) const;
     bool buildTableByDecoding();
     bool prime();
     bool restartFromBeginning();
+    void rewindState();
 
     bool decodeMore();
     bool readPacket();
@@ -111,6 +120,16 @@ private:
     std::vector<std::pair<qint32, quint32>> m_run;
     qint64 m_runPos = -1;
     size_t m_runFirstCheckpoint = 0;
+    // The table of a fixed-frame codec (or Vorbis) is built as far as it is needed, by a demuxer of its own
+    // that walks the packets from the start: ahead of the decoder as it goes, up to the target of
+    // a seek, to the end when the length is asked for. Opening then costs no pass over the file.
+    AVFormatContext* m_scanFormat = nullptr; // null once the table is complete
+    AVPacket* m_scanPacket = nullptr;
+    AVVorbisParseContext* m_scanParser = nullptr;
+    bool m_tableComplete = true;
+    qint64 m_scanRaw = 0;     // first output frame of the next packet the scan meets
+    qint64 m_scanEndTrim = 0; // end padding the packets scanned so far mark
+    bool m_scanLeading = true;
     qint64 m_startTrim = 0;  // output frames of a decode from the start that come before frame 0
     qint64 m_nextPacket = -1; // stream index of the next packet read, -1 while it is not known
     qint64 m_nextRaw = 0;     // its first output frame

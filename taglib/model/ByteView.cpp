@@ -11,14 +11,14 @@ ByteView ByteView::mid(qint64 offset, qint64 count) const
     return ByteView(m_bytes.mid(offset, n));
 }
 
-bool ByteView::matches(qint64 offset, const QByteArray& pattern) const
+bool ByteView::matches(qint64 offset, QByteArrayView pattern) const
 {
     if (!has(offset, pattern.size()))
         return false;
-    return std::equal(pattern.cbegin(), pattern.cend(), m_bytes.cbegin() + offset);
+    return std::equal(pattern.begin(), pattern.end(), m_bytes.cbegin() + offset);
 }
 
-qint64 ByteView::indexOf(const QByteArray& pattern, qint64 from) const
+qint64 ByteView::indexOf(QByteArrayView pattern, qint64 from) const
 {
     if (from < 0 || from > size())
         return -1;

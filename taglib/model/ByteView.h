@@ -35,11 +35,12 @@ public:
     ByteView mid(qint64 offset, qint64 count = -1) const;
     QByteArray bytes(qint64 offset, qint64 count) const { return mid(offset, count).m_bytes; }
 
-    // True when the bytes at offset equal pattern (false when they run past the end).
-    bool matches(qint64 offset, const QByteArray& pattern) const;
-    bool startsWith(const QByteArray& pattern) const { return matches(0, pattern); }
+    // True when the bytes at offset equal pattern (false when they run past the end). Patterns are
+    // views, so that a literal costs no allocation in a scan that tries it at every offset.
+    bool matches(qint64 offset, QByteArrayView pattern) const;
+    bool startsWith(QByteArrayView pattern) const { return matches(0, pattern); }
     // First offset at or after from where pattern starts, -1 when none.
-    qint64 indexOf(const QByteArray& pattern, qint64 from = 0) const;
+    qint64 indexOf(QByteArrayView pattern, qint64 from = 0) const;
 
     // Unsigned integers; each sets *ok (when given) to whether the whole field was inside.
     quint16 uint16BE(qint64 offset, bool* ok = nullptr) const { return quint16(read(offset, 2, true, ok)); }

@@ -53,6 +53,59 @@ QString pickByMask(const QString& mask, const QString& s, QChar letter)
     return out;
 }
 
+struct LocaleMasks {
+    QString format;
+    QString order;
+    QString separator;
+    QString mask;
+    QString dateString;
+    QString numericalMask;
+};
+
+LocaleMasks masksFor(const QString& format)
+{
+    LocaleMasks m;
+    m.format = format;
+    QString day, month, year;
+    for (const QChar c : format) {
+        if (c == u'D' || c == u'M' || c == u'Y') {
+            if (!m.order.contains(c))
+                m.order += c;
+            (c == u'D' ? day : c == u'M' ? month : year) += c;
+        } else if (m.separator.isEmpty() && !c.isLetter() && c != u'\'') {
+            m.separator = c;
+        }
+    }
+    if (year.size() < 4)
+        year = QStringLiteral("YYYY");
+    if (month.size() < 2)
+        month = QStringLiteral("MM");
+    if (day.size() < 2)
+        day = QStringLiteral("DD");
+    // A format missing a part still gets one so that the masks stay complete.
+    for (const QChar c : { u'D', u'M', u'Y' }) {
+        if (!m.order.contains(c))
+            m.order += c;
+    }
+    if (m.separator.isEmpty())
+        m.separator = QStringLiteral("/");
+
+    QStringList maskParts, sampleParts;
+    for (const QChar c : m.order) {
+        maskParts << (c == u'D' ? day : c == u'M' ? month : year);
+        sampleParts << (c == u'Y' ? QStringLiteral("2001") : QStringLiteral("01"));
+    }
+    m.mask = maskParts.join(m.separator);
+    m.dateString = sampleParts.join(m.separator);
+    QString numerical = m.mask;
+    for (QChar& c : numerical) {
+        if (c == u'D' || c == u'M' || c == u'Y')
+            c = u'9';
+    }
+    m.numericalMask = QStringLiteral("!") + numerical + QStringLiteral(";1;0");
+    return m;
+}
+
 } // namespace
 
 int ParseStrictDecimal(const QString& AText, bool* ok)
@@ -85,44 +138,17 @@ int ParseStrictDecimal(const QString& AText, bool* ok)
 
 TDRVDateHelperClass::TDRVDateHelperClass()
 {
+    // A helper is made for every date a tag reader parses; the masks depend on the locale's date
+    // format alone, so they are worked out once for each format a thread meets.
+    thread_local LocaleMasks cached;
     const QString format = QLocale().dateFormat(QLocale::ShortFormat).toUpper();
-    QString day, month, year;
-    for (const QChar c : format) {
-        if (c == u'D' || c == u'M' || c == u'Y') {
-            if (!FOrder.contains(c))
-                FOrder += c;
-            (c == u'D' ? day : c == u'M' ? month : year) += c;
-        } else if (FSeparator.isEmpty() && !c.isLetter() && c != u'\'') {
-            FSeparator = c;
-        }
-    }
-    if (year.size() < 4)
-        year = QStringLiteral("YYYY");
-    if (month.size() < 2)
-        month = QStringLiteral("MM");
-    if (day.size() < 2)
-        day = QStringLiteral("DD");
-    // A format missing a part still gets one so that the masks stay complete.
-    for (const QChar c : { u'D', u'M', u'Y' }) {
-        if (!FOrder.contains(c))
-            FOrder += c;
-    }
-    if (FSeparator.isEmpty())
-        FSeparator = QStringLiteral("/");
-
-    QStringList maskParts, sampleParts;
-    for (const QChar c : FOrder) {
-        maskParts << (c == u'D' ? day : c == u'M' ? month : year);
-        sampleParts << (c == u'Y' ? QStringLiteral("2001") : QStringLiteral("01"));
-    }
-    FMask = maskParts.join(FSeparator);
-    FDateString = sampleParts.join(FSeparator);
-    QString numerical = FMask;
-    for (QChar& c : numerical) {
-        if (c == u'D' || c == u'M' || c == u'Y')
-            c = u'9';
-    }
-    FNumericalMask = QStringLiteral("!") + numerical + QStringLiteral(";1;0");
+    if (cached.mask.isEmpty() || cached.format != format)
+        cached = masksFor(format);
+    FOrder = cached.order;
+    FSeparator = cached.separator;
+    FMask = cached.mask;
+    FDateString = cached.dateString;
+    FNumericalMask = cached.numericalMask;
 }
 
 QString TDRVDateHelperClass::Order() const

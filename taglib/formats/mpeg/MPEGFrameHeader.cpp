@@ -2,6 +2,9 @@
 
 #include "taglib/formats/mpeg/MPEGAudioConstants.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace MPEGFrameHeader {
 
 namespace {
@@ -176,15 +179,15 @@ bool searchFrame(const ByteView& window, qint64 candidates, TMPEGFrameData& fram
 
 QString scanTrailingVendor(const ByteView& tail, int frameSize)
 {
-    const qint64 len = tail.size();
-    const qint64 steps = 2 * qint64(frameSize) + 1;
-    for (qint64 i = 0; i < steps; ++i) {
-        const qint64 at = len - 8 - i;
-        if (at < 0)
-            break;
-        if (tail.matches(at, "LAME"))
+    // The text nearest the end wins, within 2 frames (and one byte) of the last 8 bytes. Compared
+    // in place, 4 bytes at a time: this runs for every MPEG file read.
+    const qint64 last = tail.size() - 8;
+    const qint64 first = std::max<qint64>(0, last - 2 * qint64(frameSize));
+    const char* data = tail.bytes().constData();
+    for (qint64 at = last; at >= first; --at) {
+        if (std::memcmp(data + at, "LAME", 4) == 0)
             return QString::fromLatin1(tail.bytes(at, 8));
-        if (tail.matches(at, "GOGO"))
+        if (std::memcmp(data + at, "GOGO", 4) == 0)
             return QStringLiteral("GOGO");
     }
     return {};

@@ -371,7 +371,7 @@ void TDRVAudioFileID3v2TagClass::RepairOneByteEarlyPicture(FrameWalk& AWalk, TID
 qint64 TDRVAudioFileID3v2TagClass::RepairFrameBounds(FrameWalk& AWalk, const FrameAt& AFrame)
 {
     Stream& stream = AWalk.stream;
-    const auto isListed = [this](const QString& AKey) { return FValidFrameIDList.contains(AKey, Qt::CaseInsensitive); };
+    const auto isListed = [](const QString& AKey) { return H::IsListedFrameID(AKey); };
     const QString key = AFrame.header.Key();
     if (key == QLatin1String("NCON"))
         return isListed(keyAt(stream, AFrame.next())) ? AFrame.next() : EndOfWalk;
@@ -416,7 +416,7 @@ qint64 TDRVAudioFileID3v2TagClass::ReadFrame(FrameWalk& AWalk, const FrameAt& AF
     switch (entry.kind) {
     case ID3v2FrameTable::Kind::MusicCdId:
         // Dropped. Some writers count four bytes too many in its size.
-        if (AFrame.size >= 4 && !FValidFrameIDList.contains(keyAt(stream, AFrame.next()), Qt::CaseInsensitive))
+        if (AFrame.size >= 4 && !H::IsListedFrameID(keyAt(stream, AFrame.next())))
             return AFrame.next() - 4;
         return AFrame.next();
     case ID3v2FrameTable::Kind::Experimental:

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -106,11 +107,34 @@ bool TID3v2TagHelper::IsValidID3v2Key(const QString& AKey)
     });
 }
 
+bool TID3v2TagHelper::IsListedFrameID(QStringView AKey)
+{
+    // The list holds upper-case ASCII only; keys are read as Latin-1, where only ASCII letters
+    // have an ASCII case partner.
+    if (AKey.size() != 4)
+        return false;
+    char id[4];
+    for (int i = 0; i < 4; ++i) {
+        const char16_t c = AKey[i].unicode();
+        if (c > 0x7F)
+            return false;
+        id[i] = char(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
+    }
+    return std::any_of(std::begin(kValidFrames), std::end(kValidFrames),
+                       [&id](const char* frame) { return std::memcmp(frame, id, 4) == 0; });
+}
+
 void TID3v2TagHelper::PopulateFrameList(QStringList& AList)
 {
-    AList.clear();
-    for (const char* key : kValidFrames)
-        AList.append(QString::fromLatin1(key));
+    // Every ID3v2 tag object asks for this list, one per facade and so one per file read: it is
+    // built once and shared (copied on write).
+    static const QStringList frames = [] {
+        QStringList list;
+        for (const char* key : kValidFrames)
+            list.append(QString::fromLatin1(key));
+        return list;
+    }();
+    AList = frames;
 }
 
 QString TID3v2TagHelper::TranslateGenre(const QString& AGenre)

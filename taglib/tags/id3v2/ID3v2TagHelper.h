@@ -28,6 +28,9 @@ public:
     static bool IsValidID3v2Key(const QString& AKey);
     // The IDs the loader accepts as real frames, in a fixed order.
     static void PopulateFrameList(QStringList& AList);
+    // Whether AKey names a frame of that list, ignoring case; without making a text per try, as
+    // the frame walk asks for every frame it meets.
+    static bool IsListedFrameID(QStringView AKey);
 
     // "(17)(18)" gives "Rock, Techno"; text without references stays as it is.
     static QString TranslateGenre(const QString& AGenre);

@@ -5,11 +5,14 @@
 
 namespace {
 
+// Bytes outside the view read as NUL. Written straight into the text: every frame header of every
+// tag read makes two of these.
 QString charsOf(const ByteView& bytes, qint64 offset, qint64 count)
 {
-    QByteArray raw = bytes.bytes(offset, count);
-    raw.resize(count, '\0');
-    return QString::fromLatin1(raw);
+    QString text(count, Qt::Uninitialized);
+    for (qint64 i = 0; i < count; ++i)
+        text[i] = QLatin1Char(char(bytes.at(offset + i)));
+    return text;
 }
 
 bool allZeroCharacters(const QString& key)

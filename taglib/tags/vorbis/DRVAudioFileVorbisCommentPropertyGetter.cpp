@@ -8,6 +8,8 @@
 #include "taglib/tags/vorbis/VorbisText.h"
 
 #include <initializer_list>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -97,15 +99,32 @@ const KeyListDefinition kKeyLists[] = {
     { "AccurateRip Id", &G::FAccurateRipIDList, { "ACCURATERIPDISCID" } },
 };
 
+// The lists are the same for every getter, and a facade makes one getter for every file it
+// reads: they are built once and shared (copied on write) rather than built per getter.
+const std::vector<QStringList>& sharedKeyLists()
+{
+    static const std::vector<QStringList> lists = [] {
+        std::vector<QStringList> result;
+        for (const KeyListDefinition& definition : kKeyLists) {
+            QStringList keys;
+            for (const char* key : definition.keys)
+                keys.append(QString::fromLatin1(key));
+            result.push_back(keys);
+        }
+        return result;
+    }();
+    return lists;
+}
+
 } // namespace
 
 TDRVAudioFileVorbisCommentPropertyGetter::TDRVAudioFileVorbisCommentPropertyGetter(TVorbisCommentTagIterator* AIterator)
     : TDRVAudioFileAbstractPropertyGetter(AIterator)
     , FVorbisIterator(AIterator)
 {
-    for (const KeyListDefinition& definition : kKeyLists)
-        for (const char* key : definition.keys)
-            (this->*definition.list).append(QString::fromLatin1(key));
+    const std::vector<QStringList>& shared = sharedKeyLists();
+    for (size_t i = 0; i < std::size(kKeyLists); ++i)
+        this->*kKeyLists[i].list = shared[i];
 }
 
 QString TDRVAudioFileVorbisCommentPropertyGetter::ValueOf(const QString& AKey) const

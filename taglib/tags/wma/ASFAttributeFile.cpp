@@ -4,6 +4,7 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/Stream.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -187,13 +188,18 @@ QByteArray object(const QString& AGuid, const QByteArray& AData)
 // ---- reading ----
 
 // Equal for two attributes of one name (ignoring case), type, value, stream and language.
-QByteArray identity(const AsfAttribute& AAttribute)
+bool sameAttribute(const AsfAttribute& A, const AsfAttribute& B)
 {
-    QByteArray key = AAttribute.name.toLower().toUtf8();
-    key += '\0' + QByteArray::number(int(AAttribute.type)) + '\0' + QByteArray::number(AAttribute.number)
-        + '\0' + QByteArray::number(AAttribute.stream) + '\0' + QByteArray::number(AAttribute.language) + '\0'
-        + (AAttribute.derived ? "d" : "s") + '\0' + AAttribute.string.toUtf8() + '\0' + AAttribute.bytes;
-    return key;
+    return A.type == B.type && A.number == B.number && A.stream == B.stream && A.language == B.language
+        && A.derived == B.derived && A.string == B.string && A.bytes == B.bytes && A.name.size() == B.name.size()
+        && A.name.toLower() == B.name.toLower();
+}
+
+// Agrees for attributes sameAttribute takes for one; made without copying anything, as every
+// attribute of every file read gets one.
+size_t attributeHash(const AsfAttribute& A)
+{
+    return qHashMulti(0, int(A.type), A.number, A.stream, A.language, A.derived, A.string, A.bytes, A.name.size());
 }
 
 bool full(const QList<AsfAttribute>& AList)
@@ -458,13 +464,26 @@ QString asfGuidText(const ByteView& ABytes, qint64 AOffset)
 {
     if (!ABytes.has(AOffset, 16))
         return QString();
-    const QByteArray tail = ABytes.bytes(AOffset + 8, 8).toHex().toUpper();
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(ABytes.uint32LE(AOffset), 8, 16, QLatin1Char('0'))
-        .arg(ABytes.uint16LE(AOffset + 4), 4, 16, QLatin1Char('0'))
-        .arg(ABytes.uint16LE(AOffset + 6), 4, 16, QLatin1Char('0'))
-        .arg(QString::fromLatin1(tail.left(4)), QString::fromLatin1(tail.mid(4)))
-        .toUpper();
+    // Every object of a header is named by this text, so it is written digit by digit rather
+    // than through a chain of formatted temporaries.
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    const auto put = [&](quint64 value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            text[at++] = Hex[(value >> shift) & 0xF];
+    };
+    put(ABytes.uint32LE(AOffset), 8);
+    text[at++] = '-';
+    put(ABytes.uint16LE(AOffset + 4), 4);
+    text[at++] = '-';
+    put(ABytes.uint16LE(AOffset + 6), 4);
+    for (int i = 8; i < 16; ++i) {
+        if (i == 8 || i == 10)
+            text[at++] = '-';
+        put(ABytes.at(AOffset + i), 2);
+    }
+    return QString::fromLatin1(text, at);
 }
 
 QByteArray asfGuidBytes(const QString& AText)
@@ -584,10 +603,14 @@ void AsfAttributeFile::read(const QString& AFilename)
     // Some writers put the fixed texts into both description objects; one value, read twice,
     // would show as "A & A".
     QList<AsfAttribute> unique;
-    QSet<QByteArray> seen;
+    QMultiHash<size_t, qsizetype> seen; // hash -> index in unique
     for (const AsfAttribute& attribute : std::as_const(FAttributes)) {
-        if (!seen.contains(identity(attribute))) {
-            seen.insert(identity(attribute));
+        const size_t hash = attributeHash(attribute);
+        bool repeated = false;
+        for (auto it = seen.constFind(hash); it != seen.cend() && it.key() == hash && !repeated; ++it)
+            repeated = sameAttribute(unique.at(it.value()), attribute);
+        if (!repeated) {
+            seen.insert(hash, unique.size());
             unique.append(attribute);
         }
     }

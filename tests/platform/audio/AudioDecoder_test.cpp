@@ -116,6 +116,45 @@ INSTANTIATE_TEST_SUITE_P(Sources, ExactLength,
                                          Format{"wma", false}, Format{"mp2", false}, Format{"wav24", false}),
                          formatName);
 
+// Formats whose seek table is built while decoding: reads and seeks made before the length is
+// ever asked for (so before the table reaches the end) give the samples of a decode from the
+// start, the end padding included, and the length asked last is still exact.
+TEST(DecodeStream, ReadsAndSeeksBeforeTheTableIsCompleteAreExact)
+{
+    // MP2 is left out: FFmpeg's fixed-point MP2 decoder carries a rounding state across all frames,
+    // so after any seek its output may differ by one step from a decode from the start.
+    for (const char* kind : {"mp3", "mp3-notag", "m4a", "aac", "ogg"}) {
+        SCOPED_TRACE(kind);
+        const QString path = sourceFile(QString::fromLatin1(kind));
+        if (path.isEmpty())
+            continue;
+        const QByteArray expected = ffmpegDecode(path);
+        ASSERT_FALSE(expected.isEmpty());
+
+        const quint32 whole = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
+        ASSERT_NE(whole, 0u);
+        EXPECT_TRUE(readToEnd(whole) == expected) << "a decode from the start differs";
+        EXPECT_EQ(BASS_ChannelGetLength(whole, BASS_POS_BYTE), expected.size());
+        BASS_StreamFree(whole);
+
+        const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
+        ASSERT_NE(channel, 0u);
+        QByteArray block(kBlockBytes, '\0');
+        // Far ahead first, then back, then to the last block and past the end.
+        const qint64 lastBlock = (expected.size() - kBlockBytes / 2) / 4 * 4;
+        for (const qint64 position : {qint64(3000000) * 4, qint64(44100) * 4, qint64(4500000) * 4, lastBlock}) {
+            SCOPED_TRACE(position);
+            ASSERT_TRUE(BASS_ChannelSetPosition(channel, position, BASS_POS_BYTE)) << BASS_ErrorGetCode();
+            const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
+            ASSERT_EQ(got, std::min<qint64>(kBlockBytes, expected.size() - position));
+            EXPECT_TRUE(block.left(got) == expected.mid(position, got)) << "samples differ after the seek";
+        }
+        EXPECT_FALSE(BASS_ChannelSetPosition(channel, expected.size() + 4, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), expected.size());
+        BASS_StreamFree(channel);
+    }
+}
+
 TEST(DecodeStream, FilesItCannotReadGiveTheirReasons)
 {
     const QString text = scratchPath(QStringLiteral("notes.mp3"));

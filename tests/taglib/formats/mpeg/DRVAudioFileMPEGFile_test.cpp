@@ -295,7 +295,14 @@ INSTANTIATE_TEST_SUITE_P(MPEGFile, EncoderGuess,
             "Xing" },
         EncoderCase { "dual_channel_crc", FrameHeader { .mode = 2, .crc = true }, {}, "Shine" },
         EncoderCase { "lame_at_the_end", FrameHeader { .original = false }, "LAME3.98UUUU", "LAME 3.98" },
-        EncoderCase { "gogo_at_the_end", FrameHeader { .original = false }, "GOGOUUUU", "GoGo" }),
+        EncoderCase { "gogo_at_the_end", FrameHeader { .original = false }, "GOGOUUUU", "GoGo" },
+        // The text nearest the end wins; one further back than two frames is not the encoder's.
+        EncoderCase { "gogo_after_lame", FrameHeader { .original = false }, "LAME3.98UUGOGOUUUU", "GoGo" },
+        EncoderCase { "lame_after_gogo", FrameHeader { .original = false }, "GOGOUULAME3.98UUUU", "LAME 3.98" },
+        EncoderCase { "lame_two_frames_back", FrameHeader { .original = false },
+            "LAME3.98" + QByteArray(2 * 417 - 8, 'U') + "UUUUUUUU", "LAME 3.98" },
+        EncoderCase { "lame_beyond_two_frames", FrameHeader { .original = false },
+            "LAME3.98" + QByteArray(2 * 417 - 7, 'U') + "UUUUUUUU", "FhG" }),
     [](const testing::TestParamInfo<EncoderCase>& info) { return std::string(info.param.name); });
 
 // The analyser of a facade is reused from file to file; the second file's encoder must not be

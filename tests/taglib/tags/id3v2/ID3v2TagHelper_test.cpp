@@ -41,6 +41,19 @@ TEST(ID3v2TagHelper, FrameIdVocabulary)
     EXPECT_TRUE(list.contains("TYER"));
     EXPECT_FALSE(list.contains("TCMP"));
     EXPECT_FALSE(list.contains("TSO2"));
+
+    // The walk's lookup agrees with the list, ignoring case as the walk always has.
+    for (const QString& frame : std::as_const(list)) {
+        EXPECT_TRUE(H::IsListedFrameID(frame)) << frame.toStdString();
+        EXPECT_TRUE(H::IsListedFrameID(frame.toLower())) << frame.toStdString();
+    }
+    const std::pair<QString, bool> cases[] = {
+        { "TiT2", true }, { "TCMP", false }, { "TIT", false }, { "TIT2 ", false }, { "", false },
+        { QString("TIT") + QChar(0), false }, { QString::fromUtf8("T\u00cdT2"), false },
+        { QString::fromUtf8("\u0154IT2"), false }, { "XXXX", false },
+    };
+    for (const auto& [key, listed] : cases)
+        EXPECT_EQ(H::IsListedFrameID(key), listed) << key.toStdString();
 }
 
 TEST(ID3v2TagHelper, TranslateGenre)

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -216,6 +218,42 @@ TEST(AsfAttributeFile, SeveralValuesGetAHeaderExtensionWhenThereIsNone)
     AsfAttributeFile empty;
     empty.read(path);
     EXPECT_EQ(describe(empty).size(), 2) << "only the derived values are left";
+}
+
+// A value stored twice (the fixed texts in both description objects, a name in two cases) is one
+// value; values that differ in anything, even the stream or the type, all stay.
+TEST(AsfAttributeFile, RepeatedValuesAreReadOnce)
+{
+    vlktest::TempDir dir;
+    const QString path = copyFixture(dir, QStringLiteral("two-minutes-forty-eight.wma"));
+    AsfAttributeFile file;
+    file.read(path);
+    auto text = [](const char* name, const char* value) {
+        return AsfAttribute::fromString(QString::fromLatin1(name), QString::fromLatin1(value));
+    };
+    file.addAttribute(text("Title", "Same"));
+    file.addAttribute(text("Title", "Same"));
+    file.addAttribute(text("WM/Genre", "Rock"));
+    file.addAttribute(text("wm/genre", "Rock"));
+    file.addAttribute(text("WM/Genre", "rock"));
+    AsfAttribute forStream = text("WM/Genre", "Rock");
+    forStream.stream = 1;
+    file.addAttribute(forStream);
+    AsfAttribute binary = AsfAttribute::fromBinary(QStringLiteral("WM/Genre"), QByteArray("Rock"));
+    file.addAttribute(binary);
+    file.write(path);
+
+    AsfAttributeFile again;
+    again.read(path);
+    QStringList read = describe(again).mid(2);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read,
+        QStringList({ QStringLiteral("Title:1=Same"), QStringLiteral("WM/Genre:1=Rock"), QStringLiteral("WM/Genre:1=Rock"),
+            QStringLiteral("WM/Genre:1=rock"), QStringLiteral("WM/Genre:2=") }));
+    int streams = 0;
+    for (const AsfAttribute& a : again.attributes())
+        streams += a.stream;
+    EXPECT_EQ(streams, 1) << "the value for stream 1 is kept beside the one for the whole file";
 }
 
 TEST(AsfAttributeFile, CutOrScrambledHeadersNeverCrash)
