@@ -38,6 +38,9 @@ extern char** environ;
 
 namespace {
 
+using bench::median;
+using bench::spread;
+
 using bench::run;
 using Clock = std::chrono::steady_clock;
 
@@ -165,19 +168,6 @@ Measure measure(const QStringList& command)
     return result;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-QString spread(const std::vector<double>& values)
-{
-    const double mid = median(values);
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
-}
 
 struct Side {
     const char* label;

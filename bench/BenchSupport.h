@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
 
@@ -34,6 +36,21 @@ inline bool makeMusicLikeWav(const QString& wav, int seconds = 3600)
                 QStringLiteral("anoisesrc=duration=%1:sample_rate=44100:color=pink:amplitude=0.2").arg(duration),
                 QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2,aformat=sample_fmts=s16:channel_layouts=stereo"),
                 wav});
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The spread as the lowest and highest run, relative to the median.
+inline QString spread(const std::vector<double>& values)
+{
+    const double mid = median(values);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
 }
 
 } // namespace bench

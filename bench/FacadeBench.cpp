@@ -12,6 +12,7 @@
 //
 // The corpus is made in the folder on the first run by make_facade_corpus.py beside this file.
 
+#include "bench/BenchSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
+using bench::spread;
 
 constexpr int kDefaultPairs = 9;
 
@@ -209,20 +213,6 @@ void timePass(const Corpus& corpus, Reader read, QMap<QString, std::vector<doubl
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// The spread as the lowest and highest run, relative to the median.
-QString spread(const std::vector<double>& values)
-{
-    const double mid = median(values);
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
-}
 
 void printRow(const QString& label, int files, const std::vector<double>& ours, const std::vector<double>& theirs)
 {
