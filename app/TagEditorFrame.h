@@ -9,10 +9,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class TCUEItem;
+class TDVFN2TClass;
 class TDRVAudioFile;
 class TVirtualButtonTree;
 
@@ -76,6 +78,11 @@ public:
     void SelectEntireRow();
     void HeaderClick(int AColumn);
 
+    // ---- extraction: splits the focused column's text of each selected row into other fields
+    // Null when the engine failed to start; the extract actions then match nothing.
+    TDVFN2TClass* ExtractEngine() const { return FExtractDataFN2T.get(); }
+    void ExtractWithTemplate(const QString& ATemplate);
+
     QAction* ApplyAction = nullptr;
     QAction* ApplyDownAction = nullptr;
     QAction* SwitchWithArtistAction = nullptr;
@@ -89,6 +96,12 @@ public:
     QAction* PasteAction = nullptr;
     QAction* CutAction = nullptr;
     QAction* SelectEntireRowAction = nullptr;
+    QAction* ExtractRemixAction = nullptr;
+    QAction* ExtractSubtitleAction = nullptr;
+    QAction* ExtractArtistTitleAction = nullptr;
+    QAction* ExtractArtistTitleSlashAction = nullptr;
+    QAction* ExtractTitleArtistAction = nullptr;
+    QAction* ExtractTitleArtistSlashAction = nullptr;
 
     // TCellEditorHost
     void EndEditRequested(int AMove) override;
@@ -101,6 +114,8 @@ protected:
 
 private:
     void createActions();
+    void createExtractActions();
+    void CreateExtractEngine();
     bool keyDown(QKeyEvent* AKey);
     void openEditor(const QModelIndex& AIndex, const QString& AFirstCharacter);
     void moveFocusedColumn(bool ABackwards);
@@ -122,4 +137,5 @@ private:
     std::function<void(QObject*)> FParentNotifyEvent;
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
     bool FCheckboxes = false;
+    std::unique_ptr<TDVFN2TClass> FExtractDataFN2T;
 };
