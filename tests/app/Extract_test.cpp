@@ -5,12 +5,12 @@
 #include "foundation/FileRewrite.h"
 #include "foundation/Logger.h"
 #include "foundation/VLKException.h"
+#include "support/test_support.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -171,15 +171,10 @@ TEST(Settings, RoundTripAndOutsideReaderAgree)
     EXPECT_EQ(back.ReplaceList(), want.ReplaceList());
     EXPECT_EQ(back.UserDefinedTemplatesList(), want.UserDefinedTemplatesList());
 
-    QProcess xmllint;
-    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    if (!xmllint.waitForStarted()) {
-        if (qEnvironmentVariableIntValue("VLK_REQUIRE_TOOLS") == 1)
-            FAIL() << "xmllint is missing";
-        GTEST_SKIP() << "xmllint is missing";
-    }
-    xmllint.waitForFinished();
-    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+    if (!vlktest::toolAvailable(QStringLiteral("xmllint")))
+        VLK_SKIP_WITHOUT_TOOL("xmllint is missing");
+    const auto r = vlktest::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
 }
 
 TEST(Settings, ReadingRules)
