@@ -83,6 +83,23 @@ public:
     TDVFN2TClass* ExtractEngine() const { return FExtractDataFN2T.get(); }
     void ExtractWithTemplate(const QString& ATemplate);
 
+    // ---- import and snapshots
+    // A FreeDB record's bytes as text: UTF-8 when they are valid UTF-8, else ISO-8859-1.
+    static QString DecodeFreeDBRecord(const QByteArray& ABytes);
+    // Writes a FreeDB record into the existing rows; rows beyond its titles get no title.
+    void PopulateFromFreeDB(const QString& AData);
+    void CorrectFreeDBTrackNumbers();
+    void StoreOriginalData();
+    // Restores each row's cells by field id from its snapshot; new columns and rows keep theirs.
+    void RestoreData();
+    void ApplyContentToColumn(const QString& AContent, const QString& AColumn);
+    void ApplyContentToColumnInt(qint32 AContent, const QString& AColumn);
+    QString GetSelectedAlbum() const;
+    QString GetSelectedArtist() const;
+    int GetCheckedCount() const;
+    // True when every row with data has one and the same non-empty artist.
+    bool GetSameArtist() const;
+
     QAction* ApplyAction = nullptr;
     QAction* ApplyDownAction = nullptr;
     QAction* SwitchWithArtistAction = nullptr;
@@ -138,4 +155,7 @@ private:
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
     bool FCheckboxes = false;
     std::unique_ptr<TDVFN2TClass> FExtractDataFN2T;
+    std::vector<TVLQEditNode> FOriginalData;
+    QStringList FOriginalColumns;
+    QString selectedOrFirst(const QString& AField) const;
 };
