@@ -89,6 +89,9 @@ public:
     // Writes a FreeDB record into the existing rows; rows beyond its titles get no title.
     void PopulateFromFreeDB(const QString& AData);
     void CorrectFreeDBTrackNumbers();
+    // Rebuilds the columns from the stored column layout; a layout the reader refuses (or no file)
+    // keeps the current columns and is logged. AFilename is not consulted.
+    bool LoadColumns(const QString& AFilename = QString());
     void StoreOriginalData();
     // Restores each row's cells by field id from its snapshot; new columns and rows keep theirs.
     void RestoreData();

@@ -1,9 +1,12 @@
 // Filling the tag grid's rows from other sources, row snapshots and whole-column writes.
 #include "app/TagEditorFrame.h"
 
+#include "app/ColumnLayout.h"
 #include "engine/FreeDBParser.h"
+#include "foundation/VLKGlobal.h"
 #include "uikit/VirtualButtonTree.h"
 
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QStringDecoder>
 
@@ -133,4 +136,26 @@ bool TTagEditorFrame::GetSameArtist() const
         artist = value;
     }
     return !artist.isEmpty();
+}
+
+bool TTagEditorFrame::LoadColumns(const QString&)
+{
+    const QString name = TVLKGlobal::ColumnsFilename();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TVLKGlobal::AddToLog(QStringLiteral("%1 could not be opened: %2").arg(name, file.errorString()));
+        return false;
+    }
+    // A valid layout is far smaller; a bigger file is damaged and not read whole.
+    constexpr qint64 kLargestLayout = 1 << 20;
+    const QByteArray bytes = file.read(kLargestLayout + 1);
+    QString reason = QStringLiteral("larger than any layout");
+    const std::optional<TColumnLayout> layout
+        = bytes.size() > kLargestLayout ? std::nullopt : TColumnLayoutFile::Read(bytes, &reason);
+    if (!layout) {
+        TVLKGlobal::AddToLog(QStringLiteral("%1 not used: %2").arg(name, reason));
+        return false;
+    }
+    TColumnLayoutFile::Apply(*this, *layout);
+    return true;
 }

@@ -100,4 +100,38 @@ TEST_F(GridImport, CountsAndSummaries)
     EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_totaltracks"), 0), 3);
 }
 
+TEST_F(GridImport, LoadColumnsKeepsTheColumnsWhenTheLayoutIsRefused)
+{
+    auto hints = [this] {
+        QStringList list;
+        for (const TGridColumn& c : frame->Model()->Columns())
+            list << c.Hint;
+        return list;
+    };
+    TColumnLayout layout = TColumnLayoutFile::Capture(*frame);
+    const QStringList before = hints();
+    auto write = [](const QByteArray& ABytes) {
+        QFile f(TVLKGlobal::ColumnsFilename());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+    };
+    for (const QByteArray& bad : {QByteArray("not a layout"), TColumnLayoutFile::Write(layout).left(20)}) {
+        write(bad);
+        EXPECT_FALSE(frame->LoadColumns());
+        EXPECT_EQ(hints(), before);
+    }
+    QFile::remove(TVLKGlobal::ColumnsFilename());
+    EXPECT_FALSE(frame->LoadColumns());
+    EXPECT_EQ(hints(), before);
+
+    // A good layout with one column less is taken.
+    layout.Columns.pop_back();
+    layout.Positions.clear();
+    for (int i = 0; i < int(layout.Columns.size()); ++i)
+        layout.Positions.push_back(i);
+    write(TColumnLayoutFile::Write(layout));
+    EXPECT_TRUE(frame->LoadColumns());
+    EXPECT_EQ(hints(), before.mid(0, before.size() - 1));
+}
+
 } // namespace
