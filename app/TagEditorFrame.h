@@ -89,6 +89,9 @@ public:
     // Writes a FreeDB record into the existing rows; rows beyond its titles get no title.
     void PopulateFromFreeDB(const QString& AData);
     void CorrectFreeDBTrackNumbers();
+    // Rows for the audio tracks of a CD; without a drive or disc the reason is logged and the rows stay.
+    void PopulateFromAudioCDTOC(int ADrive, bool ACheckboxes);
+    QString CDDrive() const { return FCDDrive; }
     // Rebuilds the columns from the stored column layout; a layout the reader refuses (or no file)
     // keeps the current columns and is logged. AFilename is not consulted.
     bool LoadColumns(const QString& AFilename = QString());
@@ -160,5 +163,6 @@ private:
     std::unique_ptr<TDVFN2TClass> FExtractDataFN2T;
     std::vector<TVLQEditNode> FOriginalData;
     QStringList FOriginalColumns;
+    QString FCDDrive;
     QString selectedOrFirst(const QString& AField) const;
 };

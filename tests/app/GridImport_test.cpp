@@ -1,5 +1,9 @@
 #include "GridTestSupport.h"
 
+#include "foundation/Logger.h"
+
+#include <QFile>
+
 using gridtest::GridFrame;
 
 namespace {
@@ -98,6 +102,20 @@ TEST_F(GridImport, CountsAndSummaries)
     frame->CorrectFreeDBTrackNumbers();
     EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_currenttrack"), 2), 3);
     EXPECT_EQ(frame->GetContentInt(QStringLiteral("cn_totaltracks"), 0), 3);
+}
+
+TEST_F(GridImport, CDImportWithoutTheDriveLogsAndKeepsTheRows)
+{
+    addRows(2);
+    StartJournal();
+    const QString journal = LogJournal() ? LogJournal()->fileName() : QString();
+    frame->PopulateFromAudioCDTOC(4096, true);
+    StopJournal(0);
+    EXPECT_EQ(frame->Model()->rowCount(), 2);
+    EXPECT_EQ(get(1, "cn_title"), QStringLiteral("t1"));
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("CDRIP: Drive: 4096 drive is invalid.")));
 }
 
 TEST_F(GridImport, LoadColumnsKeepsTheColumnsWhenTheLayoutIsRefused)
