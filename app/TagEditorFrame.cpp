@@ -1,6 +1,7 @@
 #include "app/TagEditorFrame.h"
 
 #include "app/ContentCacheManager.h"
+#include "app/DVFN2TClass.h"
 #include "engine/CUEFileReader.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
@@ -102,6 +103,7 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
     connect(FVST, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& APos) { FPopupMenu->popup(FVST->viewport()->mapToGlobal(APos)); });
     createActions();
+    CreateExtractEngine();
 }
 
 TTagEditorFrame::~TTagEditorFrame()
@@ -148,6 +150,7 @@ void TTagEditorFrame::createActions()
     FPopupMenu->addAction(SelectNoneAction);
     FPopupMenu->addSeparator();
     FPopupMenu->addActions({ CopyAction, PasteAction, CutAction });
+    createExtractActions();
 }
 
 void TTagEditorFrame::EnableCheckboxes()

@@ -9,10 +9,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class TCUEItem;
+class TDVFN2TClass;
 class TDRVAudioFile;
 class TVirtualButtonTree;
 
@@ -76,6 +78,34 @@ public:
     void SelectEntireRow();
     void HeaderClick(int AColumn);
 
+    // ---- extraction: splits the focused column's text of each selected row into other fields
+    // Null when the engine failed to start; the extract actions then match nothing.
+    TDVFN2TClass* ExtractEngine() const { return FExtractDataFN2T.get(); }
+    void ExtractWithTemplate(const QString& ATemplate);
+
+    // ---- import and snapshots
+    // A FreeDB record's bytes as text: UTF-8 when they are valid UTF-8, else ISO-8859-1.
+    static QString DecodeFreeDBRecord(const QByteArray& ABytes);
+    // Writes a FreeDB record into the existing rows; rows beyond its titles get no title.
+    void PopulateFromFreeDB(const QString& AData);
+    void CorrectFreeDBTrackNumbers();
+    // Rows for the audio tracks of a CD; without a drive or disc the reason is logged and the rows stay.
+    void PopulateFromAudioCDTOC(int ADrive, bool ACheckboxes);
+    QString CDDrive() const { return FCDDrive; }
+    // Rebuilds the columns from the stored column layout; a layout the reader refuses (or no file)
+    // keeps the current columns and is logged. AFilename is not consulted.
+    bool LoadColumns(const QString& AFilename = QString());
+    void StoreOriginalData();
+    // Restores each row's cells by field id from its snapshot; new columns and rows keep theirs.
+    void RestoreData();
+    void ApplyContentToColumn(const QString& AContent, const QString& AColumn);
+    void ApplyContentToColumnInt(qint32 AContent, const QString& AColumn);
+    QString GetSelectedAlbum() const;
+    QString GetSelectedArtist() const;
+    int GetCheckedCount() const;
+    // True when every row with data has one and the same non-empty artist.
+    bool GetSameArtist() const;
+
     QAction* ApplyAction = nullptr;
     QAction* ApplyDownAction = nullptr;
     QAction* SwitchWithArtistAction = nullptr;
@@ -89,6 +119,12 @@ public:
     QAction* PasteAction = nullptr;
     QAction* CutAction = nullptr;
     QAction* SelectEntireRowAction = nullptr;
+    QAction* ExtractRemixAction = nullptr;
+    QAction* ExtractSubtitleAction = nullptr;
+    QAction* ExtractArtistTitleAction = nullptr;
+    QAction* ExtractArtistTitleSlashAction = nullptr;
+    QAction* ExtractTitleArtistAction = nullptr;
+    QAction* ExtractTitleArtistSlashAction = nullptr;
 
     // TCellEditorHost
     void EndEditRequested(int AMove) override;
@@ -101,6 +137,8 @@ protected:
 
 private:
     void createActions();
+    void createExtractActions();
+    void CreateExtractEngine();
     bool keyDown(QKeyEvent* AKey);
     void openEditor(const QModelIndex& AIndex, const QString& AFirstCharacter);
     void moveFocusedColumn(bool ABackwards);
@@ -122,4 +160,9 @@ private:
     std::function<void(QObject*)> FParentNotifyEvent;
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
     bool FCheckboxes = false;
+    std::unique_ptr<TDVFN2TClass> FExtractDataFN2T;
+    std::vector<TVLQEditNode> FOriginalData;
+    QStringList FOriginalColumns;
+    QString FCDDrive;
+    QString selectedOrFirst(const QString& AField) const;
 };

@@ -1,0 +1,175 @@
+#include "GridTestSupport.h"
+
+#include "app/VLKOptionsForm.h"
+#include "foundation/ACRegistryUnit.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class Options : public gridtest::GridWorld {
+protected:
+    void SetUp() override
+    {
+        GridWorld::SetUp();
+        TVLKGlobal::SetProgramFolder(program.path() + QLatin1Char('/'));
+        QDir(program.path()).mkpath(QStringLiteral("Languages"));
+        write(QStringLiteral("native.xml"), "English");
+        write(QStringLiteral("Test.xml"), "Testish");
+        previousCheck = TVLKOptionsForm::SetUpdateCheck([this](QWidget*) {
+            ++updateChecks;
+            return installUpdate;
+        });
+    }
+    void TearDown() override
+    {
+        TVLKOptionsForm::SetUpdateCheck(previousCheck);
+        TVLKGlobal::SetProgramFolder(QString());
+        GridWorld::TearDown();
+    }
+    void write(const QString& AName, const char* ALanguage)
+    {
+        QFile f(language(AName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<language><metadata><name>n</name><author>a</author><language>") + ALanguage
+            + "</language></metadata></language>");
+    }
+    QString language(const QString& AName) const { return program.path() + QStringLiteral("/Languages/") + AName; }
+    QString get(const char* AKey) const { return VLKGlobal->Reg()->GetString(QString::fromLatin1(AKey)); }
+
+    // Runs the dialog; AAct works on it while it is open.
+    bool configure(std::function<void(TVLKOptionsForm&)> AAct, bool* ADownload = nullptr)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            AAct(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return TVLKOptionsForm::ConfigureOptions(ADownload);
+    }
+
+    QTemporaryDir program;
+    TVLKOptionsForm::UpdateCheck previousCheck;
+    int updateChecks = 0;
+    bool installUpdate = false;
+};
+
+TEST_F(Options, OkStoresAllThreeAndTheFileHoldsThem)
+{
+    QString shownLanguage;
+    const bool ok = configure([&](TVLKOptionsForm& ADialog) {
+        shownLanguage = ADialog.ActiveLanguageLabel->text();
+        ADialog.CharCapEdit->setText(QStringLiteral("-."));
+        ADialog.WordsMemo->setPlainText(QStringLiteral("a\nb"));
+        ADialog.TempPathEdit->setText(QStringLiteral("/tmp/x/"));
+        ADialog.grab().save(QStringLiteral(VLK_BINARY_DIR "/options-dialog.png"));
+        ADialog.OKButton->click();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(shownLanguage, QStringLiteral("English")) << "no active language: the native file's name";
+    EXPECT_EQ(get("AS_WordCapitalization"), QStringLiteral("a|b"));
+    EXPECT_EQ(get("AS_CharCapitalization"), QStringLiteral("-."));
+    EXPECT_EQ(get("AS_TempPath"), QStringLiteral("/tmp/x/"));
+
+    ASSERT_TRUE(VLKGlobal->Reg()->SaveSettings(TVLKGlobal::OptionsFilename()));
+    if (!vlktest::toolAvailable(QStringLiteral("xmllint")))
+        VLK_SKIP_WITHOUT_TOOL("xmllint is missing");
+    const auto r = vlktest::runTool(QStringLiteral("xmllint"),
+        {QStringLiteral("--xpath"), QStringLiteral("string(//item[@name='AS_WordCapitalization'])"), TVLKGlobal::OptionsFilename()});
+    EXPECT_EQ(r.out.trimmed(), QByteArray("a|b"));
+}
+
+TEST_F(Options, MemoShowsTheStoredWordsOneALine)
+{
+    VLKGlobal->Reg()->SetString(QStringLiteral("AS_WordCapitalization"), QStringLiteral("DJ|MC|"));
+    QString memo;
+    configure([&](TVLKOptionsForm& ADialog) {
+        memo = ADialog.WordsMemo->toPlainText();
+        ADialog.OKButton->click();
+    });
+    EXPECT_EQ(memo, QStringLiteral("DJ\nMC\n"));
+    EXPECT_EQ(get("AS_WordCapitalization"), QStringLiteral("DJ|MC|")) << "a trailing line break stays a trailing |";
+}
+
+TEST_F(Options, CancelStoresNothing)
+{
+    const QString before = get("AS_CharCapitalization");
+    EXPECT_FALSE(configure([](TVLKOptionsForm& ADialog) {
+        ADialog.CharCapEdit->setText(QStringLiteral("x"));
+        ADialog.CancelButton->click();
+    }));
+    EXPECT_EQ(get("AS_CharCapitalization"), before);
+}
+
+TEST_F(Options, LanguageChangeStoresOnlyTheLanguageAndAsksForARestart)
+{
+    VLKGlobal->Reg()->SetString(QStringLiteral("ActiveLanguage"), language(QStringLiteral("native.xml")));
+    const QString before = get("AS_CharCapitalization");
+    QString shownLanguage;
+    const bool ok = configure([&](TVLKOptionsForm& ADialog) {
+        shownLanguage = ADialog.ActiveLanguageLabel->text();
+        ADialog.CharCapEdit->setText(QStringLiteral("lost"));
+        QTimer::singleShot(0, [] {
+            auto* picker = QApplication::activeModalWidget();
+            ASSERT_TRUE(picker);
+            auto* list = picker->findChild<QTreeWidget*>(QStringLiteral("TemplatesListView"));
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == QLatin1String("Testish"))
+                    list->setCurrentItem(list->topLevelItem(i));
+            picker->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        });
+        ADialog.Button1->click();
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(shownLanguage, QStringLiteral("English"));
+    EXPECT_EQ(get("ActiveLanguage"), language(QStringLiteral("Test.xml")));
+    EXPECT_TRUE(VLKGlobal->NeedsRestart());
+    EXPECT_EQ(get("AS_CharCapitalization"), before);
+    VLKGlobal->SetNeedsRestart(false);
+}
+
+TEST_F(Options, UpdateChoiceClosesTheDialogWithoutDownloading)
+{
+    bool download = true;
+    EXPECT_FALSE(configure([](TVLKOptionsForm& ADialog) { ADialog.CheckForUpdatesButton->click(); }, &download));
+    EXPECT_EQ(updateChecks, 1);
+    EXPECT_FALSE(download) << "no newer version chosen: the dialog stays until closed";
+
+    installUpdate = true;
+    bool closedByCheck = false;
+    EXPECT_FALSE(configure(
+        [&](TVLKOptionsForm& ADialog) {
+            ADialog.CheckForUpdatesButton->click();
+            closedByCheck = !ADialog.isVisible();
+        },
+        &download));
+    EXPECT_TRUE(closedByCheck);
+    EXPECT_TRUE(download) << "the caller hands over to the update after its own closing";
+}
+
+TEST_F(Options, DiscountLinkGoesThroughTheOpener)
+{
+    QStringList opened;
+    TVLKGlobal::SetUrlOpener([&](const QUrl& AUrl) {
+        opened << AUrl.toString();
+        return true;
+    });
+    configure([](TVLKOptionsForm& ADialog) { ADialog.Label6Click(); });
+    TVLKGlobal::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(TVLKGlobal::GetDiscountURL()).toString());
+}
+
+} // namespace
