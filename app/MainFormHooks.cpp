@@ -2,6 +2,7 @@
 
 #include "analyserui/MPEGAnalyzeForm.h"
 #include "app/AppTexts.h"
+#include "app/VLKOptionsForm.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
 #include "uikit/UISeams.h"
@@ -77,4 +78,13 @@ void AnalyseFileList(QWidget* AOwner, const TToolFileList& AList)
 void InstallAnalyserHooks()
 {
     MainFormHooks().AnalyseFileList = AnalyseFileList;
+}
+
+void InstallOptionsHooks()
+{
+    MainFormHooks().ConfigureOptions = [](QWidget*) {
+        bool download = false;
+        TVLKOptionsForm::ConfigureOptions(&download);
+        return download;
+    };
 }

@@ -24,8 +24,8 @@ struct TMainFormHooks {
     std::function<DownloadResult(QWidget*)> DownloadUpdate;
     // The sibling-product dialog.
     std::function<void(QWidget*)> ShowGetVelkin;
-    // The options dialog.
-    std::function<void(QWidget*)> ConfigureOptions;
+    // The options dialog; true when the user asked there for the new installer.
+    std::function<bool(QWidget*)> ConfigureOptions;
     // Analyses the files of the list.
     std::function<void(QWidget*, const TToolFileList&)> AnalyseFileList;
     // The split road, the track dialogs and the encoder settings dialogs.
@@ -48,3 +48,6 @@ void InstallOnlineHooks();
 // scan was cancelled; a list it can check none of gets an information box instead.
 void AnalyseFileList(QWidget* AOwner, const TToolFileList& AList);
 void InstallAnalyserHooks();
+
+// The options dialog of this build.
+void InstallOptionsHooks();

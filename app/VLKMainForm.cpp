@@ -201,11 +201,15 @@ void TVLKMainForm::buildActions()
     // The later windows' actions run through their hooks; without one the action stays disabled.
     const TMainFormHooks& hooks = MainFormHooks();
     connect(OptionsAction, &QAction::triggered, this, [this] {
-        MainFormHooks().ConfigureOptions(this);
+        const bool download = MainFormHooks().ConfigureOptions(this);
         if (VLKGlobal && VLKGlobal->NeedsRestart()) {
             vlk::ui::ShowMessageBox(this, windowTitle(), misc(54), QMessageBox::Information);
             close();
+            return;
         }
+        // An update chosen in the options is fetched only once the window has agreed to close.
+        if (download && close())
+            DoDownloadUpdate();
     });
     connect(AnalyseAction, &QAction::triggered, this, [this] {
         TToolFileList list;

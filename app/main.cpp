@@ -48,6 +48,7 @@ int main(int argc, char** argv)
         TranslateEncoderTexts(*VLKGlobal->TM());
         InstallOnlineHooks();
         InstallAnalyserHooks();
+        InstallOptionsHooks();
         int code = 0;
         {
             TVLKMainForm form;

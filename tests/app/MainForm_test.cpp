@@ -637,6 +637,34 @@ TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
 
 namespace {
 
+// An update asked for in the options is fetched only after the window agreed to close; without
+// that choice nothing is fetched and the window stays.
+TEST_F(MainForm, OptionsUpdateChoiceDownloadsOnlyAfterTheWindowClosed)
+{
+    for (const bool chosen : { false, true }) {
+        SCOPED_TRACE(chosen);
+        VLKGlobal->SetNeedsRestart(false);
+        int downloads = 0;
+        bool visibleAtDownload = true;
+        MainFormHooks().ConfigureOptions = [chosen](QWidget*) { return chosen; };
+        MainFormHooks().DownloadUpdate = [&](QWidget*) {
+            ++downloads;
+            visibleAtDownload = form->isVisible();
+            return TMainFormHooks::DownloadResult{ false, QString(), QStringLiteral("offline") };
+        };
+        TVLKMainForm& f = Open();
+        ASSERT_TRUE(f.OptionsAction->isEnabled());
+        f.OptionsAction->trigger();
+        settle();
+        EXPECT_EQ(downloads, chosen ? 1 : 0);
+        if (chosen) {
+            EXPECT_FALSE(visibleAtDownload);
+        }
+        EXPECT_EQ(f.isVisible(), !chosen);
+        form.reset();
+    }
+}
+
 TEST_F(MainForm, TabInTheWindowCancelsACellEdit)
 {
     TVLKMainForm& f = Open();
