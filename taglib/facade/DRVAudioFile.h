@@ -286,6 +286,26 @@ public:
     void UpdatePCNT(int AValue);
     void CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag = nullptr);
 
+    // ---- other tag kinds into the ID3v2 tag, and copies between ID3v1 and ID3v2 (TagRemaps.cpp)
+    void RemapTagContentsToID3v2();
+    // Unknown Vorbis keys become comment frames described by their key.
+    void RemapVorbisCommentsToID3v2();
+    // Picture remaps pass each picture through a private temporary folder that is gone on return.
+    void RemapVorbisPicturesToID3v2();
+    void RemapWMAPicturesToID3v2();
+    // A picture that fails to load is skipped.
+    void RemapAPEPicturesToID3v2();
+    void RemapM4APicturesToID3v2();
+    // A rating owner that already has a POPM frame keeps it.
+    void RemapVorbisRatingsToID3v2();
+    void RemapAPERatingsToID3v2();
+    void RemapM4ARatingsToID3v2();
+    void CopyID3v2ToID3v1(bool AOverwrite);
+    // Raises EFOpenError when AFilename cannot be opened.
+    void MergeID3v1CacheFile(const QString& AFilename);
+    void ClearID3v1Comment();
+    void ClearID3v1Track();
+
     void ClearComments(bool ANativeOnly);
     void ClearPCNT();
     void ClearPictures();
