@@ -5,6 +5,7 @@
 #include "foundation/VLKSession.h"
 #include "taglib/facade/CachedTagApplication.h"
 #include "taglib/facade/DRVAudioFile.h"
+#include "taglib/facade/TagWriterSupport.h"
 #include "taglib/model/FileErrors.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -101,6 +102,14 @@ void TTagTranscoder::TranscodeTags(const QString& ASourceFile, const QString& AD
     // The APEv2 writer leaves its own cache beside the ID3v2 cache.
     caches.add(id3v2Cache.left(id3v2Cache.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".ape2"));
     source.SaveID3v2CacheAsFile(id3v2Cache, true);
+    // A source tag the reader could only half take gives a cache no writer accepts; find that out
+    // while the destination still holds its own tags.
+    try {
+        TDRVAudioFile check(false, false, false);
+        TagWriterSupport::LoadCache(check, id3v2Cache);
+    } catch (const std::exception&) {
+        damaged(ASourceFile, "ID3v2");
+    }
     QString id3v1Cache;
     if (source.ID3v1Tag().Exists() || destinationIsMPEG) {
         id3v1Cache = caches.add(uniqueName(&TVLKGlobal::GetUniqueID31Filename, ".ID31"));
