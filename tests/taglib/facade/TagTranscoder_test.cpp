@@ -87,6 +87,8 @@ items = f.tags.items() if f.tags is not None else []
 for k, v in items:
     if k.startswith('APIC') or k in ('covr', 'WM/Picture', 'Cover Art (Front)'):
         pics += len(v) if isinstance(v, list) else 1
+        if k.startswith('APIC'):
+            lines.append('%s type %d' % (k, v.type))
         continue
     vals = v if isinstance(v, list) else (v.text if hasattr(v, 'text') else [v])
     for x in vals:
@@ -141,6 +143,8 @@ struct Pair {
     Kind Destination;
     // A key=value line the destination must hold for the source's track gain; empty for none.
     const char* ReplayGain;
+    // Further lines that show the kind's own remaps (unknown keys, picture descriptions).
+    QStringList Remapped = {};
 };
 
 void PrintTo(const Pair& APair, std::ostream* AStream)
@@ -223,14 +227,19 @@ TEST_P(TagTranscoding, ValuesPicturesAndReplayGainArriveAndTheAudioStays)
     if (*p.ReplayGain) {
         EXPECT_TRUE(d.has(QString::fromUtf8(p.ReplayGain))) << qPrintable(d.Lines.join('\n'));
     }
+    for (const QString& line : p.Remapped) {
+        EXPECT_TRUE(d.has(line)) << qPrintable(line) << "\n" << qPrintable(d.Lines.join('\n'));
+    }
     EXPECT_EQ(audioMD5(destination), audio);
     EXPECT_EQ(leftovers(QDir::tempPath()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, TagTranscoding,
-    ::testing::Values(Pair { "flac_to_mp3", FLAC, MP3v23, "TXXX:replaygain_track_gain=-6.2" },
+    ::testing::Values(Pair { "flac_to_mp3", FLAC, MP3v23, "TXXX:replaygain_track_gain=-6.2",
+                  { "COMM:MYFIELD:ENG=abc", "APIC: type 3" } },
         Pair { "mp3v24_to_flac", MP3v24, FLAC, "replaygain_track_gain=-6.2" },
-        Pair { "ogg_to_m4a", OGG, M4A, "" }, Pair { "m4a_to_mp3", M4A, MP3v23, "" },
+        Pair { "ogg_to_m4a", OGG, M4A, "" }, Pair { "m4a_to_mp3", M4A, MP3v23, "",
+            { "APIC:Attached picture 1 type 3", "APIC:Attached picture 2 type 3" } },
         Pair { "wma_to_wavpack", WMA, WV, "" }, Pair { "wavpack_to_wma", WV, WMA, "" },
         Pair { "mp3v23_to_ogg", MP3v23, OGG, "replaygain_track_gain=-6.2" }),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
