@@ -405,6 +405,14 @@ public:
     // Needs AFilename loaded into this facade.
     void ApplyCachedAPE2Tag(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile);
 
+    // ---- everything loaded about the file as one XML document (XMLExport.cpp)
+    // Written in the encoding ACharSet names (UTF-8 when empty; a character it cannot hold becomes a
+    // character reference) beside AFilename and renamed over it. Raises EDRVAudioFile for a caller
+    // fragment that is not well-formed or an unknown encoding, EFCreateError when it cannot be written.
+    void ExportToXML(const QString& AFilename, const QString& AExternalArtistPicture,
+        const QString& AExternalAlbumPicture, const QString& ACharSet, const QString& AOverriddenFileData,
+        const QString& AExternalData);
+
     // ---- removing tags from files (TagRemoval.cpp)
     void ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis,
         bool AASF, bool AM4A, bool AWAV, bool APreserveReplayGain);
