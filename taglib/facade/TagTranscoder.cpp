@@ -8,6 +8,7 @@
 #include "taglib/facade/TagWriterSupport.h"
 #include "taglib/model/FileErrors.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
@@ -60,6 +61,11 @@ void loadIntoID3v2(TDRVAudioFile& ASource, const QString& AFilename)
         damaged(AFilename, "APEv2");
     if (ASource.ErrorWMA())
         damaged(AFilename, "WMA");
+    if (ASource.IsUnknownFile())
+        throw EDRVAudioFile(QStringLiteral("\"%1\" holds no audio whose tags could be read").arg(AFilename));
+    // The reader takes what it can of a cut ID3v2 tag; carrying that half over would pass for success.
+    if (ASource.ID3v2Tag().Exists() && ASource.ID3v2Size() > QFileInfo(AFilename).size())
+        damaged(AFilename, "ID3v2");
 
     const FT kind = ASource.ActiveFileType();
     if (kind != FT::aftMPEG)
@@ -102,13 +108,17 @@ void TTagTranscoder::TranscodeTags(const QString& ASourceFile, const QString& AD
     // The APEv2 writer leaves its own cache beside the ID3v2 cache.
     caches.add(id3v2Cache.left(id3v2Cache.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".ape2"));
     source.SaveID3v2CacheAsFile(id3v2Cache, true);
-    // A source tag the reader could only half take gives a cache no writer accepts; find that out
-    // while the destination still holds its own tags.
-    try {
-        TDRVAudioFile check(false, false, false);
-        TagWriterSupport::LoadCache(check, id3v2Cache);
-    } catch (const std::exception&) {
-        damaged(ASourceFile, "ID3v2");
+    // A source without tags gives a cache without frames: the destination then only loses its own.
+    QString id3v2Source = id3v2Cache;
+    if (QFileInfo(id3v2Cache).size() <= 10) {
+        id3v2Source.clear();
+    } else {
+        try {
+            TDRVAudioFile check(false, false, false);
+            TagWriterSupport::LoadCache(check, id3v2Cache);
+        } catch (const std::exception&) {
+            damaged(ASourceFile, "ID3v2");
+        }
     }
     QString id3v1Cache;
     if (source.ID3v1Tag().Exists() || destinationIsMPEG) {
@@ -132,7 +142,7 @@ void TTagTranscoder::TranscodeTags(const QString& ASourceFile, const QString& AD
     if (session)
         session->SetForceSubtrackConversion(true);
     TSaveErrorList errors;
-    if (!TThrededTagUpdateManager::ApplyCachedTags(ADestinationFile, id3v2Cache, id3v1Cache, lyrics3Cache, ADBID,
+    if (!TThrededTagUpdateManager::ApplyCachedTags(ADestinationFile, id3v2Source, id3v1Cache, lyrics3Cache, ADBID,
             session && session->UseAPE2AndID3v1(), session && session->IgnoreReadOnly(), false, true, &errors)) {
         const QString reason = errors.isEmpty() ? QString() : errors.first().ExceptionMessage;
         throw EDRVAudioFile(
