@@ -4,6 +4,8 @@
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "taglib/facade/CachedTagApplication.h"
+#include "taglib/facade/TagTranscoder.h"
+#include "foundation/VLKException.h"
 #include "foundation/FileRewrite.h"
 
 #include <QDebug>
@@ -390,8 +392,13 @@ void TranscodeTagsOfFile(const TEncodedFile& AItem, TFinishingReport& AReport)
 {
     if (!QFileInfo::exists(AItem.Filename) || !QFileInfo::exists(AItem.OldFilename))
         return;
-    AReport.AddError(AItem.Filename,
-        QStringLiteral("Copying the tags of a source onto its encoded file is not supported yet"));
+    try {
+        TTagTranscoder::TranscodeTags(AItem.Filename, AItem.OldFilename);
+    } catch (const std::exception& error) {
+        // The encoded file stays; the run reports the tags it could not carry over.
+        const auto* own = dynamic_cast<const EVLKException*>(&error);
+        AReport.AddError(AItem.Filename, own ? own->message() : QString::fromLocal8Bit(error.what()));
+    }
 }
 
 } // namespace EncodeFinishing

@@ -286,6 +286,26 @@ public:
     void UpdatePCNT(int AValue);
     void CopyID3v1ToID3v2(bool AOverwrite, TDRVID3v1Tag* AID3Tag = nullptr);
 
+    // ---- other tag kinds into the ID3v2 tag, and copies between ID3v1 and ID3v2 (TagRemaps.cpp)
+    void RemapTagContentsToID3v2();
+    // Unknown Vorbis keys become comment frames described by their key.
+    void RemapVorbisCommentsToID3v2();
+    // Picture remaps pass each picture through a private temporary folder that is gone on return.
+    void RemapVorbisPicturesToID3v2();
+    void RemapWMAPicturesToID3v2();
+    // A picture that fails to load is skipped.
+    void RemapAPEPicturesToID3v2();
+    void RemapM4APicturesToID3v2();
+    // A rating owner that already has a POPM frame keeps it.
+    void RemapVorbisRatingsToID3v2();
+    void RemapAPERatingsToID3v2();
+    void RemapM4ARatingsToID3v2();
+    void CopyID3v2ToID3v1(bool AOverwrite);
+    // Raises EFOpenError when AFilename cannot be opened.
+    void MergeID3v1CacheFile(const QString& AFilename);
+    void ClearID3v1Comment();
+    void ClearID3v1Track();
+
     void ClearComments(bool ANativeOnly);
     void ClearPCNT();
     void ClearPictures();
@@ -384,6 +404,14 @@ public:
         const QString& AID3v2CacheName, const QString& AApeCacheName, bool ACopyOriginalFields);
     // Needs AFilename loaded into this facade.
     void ApplyCachedAPE2Tag(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile);
+
+    // ---- everything loaded about the file as one XML document (XMLExport.cpp)
+    // Written in the encoding ACharSet names (UTF-8 when empty; a character it cannot hold becomes a
+    // character reference) beside AFilename and renamed over it. Raises EDRVAudioFile for a caller
+    // fragment that is not well-formed or an unknown encoding, EFCreateError when it cannot be written.
+    void ExportToXML(const QString& AFilename, const QString& AExternalArtistPicture,
+        const QString& AExternalAlbumPicture, const QString& ACharSet, const QString& AOverriddenFileData,
+        const QString& AExternalData);
 
     // ---- removing tags from files (TagRemoval.cpp)
     void ClearTags(const QString& AFilename, bool AID3v2, bool AID3v1, bool ALyrics3, bool AApe2, bool AVorbis,

@@ -8,6 +8,7 @@
 #include "taglib/model/ByteView.h"
 #include "taglib/model/FileErrors.h"
 #include "taglib/model/Stream.h"
+#include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
@@ -195,6 +196,16 @@ void TDRVAudioFile::MapPropertiesToVorbisTag(
     set("MUSICBRAINZ_ALBUMID", ids.MusicBrainzAlbumID);
     set("MUSICBRAINZ_ARTISTID", ids.MusicBrainzArtistID);
     set("MUSICBRAINZ_TRACKID", ids.MusicBrainzRecordingID);
+
+    // The cache carries ReplayGain as user text frames; a value there wins over a carried-over comment.
+    if (const TID3v2TagIterator* frames = s.ID3v2Iterator()) {
+        for (const char* key :
+            { "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK" }) {
+            const TDRVID3v2TXXXWXXXField* frame = frames->FindTXXXFrame(QLatin1String(key));
+            if (frame && !frame->Content().trimmed().isEmpty())
+                set(key, frame->Content().trimmed());
+        }
+    }
 
     if (AWithPictures) {
         const TID3v2TagIterator* pictures = s.ID3v2Iterator();

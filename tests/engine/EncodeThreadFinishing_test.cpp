@@ -239,17 +239,18 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
         << "only the file that could not move stays";
 }
 
-TEST(FinishingSteps, TranscodeTagsIsReportedAsNotSupported)
+TEST(FinishingSteps, TranscodeTagsReportsASourceItCannotReadAndKeepsTheEncodedFile)
 {
     vlktest::TempDir dir;
-    ASSERT_TRUE(write(dir.file("s.flac"), "s"));
-    ASSERT_TRUE(write(dir.file("e.mp3"), "e"));
+    ASSERT_TRUE(write(dir.file("s.flac"), "not audio"));
+    ASSERT_TRUE(write(dir.file("e.mp3"), "encoded"));
     TFinishingReport report;
     TranscodeTagsOfFile({ dir.file("e.mp3"), dir.file("s.flac") }, report);
     TranscodeTagsOfFile({ dir.file("gone.mp3"), dir.file("s.flac") }, report);
     ASSERT_EQ(report.Errors().size(), 1);
     EXPECT_EQ(report.Errors()[0].Filename, dir.file("s.flac"));
-    EXPECT_TRUE(report.Errors()[0].Error.contains("not supported yet"));
+    EXPECT_TRUE(report.Errors()[0].Error.contains(dir.file("s.flac"))) << qPrintable(report.Errors()[0].Error);
+    EXPECT_EQ(vlktest::readFileBytes(dir.file("e.mp3")), "encoded");
     QString cache = "x";
     EXPECT_FALSE(TTranscodeLookupUnit::TranscodedFileExists(5, 2, 128, 1, cache));
     EXPECT_EQ(cache, "");

@@ -67,7 +67,7 @@ protected:
 };
 
 // Each source becomes its own output beside it; a source that fails is reported and the others are
-// still made. Copying the tags of each source is not built yet, which each made output reports.
+// still made, each carrying its source's tags.
 TEST_F(RunKinds, TranscodingEncodesEachSourceAndGoesOnAfterAFailure)
 {
     VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"), QStringLiteral("ffmpeg"));
@@ -76,10 +76,8 @@ TEST_F(RunKinds, TranscodingEncodesEachSourceAndGoesOnAfterAFailure)
     ASSERT_EQ(result.dest.size(), 3);
     localFolder = QFileInfo(result.dest[1]).path();
     EXPECT_EQ(result.completed, QStringList({sources[0], sources[2]}));
-    ASSERT_EQ(result.errors.size(), 3);
-    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("a.wav: Copying the tags")));
-    EXPECT_TRUE(result.errors[1].startsWith(QStringLiteral("missing.wav: Could not copy the source")));
-    EXPECT_TRUE(result.errors[2].startsWith(QStringLiteral("c.wav: Copying the tags")));
+    ASSERT_EQ(result.errors.size(), 1) << qPrintable(result.errors.join('\n'));
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("missing.wav: Could not copy the source")));
     EXPECT_EQ(result.dest[0], folder.file(QStringLiteral("a.flac")));
     EXPECT_EQ(result.dest[2], folder.file(QStringLiteral("c.flac")));
     EXPECT_TRUE(decodeRaw(result.dest[0]) == a);
