@@ -3,6 +3,7 @@
 #include "app/CrashReporter.h"
 #include "app/FilePropertiesForm.h"
 #include "app/MainFormHooks.h"
+#include "app/SplitAction.h"
 #include "app/VLKMainForm.h"
 #include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ACRegistryUnit.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
         TranslateEncoderTexts(*VLKGlobal->TM());
         InstallOnlineHooks();
         InstallAnalyserHooks();
+        InstallSplitHooks();
         int code = 0;
         {
             TVLKMainForm form;
