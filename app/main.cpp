@@ -4,6 +4,7 @@
 #include "app/FilePropertiesForm.h"
 #include "app/MainFormHooks.h"
 #include "app/SplitAction.h"
+#include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ACRegistryUnit.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         InstallOnlineHooks();
         InstallAnalyserHooks();
         InstallSplitHooks();
+        InstallTrackDialogHooks();
         int code = 0;
         {
             TVLKMainForm form;
