@@ -2,6 +2,7 @@
 #include "app/SplitAction.h"
 #include "app/TagEditorFrame.h"
 #include "app/TagEditorModel.h"
+#include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKGlobal.h"
@@ -81,6 +82,7 @@ protected:
             return ARequest.icon == QMessageBox::Question ? answer : int(QMessageBox::Ok);
         });
         InstallSplitHooks();
+        InstallTrackDialogHooks();
     }
     void TearDown() override
     {
@@ -242,6 +244,33 @@ TEST_F(Split, BadRowsAndFoldersAreRefusedOrListed)
     EXPECT_EQ(entries(out.path()), QStringList { QStringLiteral("01 - A - One.flac") });
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Track 02: skipped"))) << messages[0].toStdString();
+}
+
+// A row added with Insert on an empty list is split at once; Edit track changes its times.
+TEST_F(Split, TheFirstInsertedRowEnablesSplitAndEditChangesIt)
+{
+    const QString source = src.file(QStringLiteral("s.flac"));
+    ASSERT_TRUE(makeCountingFlac(source, 3));
+    TVLKMainForm& f = Open(source);
+    ASSERT_FALSE(f.SplitAction->isEnabled());
+    auto answerWith = [](double AStart, double AEnd) {
+        QTimer::singleShot(0, [=] {
+            auto* dialog = qobject_cast<TAddEditTSForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->StartMaskEdit->SetSeconds(AStart);
+            dialog->EndMaskEdit->SetSeconds(AEnd);
+            dialog->UpdateLength();
+            dialog->OKButton->click();
+        });
+    };
+    answerWith(0.5, 2);
+    f.AddTimeStampAction->trigger();
+    ASSERT_EQ(f.TagEditorFrame()->Model()->rowCount(), 1);
+    EXPECT_TRUE(f.SplitAction->isEnabled());
+    answerWith(1, 2.5);
+    MainFormHooks().EditTrack(&f, 0);
+    EXPECT_DOUBLE_EQ(f.TagEditorFrame()->GetContentDouble(QStringLiteral("cn_startofs"), 0), 1);
+    EXPECT_DOUBLE_EQ(f.TagEditorFrame()->GetContentDouble(QStringLiteral("cn_endofs"), 0), 2.5);
 }
 
 // Cancel pauses and asks: No lets the run finish, Yes closes at once and leaves nothing behind.
