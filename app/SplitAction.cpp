@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using vlk::app::MiscFormat;
@@ -337,13 +338,17 @@ void SplitActionExecute(TVLKMainForm* AForm)
     }
 
     if (!aborted && thread) {
-        for (const auto& e : thread->ErrorFileList())
+        // One line per failed track: the worker's reason when it gave one, else that no file came.
+        QStringList reported;
+        for (const auto& e : thread->ErrorFileList()) {
             summary << QStringLiteral("%1: %2").arg(QFileInfo(e->Filename).fileName(), e->Error);
+            reported << e->Filename;
+        }
         for (const QString& e : thread->ErrorList())
-            if (!summary.contains(e))
+            if (std::none_of(reported.cbegin(), reported.cend(), [&e](const QString& r) { return e.contains(r); }))
                 summary << e;
         for (const auto& item : build.Items)
-            if (!QFileInfo(item->Filename).isFile())
+            if (!QFileInfo(item->Filename).isFile() && !reported.contains(item->Filename))
                 summary << QStringLiteral("%1: no file was made.").arg(QFileInfo(item->Filename).fileName());
     }
     // Everything this split put in the private folder goes: caches, job folder, a cancelled

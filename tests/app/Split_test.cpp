@@ -273,6 +273,28 @@ TEST_F(Split, TheFirstInsertedRowEnablesSplitAndEditChangesIt)
     EXPECT_DOUBLE_EQ(f.TagEditorFrame()->GetContentDouble(QStringLiteral("cn_endofs"), 0), 2.5);
 }
 
+// An encoder that is not installed: each track says so, and nothing is reported done.
+TEST_F(Split, AMissingEncoderIsNamedForEachTrack)
+{
+    const QString source = src.file(QStringLiteral("s.flac"));
+    ASSERT_TRUE(makeCountingFlac(source, 3));
+    TVLKMainForm& f = Open(source);
+    Row(0, 1, QStringLiteral("A"), QStringLiteral("One"));
+    Row(1, 2, QStringLiteral("A"), QStringLiteral("Two"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", src.path().toUtf8());
+    f.SplitAction->trigger();
+    qputenv("PATH", path);
+    EXPECT_TRUE(entries(out.path()).isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    for (const char* name : { "01 - A - One.flac", "02 - A - Two.flac" })
+        EXPECT_TRUE(messages[0].contains(QString::fromLatin1(name))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("flac"))) << messages[0].toStdString();
+    // One line per track, under the heading.
+    EXPECT_EQ(messages[0].count(u'\n'), 2) << messages[0].toStdString();
+    EXPECT_TRUE(leftInPrivateFolder().isEmpty());
+}
+
 // Cancel pauses and asks: No lets the run finish, Yes closes at once and leaves nothing behind.
 TEST_F(Split, CancelAsksAndYesLeavesNothing)
 {
