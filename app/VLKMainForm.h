@@ -60,6 +60,8 @@ public:
     void EncodeToComboBoxChange();
     const QString& SourceFilename() const { return FSourceFilename; }
     double TotalLength() const { return FTotalLength; }
+    // The encoder records and control values as loaded and edited.
+    const TMainFormValues& Values() const { return FValues; }
 
     // ---- player
     void PlayFrom(bool AStart, double APosition);

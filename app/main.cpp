@@ -3,6 +3,8 @@
 #include "app/CrashReporter.h"
 #include "app/FilePropertiesForm.h"
 #include "app/MainFormHooks.h"
+#include "app/SplitAction.h"
+#include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "engine/EncoderUnitTypesUnit.h"
 #include "foundation/ACRegistryUnit.h"
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
         InstallOnlineHooks();
         InstallAnalyserHooks();
         InstallOptionsHooks();
+        InstallSplitHooks();
+        InstallTrackDialogHooks();
         int code = 0;
         {
             TVLKMainForm form;

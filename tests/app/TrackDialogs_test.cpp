@@ -1,0 +1,141 @@
+#include "GridTestSupport.h"
+#include "app/TrackDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+using TrackRows = gridtest::GridFrame;
+
+struct Span {
+    double start;
+    double end;
+};
+
+std::vector<Span> rows(const TTagEditorFrame& AFrame)
+{
+    std::vector<Span> out;
+    for (int r = 0; r < AFrame.Model()->rowCount(); ++r)
+        out.push_back({ AFrame.GetContentDouble(QStringLiteral("cn_startofs"), r),
+            AFrame.GetContentDouble(QStringLiteral("cn_endofs"), r) });
+    return out;
+}
+
+void expectRows(const TTagEditorFrame& AFrame, const std::vector<Span>& AExpected)
+{
+    const std::vector<Span> got = rows(AFrame);
+    ASSERT_EQ(got.size(), AExpected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].start, AExpected[i].start, 1e-9) << i;
+        EXPECT_NEAR(got[i].end, AExpected[i].end, 1e-9) << i;
+    }
+}
+
+// Equal parts replace the list and end at the true end; fixed lengths append, with a remainder
+// row only when something is left.
+TEST_F(TrackRows, PartsCoverTheSourceWithoutAnEmptyRemainder)
+{
+    frame->AddSplitItemWithMS(1, 2);
+    AddEqualParts(*frame, 3, 100.7);
+    expectRows(*frame, { { 0, 33 }, { 33, 66 }, { 66, 100.7 } });
+
+    frame->Model()->Clear();
+    frame->AddSplitItemWithMS(1, 2);
+    AddPartsBySeconds(*frame, 60, 300);
+    expectRows(*frame, { { 1, 2 }, { 0, 60 }, { 60, 120 }, { 120, 180 }, { 180, 240 }, { 240, 300 } });
+
+    frame->Model()->Clear();
+    AddPartsBySeconds(*frame, 60, 300.5);
+    ASSERT_EQ(rows(*frame).size(), 6u);
+    EXPECT_NEAR(rows(*frame).back().start, 300, 1e-9);
+    EXPECT_NEAR(rows(*frame).back().end, 300.5, 1e-9);
+
+    // Counts and lengths that divide by nothing add nothing.
+    frame->Model()->Clear();
+    AddEqualParts(*frame, 0, 10);
+    AddPartsBySeconds(*frame, 0, 10);
+    EXPECT_EQ(frame->Model()->rowCount(), 0);
+}
+
+TEST_F(TrackRows, TimeTextReadsAndShowsBackTheSame)
+{
+    TTimeStampEdit edit;
+    edit.Edit->setText(QStringLiteral("0061:05.250"));
+    EXPECT_DOUBLE_EQ(edit.Seconds(), 3665.25);
+    edit.SetSeconds(edit.Seconds());
+    EXPECT_EQ(edit.Edit->text(), QStringLiteral("0061:05.250"));
+    edit.UpButton->click();
+    EXPECT_DOUBLE_EQ(edit.Seconds(), 3666.25);
+    edit.SetSeconds(0.5);
+    edit.DownButton->click();
+    EXPECT_DOUBLE_EQ(edit.Seconds(), 0);
+}
+
+// The time-stamp dialog allows OK only for a track inside the source; an earlier end is raised.
+TEST_F(TrackRows, TimeStampDialogRefusesATrackBeyondTheSource)
+{
+    struct Case {
+        double start, end;
+        bool ok;
+    } cases[] = {
+        { 0, 100, true },
+        { 10, 100.5, false }, // ends after the source, though shorter than it
+        { 0, 100.001, false },
+        { 50, 40, true },     // the end is raised to the start
+    };
+    for (const Case& c : cases) {
+        TAddEditTSForm form(100);
+        form.StartMaskEdit->SetSeconds(c.start);
+        form.EndMaskEdit->SetSeconds(c.end);
+        form.UpdateLength();
+        EXPECT_EQ(form.OKButton->isEnabled(), c.ok) << c.start << "-" << c.end;
+        EXPECT_EQ(form.ErrorLabel->isHidden(), c.ok);
+        EXPECT_GE(form.EndMaskEdit->Seconds(), form.StartMaskEdit->Seconds());
+    }
+}
+
+// The add-tracks dialog refuses counts and lengths that make no rows, and tracks past the end.
+TEST_F(TrackRows, AddTracksDialogRefusesWhatCannotBeSplit)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TVLKAddItemsForm&)> set;
+        bool refused;
+    } cases[] = {
+        { "2 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(2); }, false },
+        { "0 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(0); }, true },
+        { "101 parts of 100.7 s", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(101); }, true },
+        { "part of 0 s", [](TVLKAddItemsForm& f) {
+              f.TimeMaskEdit->SetSeconds(0);
+              f.SecsRadioButton->setChecked(true);
+          }, true },
+        { "part of 60 s", [](TVLKAddItemsForm& f) {
+              f.TimeMaskEdit->SetSeconds(60);
+              f.SecsRadioButton->setChecked(true);
+          }, false },
+        { "track past the end", [](TVLKAddItemsForm& f) {
+              f.StartMaskEdit->SetSeconds(90);
+              f.EndMaskEdit->SetSeconds(101);
+          }, true },
+    };
+    for (const Case& c : cases) {
+        TVLKAddItemsForm form(QString(), 100.7);
+        c.set(form);
+        messages.clear();
+        form.accept();
+        EXPECT_EQ(form.result() != QDialog::Accepted, c.refused) << c.what;
+        EXPECT_EQ(messages.size(), c.refused ? 1 : 0) << c.what;
+    }
+    TVLKAddItemsForm form(QString(), 100.7);
+    form.PartsDRVSpinEditXP->setValue(3);
+    const TSplitAddResult r = form.Result();
+    EXPECT_EQ(r.AddItemsMode, samParts);
+    EXPECT_EQ(r.NumberParts, 3);
+    EXPECT_FALSE(r.Cancelled);
+}
+
+} // namespace
