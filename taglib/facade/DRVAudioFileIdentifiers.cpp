@@ -127,13 +127,21 @@ void TDRVAudioFile::SetAccurateRipId(const QString& AValue)
 
 QString TDRVAudioFile::CustomTagField(int ANumber)
 {
-    static constexpr TextGetter getters[] = { &Getters::GetCustomTagField1, &Getters::GetCustomTagField2,
-        &Getters::GetCustomTagField3, &Getters::GetCustomTagField4, &Getters::GetCustomTagField5 };
     if (ANumber < 1 || ANumber > 5)
         return QString();
+    // A switch rather than a table of member pointers, which a sanitizing build misreads as uninitialised.
+    const auto read = [ANumber](Getters& AGetter) {
+        switch (ANumber) {
+        case 1: return AGetter.GetCustomTagField1();
+        case 2: return AGetter.GetCustomTagField2();
+        case 3: return AGetter.GetCustomTagField3();
+        case 4: return AGetter.GetCustomTagField4();
+        default: return AGetter.GetCustomTagField5();
+        }
+    };
     for (Source source : customFieldSources(FActiveFileType, FGiveAPE2Priority)) {
         Getters* getter = Getter(source);
-        const QString value = getter ? (getter->*getters[ANumber - 1])() : QString();
+        const QString value = getter ? read(*getter) : QString();
         if (!value.isEmpty())
             return value;
     }
