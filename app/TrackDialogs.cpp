@@ -131,15 +131,23 @@ TAddEditTSForm::TAddEditTSForm(double ATotalLength, QWidget* AParent)
         connect(e, &TTimeStampEdit::changed, this, &TAddEditTSForm::UpdateLength);
 }
 
+// An end before the start is moved up to it; the label shows the length between them.
+static void ShowLength(TTimeStampEdit& AStart, TTimeStampEdit& AEnd, QLabel& ALabel, double& AStartSeconds, double& AEndSeconds)
+{
+    AStartSeconds = AStart.Seconds();
+    AEndSeconds = AEnd.Seconds();
+    if (AEndSeconds < AStartSeconds) {
+        AEnd.Edit->setText(AStart.Edit->text());
+        AEndSeconds = AStartSeconds;
+    }
+    ALabel.setText(MiscText(48, "Length:") + QLatin1Char(' ') + TDRVClassHelper::TimeStampToStr(AEndSeconds - AStartSeconds));
+}
+
 void TAddEditTSForm::UpdateLength()
 {
-    const double start = StartMaskEdit->Seconds();
-    double end = EndMaskEdit->Seconds();
-    if (end < start) {
-        EndMaskEdit->Edit->setText(StartMaskEdit->Edit->text());
-        end = start;
-    }
-    ResLengthLabel->setText(MiscText(48, "Length:") + QLatin1Char(' ') + TDRVClassHelper::TimeStampToStr(end - start));
+    double start = 0;
+    double end = 0;
+    ShowLength(*StartMaskEdit, *EndMaskEdit, *ResLengthLabel, start, end);
     // A track that ends after the source would silently give no file.
     const bool tooLong = ms(end - start) > ms(FTotalLength) || ms(end) > ms(FTotalLength);
     ErrorLabel->setVisible(tooLong);
@@ -235,13 +243,9 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
 
 void TVLKAddItemsForm::UpdateLength()
 {
-    const double start = StartMaskEdit->Seconds();
-    double end = EndMaskEdit->Seconds();
-    if (end < start) {
-        EndMaskEdit->Edit->setText(StartMaskEdit->Edit->text());
-        end = start;
-    }
-    ResLengthLabel->setText(MiscText(48, "Length:") + QLatin1Char(' ') + TDRVClassHelper::TimeStampToStr(end - start));
+    double start = 0;
+    double end = 0;
+    ShowLength(*StartMaskEdit, *EndMaskEdit, *ResLengthLabel, start, end);
 }
 
 QString TVLKAddItemsForm::Refusal() const
