@@ -6,6 +6,7 @@
 #include "analyserui/BitrateChart.h"
 #include "analyserui/MPEGFileList.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/IntegerList.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -776,10 +776,9 @@ void TMPEGAnalyzeForm::SaveBadFilesList()
         if (node.Quality == qrBad)
             text += node.Filename.toUtf8() + '\n';
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        vlk::ui::ShowMessageBox(
-            this, windowTitle(), file.errorString() + QStringLiteral(": ") + target, QMessageBox::Critical);
+    QString why;
+    if (!FileRewrite::Apply(target, FileRewrite::Plan().Add(text), {}, &why))
+        vlk::ui::ShowMessageBox(this, windowTitle(), why + QStringLiteral(": ") + target, QMessageBox::Critical);
 }
 
 void TMPEGAnalyzeForm::DeleteSelected()

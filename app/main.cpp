@@ -12,6 +12,7 @@
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
 #include "online/PluginController.h"
+#include "uikit/UISeams.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     } catch (const EVLKException& e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (canShowWindows())
-            QMessageBox::critical(nullptr, QApplication::applicationName(), e.message());
+            vlk::ui::ShowMessageBox(nullptr, QApplication::applicationName(), e.message(), QMessageBox::Critical);
         return 1;
     }
 }

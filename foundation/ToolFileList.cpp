@@ -3,10 +3,10 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/TextTrim.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -278,8 +278,7 @@ void TToolFileList::DebugToFile(const QString& AFilename) const
     QByteArray bytes;
     for (const auto& item : FItemList)
         bytes += unicodeToAnsi(QStringLiteral("%1 - %2").arg(item->Filename).arg(item->DatabaseID)) + "\r\n";
-    QSaveFile file(AFilename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EVLKException(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, file.errorString()));
+    QString why;
+    if (!FileRewrite::Apply(AFilename, FileRewrite::Plan().Add(bytes), {}, &why))
+        throw EVLKException(QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, why));
 }
