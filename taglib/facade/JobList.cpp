@@ -78,8 +78,8 @@ void TJobList::RemoveJobByID(int AIndex)
 bool TJobList::IsFilesInList(const QStringList& AFiles) const
 {
     QMutexLocker locker(&FLock);
-    return std::any_of(
-        FJobList.begin(), FJobList.end(), [&](const TJobItem& AJob) { return AFiles.contains(AJob.Filename); });
+    return std::any_of(FJobList.begin(), FJobList.end(),
+        [&](const TJobItem& AJob) { return AFiles.contains(AJob.Filename); });
 }
 
 void TJobList::DeleteItem(int AIndex)

@@ -7,7 +7,15 @@
 #include <optional>
 #include <vector>
 
-enum TJobType { jtUndefined, jtAddingFiles, jtSynchronizing, jtTagging, jtRenaming, jtPendingSubtrack, jtIpodSync };
+enum TJobType {
+    jtUndefined,
+    jtAddingFiles,
+    jtSynchronizing,
+    jtTagging,
+    jtRenaming,
+    jtPendingSubtrack,
+    jtIpodSync
+};
 
 // A job that runs on some file.
 struct TJobItem {

@@ -43,7 +43,8 @@ void TPendingJobList::AddItem(TPendingJobType APendingJobType, const QString& AF
     const QVariant& AValue, TTagChangeType AUpdateType, const QString& AGUID, bool ACopyOriginal, int AID)
 {
     QMutexLocker locker(&FLock);
-    if (APendingJobType == pjtUpdateValue && AUpdateType == tctRating && addRatingToWaitingJob(AFilename, AValue))
+    if (APendingJobType == pjtUpdateValue && AUpdateType == tctRating
+        && addRatingToWaitingJob(AFilename, AValue))
         return;
 
     auto job = std::find_if(FJobList.begin(), FJobList.end(), [&](const Entry& AEntry) {

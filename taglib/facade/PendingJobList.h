@@ -11,7 +11,14 @@
 #include <optional>
 #include <vector>
 
-enum TPendingJobType { pjtUndefined, pjtApplyTag, pjtUpdateValue, pjtPlayCounter, pjtUpdateGenre, pjtUpdateObscure };
+enum TPendingJobType {
+    pjtUndefined,
+    pjtApplyTag,
+    pjtUpdateValue,
+    pjtPlayCounter,
+    pjtUpdateGenre,
+    pjtUpdateObscure
+};
 
 // A tag job that could not be done when it was asked for and waits for a later attempt.
 struct TPendingJobItem {

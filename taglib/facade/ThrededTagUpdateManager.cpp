@@ -19,7 +19,7 @@ QString subtrackCacheName(const QString& AID3v2Cache)
 {
     const QLatin1String extension(".ID32");
     return AID3v2Cache.endsWith(extension, Qt::CaseInsensitive) ? AID3v2Cache.chopped(extension.size())
-                                                                   : AID3v2Cache;
+                                                                : AID3v2Cache;
 }
 
 // How long the destructor waits at a time before it runs events queued for its own thread.
@@ -27,16 +27,19 @@ constexpr int StopPollMilliseconds = 20;
 
 } // namespace
 
-TThrededTagUpdateManager::TThrededTagUpdateManager(const TToolFileList& ACacheList, bool ACopyCacheListEntries,
-    bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, TUIThreadCall& AUIThreadCall)
-    : FUseAPE2AndID3v2(AUseAPE2AndID3v2), FIgnoreReadOnly(AIgnoreReadOnly), FUIThreadCall(AUIThreadCall)
+TThrededTagUpdateManager::TThrededTagUpdateManager(const TToolFileList& ACacheList,
+    bool ACopyCacheListEntries, bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, TUIThreadCall& AUIThreadCall)
+    : FUseAPE2AndID3v2(AUseAPE2AndID3v2)
+    , FIgnoreReadOnly(AIgnoreReadOnly)
+    , FUIThreadCall(AUIThreadCall)
 {
     SetClearID31OnSave(false);
     if (ACopyCacheListEntries)
         FCacheList.CopyFrom(ACacheList, false, false);
     // Each waiting sub-track goes in front, the later ones before the earlier ones.
     while (const auto job = TJobList::GetInstance().TakeFirstOfType(jtPendingSubtrack))
-        FCacheList.InsertItem(QString(), job->Filename, subtrackCacheName(job->CacheFilename), -1, true, true, true, 0);
+        FCacheList.InsertItem(
+            QString(), job->Filename, subtrackCacheName(job->CacheFilename), -1, true, true, true, 0);
 }
 
 TThrededTagUpdateManager::~TThrededTagUpdateManager()
@@ -177,6 +180,6 @@ void TThrededTagUpdateManager::applyItem(int AIndex)
     }
     TVLKGlobal::AddToLog(QStringLiteral("TThrededTagUpdateManager.Execute(4)"));
     if (retryLater)
-        TPendingJobList::GetInstance().AddItem(pjtApplyTag, item.Filename, id3v2Cache, id3v1Cache, lyrics3Cache,
-            -1, tctUndefined, item.CacheFilename, item.CopyOriginalContents, item.DatabaseID);
+        TPendingJobList::GetInstance().AddItem(pjtApplyTag, item.Filename, id3v2Cache, id3v1Cache,
+            lyrics3Cache, -1, tctUndefined, item.CacheFilename, item.CopyOriginalContents, item.DatabaseID);
 }

@@ -27,8 +27,8 @@ protected:
     static void add(TPendingJobType AType, const QString& AFile, TTagChangeType AUpdate = tctUndefined,
         const QVariant& AValue = -1, const QString& AID3v2Cache = QString())
     {
-        list().AddItem(AType, AFile, AID3v2Cache, QString(), QString(), AValue, AUpdate, QStringLiteral("{g}"),
-            false, -1);
+        list().AddItem(AType, AFile, AID3v2Cache, QString(), QString(), AValue, AUpdate,
+            QStringLiteral("{g}"), false, -1);
     }
     static QStringList order()
     {
@@ -244,15 +244,22 @@ TEST(StaticAlbumData, EachComparisonLooksAtItsOwnFieldOnly)
         std::function<void(TStaticAlbumData&)> Change;
     } cases[] = {
         { "Album", &TStaticAlbumData::AlbumDiffer, [](TStaticAlbumData& A) { A.Album = "album"; } },
-        { "AlbumSubtitle", &TStaticAlbumData::AlbumSubtitleDiffer, [](TStaticAlbumData& A) { A.AlbumSubtitle = "sub"; } },
-        { "AlbumArtist", &TStaticAlbumData::AlbumArtistDiffer, [](TStaticAlbumData& A) { A.AlbumArtist = "artist"; } },
+        { "AlbumSubtitle", &TStaticAlbumData::AlbumSubtitleDiffer,
+            [](TStaticAlbumData& A) { A.AlbumSubtitle = "sub"; } },
+        { "AlbumArtist", &TStaticAlbumData::AlbumArtistDiffer,
+            [](TStaticAlbumData& A) { A.AlbumArtist = "artist"; } },
         { "Genre", &TStaticAlbumData::GenreDiffer, [](TStaticAlbumData& A) { A.Genre = "rock"; } },
-        { "Publisher", &TStaticAlbumData::PublisherDiffer, [](TStaticAlbumData& A) { A.Publisher = "label"; } },
-        { "ReleaseType", &TStaticAlbumData::ReleaseTypeDiffer, [](TStaticAlbumData& A) { A.ReleaseType = 3; } },
-        { "CatalogNumber", &TStaticAlbumData::CatalogNumberDiffer, [](TStaticAlbumData& A) { A.CatalogNumber = "cat-1"; } },
+        { "Publisher", &TStaticAlbumData::PublisherDiffer,
+            [](TStaticAlbumData& A) { A.Publisher = "label"; } },
+        { "ReleaseType", &TStaticAlbumData::ReleaseTypeDiffer,
+            [](TStaticAlbumData& A) { A.ReleaseType = 3; } },
+        { "CatalogNumber", &TStaticAlbumData::CatalogNumberDiffer,
+            [](TStaticAlbumData& A) { A.CatalogNumber = "cat-1"; } },
         { "RelYear", &TStaticAlbumData::RelYearDiffer, [](TStaticAlbumData& A) { A.RelYear = 2010; } },
-        { "AlbumReview", &TStaticAlbumData::AlbumReviewDiffer, [](TStaticAlbumData& A) { A.AlbumReview = "fine"; } },
-        { "AlbumArtistSO", &TStaticAlbumData::AlbumArtistSODiffer, [](TStaticAlbumData& A) { A.AlbumArtistSO = "artist, the"; } },
+        { "AlbumReview", &TStaticAlbumData::AlbumReviewDiffer,
+            [](TStaticAlbumData& A) { A.AlbumReview = "fine"; } },
+        { "AlbumArtistSO", &TStaticAlbumData::AlbumArtistSODiffer,
+            [](TStaticAlbumData& A) { A.AlbumArtistSO = "artist, the"; } },
         { "AlbumSO", &TStaticAlbumData::AlbumSODiffer, [](TStaticAlbumData& A) { A.AlbumSO = "album, an"; } },
     };
     TStaticAlbumData base;

@@ -7,8 +7,8 @@
 #include "foundation/FileRewrite.h"
 #include "foundation/UIThreadCall.h"
 #include "support/test_support.h"
-#include "taglib/facade/JobList.h"
 #include "taglib/VorbisTestFiles.h"
+#include "taglib/facade/JobList.h"
 #include "taglib/facade/PendingJobList.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 
@@ -56,9 +56,11 @@ protected:
             const QString file = m_dir.file(QStringLiteral("track%1.mp3").arg(n, 2, 10, QLatin1Char('0')));
             const QString cache = m_dir.file(QStringLiteral("{cache-%1}").arg(n));
             ASSERT_TRUE(vlktest::writeFileBytes(file, TrackAudio));
-            ASSERT_TRUE(vlktest::writeFileBytes(cache + ".ID32", id3v2WithTitle(QStringLiteral("Track %1").arg(n))));
+            ASSERT_TRUE(
+                vlktest::writeFileBytes(cache + ".ID32", id3v2WithTitle(QStringLiteral("Track %1").arg(n))));
             if (n % 2) {
-                ASSERT_TRUE(vlktest::writeFileBytes(cache + ".ID31", id3v1Block("V1 " + QByteArray::number(n))));
+                ASSERT_TRUE(
+                    vlktest::writeFileBytes(cache + ".ID31", id3v1Block("V1 " + QByteArray::number(n))));
             }
             m_list.AddFileEx(QString(), file, cache, -1, true, true, false);
         }
@@ -76,7 +78,9 @@ protected:
         TThrededTagUpdateManager* raw = thread.get();
         thread->SetOnCreateProgress([this] { record("create"); });
         thread->SetOnUpdateProgress([this, raw] {
-            record(QStringLiteral("update %1 %2").arg(raw->ActiveIndex()).arg(QFileInfo(raw->ActiveFile()).fileName()));
+            record(QStringLiteral("update %1 %2")
+                       .arg(raw->ActiveIndex())
+                       .arg(QFileInfo(raw->ActiveFile()).fileName()));
             if (m_onUpdate)
                 m_onUpdate(*raw, updates());
         });
@@ -116,7 +120,8 @@ for path in sys.argv[1:]:
     except (ID3NoHeaderError, KeyError):
         print('-')
 )PY";
-    const auto r = vlktest::runTool(QStringLiteral("/usr/bin/python3"), QStringList { "-c", script } + AFiles);
+    const auto r
+        = vlktest::runTool(QStringLiteral("/usr/bin/python3"), QStringList { "-c", script } + AFiles);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
 }
@@ -149,7 +154,8 @@ TEST_F(UpdateThread, TagsEveryTrackDeletesItsCachesAndReportsEachStep)
         EXPECT_FALSE(QFileInfo::exists(m_list.GetID3v1CacheFilename(n - 1))) << n;
         TDRVAudioFile facade;
         ASSERT_TRUE(facade.LoadFromFile(file(n)));
-        EXPECT_EQ(facade.ID3v1Tag().GetContentByKey("Title"), n % 2 ? QStringLiteral("V1 %1").arg(n) : QString())
+        EXPECT_EQ(
+            facade.ID3v1Tag().GetContentByKey("Title"), n % 2 ? QStringLiteral("V1 %1").arg(n) : QString())
             << n;
     }
     VLK_REQUIRE_TOOL("/usr/bin/python3");
@@ -292,9 +298,10 @@ TEST_F(UpdateThread, FilesThatCannotBeOpenedOrCreatedWaitAsPendingJobs)
     EXPECT_EQ(errors[2].ExceptionClass, "EDRVAudioFile");
 
     TPendingJobList& pending = TPendingJobList::GetInstance();
-    EXPECT_EQ(pending.GetHintText(), QStringLiteral("Pending Jobs:\n--------------------------\n"
-                                                    "Apply Tags: %1\nApply Tags: %2\n")
-                                         .arg(file(2), file(4)));
+    EXPECT_EQ(pending.GetHintText(),
+        QStringLiteral("Pending Jobs:\n--------------------------\n"
+                       "Apply Tags: %1\nApply Tags: %2\n")
+            .arg(file(2), file(4)));
     const std::vector<TPendingJobItem> jobs = pending.Items();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[1].PendingJobType, pjtApplyTag);
