@@ -46,7 +46,8 @@ public:
     TThrededTagUpdateManager(const TToolFileList& ACacheList, bool ACopyCacheListEntries,
         bool AUseAPE2AndID3v2, bool AIgnoreReadOnly, TUIThreadCall& AUIThreadCall);
     // Stops the run (the current file is finished) and waits for its end; never hangs on a paused
-    // run nor on an event that is waiting for this thread.
+    // run nor on an event that is waiting for this thread. Not to be called from inside one of the
+    // run's own events, which the run waits for.
     ~TThrededTagUpdateManager() override;
 
     // Holds the run before its next file; Unpause lets it go on.
@@ -56,7 +57,7 @@ public:
     // Asks the run to end before its next file, also while paused. No event follows.
     void Stop();
     bool StopRequested() const { return FStopRequested; }
-    // Empties the file list and the error list of a run that has ended.
+    // Stops the run, waits for its end and empties the file list and the error list.
     void FreeAllocatedData();
 
     QString ActiveFile() const;
