@@ -270,11 +270,17 @@ TEST_F(EncoderDialogs, NormalizationChoiceFollowsItsCheckBox)
             EXPECT_FALSE(b->isEnabled());
         }
         AForm.StoreSettings(ARecord);
-        EXPECT_EQ(AStoredFlags(ARecord), std::pair(false, false));
+        EXPECT_EQ(AStoredFlags(ARecord), std::tuple(false, false, false));
 
         g.UseNormCheckBox->click();
         EXPECT_TRUE(g.TrackNormRadioButton->isEnabled());
         EXPECT_TRUE(g.AlbumNormRadioButton->isEnabled());
+        g.TrackNormRadioButton->click();
+        AForm.StoreSettings(ARecord);
+        EXPECT_EQ(AStoredFlags(ARecord), std::tuple(true, true, false));
+        g.AlbumNormRadioButton->click();
+        AForm.StoreSettings(ARecord);
+        EXPECT_EQ(AStoredFlags(ARecord), std::tuple(true, false, true));
 
         std::remove_cvref_t<decltype(AForm)> hidden;
         hidden.LoadSettings(ARecord, false);
@@ -284,15 +290,15 @@ TEST_F(EncoderDialogs, NormalizationChoiceFollowsItsCheckBox)
     TMP3EncodeParams mp3;
     mp3.UseMP3TrackGain = mp3.UseMP3AlbumGain = true;
     TMP3SettingsForm mp3Form;
-    check(mp3Form, mp3, [](const TMP3EncodeParams& r) { return std::pair(r.UseMP3TrackGain, r.UseMP3AlbumGain); }, 324);
+    check(mp3Form, mp3, [](const TMP3EncodeParams& r) { return std::tuple(r.UseMP3Gain, r.UseMP3TrackGain, r.UseMP3AlbumGain); }, 324);
     TOggEncodeParams ogg;
     ogg.UseVorbisTrackGain = true;
     TOggSettingsForm oggForm;
-    check(oggForm, ogg, [](const TOggEncodeParams& r) { return std::pair(r.UseVorbisTrackGain, r.UseVorbisAlbumGain); }, 250);
+    check(oggForm, ogg, [](const TOggEncodeParams& r) { return std::tuple(r.UseVorbisGain, r.UseVorbisTrackGain, r.UseVorbisAlbumGain); }, 250);
     TWAVPackEncodeParams wv;
     wv.UseWVPackAlbumGain = true;
     TWAVPackSettingsForm wvForm;
-    check(wvForm, wv, [](const TWAVPackEncodeParams& r) { return std::pair(r.UseWVPackTrackGain, r.UseWVPackAlbumGain); }, 250);
+    check(wvForm, wv, [](const TWAVPackEncodeParams& r) { return std::tuple(r.UseWVPackGain, r.UseWVPackTrackGain, r.UseWVPackAlbumGain); }, 250);
 
     TFLACSettingsForm flac;
     flac.LoadSettings(TFLACEncodeParams {}, false);
@@ -311,6 +317,7 @@ TEST_F(EncoderDialogs, WMAOffersWhatTheEngineEncodes)
     TWMASettingsForm form;
     TWMAEncodeParams record { 44100, 2, false, 999, 40 };
     form.LoadSettings(record);
+    proptest::saveScreenshot(form, QStringLiteral("EncoderSettings_WMA_engine"));
     ASSERT_EQ(form.CBRComboBox->count(), int(offered.size()));
     EXPECT_EQ(form.CBRComboBox->itemText(0), offered.front());
     EXPECT_EQ(form.VBRComboBox->count(), 0);
