@@ -222,8 +222,8 @@ void TVLKMainForm::buildActions()
     connect(EditTrackAction, &QAction::triggered, this, [this] { MainFormHooks().EditTrack(this, FirstSelectedRow()); });
     connect(EditTSAction, &QAction::triggered, EditTrackAction, &QAction::trigger);
     connect(EncoderOptionsAction, &QAction::triggered, this, [this] {
-        if (MainFormHooks().EncoderOptions(this, EncodeToComboBox->currentIndex()))
-            EncodeToComboBoxChange();
+        MainFormHooks().EncoderOptions(this, EncodeToComboBox->currentIndex());
+        EncodeToComboBoxChange();
     });
     (void)hooks;
     StopThreadAction->setEnabled(false);

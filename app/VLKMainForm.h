@@ -62,6 +62,8 @@ public:
     double TotalLength() const { return FTotalLength; }
     // The encoder records and control values as loaded and edited.
     const TMainFormValues& Values() const { return FValues; }
+    // For the encoder dialogs, which edit the records in place.
+    TMainFormValues& EditValues() { return FValues; }
 
     // ---- player
     void PlayFrom(bool AStart, double APosition);

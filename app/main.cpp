@@ -1,6 +1,7 @@
 #include "analyserui/MPEGAnalyzeForm.h"
 #include "app/BrowseForFolderForm.h"
 #include "app/CrashReporter.h"
+#include "app/EncoderSettingsDialogs.h"
 #include "app/FilePropertiesForm.h"
 #include "app/MainFormHooks.h"
 #include "app/SplitAction.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
         InstallOptionsHooks();
         InstallSplitHooks();
         InstallTrackDialogHooks();
+        InstallEncoderSettingsHooks();
         int code = 0;
         {
             TVLKMainForm form;
