@@ -187,7 +187,8 @@ QByteArray encodeValue(const AsfAttribute& AAttribute, bool AExtendedContent)
 
 QByteArray object(const AsfGuid& AGuid, const QByteArray& AData)
 {
-    return AGuid.bytes().toByteArray() + ByteEncode::uint64LE(quint64(ObjectHeaderSize + AData.size())) + AData;
+    return AGuid.bytes().toByteArray() + ByteEncode::uint64LE(quint64(ObjectHeaderSize + AData.size()))
+        + AData;
 }
 
 // ---- reading ----
@@ -687,7 +688,8 @@ void AsfAttributeFile::write(const QString& AFilename) const
         objectCount += ACount;
     };
     for (const AsfObject& object : header.objects) {
-        if (object.is(ContentDescriptionObject, bytes) || object.is(ExtendedContentDescriptionObject, bytes)) {
+        if (object.is(ContentDescriptionObject, bytes)
+            || object.is(ExtendedContentDescriptionObject, bytes)) {
             if (!descriptionsPlaced)
                 append(fixedTexts + extendedContent, descriptionCount);
             descriptionsPlaced = true;
