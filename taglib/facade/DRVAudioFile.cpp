@@ -315,7 +315,8 @@ void TDRVAudioFile::LoadWMA(Stream& AStream, bool APropertiesOnly)
         FWMAFile->LoadFromStream(AStream, FActiveFilename, 0);
         if (!APropertiesOnly) {
             try {
-                FASFTag->LoadFromStream(nullptr, FActiveFilename, 0, TSeekOrigin::soCurrent);
+                // The analyser has read the attributes already.
+                FASFTag->LoadFromAttributes(FWMAFile->WMAManager());
             } catch (const std::exception& e) {
                 ParseStopped("WMA", QStringLiteral("attributes not read: ") + QString::fromUtf8(e.what()));
                 FWMAFile->SetExists(false);

@@ -4,11 +4,17 @@
 
 ByteView ByteView::mid(qint64 offset, qint64 count) const
 {
+    // QByteArray::mid shares the bytes when the part is the whole.
+    const QByteArrayView part = view(offset, count);
+    return part.isEmpty() ? ByteView() : ByteView(m_bytes.mid(offset, part.size()));
+}
+
+QByteArrayView ByteView::view(qint64 offset, qint64 count) const
+{
     if (offset < 0 || offset >= size())
-        return ByteView();
+        return QByteArrayView();
     const qint64 rest = size() - offset;
-    const qint64 n = (count < 0 || count > rest) ? rest : count;
-    return ByteView(m_bytes.mid(offset, n));
+    return QByteArrayView(m_bytes.constData() + offset, (count < 0 || count > rest) ? rest : count);
 }
 
 bool ByteView::matches(qint64 offset, QByteArrayView pattern) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 
@@ -34,6 +35,8 @@ public:
     // The part from offset of at most count bytes (count < 0: to the end), clipped to the view.
     ByteView mid(qint64 offset, qint64 count = -1) const;
     QByteArray bytes(qint64 offset, qint64 count) const { return mid(offset, count).m_bytes; }
+    // The same part without a copy; valid while the view's bytes are.
+    QByteArrayView view(qint64 offset, qint64 count = -1) const;
 
     // True when the bytes at offset equal pattern (false when they run past the end). Patterns are
     // views, so that a literal costs no allocation in a scan that tries it at every offset.

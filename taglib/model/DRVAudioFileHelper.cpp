@@ -374,6 +374,10 @@ void TDRVAudioFileHelper::WriteSizeSmall(Stream& AStream, qint16 ASize)
 
 TDRVAudioFileDateRecord TDRVAudioFileHelper::GetDateItem(const QString& AString)
 {
+    // The merged date getters ask every tag kind, most of which hold no date: an empty text is
+    // answered without making a parser, which looks up the locale's date format.
+    if (AString.isEmpty())
+        return TDRVAudioFileDateRecord();
     TDRVDateHelperClass parser;
     parser.ParseStringToISO8601Date(AString, false);
     TDRVAudioFileDateRecord date;

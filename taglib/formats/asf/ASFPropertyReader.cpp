@@ -12,9 +12,10 @@
 
 namespace {
 
-const QString CodecListObject = QStringLiteral("86D15240-311D-11D0-A3A4-00A0C90348F6");
-const QString CodecListReserved = QStringLiteral("86D15241-311D-11D0-A3A4-00A0C90348F6");
+constexpr AsfGuid CodecListObject { "86D15240-311D-11D0-A3A4-00A0C90348F6" };
+constexpr AsfGuid CodecListReserved { "86D15241-311D-11D0-A3A4-00A0C90348F6" };
 
+constexpr qint64 HeaderObjectSize = 30;
 constexpr qint64 ObjectHeaderSize = 24;
 // A codec list with one entry needs far less: two texts of at most 64 Ki characters each.
 constexpr qint64 MaxCodecListSize = 512 * 1024;
@@ -26,9 +27,9 @@ QString codecText(const ByteView& ABytes, qint64& APosition, bool& AOk)
         AOk = false;
         return QString();
     }
-    const QByteArray bytes = ABytes.bytes(APosition + 2, characters * 2);
+    const QByteArrayView bytes = ABytes.view(APosition + 2, characters * 2);
     APosition += 2 + characters * 2;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), characters).trimmed();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), characters).trimmed();
 }
 
 quint32 sampleRateOfKhz(int AKhz)
@@ -59,53 +60,35 @@ quint32 sampleRateOfKhz(int AKhz)
 
 } // namespace
 
-bool TASFHeaderFrame::LoadFromStream(Stream& AStream)
-{
-    const ByteView bytes(AStream.read(30));
-    if (bytes.size() < 30)
-        return false;
-    IDGUID = asfGuidText(bytes, 0);
-    ObjectSize = bytes.int64LE(16);
-    HeaderObjects = bytes.int32LE(24);
-    Reserved1 = bytes.at(28);
-    Reserved2 = bytes.at(29);
-    return true;
-}
-
-bool TASFFrame::LoadFromStream(Stream& AStream)
-{
-    const ByteView bytes(AStream.read(ObjectHeaderSize));
-    if (bytes.size() < ObjectHeaderSize)
-        return false;
-    IDGUID = asfGuidText(bytes, 0);
-    ObjectSize = bytes.int64LE(16);
-    return true;
-}
-
 void TASFPropertyReader::LoadFromStream(Stream& AStream)
 {
     AStream.setPosition(0);
-    TASFHeaderFrame header;
-    FValidFile = header.LoadFromStream(AStream) && header.IDGUID == AsfGuid::HeaderObject;
+    // The object headers are read into this buffer, so that the walk costs no allocation.
+    char buffer[HeaderObjectSize];
+    const auto view = [&buffer](qint64 ASize) { return ByteView(QByteArray::fromRawData(buffer, ASize)); };
+    const ByteView header = view(AStream.read(buffer, HeaderObjectSize));
+    FValidFile = header.size() == HeaderObjectSize && AsfGuids::HeaderObject.isAt(header, 0);
     if (!FValidFile)
         return;
 
     // The size is a signed field of the file: a negative one holds no objects.
-    const qint64 headerEnd = std::clamp<qint64>(header.ObjectSize, 0, AStream.size());
-    const quint32 count = quint32(header.HeaderObjects);
+    const qint64 headerEnd = std::clamp<qint64>(header.int64LE(16), 0, AStream.size());
+    const quint32 count = header.uint32LE(24);
     for (quint32 i = 0; i < count; ++i) {
         const qint64 position = AStream.position();
-        TASFFrame frame;
-        if (headerEnd - position < ObjectHeaderSize || !frame.LoadFromStream(AStream)
-            || frame.ObjectSize < ObjectHeaderSize || frame.ObjectSize > headerEnd - position)
+        if (headerEnd - position < ObjectHeaderSize)
             break;
-        if (frame.IDGUID == AsfGuid::FilePropertiesObject)
-            ReadFileProperties(AStream, position + frame.ObjectSize);
-        else if (frame.IDGUID == AsfGuid::StreamPropertiesObject)
-            ReadStreamProperties(AStream, position + frame.ObjectSize);
-        else if (frame.IDGUID == CodecListObject)
-            ReadCodecList(AStream, position + frame.ObjectSize);
-        AStream.setPosition(position + frame.ObjectSize);
+        const ByteView frame = view(AStream.read(buffer, ObjectHeaderSize));
+        const qint64 size = frame.int64LE(16);
+        if (frame.size() < ObjectHeaderSize || size < ObjectHeaderSize || size > headerEnd - position)
+            break;
+        if (AsfGuids::FilePropertiesObject.isAt(frame, 0))
+            ReadFileProperties(AStream, position + size);
+        else if (AsfGuids::StreamPropertiesObject.isAt(frame, 0))
+            ReadStreamProperties(AStream, position + size);
+        else if (CodecListObject.isAt(frame, 0))
+            ReadCodecList(AStream, position + size);
+        AStream.setPosition(position + size);
     }
 }
 
@@ -126,7 +109,7 @@ void TASFPropertyReader::ReadStreamProperties(Stream& AStream, qint64 AObjectEnd
 {
     const ByteView data(AStream.read(std::min<qint64>(66, AObjectEnd - AStream.position())));
     FStreamType = asfGuidText(data, 0);
-    if (FStreamType != AsfGuid::AudioMedia || data.size() < 66)
+    if (!AsfGuids::AudioMedia.isAt(data, 0) || data.size() < 66)
         return;
     switch (data.uint16LE(56)) {
     case 1:
@@ -146,7 +129,7 @@ void TASFPropertyReader::ReadCodecList(Stream& AStream, qint64 AObjectEnd)
 {
     FValidCodecObject = true;
     const ByteView data(AStream.read(std::min(AObjectEnd - AStream.position(), MaxCodecListSize)));
-    if (asfGuidText(data, 0) != CodecListReserved) {
+    if (!CodecListReserved.isAt(data, 0)) {
         FValidCodecObject = false;
         return;
     }

@@ -7,29 +7,6 @@ class Stream;
 enum class TCodecType { ctVideo, ctAudio, ctUndefined };
 enum class TWMAChannelMode { wmacmUndefined, wmacmMono, wmacmStereo };
 
-// The 30 bytes of the Header Object that opens every ASF file.
-class TASFHeaderFrame {
-public:
-    // Reads at the stream's position; false when fewer than 30 bytes are there.
-    bool LoadFromStream(Stream& AStream);
-
-    int HeaderObjects = 0;
-    QString IDGUID;
-    qint64 ObjectSize = 0;
-    quint8 Reserved1 = 0;
-    quint8 Reserved2 = 0;
-};
-
-// The 24-byte header of one object inside the Header Object.
-class TASFFrame {
-public:
-    // Reads at the stream's position; false when fewer than 24 bytes are there.
-    bool LoadFromStream(Stream& AStream);
-
-    QString IDGUID;
-    qint64 ObjectSize = 0;
-};
-
 // The stream properties an ASF header gives: file size, duration and maximum bit rate from the
 // File Properties object, channels and sample rate of the audio stream, and the codec's name and
 // description from the Codec List object.

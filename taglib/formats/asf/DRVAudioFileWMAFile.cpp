@@ -46,12 +46,13 @@ void TDRVAudioFileWMAFile::LoadFromStream(Stream& AStream, const QString& AFilen
     FBitrate = reader.Bitrate();
     FProfileName = reader.CodecName();
     FSampleRate = reader.SampleRate();
+    // The attributes are read for every file, so that the manager (which the facade hands to the
+    // tag) never holds those of the file analysed before.
+    FWMAManager->ReadStream(AStream, AFilename);
     if (!FValid) {
         ParseStopped("WMA", reader.ValidFile() ? QStringLiteral("no audio stream") : QStringLiteral("no valid ASF header"));
         return;
     }
-
-    FWMAManager->ReadFile(AFilename, false);
     FValid = !FWMAManager->ErrorDuringLoad();
     const TWMAAttributeInternal* codec = FWMAManager->GetAttributeByName(QStringLiteral("WM/Codec"));
     const TWMAAttributeInternal* version = FWMAManager->GetAttributeByName(QStringLiteral("WMFSDKVersion"));

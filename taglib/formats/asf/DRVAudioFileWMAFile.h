@@ -18,10 +18,12 @@ public:
     // cannot be read; the facade then reports the WMA file as failed.
     bool Valid() const { return FValid; }
     bool AnyTags() const;
-    // The attribute manager, reused for every file analysed.
+    // The attributes of the file analysed last (none when it is no ASF file); the manager is
+    // reused for every file analysed.
     TZEZOziroveRivorez& WMAManager() const { return *FWMAManager; }
 
-    // AFilename names the file whose attributes are read; AOffset is not used.
+    // The attributes are read from AStream too; AFilename names the file in messages, AOffset is
+    // not used.
     void LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset) override;
     bool GetIsVBR() const override { return FIsVBR; }
     QString GetFileType() const override { return QStringLiteral("WMA"); }

@@ -14,13 +14,13 @@
 
 namespace {
 
-const QString StreamBitratePropertiesObject = QStringLiteral("7BF875CE-468D-11D1-8D82-006097C9A2B2");
-const QString ContentDescriptionObject = QStringLiteral("75B22633-668E-11CF-A6D9-00AA0062CE6C");
-const QString ExtendedContentDescriptionObject = QStringLiteral("D2D0A440-E307-11D2-97F0-00A0C95EA850");
-const QString HeaderExtensionObject = QStringLiteral("5FBF03B5-A92E-11CF-8EE3-00C00C205365");
-const QString HeaderExtensionReserved = QStringLiteral("ABD3D211-A9BA-11CF-8EE6-00C00C205365");
-const QString MetadataObject = QStringLiteral("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA");
-const QString MetadataLibraryObject = QStringLiteral("44231C94-9498-49D1-A141-1D134E457054");
+constexpr AsfGuid StreamBitratePropertiesObject { "7BF875CE-468D-11D1-8D82-006097C9A2B2" };
+constexpr AsfGuid ContentDescriptionObject { "75B22633-668E-11CF-A6D9-00AA0062CE6C" };
+constexpr AsfGuid ExtendedContentDescriptionObject { "D2D0A440-E307-11D2-97F0-00A0C95EA850" };
+constexpr AsfGuid HeaderExtensionObject { "5FBF03B5-A92E-11CF-8EE3-00C00C205365" };
+constexpr AsfGuid HeaderExtensionReserved { "ABD3D211-A9BA-11CF-8EE6-00C00C205365" };
+constexpr AsfGuid MetadataObject { "C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA" };
+constexpr AsfGuid MetadataLibraryObject { "44231C94-9498-49D1-A141-1D134E457054" };
 
 constexpr qint64 HeaderObjectSize = 30;
 constexpr qint64 ObjectHeaderSize = 24;
@@ -32,9 +32,10 @@ const std::array<QString, 5> ContentDescriptionNames = { QStringLiteral("Title")
     QStringLiteral("Copyright"), QStringLiteral("Description"), QStringLiteral("Rating") };
 
 struct AsfObject {
-    QString guid;
     qint64 offset = 0;
     qint64 size = 0;
+
+    bool is(const AsfGuid& AGuid, const ByteView& ABytes) const { return AGuid.isAt(ABytes, offset); }
 };
 
 // The objects from AStart to AEnd of the bytes. The walk stops at an object smaller than its own
@@ -48,7 +49,7 @@ bool walkObjects(const ByteView& ABytes, qint64 AStart, qint64 AEnd, QList<AsfOb
         const quint64 size = ABytes.uint64LE(position + 16);
         if (size < quint64(ObjectHeaderSize) || size > quint64(AEnd - position))
             return false;
-        AObjects.append({ asfGuidText(ABytes, position), position, qint64(size) });
+        AObjects.append({ position, qint64(size) });
         position += qint64(size);
     }
     return true;
@@ -56,11 +57,12 @@ bool walkObjects(const ByteView& ABytes, qint64 AStart, qint64 AEnd, QList<AsfOb
 
 QString utf16Text(const ByteView& ABytes, qint64 AOffset, qint64 ALength)
 {
-    const QByteArray bytes = ABytes.bytes(AOffset, ALength);
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    while (text.endsWith(QChar(0)))
-        text.chop(1);
-    return text;
+    const QByteArrayView bytes = ABytes.view(AOffset, ALength);
+    // The zeros that end the text are left out before the text is made rather than chopped after.
+    qsizetype units = bytes.size() / 2;
+    while (units > 0 && bytes[2 * units - 2] == 0 && bytes[2 * units - 1] == 0)
+        --units;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), units);
 }
 
 QByteArray utf16Bytes(const QString& AText, bool ATerminated = true)
@@ -85,11 +87,12 @@ bool terminatedText(const ByteView& ABytes, qint64& AOffset, qint64 AEnd, QStrin
     return false;
 }
 
-quint64 littleEndian(const QByteArray& ABytes, int AWidth)
+// The number in the first AWidth bytes of the value, or in as many as it has.
+quint64 littleEndian(const QByteArrayView& AValue, int AWidth)
 {
     quint64 value = 0;
-    for (int i = std::min<int>(AWidth, int(ABytes.size())) - 1; i >= 0; --i)
-        value = (value << 8) | quint8(ABytes[i]);
+    for (int i = int(std::min<qsizetype>(AWidth, AValue.size())) - 1; i >= 0; --i)
+        value = (value << 8) | quint8(AValue[i]);
     return value;
 }
 
@@ -133,28 +136,30 @@ quint16 typeToDisc(AsfDataType AType)
     return 1;
 }
 
-// A Boolean takes four bytes in the Extended Content Description object and two in the others.
-void decodeValue(AsfAttribute& AAttribute, const QByteArray& AValue)
+// The value is the ALength bytes at AOffset, which the caller has checked lie inside the bytes. A
+// Boolean takes four bytes in the Extended Content Description object and two in the others.
+void decodeValue(AsfAttribute& AAttribute, const ByteView& ABytes, qint64 AOffset, qint64 ALength)
 {
+    const QByteArrayView value = ABytes.view(AOffset, ALength);
     switch (AAttribute.type) {
     case AsfDataType::String:
-        AAttribute.string = utf16Text(ByteView(AValue), 0, AValue.size());
+        AAttribute.string = utf16Text(ABytes, AOffset, ALength);
         break;
     case AsfDataType::Binary:
     case AsfDataType::Guid:
-        AAttribute.bytes = AValue;
+        AAttribute.bytes = value.toByteArray();
         break;
     case AsfDataType::Bool:
-        AAttribute.number = littleEndian(AValue, 4) != 0 ? 1 : 0;
+        AAttribute.number = littleEndian(value, 4) != 0 ? 1 : 0;
         break;
     case AsfDataType::DWord:
-        AAttribute.number = littleEndian(AValue, 4);
+        AAttribute.number = littleEndian(value, 4);
         break;
     case AsfDataType::QWord:
-        AAttribute.number = littleEndian(AValue, 8);
+        AAttribute.number = littleEndian(value, 8);
         break;
     case AsfDataType::Word:
-        AAttribute.number = littleEndian(AValue, 2);
+        AAttribute.number = littleEndian(value, 2);
         break;
     }
 }
@@ -180,9 +185,10 @@ QByteArray encodeValue(const AsfAttribute& AAttribute, bool AExtendedContent)
     return QByteArray();
 }
 
-QByteArray object(const QString& AGuid, const QByteArray& AData)
+QByteArray object(const AsfGuid& AGuid, const QByteArray& AData)
 {
-    return asfGuidBytes(AGuid) + ByteEncode::uint64LE(quint64(ObjectHeaderSize + AData.size())) + AData;
+    return AGuid.bytes().toByteArray() + ByteEncode::uint64LE(quint64(ObjectHeaderSize + AData.size()))
+        + AData;
 }
 
 // ---- reading ----
@@ -243,8 +249,8 @@ void readExtendedContentDescription(
         AsfAttribute attribute;
         attribute.name = name;
         if (typeFromDisc(type, attribute.type) && attribute.type != AsfDataType::Guid) {
-            decodeValue(attribute, ABytes.bytes(valueStart, valueLength));
-            AList.append(attribute);
+            decodeValue(attribute, ABytes, valueStart, valueLength);
+            AList.append(std::move(attribute));
         }
         position = valueStart + valueLength;
     }
@@ -270,8 +276,8 @@ void readMetadataRecords(const ByteView& ABytes, const AsfObject& AObject, QList
             return;
         attribute.name = utf16Text(ABytes, nameStart, nameLength);
         if (typeFromDisc(type, attribute.type)) {
-            decodeValue(attribute, ABytes.bytes(nameStart + nameLength, valueLength));
-            AList.append(attribute);
+            decodeValue(attribute, ABytes, nameStart + nameLength, valueLength);
+            AList.append(std::move(attribute));
         }
         position = nameStart + nameLength + valueLength;
     }
@@ -284,7 +290,7 @@ void addDerived(const ByteView& ABytes, const QList<AsfObject>& AObjects, QList<
     quint64 audioBitrate = 0;
     for (const AsfObject& object : AObjects) {
         const qint64 data = object.offset + ObjectHeaderSize;
-        if (object.guid == AsfGuid::FilePropertiesObject && object.size >= ObjectHeaderSize + 80) {
+        if (object.is(AsfGuids::FilePropertiesObject, ABytes) && object.size >= ObjectHeaderSize + 80) {
             const quint64 play = ABytes.uint64LE(data + 40);
             const quint64 preroll = ABytes.uint64LE(data + 56);
             AsfAttribute duration;
@@ -296,15 +302,15 @@ void addDerived(const ByteView& ABytes, const QList<AsfObject>& AObjects, QList<
                 : preroll * 10000;
             duration.number = play > prerollUnits ? play - prerollUnits : 0;
             duration.derived = true;
-            AList.append(duration);
-        } else if (object.guid == StreamBitratePropertiesObject && object.size >= ObjectHeaderSize + 2) {
+            AList.append(std::move(duration));
+        } else if (object.is(StreamBitratePropertiesObject, ABytes) && object.size >= ObjectHeaderSize + 2) {
             // Six bytes a record: flags (the stream number) and the average bit rate.
             const qint64 fits = (object.size - ObjectHeaderSize - 2) / 6;
             const qint64 count = std::min<qint64>(ABytes.uint16LE(data), fits);
             for (qint64 i = 0; i < count; ++i)
                 streamBitrates += ABytes.uint32LE(data + 2 + 6 * i + 2);
-        } else if (object.guid == AsfGuid::StreamPropertiesObject && object.size >= ObjectHeaderSize + 66
-            && asfGuidText(ABytes, data) == AsfGuid::AudioMedia) {
+        } else if (object.is(AsfGuids::StreamPropertiesObject, ABytes) && object.size >= ObjectHeaderSize + 66
+            && AsfGuids::AudioMedia.isAt(ABytes, data)) {
             // The average bytes per second of the stream's wave format.
             audioBitrate = quint64(ABytes.uint32LE(data + 62)) * 8;
         }
@@ -316,7 +322,7 @@ void addDerived(const ByteView& ABytes, const QList<AsfObject>& AObjects, QList<
         attribute.type = AsfDataType::DWord;
         attribute.number = std::min<quint64>(bitrate, std::numeric_limits<quint32>::max());
         attribute.derived = true;
-        AList.append(attribute);
+        AList.append(std::move(attribute));
     }
 }
 
@@ -326,10 +332,11 @@ struct AsfHeader {
     bool whole = false; // every object fits the header
 };
 
-AsfHeader readHeader(FileStream& AFile, const QString& AFilename)
+AsfHeader readHeader(Stream& AFile, const QString& AFilename)
 {
+    AFile.setPosition(0);
     const ByteView start(AFile.read(HeaderObjectSize));
-    if (start.size() < HeaderObjectSize || asfGuidText(start, 0) != AsfGuid::HeaderObject)
+    if (start.size() < HeaderObjectSize || !AsfGuids::HeaderObject.isAt(start, 0))
         throw EAsfFileError(QStringLiteral("Not an ASF file: %1").arg(AFilename));
     const quint64 size = start.uint64LE(16);
     if (size < quint64(HeaderObjectSize) || size > quint64(AFile.size())
@@ -436,7 +443,7 @@ QByteArray extendedContentDescription(const QList<const AsfAttribute*>& AList)
     return object(ExtendedContentDescriptionObject, data);
 }
 
-QByteArray metadataRecords(const QString& AGuid, const QList<const AsfAttribute*>& AList)
+QByteArray metadataRecords(const AsfGuid& AGuid, const QList<const AsfAttribute*>& AList)
 {
     QByteArray data;
     int count = 0;
@@ -565,13 +572,24 @@ bool AsfUserText::parse(const QByteArray& ABytes, AsfUserText& AText)
     return true;
 }
 
+bool AsfGuid::isAt(const ByteView& ABytes, qint64 AOffset) const
+{
+    return ABytes.matches(AOffset, bytes());
+}
+
 void AsfAttributeFile::read(const QString& AFilename)
 {
     FAttributes.clear();
     FileStream file(AFilename, FileStream::Mode::Read);
     if (!file.isOpen())
         throw EAsfFileError(QStringLiteral("Cannot open %1: %2").arg(AFilename, file.errorString()));
-    const AsfHeader header = readHeader(file, AFilename);
+    read(file, AFilename);
+}
+
+void AsfAttributeFile::read(Stream& AStream, const QString& AFilename)
+{
+    FAttributes.clear();
+    const AsfHeader header = readHeader(AStream, AFilename);
     const ByteView bytes(header.bytes);
     addDerived(bytes, header.objects, FAttributes);
     // Whatever the order of the objects, the fixed texts come first and the further values of
@@ -579,42 +597,46 @@ void AsfAttributeFile::read(const QString& AFilename)
     QList<AsfObject> metadata;
     QList<AsfObject> library;
     for (const AsfObject& object : header.objects) {
-        if (object.guid != HeaderExtensionObject)
+        if (!object.is(HeaderExtensionObject, bytes))
             continue;
         QList<AsfObject> inner;
         extensionObjects(bytes, object, inner);
         for (const AsfObject& sub : inner) {
-            if (sub.guid == MetadataObject)
+            if (sub.is(MetadataObject, bytes))
                 metadata.append(sub);
-            else if (sub.guid == MetadataLibraryObject)
+            else if (sub.is(MetadataLibraryObject, bytes))
                 library.append(sub);
         }
     }
     for (const AsfObject& object : header.objects) {
-        if (object.guid == ContentDescriptionObject)
+        if (object.is(ContentDescriptionObject, bytes))
             readContentDescription(bytes, object, FAttributes);
     }
     for (const AsfObject& object : header.objects) {
-        if (object.guid == ExtendedContentDescriptionObject)
+        if (object.is(ExtendedContentDescriptionObject, bytes))
             readExtendedContentDescription(bytes, object, FAttributes);
     }
     for (const AsfObject& object : metadata + library)
         readMetadataRecords(bytes, object, FAttributes);
     // Some writers put the fixed texts into both description objects; one value, read twice,
     // would show as "A & A".
-    QList<AsfAttribute> unique;
-    QMultiHash<size_t, qsizetype> seen; // hash -> index in unique
-    for (const AsfAttribute& attribute : std::as_const(FAttributes)) {
-        const size_t hash = attributeHash(attribute);
+    // The values kept are moved to the front of the list, in their order.
+    QMultiHash<size_t, qsizetype> seen; // hash -> index of a kept value
+    seen.reserve(FAttributes.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < FAttributes.size(); ++i) {
+        const size_t hash = attributeHash(FAttributes.at(i));
         bool repeated = false;
         for (auto it = seen.constFind(hash); it != seen.cend() && it.key() == hash && !repeated; ++it)
-            repeated = sameAttribute(unique.at(it.value()), attribute);
-        if (!repeated) {
-            seen.insert(hash, unique.size());
-            unique.append(attribute);
-        }
+            repeated = sameAttribute(FAttributes.at(it.value()), FAttributes.at(i));
+        if (repeated)
+            continue;
+        seen.insert(hash, kept);
+        if (kept != i)
+            FAttributes[kept] = std::move(FAttributes[i]);
+        ++kept;
     }
-    FAttributes = unique;
+    FAttributes.resize(kept);
 }
 
 void AsfAttributeFile::removeAttributes(const QString& AName)
@@ -666,23 +688,24 @@ void AsfAttributeFile::write(const QString& AFilename) const
         objectCount += ACount;
     };
     for (const AsfObject& object : header.objects) {
-        if (object.guid == ContentDescriptionObject || object.guid == ExtendedContentDescriptionObject) {
+        if (object.is(ContentDescriptionObject, bytes)
+            || object.is(ExtendedContentDescriptionObject, bytes)) {
             if (!descriptionsPlaced)
                 append(fixedTexts + extendedContent, descriptionCount);
             descriptionsPlaced = true;
-        } else if (object.guid == HeaderExtensionObject && !metadataPlaced) {
+        } else if (object.is(HeaderExtensionObject, bytes) && !metadataPlaced) {
             QList<AsfObject> inner;
             if (!extensionObjects(bytes, object, inner))
                 throw damaged();
             QByteArray kept;
             for (const AsfObject& sub : inner) {
-                if (sub.guid != MetadataObject && sub.guid != MetadataLibraryObject)
+                if (!sub.is(MetadataObject, bytes) && !sub.is(MetadataLibraryObject, bytes))
                     kept += bytes.bytes(sub.offset, sub.size);
             }
             append(headerExtension(bytes.bytes(object.offset + ObjectHeaderSize, 18), kept + metadata), 1);
             metadataPlaced = true;
         } else {
-            if (object.guid == AsfGuid::FilePropertiesObject && object.size >= ObjectHeaderSize + 24)
+            if (object.is(AsfGuids::FilePropertiesObject, bytes) && object.size >= ObjectHeaderSize + 24)
                 filePropertiesAt = HeaderObjectSize + objects.size();
             append(bytes.bytes(object.offset, object.size), 1);
         }
@@ -690,12 +713,12 @@ void AsfAttributeFile::write(const QString& AFilename) const
     if (!descriptionsPlaced)
         append(fixedTexts + extendedContent, descriptionCount);
     if (!metadataPlaced && !metadata.isEmpty()) {
-        const QByteArray reserved = asfGuidBytes(HeaderExtensionReserved) + ByteEncode::uint16LE(6);
+        const QByteArray reserved = HeaderExtensionReserved.bytes().toByteArray() + ByteEncode::uint16LE(6);
         append(headerExtension(reserved, metadata), 1);
     }
 
     const qint64 rest = source.size() - qint64(header.bytes.size());
-    QByteArray newHeader = asfGuidBytes(AsfGuid::HeaderObject)
+    QByteArray newHeader = AsfGuids::HeaderObject.bytes().toByteArray()
         + ByteEncode::uint64LE(quint64(HeaderObjectSize + objects.size()))
         + ByteEncode::uint32LE(quint32(objectCount)) + bytes.bytes(28, 2) + objects;
     if (filePropertiesAt >= 0)

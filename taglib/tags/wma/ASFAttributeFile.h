@@ -3,11 +3,15 @@
 #include "foundation/VLKException.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <array>
+
 class ByteView;
+class Stream;
 
 // Attribute data types, numbered as Windows Media numbers them in its programming interfaces
 // (the numbers on disc differ and are translated when reading and writing).
@@ -59,14 +63,43 @@ public:
     const char* className() const noexcept override { return "EAsfFileError"; }
 };
 
-// Object and stream type GUIDs that both the header reader and the attribute file look for, in the
-// text form asfGuidText gives.
-namespace AsfGuid {
-inline const QString HeaderObject = QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C");
-inline const QString FilePropertiesObject = QStringLiteral("8CABDCA1-A947-11CF-8EE4-00C00C205365");
-inline const QString StreamPropertiesObject = QStringLiteral("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
-inline const QString AudioMedia = QStringLiteral("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
-} // namespace AsfGuid
+// An object or stream type GUID as the 16 bytes a file holds, made from its text form when the
+// program is compiled: every object of every header read is compared with several of them, and
+// comparing bytes costs no text per object.
+class AsfGuid {
+public:
+    // AText is the form asfGuidText gives; the first three groups are stored little-endian.
+    consteval explicit AsfGuid(const char (&AText)[37])
+    {
+        constexpr int Positions[16] = { 6, 4, 2, 0, 11, 9, 16, 14, 19, 21, 24, 26, 28, 30, 32, 34 };
+        for (int i = 0; i < 16; ++i)
+            FBytes[i] = char(hexDigit(AText[Positions[i]]) * 16 + hexDigit(AText[Positions[i] + 1]));
+    }
+
+    QByteArrayView bytes() const { return QByteArrayView(FBytes.data(), qsizetype(FBytes.size())); }
+    // Whether the 16 bytes at AOffset are this GUID; false when they run past the end.
+    bool isAt(const ByteView& ABytes, qint64 AOffset) const;
+
+private:
+    static consteval int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        throw "an ASF GUID is written in upper-case hexadecimal digits";
+    }
+
+    std::array<char, 16> FBytes {};
+};
+
+// Object and stream type GUIDs that both the header reader and the attribute file look for.
+namespace AsfGuids {
+inline constexpr AsfGuid HeaderObject { "75B22630-668E-11CF-A6D9-00AA0062CE6C" };
+inline constexpr AsfGuid FilePropertiesObject { "8CABDCA1-A947-11CF-8EE4-00C00C205365" };
+inline constexpr AsfGuid StreamPropertiesObject { "B7DC0791-A9B7-11CF-8EE6-00C00C205365" };
+inline constexpr AsfGuid AudioMedia { "F8699E40-5B4D-11CF-A8FD-00805F5C442B" };
+} // namespace AsfGuids
 
 // An ASF object GUID in its text form, upper case without braces; the first three groups come
 // from the little-endian fields of the 16 bytes.
@@ -87,6 +120,8 @@ public:
     // Replaces the list with the attributes of the file, the derived ones first. Raises
     // EAsfFileError when the file cannot be opened or has no ASF header.
     void read(const QString& AFilename);
+    // The same from a stream already open on the file; AFilename only names it in messages.
+    void read(Stream& AStream, const QString& AFilename);
 
     const QList<AsfAttribute>& attributes() const { return FAttributes; }
     // Removes every attribute of the name, ignoring case.

@@ -38,13 +38,17 @@ void TDRVAudioFileASFTag::Clear()
 void TDRVAudioFileASFTag::LoadFromStream(
     Stream* /*AStream*/, const QString& AFilename, qint64 /*AOffset*/, TSeekOrigin /*ASeekOrigin*/)
 {
-    Clear();
-
     TZEZOziroveRivorez manager;
     manager.ReadFile(AFilename, false);
-    SetExists(manager.AnyTags());
-    for (int i = 0; i < manager.AttributeCount(); ++i) {
-        const TWMAAttributeInternal& attribute = *manager.GetAttribute(i);
+    LoadFromAttributes(manager);
+}
+
+void TDRVAudioFileASFTag::LoadFromAttributes(const TZEZOziroveRivorez& AManager)
+{
+    Clear();
+    SetExists(AManager.AnyTags());
+    for (int i = 0; i < AManager.AttributeCount(); ++i) {
+        const TWMAAttributeInternal& attribute = *AManager.GetAttribute(i);
         switch (AsfDataType(attribute.DataType)) {
         case AsfDataType::String: {
             auto* field = new TDRVASFTextField(attribute.Name, true);

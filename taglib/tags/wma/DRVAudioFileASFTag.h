@@ -9,6 +9,7 @@
 
 class TDRVAbstractTagField;
 class TWMATagIterator;
+class TZEZOziroveRivorez;
 
 // The attributes of a WMA file as a tag: text and number attributes in the field list, pictures
 // and user texts (as ID3v2 frames) in the iterator's side lists. It reads the file by name through
@@ -29,6 +30,8 @@ public:
     // Reads the attributes of the file AFilename; the stream and the offset are not used.
     void LoadFromStream(
         Stream* AStream, const QString& AFilename, qint64 AOffset, TSeekOrigin ASeekOrigin) override;
+    // Takes the attributes a manager has read already, so that a file's header is read once.
+    void LoadFromAttributes(const TZEZOziroveRivorez& AManager);
     void SaveToStream(Stream& /*AStream*/) override { }
     QString GetContentByKey(const QString& /*AKey*/) const override { return QString(); }
     int GetContentByKeyAsInteger(const QString& /*AKey*/) const override { return -1; }

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString text(const char* AName)
-{
-    return QString::fromLatin1(AName);
-}
-
 // "120.4" reads as "120".
 QString beforeDot(const QString& AText)
 {
@@ -75,188 +70,188 @@ int TDRVAudioFileWMAPropertyGetter::TextNumber(const QString& AName) const
 
 QString TDRVAudioFileWMAPropertyGetter::GetArtist()
 {
-    return Texts(text("Author")).join(QStringLiteral(" & "));
+    return Texts(QStringLiteral("Author")).join(QStringLiteral(" & "));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetTitle()
 {
-    return Text(text("Title"));
+    return Text(QStringLiteral("Title"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetISRC()
 {
-    return Text(text("WM/ISRC"));
+    return Text(QStringLiteral("WM/ISRC"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAlbum()
 {
-    return Text(text("WM/AlbumTitle"));
+    return Text(QStringLiteral("WM/AlbumTitle"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetComment()
 {
-    return Text(text("Description"));
+    return Text(QStringLiteral("Description"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetGenre()
 {
-    return Text(text("WM/Genre"));
+    return Text(QStringLiteral("WM/Genre"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetLyrics()
 {
-    return Text(text("WM/Lyrics"));
+    return Text(QStringLiteral("WM/Lyrics"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetFeaturedArtist()
 {
-    return Text(text("V2/FeaturedArtist"));
+    return Text(QStringLiteral("V2/FeaturedArtist"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetSubtitle()
 {
-    return Text(text("WM/SubTitle"));
+    return Text(QStringLiteral("WM/SubTitle"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetAlbumArtist()
 {
-    return TextElse(text("WM/AlbumArtist"), text("V2/AlbumArtist"));
+    return TextElse(QStringLiteral("WM/AlbumArtist"), QStringLiteral("V2/AlbumArtist"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetRemix()
 {
-    return Text(text("WM/ModifiedBy"));
+    return Text(QStringLiteral("WM/ModifiedBy"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetArtistSortOrder()
 {
-    return Text(text("WM/ArtistSortOrder"));
+    return Text(QStringLiteral("WM/ArtistSortOrder"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAlbumSortOrder()
 {
-    return Text(text("WM/AlbumSortOrder"));
+    return Text(QStringLiteral("WM/AlbumSortOrder"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetTitleSortOrder()
 {
-    return Text(text("WM/TitleSortOrder"));
+    return Text(QStringLiteral("WM/TitleSortOrder"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetBandOrchestra()
 {
-    return Text(text("V2/BandOrchestra"));
+    return Text(QStringLiteral("V2/BandOrchestra"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetBiography()
 {
-    return Text(text("V2/Biography"));
+    return Text(QStringLiteral("V2/Biography"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetBPM()
 {
-    const QString beats = Text(text("WM/BeatsPerMinute"));
+    const QString beats = Text(QStringLiteral("WM/BeatsPerMinute"));
     if (!beats.isEmpty())
         return beforeDot(beats);
-    const int number = Number(text("WM/BeatsPerMinute"));
+    const int number = Number(QStringLiteral("WM/BeatsPerMinute"));
     if (number > 0)
         return QString::number(number);
-    const QString bpm = beforeDot(Text(text("MM/BPM")));
-    return bpm.isEmpty() ? beforeDot(Text(text("WM/BPM"))) : bpm;
+    const QString bpm = beforeDot(Text(QStringLiteral("MM/BPM")));
+    return bpm.isEmpty() ? beforeDot(Text(QStringLiteral("WM/BPM"))) : bpm;
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetComposer()
 {
-    return Text(text("WM/Composer"));
+    return Text(QStringLiteral("WM/Composer"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetConductor()
 {
-    return Text(text("WM/Conductor"));
+    return Text(QStringLiteral("WM/Conductor"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCopyright()
 {
-    return Text(text("Copyright"));
+    return Text(QStringLiteral("Copyright"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetEncodedBy()
 {
-    return Text(text("WM/EncodedBy"));
+    return Text(QStringLiteral("WM/EncodedBy"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetLyricist()
 {
-    return Text(text("WM/Writer"));
+    return Text(QStringLiteral("WM/Writer"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetMood()
 {
-    return Text(text("WM/Mood"));
+    return Text(QStringLiteral("WM/Mood"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetOriginalFilename()
 {
-    return Text(text("WM/OriginalFilename"));
+    return Text(QStringLiteral("WM/OriginalFilename"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetPreference()
 {
-    return Text(text("V2/Preference"));
+    return Text(QStringLiteral("V2/Preference"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetPublisher()
 {
-    return Text(text("WM/Publisher"));
+    return Text(QStringLiteral("WM/Publisher"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetSituation()
 {
-    return Text(text("V2/Situation"));
+    return Text(QStringLiteral("V2/Situation"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetStudio()
 {
-    return Text(text("V2/Studio"));
+    return Text(QStringLiteral("V2/Studio"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetTempo()
 {
-    return Text(text("V2/Tempo"));
+    return Text(QStringLiteral("V2/Tempo"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetOriginalTitle()
 {
-    return Text(text("WM/OriginalAlbumTitle"));
+    return Text(QStringLiteral("WM/OriginalAlbumTitle"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetOriginalArtist()
 {
-    return Text(text("WM/OriginalArtist"));
+    return Text(QStringLiteral("WM/OriginalArtist"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetArtistURL()
 {
-    return Text(text("WM/AuthorURL"));
+    return Text(QStringLiteral("WM/AuthorURL"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAudioFileURL()
 {
-    return Text(text("WM/AudioFileURL"));
+    return Text(QStringLiteral("WM/AudioFileURL"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetOriginalLyricist()
 {
-    return Text(text("WM/OriginalLyricist"));
+    return Text(QStringLiteral("WM/OriginalLyricist"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetLanguage()
 {
-    return Text(text("WM/Language"));
+    return Text(QStringLiteral("WM/Language"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetPartOfSeries()
 {
-    return Text(text("V2/PartOfSeries"));
+    return Text(QStringLiteral("V2/PartOfSeries"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetSubtracks()
 {
-    return Text(text("V2/Subtracks"));
+    return Text(QStringLiteral("V2/Subtracks"));
 }
 int TDRVAudioFileWMAPropertyGetter::GetCurrentTrack()
 {
-    return NumberPair(text("WM/TrackNumber")).Current;
+    return NumberPair(QStringLiteral("WM/TrackNumber")).Current;
 }
 int TDRVAudioFileWMAPropertyGetter::GetTotalTrack()
 {
-    return NumberPair(text("WM/TrackNumber")).Total;
+    return NumberPair(QStringLiteral("WM/TrackNumber")).Total;
 }
 int TDRVAudioFileWMAPropertyGetter::GetCurrentCD()
 {
-    return NumberPair(text("WM/PartOfSet")).Current;
+    return NumberPair(QStringLiteral("WM/PartOfSet")).Current;
 }
 int TDRVAudioFileWMAPropertyGetter::GetTotalCD()
 {
-    return NumberPair(text("WM/PartOfSet")).Total;
+    return NumberPair(QStringLiteral("WM/PartOfSet")).Total;
 }
 
 int TDRVAudioFileWMAPropertyGetter::GetRating()
 {
-    const int rating = TextNumber(text("V2/Rating"));
+    const int rating = TextNumber(QStringLiteral("V2/Rating"));
     if (rating >= 1)
         return rating;
     // The five steps of the shared user rating on the 0-255 scale.
-    switch (Number(text("WM/SharedUserRating"))) {
+    switch (Number(QStringLiteral("WM/SharedUserRating"))) {
     case 1:
         return 51;
     case 25:
@@ -274,111 +269,111 @@ int TDRVAudioFileWMAPropertyGetter::GetRating()
 
 int TDRVAudioFileWMAPropertyGetter::GetObscure()
 {
-    return TextNumber(text("V2/Obscure"));
+    return TextNumber(QStringLiteral("V2/Obscure"));
 }
 
 TReleaseType TDRVAudioFileWMAPropertyGetter::GetReleaseType()
 {
-    return TReleaseType(TextNumber(text("V2/ReleaseType")));
+    return TReleaseType(TextNumber(QStringLiteral("V2/ReleaseType")));
 }
 
 TTrackQuality TDRVAudioFileWMAPropertyGetter::GetQuality()
 {
-    return TTrackQuality(TextNumber(text("V2/Quality")));
+    return TTrackQuality(TextNumber(QStringLiteral("V2/Quality")));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetAlbumSubtitle()
 {
-    return Text(text("WM/SetSubTitle"));
+    return Text(QStringLiteral("WM/SetSubTitle"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAlbumID()
 {
-    return Text(text("V2/AlbumGUID"));
+    return Text(QStringLiteral("V2/AlbumGUID"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetMedia()
 {
-    return Text(text("WM/Media"));
+    return Text(QStringLiteral("WM/Media"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetSoftwareSettings()
 {
-    return Text(text("WM/EncodingSettings"));
+    return Text(QStringLiteral("WM/EncodingSettings"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAlbumArtistSortOrder()
 {
-    return Text(text("V2/AlbumArtistSo"));
+    return Text(QStringLiteral("V2/AlbumArtistSo"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCustomTagField1()
 {
-    return Text(text("V2/Custom1"));
+    return Text(QStringLiteral("V2/Custom1"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCustomTagField2()
 {
-    return Text(text("V2/Custom2"));
+    return Text(QStringLiteral("V2/Custom2"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCustomTagField3()
 {
-    return Text(text("V2/Custom3"));
+    return Text(QStringLiteral("V2/Custom3"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCustomTagField4()
 {
-    return Text(text("V2/Custom4"));
+    return Text(QStringLiteral("V2/Custom4"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCustomTagField5()
 {
-    return Text(text("V2/Custom5"));
+    return Text(QStringLiteral("V2/Custom5"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetInitialKey()
 {
-    return Text(text("WM/InitialKey"));
+    return Text(QStringLiteral("WM/InitialKey"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetContentGroupDescription()
 {
-    return Text(text("WM/ContentGroupDescription"));
+    return Text(QStringLiteral("WM/ContentGroupDescription"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetCommercialURL()
 {
-    return Text(text("CopyrightURL"));
+    return Text(QStringLiteral("CopyrightURL"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetRadioStationURL()
 {
-    return Text(text("V2/RadioStationURL"));
+    return Text(QStringLiteral("V2/RadioStationURL"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetPublisherURL()
 {
-    return Text(text("V2/PublisherURL"));
+    return Text(QStringLiteral("V2/PublisherURL"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetTIPL()
 {
-    return TDRVAudioFileHelper::SplitNullSeparatedList(Text(text("V2/IPL")));
+    return TDRVAudioFileHelper::SplitNullSeparatedList(Text(QStringLiteral("V2/IPL")));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetTMCL()
 {
-    return TDRVAudioFileHelper::SplitNullSeparatedList(Text(text("V2/MCL")));
+    return TDRVAudioFileHelper::SplitNullSeparatedList(Text(QStringLiteral("V2/MCL")));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetOwner()
 {
-    return Text(text("V2/FileOwner"));
+    return Text(QStringLiteral("V2/FileOwner"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetProducedNotice()
 {
-    return Text(text("V2/ProducedNotice"));
+    return Text(QStringLiteral("V2/ProducedNotice"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetCatalogNumber()
 {
-    return Text(text("V2/Catalog"));
+    return Text(QStringLiteral("V2/Catalog"));
 }
 
 QString TDRVAudioFileWMAPropertyGetter::GetMultipleArtists()
 {
-    const QString multiple = Text(text("V2/MultipleArtists"));
+    const QString multiple = Text(QStringLiteral("V2/MultipleArtists"));
     if (!multiple.isEmpty())
         return multiple;
-    const QStringList authors = Texts(text("Author"));
+    const QStringList authors = Texts(QStringLiteral("Author"));
     if (authors.size() < 2)
         return QString();
     return QLatin1Char('|') + authors.join(QStringLiteral("|&|")) + QLatin1Char('|');
@@ -386,24 +381,24 @@ QString TDRVAudioFileWMAPropertyGetter::GetMultipleArtists()
 
 TDRVAudioFileDateRecord TDRVAudioFileWMAPropertyGetter::GetOriginalRecordingDate()
 {
-    return TDRVAudioFileHelper::GetDateItem(Text(text("WM/OriginalReleaseYear")));
+    return TDRVAudioFileHelper::GetDateItem(Text(QStringLiteral("WM/OriginalReleaseYear")));
 }
 
 TDRVAudioFileDateRecord TDRVAudioFileWMAPropertyGetter::GetRecordingDate()
 {
-    return TDRVAudioFileHelper::GetDateItem(Text(text("V2/RecordingYear")));
+    return TDRVAudioFileHelper::GetDateItem(Text(QStringLiteral("V2/RecordingYear")));
 }
 
 TDRVAudioFileDateRecord TDRVAudioFileWMAPropertyGetter::GetTaggingTime()
 {
-    return TDRVAudioFileHelper::GetDateItem(Text(text("V2/TaggingTime")));
+    return TDRVAudioFileHelper::GetDateItem(Text(QStringLiteral("V2/TaggingTime")));
 }
 
 TDRVAudioFileDateRecord TDRVAudioFileWMAPropertyGetter::GetReleaseDate()
 {
-    QString date = TextElse(text("V2/ReleaseYear"), text("WM/Year"));
+    QString date = TextElse(QStringLiteral("V2/ReleaseYear"), QStringLiteral("WM/Year"));
     if (date.isEmpty()) {
-        date = QString::number(Number(text("WM/Year")));
+        date = QString::number(Number(QStringLiteral("WM/Year")));
         if (date == QLatin1String("0"))
             date.clear();
     }
@@ -412,29 +407,29 @@ TDRVAudioFileDateRecord TDRVAudioFileWMAPropertyGetter::GetReleaseDate()
 
 QString TDRVAudioFileWMAPropertyGetter::GetPUID()
 {
-    return Text(text("MusicIP/PUID"));
+    return Text(QStringLiteral("MusicIP/PUID"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetMusicBrainzArtistID()
 {
-    return Text(text("MusicBrainz/Artist Id"));
+    return Text(QStringLiteral("MusicBrainz/Artist Id"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetMusicBrainzAlbumID()
 {
-    return Text(text("MusicBrainz/Album Id"));
+    return Text(QStringLiteral("MusicBrainz/Album Id"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetMusicBrainzRecordingID()
 {
-    return Text(text("MusicBrainz/Track Id"));
+    return Text(QStringLiteral("MusicBrainz/Track Id"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAcoustIDFingerprint()
 {
-    return Text(text("Acoustid/Fingerprint"));
+    return Text(QStringLiteral("Acoustid/Fingerprint"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAcoustID()
 {
-    return Text(text("Acoustid/Id"));
+    return Text(QStringLiteral("Acoustid/Id"));
 }
 QString TDRVAudioFileWMAPropertyGetter::GetAccurateRipId()
 {
-    return Text(text("AccurateRipDiscID"));
+    return Text(QStringLiteral("AccurateRipDiscID"));
 }

@@ -66,6 +66,13 @@ int TZEZOziroveRivorez::PictureCount() const
 
 bool TZEZOziroveRivorez::ReadFile(const QString& AFilename, bool /*ALog*/)
 {
+    FileStream stream(AFilename, FileStream::Mode::Read);
+    // A file that cannot be opened reads as a failed load, as one that is no ASF file does.
+    return ReadStream(stream, AFilename);
+}
+
+bool TZEZOziroveRivorez::ReadStream(Stream& AStream, const QString& AFilename)
+{
     FAttributeList.clear();
     FFirstPicture = -1;
     FFirstTXXX = -1;
@@ -73,11 +80,12 @@ bool TZEZOziroveRivorez::ReadFile(const QString& AFilename, bool /*ALog*/)
 
     AsfAttributeFile file;
     try {
-        file.read(AFilename);
+        file.read(AStream, AFilename);
     } catch (const EAsfFileError&) {
         FErrorDuringLoad = true;
         return false;
     }
+    FAttributeList.reserve(std::size_t(file.attributes().size()));
     for (const AsfAttribute& stored : file.attributes()) {
         std::unique_ptr<TWMAAttributeInternal> attribute = fromFile(stored);
         const int index = int(FAttributeList.size());

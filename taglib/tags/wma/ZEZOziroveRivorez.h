@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+class Stream;
+
 class TDRVID3v2AttachedPictureField;
 class TDRVID3v2TXXXWXXXField;
 
@@ -49,6 +51,8 @@ public:
     // Replaces the list with the attributes of the file; false (with ErrorDuringLoad) when the
     // file cannot be read as an ASF file. ALog has no effect.
     bool ReadFile(const QString& AFilename, bool ALog = false);
+    // The same from a stream already open on the file; AFilename only names it in messages.
+    bool ReadStream(Stream& AStream, const QString& AFilename);
     // Writes the string attributes and the pictures of the list into the file, replacing those of
     // the same names; attributes of other types in the file stay as they are. A text that several
     // attributes of one name hold is written once. Raises EAsfFileError when the file cannot be

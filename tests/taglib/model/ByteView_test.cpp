@@ -81,6 +81,13 @@ TEST(ByteView, MidClipsToTheData)
     EXPECT_TRUE(view.mid(10, 1).isEmpty());
     EXPECT_TRUE(view.mid(-4, 2).isEmpty());
     EXPECT_EQ(view.mid(2, 4).uint16BE(2), 0x0506);
+
+    // The part without a copy is clipped the same way.
+    EXPECT_EQ(view.view(8, 100), QByteArray::fromHex("090A"));
+    EXPECT_EQ(view.view(3).size(), 7);
+    EXPECT_TRUE(view.view(10, 1).isEmpty());
+    EXPECT_TRUE(view.view(-4, 2).isEmpty());
+    EXPECT_EQ(view.view(2, 0).size(), 0);
 }
 
 TEST(ByteView, PatternMatching)

@@ -102,6 +102,9 @@ TEST(WMAFile, NotAnAsfFile)
     EXPECT_EQ(file.Duration(), 0u);
     EXPECT_FALSE(file.IsVBR());
     EXPECT_TRUE(file.Version().isEmpty());
+    // The facade hands these attributes to the tag: none of the file before may show through.
+    EXPECT_FALSE(file.AnyTags());
+    EXPECT_EQ(file.WMAManager().AttributeCount(), 0);
 }
 
 TEST(WMAFile, FfmpegWindowsMediaAudio)

@@ -36,6 +36,28 @@ TEST(AsfGuid, TextFormRoundTrip)
     EXPECT_EQ(asfGuidText(ByteView(bytes), 0), QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C"));
     EXPECT_EQ(asfGuidBytes(QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C")), bytes);
     EXPECT_TRUE(asfGuidText(ByteView(bytes.left(15)), 0).isEmpty());
+
+    EXPECT_TRUE(AsfGuids::HeaderObject.isAt(ByteView(QByteArray("x") + bytes), 1));
+    EXPECT_FALSE(AsfGuids::HeaderObject.isAt(ByteView(bytes.left(15)), 0));
+    EXPECT_FALSE(AsfGuids::FilePropertiesObject.isAt(ByteView(bytes), 0));
+}
+
+// The bytes made from the text when compiling agree with those made from it when running.
+TEST(AsfGuid, CompiledGuidsAgreeWithTheirTextForm)
+{
+    const struct {
+        AsfGuid guid;
+        const char* text;
+    } cases[] = {
+        { AsfGuids::HeaderObject, "75B22630-668E-11CF-A6D9-00AA0062CE6C" },
+        { AsfGuids::FilePropertiesObject, "8CABDCA1-A947-11CF-8EE4-00C00C205365" },
+        { AsfGuids::StreamPropertiesObject, "B7DC0791-A9B7-11CF-8EE6-00C00C205365" },
+        { AsfGuids::AudioMedia, "F8699E40-5B4D-11CF-A8FD-00805F5C442B" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.guid.bytes(), asfGuidBytes(QLatin1String(c.text))) << c.text;
+        EXPECT_EQ(asfGuidText(ByteView(c.guid.bytes().toByteArray()), 0), QLatin1String(c.text));
+    }
 }
 
 TEST(AsfAttributeFile, ReadsEveryObjectThatHoldsAttributes)
