@@ -1,5 +1,6 @@
 #include "taglib/facade/DRVAudioFile.h"
 
+#include "foundation/FileRewrite.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 #include "taglib/model/Stream.h"
@@ -8,6 +9,7 @@
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -500,6 +502,56 @@ TEST(AudioFileCaches, EmptyID3v2CacheStaysOnlyWhenForced)
     EXPECT_TRUE(QFile::exists(path));
 
     EXPECT_THROW(facade.SaveID3v1CacheAsFile(dir.file("no/such/folder.ID31"), false, false), EDRVAudioFile);
+}
+
+// A cache write that fails at any step, a folder that cannot hold the temporary file among them,
+// is an error and leaves whatever cache stood under the name, never a part of the new one.
+TEST(AudioFileCaches, FailedWriteLeavesTheOldCacheAndNoTemporaryFile)
+{
+    using Step = FileRewrite::Step;
+    struct HookGuard {
+        explicit HookGuard(Step AFailing)
+        {
+            FileRewrite::SetFailureHook([AFailing](Step AStep) { return AStep != AFailing; });
+        }
+        ~HookGuard() { FileRewrite::SetFailureHook({}); }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TDRVAudioFile&, const QString&)> Save;
+    } writers[] = {
+        { "ID3v2", [](TDRVAudioFile& f, const QString& p) { f.SaveID3v2CacheAsFile(p, true); } },
+        { "ID3v1", [](TDRVAudioFile& f, const QString& p) { f.SaveID3v1CacheAsFile(p, false, false); } },
+        { "APEv2", [](TDRVAudioFile& f, const QString& p) { f.SaveAPE2CacheAsFile(p); } },
+        { "Lyrics3v2", [](TDRVAudioFile& f, const QString& p) { f.SaveLyrics3v2CacheAsFile(p); } },
+    };
+    vlktest::TempDir dir;
+    TDRVAudioFile facade;
+    fillSplitTrack(facade);
+    for (const auto& writer : writers) {
+        for (const Step step : { Step::Create, Step::Write, Step::Sync, Step::Rename }) {
+            for (const bool hadCache : { true, false }) {
+                SCOPED_TRACE(testing::Message() << writer.Name << " step " << int(step) << " old cache " << hadCache);
+                const QString path = dir.file(QStringLiteral("track.cache"));
+                QFile::remove(path);
+                if (hadCache) {
+                    ASSERT_TRUE(vlktest::writeFileBytes(path, "the previous job's cache"));
+                }
+                {
+                    HookGuard failing(step);
+                    EXPECT_THROW(writer.Save(facade, path), EDRVAudioFile);
+                }
+                EXPECT_EQ(QFile::exists(path), hadCache);
+                if (hadCache) {
+                    EXPECT_EQ(vlktest::readFileBytes(path), QByteArray("the previous job's cache"));
+                }
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), hadCache ? 1 : 0);
+            }
+        }
+        // Without a failure the same call replaces the old cache.
+        writer.Save(facade, dir.file(QStringLiteral("track.cache")));
+        EXPECT_NE(vlktest::readFileBytes(dir.file(QStringLiteral("track.cache"))), QByteArray("the previous job's cache"));
+    }
 }
 
 TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
