@@ -206,6 +206,39 @@ TEST_F(FacadeFiles, AudioPositionsBetweenTheTagKinds)
     EXPECT_EQ(facade.GetTags(), TContainedTags {});
 }
 
+// A tagger that put its tag in front without removing the old one leaves tags one after another:
+// the audio starts after the last of them, and only the first one answers.
+TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)
+{
+    const QByteArray first = id3v2WithArtist("Artist2");
+    const QByteArray second = id3v2WithArtist("Older Artist");
+    const QByteArray lying = QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    const struct {
+        const char* Name;
+        QByteArray Head;
+        qint64 AudioStart;
+    } cases[] = {
+        { "two tags", first + second, first.size() + second.size() },
+        { "three tags", first + second + second, first.size() + 2 * second.size() },
+        { "a second header that claims more than the file", first + lying, first.size() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = write("stacked.mp3", c.Head + mpegAudio() + id3v1Block("Older"));
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(path));
+        EXPECT_EQ(facade.AudioStartPosition(), c.AudioStart);
+        EXPECT_EQ(facade.AudioEndPosition(), c.Head.size() + mpegAudio().size());
+        EXPECT_EQ(facade.Artist(), "Artist2");
+        EXPECT_EQ(facade.ActiveFileClass(), facade.MPEGObject());
+    }
+
+    // Removing the ID3v2 tags leaves none of them in front of the audio.
+    const QString path = write("stacked.mp3", first + second + mpegAudio());
+    TDRVAudioFile().ClearTags(path, true, false, false, false, false, false, false, false, false);
+    EXPECT_EQ(vlktest::readFileBytes(path), mpegAudio());
+}
+
 TEST_F(FacadeFiles, TitleFollowsTheChainOfAnMP3)
 {
     const QByteArray id3v2 = id3v2WithArtist("Artist2");
@@ -575,6 +608,8 @@ TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
     EXPECT_TRUE(tags.ID3v2 && tags.ID3v1 && tags.VorbisComments);
     EXPECT_EQ(facade.AudioStartPosition(), id3v2.size());
     EXPECT_EQ(facade.ID3v2Iterator()->Count(), 0) << "the frames are not read";
+    EXPECT_EQ(facade.ID3v2TagVersion(), QStringLiteral("%1.%2").arg(int(id3v2[3])).arg(int(id3v2[4])))
+        << "the version its header gives";
     EXPECT_EQ(facade.Title(), "Vorbis Title");
     EXPECT_EQ(facade.Artist(), "");
     EXPECT_EQ(facade.ReleaseDate().Year, 1977);
