@@ -2,9 +2,9 @@
 
 #include "taglib/facade/FileKinds.h"
 #include "taglib/formats/aac/DRVAACFile.h"
-#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
 #include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"

@@ -3,6 +3,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "foundation/FileRewrite.h"
+#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -11,7 +12,6 @@
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
-#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 
 #include <QFile>
 

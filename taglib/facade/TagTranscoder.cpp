@@ -9,9 +9,9 @@
 #include "taglib/model/FileErrors.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
+#include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
-#include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 

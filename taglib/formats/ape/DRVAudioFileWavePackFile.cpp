@@ -20,8 +20,8 @@ constexpr quint8 SampleRateId = 0x27;
 // Bits 23 to 26 of the flags index the sample rates below; 15 means a rate stored in a sub-block.
 constexpr int SampleRateShift = 23;
 constexpr quint32 SampleRateMask = 0xF;
-constexpr int SampleRates[] = { 6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000,
-    88200, 96000, 192000 };
+constexpr int SampleRates[] = { 6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000,
+    64000, 88200, 96000, 192000 };
 constexpr quint32 BytesPerSampleMask = 0x03;
 // Block-header versions of WavPack 4 and 5 files.
 constexpr int MinVersion = 0x402;
@@ -77,7 +77,8 @@ void TDRVAudioFileWavePackFile::Reset()
 
 // The data position and length of the first sub-block of kind AId in the block at AOffset, or
 // -1; the walk never leaves the block or the stream.
-qint64 TDRVAudioFileWavePackFile::FindSubBlock(Stream& AStream, qint64 AOffset, quint8 AId, qint64* ALength) const
+qint64 TDRVAudioFileWavePackFile::FindSubBlock(
+    Stream& AStream, qint64 AOffset, quint8 AId, qint64* ALength) const
 {
     AStream.seek(AOffset, TSeekOrigin::soBeginning);
     const ByteView header = AStream.read(BlockHeaderSize);

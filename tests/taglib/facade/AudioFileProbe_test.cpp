@@ -116,7 +116,9 @@ const Kind kinds[] = {
         apeSetup },
     // The converter stores no RIFF header: the block headers alone give the properties.
     { "wv_without_riff_header", "APE", 2, Kind::FileAverage,
-        [](const QString& w, const QString& t) { return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "wavpack", t }); },
+        [](const QString& w, const QString& t) {
+            return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "wavpack", t });
+        },
         apeSetup, "wv" },
 };
 

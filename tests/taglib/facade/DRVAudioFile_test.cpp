@@ -1,13 +1,13 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "foundation/FileRewrite.h"
+#include "support/test_support.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
-#include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -564,7 +564,8 @@ TEST(AudioFileCaches, FailedWriteLeavesTheOldCacheAndNoTemporaryFile)
     for (const auto& writer : writers) {
         for (const Step step : { Step::Create, Step::Write, Step::Sync, Step::Rename }) {
             for (const bool hadCache : { true, false }) {
-                SCOPED_TRACE(testing::Message() << writer.Name << " step " << int(step) << " old cache " << hadCache);
+                SCOPED_TRACE(
+                    testing::Message() << writer.Name << " step " << int(step) << " old cache " << hadCache);
                 const QString path = dir.file(QStringLiteral("track.cache"));
                 QFile::remove(path);
                 if (hadCache) {
@@ -583,7 +584,8 @@ TEST(AudioFileCaches, FailedWriteLeavesTheOldCacheAndNoTemporaryFile)
         }
         // Without a failure the same call replaces the old cache.
         writer.Save(facade, dir.file(QStringLiteral("track.cache")));
-        EXPECT_NE(vlktest::readFileBytes(dir.file(QStringLiteral("track.cache"))), QByteArray("the previous job's cache"));
+        EXPECT_NE(vlktest::readFileBytes(dir.file(QStringLiteral("track.cache"))),
+            QByteArray("the previous job's cache"));
     }
 }
 

@@ -278,9 +278,11 @@ TEST_F(TagTranscoding, BadSourceLeavesTheDestinationByteIdentical)
         { "missing", m_dir.file("none.flac"), {}, "" },
         // The tag claims more than the file holds; the audio after it reads fine without the tag.
         { "damaged ID3v2", m_dir.file("bad.mp3"),
-            QByteArray("ID3\x03\x00\x00\x00\x10\x00\x00", 10) + QByteArray(64, 'x') + tagcachetest::mpegFrames(8000),
+            QByteArray("ID3\x03\x00\x00\x00\x10\x00\x00", 10) + QByteArray(64, 'x')
+                + tagcachetest::mpegFrames(8000),
             "ID3v2" },
-        { "APEv2 without its header", m_dir.file("badape.mp3"), tagcachetest::mpegFrames(8000) + headerless, "APEv2" },
+        { "APEv2 without its header", m_dir.file("badape.mp3"), tagcachetest::mpegFrames(8000) + headerless,
+            "APEv2" },
         { "WMA without an ASF header", m_dir.file("bad.wma"), QByteArray(4096, 'x'), "WMA" },
         { "FLAC with a rejected Vorbis comment block", m_dir.file("badcomments.flac"),
             lyingVendorLength(FLAC, "reference libFLAC"), "Vorbis" },

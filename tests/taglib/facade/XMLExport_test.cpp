@@ -89,7 +89,8 @@ QString writeMP3WithLyrics3(const vlktest::TempDir& ADir)
     tags.SetAlbum(HostileText);
     tags.SetComment(HostileText);
     tags.SetLyrics(HostileText + QStringLiteral("\r\nsecond line"));
-    const QString id3v2 = ADir.file("lyrics.ID32"), lyrics3 = ADir.file("lyrics.L3"), id3v1 = ADir.file("lyrics.ID31");
+    const QString id3v2 = ADir.file("lyrics.ID32"), lyrics3 = ADir.file("lyrics.L3"),
+                  id3v1 = ADir.file("lyrics.ID31");
     tags.SaveID3v2CacheAsFile(id3v2, true);
     tags.SaveLyrics3v2CacheAsFile(lyrics3);
     tags.SaveID3v1CacheAsFile(id3v1, false, false);
@@ -103,8 +104,8 @@ QString writeMP3WithLyrics3(const vlktest::TempDir& ADir)
 QString writeWMA(const vlktest::TempDir& ADir)
 {
     const QString path = ADir.file("t.wma");
-    EXPECT_EQ(vlktest::runTool("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
-                  "wmav2", path })
+    EXPECT_EQ(vlktest::runTool("ffmpeg",
+                  { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "wmav2", path })
                   .exitCode,
         0);
     const auto r = vlktest::runTool("/usr/bin/python3",
@@ -161,7 +162,8 @@ TEST(XMLExport, FilesOurWritersAndTheEncoderMadeExportWellFormed)
         EXPECT_FALSE(xml.contains("store-id")) << "store identifiers are left out";
         const QStringList contents = fieldContents(xml);
         const auto holdsReadable = [&](const QString& AContent) { return AContent.contains(readable); };
-        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(), holdsReadable)) << qPrintable(contents.join('\n'));
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(), holdsReadable))
+            << qPrintable(contents.join('\n'));
     }
 }
 

@@ -190,7 +190,8 @@ TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
     const QByteArray sixChannels = subBlock(0x0D, QByteArray("\x06\x3F\x00\x00", 4));
     // Three blocks of a stream whose length was not known when its first block was written;
     // an APEv2 footer after them ends the walk.
-    const QByteArray streamed = bareBlock(unknown, 0, 48000, rate48000 | bytes2) + bareBlock(unknown, 48000, 48000, rate48000 | bytes2)
+    const QByteArray streamed = bareBlock(unknown, 0, 48000, rate48000 | bytes2)
+        + bareBlock(unknown, 48000, 48000, rate48000 | bytes2)
         + bareBlock(unknown, 96000, 48000, rate48000 | bytes2) + "APETAGEX" + QByteArray(24, '\0');
     const struct {
         const char* Name;
@@ -200,19 +201,23 @@ TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
         quint32 Rate, Bits, Duration;
         int Channels;
     } cases[] = {
-        { "stereo 16 bits at 44.1 kHz", bareBlock(441000, 0, 22050, rate44100 | bytes2), 0, true, 44100, 16, 10, 2 },
-        { "mono 24 bits at 48 kHz", bareBlock(96000, 0, 48000, rate48000 | bytes3 | mono), 0, true, 48000, 24, 2, 1 },
-        { "rate of its own sub-block", bareBlock(75600, 0, 37800, customRate | bytes2, rate37800), 0, true, 37800, 16, 2, 2 },
-        { "channel count of its own sub-block", bareBlock(96000, 0, 48000, rate48000 | bytes2, sixChannels), 0, true,
-            48000, 16, 2, 6 },
+        { "stereo 16 bits at 44.1 kHz", bareBlock(441000, 0, 22050, rate44100 | bytes2), 0, true, 44100, 16,
+            10, 2 },
+        { "mono 24 bits at 48 kHz", bareBlock(96000, 0, 48000, rate48000 | bytes3 | mono), 0, true, 48000, 24,
+            2, 1 },
+        { "rate of its own sub-block", bareBlock(75600, 0, 37800, customRate | bytes2, rate37800), 0, true,
+            37800, 16, 2, 2 },
+        { "channel count of its own sub-block", bareBlock(96000, 0, 48000, rate48000 | bytes2, sixChannels),
+            0, true, 48000, 16, 2, 6 },
         { "length by walking the blocks", streamed, 0, true, 48000, 16, 3, 2 },
-        { "after a leading tag", QByteArray(100, 'T') + bareBlock(441000, 0, 22050, rate44100 | bytes2), 100, true, 44100,
-            16, 10, 2 },
-        { "custom rate without its sub-block", bareBlock(75600, 0, 37800, customRate | bytes2), 0, false, 0, 0, 0, 0 },
-        { "rate sub-block cut by the block's end", bareBlock(1, 0, 1, customRate, QByteArray("\x27\x7F\x01", 3)), 0,
+        { "after a leading tag", QByteArray(100, 'T') + bareBlock(441000, 0, 22050, rate44100 | bytes2), 100,
+            true, 44100, 16, 10, 2 },
+        { "custom rate without its sub-block", bareBlock(75600, 0, 37800, customRate | bytes2), 0, false, 0,
+            0, 0, 0 },
+        { "rate sub-block cut by the block's end",
+            bareBlock(1, 0, 1, customRate, QByteArray("\x27\x7F\x01", 3)), 0, false, 0, 0, 0, 0 },
+        { "version no encoder writes", bareBlock(441000, 0, 22050, rate44100, QByteArray(16, '\0'), 0x999), 0,
             false, 0, 0, 0, 0 },
-        { "version no encoder writes", bareBlock(441000, 0, 22050, rate44100, QByteArray(16, '\0'), 0x999), 0, false,
-            0, 0, 0, 0 },
         { "header cut short", bareBlock(441000, 0, 22050, rate44100).left(20), 0, false, 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
