@@ -336,6 +336,19 @@ def damaged_structure_seeds():
     put("mpeg_file", "planted-markers.mp3", bytes(noise))
     lyrics = b"LYRICSBEGIN" + b"EAR99999xyz" + b"000400LYRICS200"
     put("mpeg_file", "lyrics-size-past-file.mp3", bytes(noise[:3000]) + lyrics)
+    # Tags one after another in front of the audio, the last with a size past the file.
+    tag = id3v2_tag(3, id3v2_frame(b"TIT2", b"\0Song", 3) + b"\0" * 20)
+    put("mpeg_file", "stacked-id3v2.mp3", tag + tag + b"ID3\x03\0\0\x7F\x7F\x7F\x7F" + bytes(noise[:2000]))
+    # WavPack blocks without a RIFF header, as converters write them: the rate by index, then by
+    # its own sub-block, and a total left unknown so the blocks are walked.
+    def bare_block(total, index, samples, flags, subs=b"\x05" * 16):
+        return (b"wvpk" + struct.pack("<IH2xIIIII", 24 + len(subs), 0x410, total, index, samples, flags, 0)
+                + subs)
+    unknown = 0xFFFFFFFF
+    put("wavpack_file", "bare-blocks.wv", bare_block(unknown, 0, 4800, (10 << 23) | 1)
+        + bare_block(unknown, 4800, 4800, (10 << 23) | 1) + b"APETAGEX" + b"\0" * 24)
+    put("wavpack_file", "bare-rate-sub-block.wv", bare_block(75600, 0, 37800, (15 << 23) | 1,
+        b"\x27\x02" + struct.pack("<I", 37800)[:3] + b"\0" + b"\x0D\x02\x06\x3F\0\0"))
 
 
 # The facade target takes the extension's index in its first byte (see targets/audio_file.cpp).

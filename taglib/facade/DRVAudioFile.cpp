@@ -2,9 +2,9 @@
 
 #include "taglib/facade/FileKinds.h"
 #include "taglib/formats/aac/DRVAACFile.h"
-#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/ape/DRVAudioFileMonkeyFile.h"
 #include "taglib/formats/ape/DRVAudioFileWavePackFile.h"
+#include "taglib/formats/asf/DRVAudioFileWMAFile.h"
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
@@ -18,6 +18,7 @@
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/mp4/M4ATag.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
@@ -159,7 +160,7 @@ bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool AProper
     FReloadOggComments = false;
     if (!APropertiesOnly)
         FErrorWMA = false;
-    FSkippedID3v2Size = 0;
+    FStackedID3v2Size = 0;
 
     {
         FileStream stream;
@@ -177,6 +178,7 @@ void TDRVAudioFile::LoadStream(Stream& AStream, bool ASkipID3v1, bool APropertie
     if (SupportsID3v2()) {
         FID3v2Tag->SetFastDecoding(APropertiesOnly || FFastScanID3v2);
         FID3v2Tag->LoadFromStream(&AStream, FActiveFilename, 0, TSeekOrigin::soBeginning);
+        CountStackedID3v2(AStream);
     } else {
         FID3v2Tag->Clear();
     }
@@ -201,12 +203,34 @@ int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream, bool AMarkExisting)
         AStream.setPosition(0);
         return 0;
     }
-    if (AMarkExisting) {
-        FID3v2Tag->SetExists(true);
-        FSkippedID3v2Size = size;
-    }
+    if (AMarkExisting)
+        FID3v2Tag->LoadHeaderOnly(AStream, 0);
     AStream.setPosition(size);
     return size;
+}
+
+// Only the first tag's frames are read; the audio begins after the last tag of the row. Answers
+// where that is, and leaves the stream there.
+qint64 TDRVAudioFile::CountStackedID3v2(Stream& AStream)
+{
+    constexpr int maxStackedTags = 64;
+    FStackedID3v2Size = 0;
+    const qint64 first = FID3v2Tag->Exists() ? FID3v2Tag->Size() : 0;
+    if (first <= 0)
+        return 0;
+    qint64 end = first;
+    for (int n = 0; n < maxStackedTags && end < AStream.size(); ++n) {
+        AStream.setPosition(end);
+        TInternalID3v2TagHeader header;
+        header.LoadFromStream(AStream);
+        // Every valid header moves on by at least eleven bytes, so the walk ends.
+        if (!header.ValidTag() || header.SizeOnDisc() > AStream.size() - end)
+            break;
+        end += header.SizeOnDisc();
+    }
+    FStackedID3v2Size = end - first;
+    AStream.setPosition(end);
+    return end;
 }
 
 void TDRVAudioFile::RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser)
@@ -219,7 +243,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
 {
     switch (FActiveFileType) {
     case FT::aftMPEG:
-        FMPEGFile->LoadFromStream(AStream, FActiveFilename, FID3v2Tag->Size());
+        FMPEGFile->LoadFromStream(AStream, FActiveFilename, FID3v2Tag->Size() + FStackedID3v2Size);
         RunFallBack(AStream, *FMPEGFile);
         break;
     case FT::aftMPEGPlus: {
@@ -238,7 +262,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         TDRVAbstractFile& analyser = FActiveFileType == FT::aftMonkey
             ? static_cast<TDRVAbstractFile&>(*FMonkeyFile)
             : static_cast<TDRVAbstractFile&>(*FWavePackFile);
-        analyser.LoadFromStream(AStream, FActiveFilename, FID3v2Tag->Size());
+        analyser.LoadFromStream(AStream, FActiveFilename, CountStackedID3v2(AStream));
         RunFallBack(AStream, analyser);
         break;
     }
@@ -273,7 +297,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         break;
     }
     case FT::aftFLAC: {
-        const int skipped = SkipLeadingID3v2(AStream, true);
+        const qint64 skipped = SkipLeadingID3v2(AStream, true) > 0 ? CountStackedID3v2(AStream) : 0;
         FFLACFile->LoadFromStream(AStream, FActiveFilename, skipped);
         if (!APropertiesOnly && FFLACFile->VorbisCommentsOffset() != -1) {
             FVorbisTag->LoadFromStream(
@@ -367,7 +391,7 @@ qint64 TDRVAudioFile::AudioStartPosition() const
 {
     if (!FID3v2Tag->Exists())
         return 0;
-    return FSkippedID3v2Size > 0 ? FSkippedID3v2Size : FID3v2Tag->Size();
+    return FID3v2Tag->Size() + FStackedID3v2Size;
 }
 
 qint64 TDRVAudioFile::AudioEndPosition() const

@@ -439,6 +439,7 @@ private:
     void LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APropertiesOnly);
     // The size of a leading ID3v2 tag whose frames are skipped, after seeking past it.
     int SkipLeadingID3v2(Stream& AStream, bool AMarkExisting);
+    qint64 CountStackedID3v2(Stream& AStream);
     void RunFallBack(Stream& AStream, const TDRVAbstractFile& AAnalyser);
     void LoadWMA(Stream& AStream, bool APropertiesOnly);
     void FillID3v1FromID3v2(bool AForceEmptyYear);
@@ -484,8 +485,9 @@ private:
     std::unique_ptr<TDRVWavTag> FWAVTag;
     std::unique_ptr<TDRVAudioFileASFTag> FASFTag;
     bool FErrorWMA = false;
-    // Size of a leading ID3v2 tag that was only skipped (FLAC), which the tag object cannot report.
-    int FSkippedID3v2Size = 0;
+    // Bytes of further ID3v2 tags right after the first one, which a tagger left when it put its
+    // own tag in front; they belong to neither the tags read nor the audio.
+    qint64 FStackedID3v2Size = 0;
     // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
     bool FReloadOggComments = false;
 };

@@ -2,6 +2,8 @@
 
 #include "taglib/facade/DRVAudioFile.h"
 
+#include "foundation/FileRewrite.h"
+#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -10,25 +12,20 @@
 #include "taglib/tags/id3v2/DRVID3v2BaseTagField.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
-#include "taglib/model/DRVAudioFileAbstractPropertyGetter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
-// A cache file appears under its name only once it is complete: it is written beside that name and
-// renamed into place, so a job that is cut off never leaves a half-written tag for the next step.
+// A cache file appears under its name only once it is complete: a job that is cut off, or a folder
+// that cannot hold the temporary file, leaves an error and never a half-written tag for the next step.
 void writeCacheFile(const QString& AFilename, const QByteArray& ABytes)
 {
-    QSaveFile file(AFilename);
-    // The rename replaces an existing file; a folder that cannot hold a temporary file may still
-    // allow writing the file itself.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EDRVAudioFile(QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, file.errorString()));
-    if (file.write(ABytes) != ABytes.size() || !file.commit())
-        throw EDRVAudioFile(QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, file.errorString()));
+    FileRewrite::Plan plan;
+    plan.Add(ABytes);
+    QString why;
+    if (!FileRewrite::Apply(AFilename, plan, {}, &why))
+        throw EDRVAudioFile(QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, why));
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/facade/TagWriterSupport.h"
 #include "taglib/model/FileErrors.h"
+#include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
-#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
+#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +53,21 @@ QString uniqueName(QString (TVLKGlobal::*AGlobal)() const, const char* AExtensio
     throw EDRVAudioFile(QStringLiteral("The %1 tag of \"%2\" is damaged").arg(QLatin1String(AKind), AFilename));
 }
 
+// A tag header the reader did not trust (a size past the end of the file, a version it cannot
+// read) leaves the tag unread while the audio behind it still loads: the source then looks untagged.
+bool leadingID3v2Damaged(const QString& AFilename)
+{
+    FileStream stream;
+    if (!stream.open(AFilename, FileStream::Mode::Read))
+        return false;
+    TInternalID3v2TagHeader header;
+    header.LoadFromStream(stream);
+    if (!header.Exists())
+        return false;
+    return header.BrokenHeader() || header.MajorVersion() < 2 || header.MajorVersion() > 4
+        || header.SizeOnDisc() > stream.size();
+}
+
 // Reads the source and moves whatever it carries into the facade's ID3v2 tag.
 void loadIntoID3v2(TDRVAudioFile& ASource, const QString& AFilename)
 {
@@ -61,11 +79,16 @@ void loadIntoID3v2(TDRVAudioFile& ASource, const QString& AFilename)
         damaged(AFilename, "APEv2");
     if (ASource.ErrorWMA())
         damaged(AFilename, "WMA");
+    // A comment block the reader rejected reads as no comments at all; carrying that over would
+    // strip the destination and report success.
+    const FT loaded = ASource.ActiveFileType();
+    if ((loaded == FT::aftFLAC || loaded == FT::aftOGG) && ASource.VorbisTag().IsErrorFile())
+        damaged(AFilename, "Vorbis comment");
+    // The reader takes what it can of a cut ID3v2 tag; carrying that half over would pass for success.
+    if (leadingID3v2Damaged(AFilename))
+        damaged(AFilename, "ID3v2");
     if (ASource.IsUnknownFile())
         throw EDRVAudioFile(QStringLiteral("\"%1\" holds no audio whose tags could be read").arg(AFilename));
-    // The reader takes what it can of a cut ID3v2 tag; carrying that half over would pass for success.
-    if (ASource.ID3v2Tag().Exists() && ASource.ID3v2Size() > QFileInfo(AFilename).size())
-        damaged(AFilename, "ID3v2");
 
     const FT kind = ASource.ActiveFileType();
     if (kind != FT::aftMPEG)

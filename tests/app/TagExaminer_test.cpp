@@ -71,7 +71,7 @@ TEST(TagExaminer, GroupsComeInTheirOrderAndMatchTheOutsideReaders)
         QStringList groups;
     } cases[] = {
         { "tone.mp3", { "File properties", "ID3v1", "ID3v2.3.0" } },
-        { "tone.flac", { "File properties", "ID3v2.0.0", "Vorbis Comments" } },
+        { "tone.flac", { "File properties", "ID3v2.3.0", "Vorbis Comments" } },
         { "tone.ogg", { "File properties", "Vorbis Comments" } },
         { "tone.m4a", { "File properties", "M4A/QuickTime" } },
         { "tone.wma", { "File properties", "ASF/WMA" } },

@@ -15,6 +15,17 @@ constexpr quint32 HybridFlag = 0x08;
 constexpr quint8 SubBlockIdMask = 0x3F;
 constexpr quint8 SubBlockLargeFlag = 0x80;
 constexpr quint8 RiffHeaderId = 0x21;
+constexpr quint8 ChannelInfoId = 0x0D;
+constexpr quint8 SampleRateId = 0x27;
+// Bits 23 to 26 of the flags index the sample rates below; 15 means a rate stored in a sub-block.
+constexpr int SampleRateShift = 23;
+constexpr quint32 SampleRateMask = 0xF;
+constexpr int SampleRates[] = { 6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000,
+    64000, 88200, 96000, 192000 };
+constexpr quint32 BytesPerSampleMask = 0x03;
+// Block-header versions of WavPack 4 and 5 files.
+constexpr int MinVersion = 0x402;
+constexpr int MaxVersion = 0x410;
 // Where WavPack 4 encoders put the RIFF header: after the block header and the two-byte header
 // of the first sub-block.
 constexpr qint64 ClassicRiffOffset = BlockHeaderSize + 2;
@@ -64,14 +75,15 @@ void TDRVAudioFileWavePackFile::Reset()
     FByteRate = 0;
 }
 
-// WavPack 5 may put other sub-blocks (the source file's extension) before the RIFF header, so
-// the first block's sub-blocks are walked to find it; without one the classic place is tried.
-qint64 TDRVAudioFileWavePackFile::FindRiffHeader(Stream& AStream, qint64 AOffset) const
+// The data position and length of the first sub-block of kind AId in the block at AOffset, or
+// -1; the walk never leaves the block or the stream.
+qint64 TDRVAudioFileWavePackFile::FindSubBlock(
+    Stream& AStream, qint64 AOffset, quint8 AId, qint64* ALength) const
 {
     AStream.seek(AOffset, TSeekOrigin::soBeginning);
     const ByteView header = AStream.read(BlockHeaderSize);
     if (header.size() < BlockHeaderSize || !header.startsWith("wvpk"))
-        return AOffset + ClassicRiffOffset;
+        return -1;
 
     const qint64 streamSize = AStream.size();
     const qint64 blockBytes = qint64(header.uint32LE(4));
@@ -91,11 +103,22 @@ qint64 TDRVAudioFileWavePackFile::FindRiffHeader(Stream& AStream, qint64 AOffset
             headerLength = 4;
             dataBytes = qint64(sub.uint24LE(1)) * 2;
         }
-        if ((id & SubBlockIdMask) == RiffHeaderId)
+        if ((id & SubBlockIdMask) == AId) {
+            if (ALength)
+                *ALength = std::min(dataBytes, blockEnd - position - headerLength);
             return position + headerLength;
+        }
         position += headerLength + dataBytes;
     }
-    return AOffset + ClassicRiffOffset;
+    return -1;
+}
+
+// WavPack 5 may put other sub-blocks (the source file's extension) before the RIFF header, so
+// the first block's sub-blocks are walked to find it; without one the classic place is tried.
+qint64 TDRVAudioFileWavePackFile::FindRiffHeader(Stream& AStream, qint64 AOffset) const
+{
+    const qint64 found = FindSubBlock(AStream, AOffset, RiffHeaderId, nullptr);
+    return found >= 0 ? found : AOffset + ClassicRiffOffset;
 }
 
 void TDRVAudioFileWavePackFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset)
@@ -106,12 +129,10 @@ void TDRVAudioFileWavePackFile::LoadFromStream(Stream& AStream, const QString& A
     FFileSize = AStream.size();
     AStream.seek(FindRiffHeader(AStream, AOffset), TSeekOrigin::soBeginning);
     const ByteView riff = AStream.read(12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || !riff.matches(8, "WAVE")) {
-        ParseStopped("WavPack", QStringLiteral("no RIFF/WAVE header"));
-        return;
-    }
-
-    WalkRiffChunks(AStream, AOffset);
+    if (riff.size() >= 12 && riff.startsWith("RIFF") && riff.matches(8, "WAVE"))
+        WalkRiffChunks(AStream, AOffset);
+    else if (!ReadBareBlock(AStream, AOffset))
+        ParseStopped("WavPack", QStringLiteral("neither a RIFF/WAVE header nor a readable block header"));
 
     TDRVAbstractFile::FVersion = QStringLiteral("WavePack (v. %1)").arg(4);
     TDRVAbstractFile::FProfileName = QString::number(FVersion);
@@ -183,6 +204,56 @@ bool TDRVAudioFileWavePackFile::ReadBlockHeader(Stream& AStream, qint64 APositio
         FDuration = double(FTotalSamples) / FSampleRate;
     if ((flags & HybridFlag) && FDuration > 0)
         FBitrate = double(FFileSize - blockSize) * 8.0 / (FDuration * 1000.0);
+    return true;
+}
+
+// Encoders that write no RIFF header (a stream from a pipe, or a converter) leave the block headers
+// to say everything: the rate by its index or its own sub-block, the sample size and the channels.
+bool TDRVAudioFileWavePackFile::ReadBareBlock(Stream& AStream, qint64 AOffset)
+{
+    AStream.seek(AOffset, TSeekOrigin::soBeginning);
+    const ByteView block = AStream.read(BlockHeaderSize);
+    if (block.size() < BlockHeaderSize || !block.startsWith("wvpk"))
+        return false;
+    const int version = block.uint16LE(8);
+    if (version < MinVersion || version > MaxVersion)
+        return false;
+    const quint32 flags = block.uint32LE(24);
+
+    int sampleRate = 0;
+    const quint32 rateIndex = (flags >> SampleRateShift) & SampleRateMask;
+    if (rateIndex < std::size(SampleRates)) {
+        sampleRate = SampleRates[rateIndex];
+    } else {
+        qint64 length = 0;
+        const qint64 at = FindSubBlock(AStream, AOffset, SampleRateId, &length);
+        if (at >= 0 && length >= 3) {
+            AStream.seek(at, TSeekOrigin::soBeginning);
+            sampleRate = int(ByteView(AStream.read(3)).uint24LE(0));
+        }
+    }
+    if (sampleRate <= 0)
+        return false;
+
+    FVersion = version;
+    FSampleRate = sampleRate;
+    FBits = int((flags & BytesPerSampleMask) + 1) * 8;
+    FChannels = (flags & MonoFlag) ? 1 : 2;
+    qint64 length = 0;
+    const qint64 channelInfo = FindSubBlock(AStream, AOffset, ChannelInfoId, &length);
+    if (channelInfo >= 0 && length >= 1) {
+        AStream.seek(channelInfo, TSeekOrigin::soBeginning);
+        const int channels = ByteView(AStream.read(1)).at(0);
+        if (channels > 0)
+            FChannels = channels;
+    }
+    FTotalSamples = block.uint32LE(12);
+    if (FTotalSamples == UnknownSampleCount)
+        FTotalSamples = samplesInBlocks(AStream, AOffset);
+    FDuration = double(FTotalSamples) / FSampleRate;
+    if (FDuration > 0)
+        FBitrate = double(FFileSize - AOffset) * 8.0 / (FDuration * 1000.0);
+    FValid = true;
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Stream properties of WavPack 4 files from the RIFF header of the source audio, which the first
-// block carries, and from the WavPack block header. Like the Monkey's Audio analyser it keeps its
+// block carries, and from the WavPack block header; a file stored without a RIFF header is read
+// from its block headers alone. Like the Monkey's Audio analyser it keeps its
 // detailed results in fields of its own and copies them into the common results at the end.
 class TDRVAudioFileWavePackFile : public TDRVAbstractFile {
 public:
@@ -25,7 +26,9 @@ public:
 
 private:
     void Reset();
+    qint64 FindSubBlock(Stream& AStream, qint64 AOffset, quint8 AId, qint64* ALength) const;
     qint64 FindRiffHeader(Stream& AStream, qint64 AOffset) const;
+    bool ReadBareBlock(Stream& AStream, qint64 AOffset);
     void WalkRiffChunks(Stream& AStream, qint64 AOffset);
     bool ReadBlockHeader(Stream& AStream, qint64 APosition);
 

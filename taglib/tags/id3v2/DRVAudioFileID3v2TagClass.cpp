@@ -163,6 +163,17 @@ bool TDRVAudioFileID3v2TagClass::ID3v2TagExists(Stream& AStream, int& ASize) con
     return header.ValidTag();
 }
 
+void TDRVAudioFileID3v2TagClass::LoadHeaderOnly(Stream& AStream, qint64 AOffset)
+{
+    FTagList->clear();
+    ID3v2Iterator()->ClearAll();
+    AStream.seek(AOffset, TSeekOrigin::soBeginning);
+    SetOffsetInStream(AOffset);
+    FID3v2Header.LoadFromStream(AStream);
+    FMajorVersion = FID3v2Header.MajorVersion();
+    FMinorVersion = FID3v2Header.MinorVersion();
+    SetExists(FID3v2Header.ValidTag());
+}
 
 // ---- loading
 

@@ -44,6 +44,9 @@ public:
 
     // Reads a tag header at the stream's position; ASize is the tag's size on disc when it is valid.
     bool ID3v2TagExists(Stream& AStream, int& ASize) const;
+    // A tag that is skipped, not read (in front of FLAC audio): it exists with the version and size
+    // of its header at AOffset, and holds no frames.
+    void LoadHeaderOnly(Stream& AStream, qint64 AOffset);
     // The tag owns the frame from now on; the iterator's side lists see it after UpdateFieldLinks.
     void AddTagItem(TDRVAbstractTagField* AItem);
     void Clear();

@@ -31,6 +31,8 @@ struct Kind {
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
     // mutagen's tagging of the file: the class name and the tag keys.
     const char* MutagenSetup;
+    // The file's extension where the name is not it.
+    const char* Extension = nullptr;
 };
 
 bool run(const QString& AProgram, const QStringList& AArgs)
@@ -112,6 +114,12 @@ const Kind kinds[] = {
         apeSetup },
     { "wv", "APE", 2, Kind::Uncompressed, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
         apeSetup },
+    // The converter stores no RIFF header: the block headers alone give the properties.
+    { "wv_without_riff_header", "APE", 2, Kind::FileAverage,
+        [](const QString& w, const QString& t) {
+            return run("ffmpeg", { "-v", "error", "-y", "-i", w, "-c:a", "wavpack", t });
+        },
+        apeSetup, "wv" },
 };
 
 class AudioFileProbe : public ::testing::TestWithParam<Kind> { };
@@ -133,7 +141,7 @@ TEST_P(AudioFileProbe, StreamPropertiesAndTagsAgreeWithOutsideReaders)
     vlktest::TempDir dir;
     const QString wav = dir.file("in.wav");
     ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "pinknoise" }));
-    const QString target = dir.file(QStringLiteral("probe.") + kind.Name);
+    const QString target = dir.file(QStringLiteral("probe.") + (kind.Extension ? kind.Extension : kind.Name));
     if (!kind.Make(wav, target))
         VLK_SKIP_WITHOUT_TOOL("no encoder for " << kind.Name);
     if (kind.MutagenSetup) {

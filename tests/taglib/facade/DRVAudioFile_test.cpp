@@ -1,13 +1,15 @@
 #include "taglib/facade/DRVAudioFile.h"
 
+#include "foundation/FileRewrite.h"
+#include "support/test_support.h"
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
 #include "taglib/model/DRVAbstractFile.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
-#include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,6 +204,39 @@ TEST_F(FacadeFiles, AudioPositionsBetweenTheTagKinds)
     ASSERT_TRUE(facade.LoadFromFile(write("bare.mp3", mpegAudio())));
     EXPECT_EQ(facade.AudioEndPosition(), quint32(mpegAudio().size()));
     EXPECT_EQ(facade.GetTags(), TContainedTags {});
+}
+
+// A tagger that put its tag in front without removing the old one leaves tags one after another:
+// the audio starts after the last of them, and only the first one answers.
+TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)
+{
+    const QByteArray first = id3v2WithArtist("Artist2");
+    const QByteArray second = id3v2WithArtist("Older Artist");
+    const QByteArray lying = QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    const struct {
+        const char* Name;
+        QByteArray Head;
+        qint64 AudioStart;
+    } cases[] = {
+        { "two tags", first + second, first.size() + second.size() },
+        { "three tags", first + second + second, first.size() + 2 * second.size() },
+        { "a second header that claims more than the file", first + lying, first.size() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = write("stacked.mp3", c.Head + mpegAudio() + id3v1Block("Older"));
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(path));
+        EXPECT_EQ(facade.AudioStartPosition(), c.AudioStart);
+        EXPECT_EQ(facade.AudioEndPosition(), c.Head.size() + mpegAudio().size());
+        EXPECT_EQ(facade.Artist(), "Artist2");
+        EXPECT_EQ(facade.ActiveFileClass(), facade.MPEGObject());
+    }
+
+    // Removing the ID3v2 tags leaves none of them in front of the audio.
+    const QString path = write("stacked.mp3", first + second + mpegAudio());
+    TDRVAudioFile().ClearTags(path, true, false, false, false, false, false, false, false, false);
+    EXPECT_EQ(vlktest::readFileBytes(path), mpegAudio());
 }
 
 TEST_F(FacadeFiles, TitleFollowsTheChainOfAnMP3)
@@ -502,6 +537,58 @@ TEST(AudioFileCaches, EmptyID3v2CacheStaysOnlyWhenForced)
     EXPECT_THROW(facade.SaveID3v1CacheAsFile(dir.file("no/such/folder.ID31"), false, false), EDRVAudioFile);
 }
 
+// A cache write that fails at any step, a folder that cannot hold the temporary file among them,
+// is an error and leaves whatever cache stood under the name, never a part of the new one.
+TEST(AudioFileCaches, FailedWriteLeavesTheOldCacheAndNoTemporaryFile)
+{
+    using Step = FileRewrite::Step;
+    struct HookGuard {
+        explicit HookGuard(Step AFailing)
+        {
+            FileRewrite::SetFailureHook([AFailing](Step AStep) { return AStep != AFailing; });
+        }
+        ~HookGuard() { FileRewrite::SetFailureHook({}); }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TDRVAudioFile&, const QString&)> Save;
+    } writers[] = {
+        { "ID3v2", [](TDRVAudioFile& f, const QString& p) { f.SaveID3v2CacheAsFile(p, true); } },
+        { "ID3v1", [](TDRVAudioFile& f, const QString& p) { f.SaveID3v1CacheAsFile(p, false, false); } },
+        { "APEv2", [](TDRVAudioFile& f, const QString& p) { f.SaveAPE2CacheAsFile(p); } },
+        { "Lyrics3v2", [](TDRVAudioFile& f, const QString& p) { f.SaveLyrics3v2CacheAsFile(p); } },
+    };
+    vlktest::TempDir dir;
+    TDRVAudioFile facade;
+    fillSplitTrack(facade);
+    for (const auto& writer : writers) {
+        for (const Step step : { Step::Create, Step::Write, Step::Sync, Step::Rename }) {
+            for (const bool hadCache : { true, false }) {
+                SCOPED_TRACE(
+                    testing::Message() << writer.Name << " step " << int(step) << " old cache " << hadCache);
+                const QString path = dir.file(QStringLiteral("track.cache"));
+                QFile::remove(path);
+                if (hadCache) {
+                    ASSERT_TRUE(vlktest::writeFileBytes(path, "the previous job's cache"));
+                }
+                {
+                    HookGuard failing(step);
+                    EXPECT_THROW(writer.Save(facade, path), EDRVAudioFile);
+                }
+                EXPECT_EQ(QFile::exists(path), hadCache);
+                if (hadCache) {
+                    EXPECT_EQ(vlktest::readFileBytes(path), QByteArray("the previous job's cache"));
+                }
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), hadCache ? 1 : 0);
+            }
+        }
+        // Without a failure the same call replaces the old cache.
+        writer.Save(facade, dir.file(QStringLiteral("track.cache")));
+        EXPECT_NE(vlktest::readFileBytes(dir.file(QStringLiteral("track.cache"))),
+            QByteArray("the previous job's cache"));
+    }
+}
+
 TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
 {
     if (!vlktest::toolAvailable("sox") || !vlktest::toolAvailable("flac"))
@@ -523,6 +610,8 @@ TEST(AudioFileFLAC, LeadingID3v2OnlyMovesTheStartAndID3v1GivesOnlyTheYear)
     EXPECT_TRUE(tags.ID3v2 && tags.ID3v1 && tags.VorbisComments);
     EXPECT_EQ(facade.AudioStartPosition(), id3v2.size());
     EXPECT_EQ(facade.ID3v2Iterator()->Count(), 0) << "the frames are not read";
+    EXPECT_EQ(facade.ID3v2TagVersion(), QStringLiteral("%1.%2").arg(int(id3v2[3])).arg(int(id3v2[4])))
+        << "the version its header gives";
     EXPECT_EQ(facade.Title(), "Vorbis Title");
     EXPECT_EQ(facade.Artist(), "");
     EXPECT_EQ(facade.ReleaseDate().Year, 1977);

@@ -1,6 +1,7 @@
 // Tags of a real source file, written by mutagen, reach a file encoded from it in another kind;
 // a bad source costs the destination nothing.
 
+#include "TagCacheTestFiles.h"
 #include "TagWriterTestFiles.h"
 #include "taglib/facade/TagTranscoder.h"
 #include "taglib/model/DRVAudioFileTypes.h"
@@ -253,13 +254,40 @@ TEST_F(TagTranscoding, BadSourceLeavesTheDestinationByteIdentical)
     ASSERT_EQ(vlktest::runTool("/usr/bin/python3", { "-c", TagScript, destination, "id3v23", m_cover }).exitCode, 0);
     const QByteArray original = vlktest::readFileBytes(destination);
 
+    // A real file of the kind with its Vorbis comment vendor length made to run past the block.
+    const auto lyingVendorLength = [&](const Kind& AKind, const QByteArray& AVendor) {
+        const QString path = makeSource(AKind);
+        QByteArray bytes = vlktest::readFileBytes(path);
+        const qsizetype vendor = bytes.indexOf(AVendor);
+        EXPECT_GE(vendor, 4) << AVendor.constData();
+        if (vendor >= 4)
+            bytes.replace(vendor - 4, 4, QByteArray("\xF0\xFF\xFF\x7F", 4));
+        return bytes;
+    };
+    // A footer that announces a header where there is none.
+    QByteArray headerless = tagcachetest::apev2Block({ { "Title", "Bad" } });
+    headerless.replace(0, 8, "XXXXXXXX");
+
     const struct {
         const char* Name;
         QString Source;
         QByteArray Bytes;
+        // The tag kind the error must name; empty where the whole file is missing.
+        const char* TagKind;
     } cases[] = {
-        { "missing", m_dir.file("none.flac"), {} },
-        { "damaged ID3v2", m_dir.file("bad.mp3"), QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10) + QByteArray(64, 'x') },
+        { "missing", m_dir.file("none.flac"), {}, "" },
+        // The tag claims more than the file holds; the audio after it reads fine without the tag.
+        { "damaged ID3v2", m_dir.file("bad.mp3"),
+            QByteArray("ID3\x03\x00\x00\x00\x10\x00\x00", 10) + QByteArray(64, 'x')
+                + tagcachetest::mpegFrames(8000),
+            "ID3v2" },
+        { "APEv2 without its header", m_dir.file("badape.mp3"), tagcachetest::mpegFrames(8000) + headerless,
+            "APEv2" },
+        { "WMA without an ASF header", m_dir.file("bad.wma"), QByteArray(4096, 'x'), "WMA" },
+        { "FLAC with a rejected Vorbis comment block", m_dir.file("badcomments.flac"),
+            lyingVendorLength(FLAC, "reference libFLAC"), "Vorbis" },
+        { "Ogg with a rejected Vorbis comment block", m_dir.file("badcomments.ogg"),
+            lyingVendorLength(OGG, "Xiph.Org libVorbis"), "Vorbis" },
     };
     const QStringList before = leftovers(QDir::tempPath());
     for (const auto& c : cases) {
@@ -271,6 +299,8 @@ TEST_F(TagTranscoding, BadSourceLeavesTheDestinationByteIdentical)
             ADD_FAILURE() << c.Name << ": no error";
         } catch (const EVLKException& error) {
             EXPECT_TRUE(error.message().contains(c.Source)) << c.Name << ": " << qPrintable(error.message());
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.TagKind)))
+                << c.Name << ": " << qPrintable(error.message());
         }
         EXPECT_EQ(vlktest::readFileBytes(destination), original) << c.Name;
     }

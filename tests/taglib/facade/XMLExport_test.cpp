@@ -6,6 +6,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,95 @@ TEST(XMLExport, EveryTagKindOnceAndWellFormedWithHostileValues)
         EXPECT_TRUE(xml.contains("<ExternalAlbumPicture><![CDATA[C:\\\\Art\\\\Bob\\'s.jpg]]></ExternalAlbumPicture>"))
             << c.Name;
         EXPECT_EQ(count(xml, "\n"), count(xml, "\r\n")) << "every line ends in CR LF";
+    }
+}
+
+// An MP3 whose ID3v2, Lyrics3v2 and ID3v1 tags our own writers put there, every text hostile.
+QString writeMP3WithLyrics3(const vlktest::TempDir& ADir)
+{
+    const QString path = ADir.file("lyrics.mp3");
+    EXPECT_TRUE(vlktest::writeFileBytes(path, mpegFrames(20000)));
+    TDRVAudioFile tags;
+    tags.SetTitle(HostileText);
+    tags.SetArtist(HostileText);
+    tags.SetAlbum(HostileText);
+    tags.SetComment(HostileText);
+    tags.SetLyrics(HostileText + QStringLiteral("\r\nsecond line"));
+    const QString id3v2 = ADir.file("lyrics.ID32"), lyrics3 = ADir.file("lyrics.L3"),
+                  id3v1 = ADir.file("lyrics.ID31");
+    tags.SaveID3v2CacheAsFile(id3v2, true);
+    tags.SaveLyrics3v2CacheAsFile(lyrics3);
+    tags.SaveID3v1CacheAsFile(id3v1, false, false);
+    TDRVAudioFile target;
+    EXPECT_TRUE(target.LoadFromFile(path));
+    target.ApplyID3AndLyricsTagsToMPEGFile(path, id3v2, lyrics3, id3v1, false);
+    return path;
+}
+
+// A WMA file from the encoder, tagged by mutagen with hostile texts and a store identifier.
+QString writeWMA(const vlktest::TempDir& ADir)
+{
+    const QString path = ADir.file("t.wma");
+    EXPECT_EQ(vlktest::runTool("ffmpeg",
+                  { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "wmav2", path })
+                  .exitCode,
+        0);
+    const auto r = vlktest::runTool("/usr/bin/python3",
+        { "-c",
+            "import sys\nfrom mutagen.asf import ASF\nf = ASF(sys.argv[1])\nf['Title'] = sys.argv[2]\n"
+            "f['WM/AlbumTitle'] = sys.argv[2]\nf['WM/MediaClassPrimaryID'] = 'store-id'\nf.save()\n",
+            path, HostileText });
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return path;
+}
+
+// Every content attribute of the document's tag fields, as an XML reader gives them back.
+QStringList fieldContents(const QByteArray& AXML)
+{
+    QStringList contents;
+    QXmlStreamReader reader(AXML);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("TagField"))
+            contents << reader.attributes().value(QLatin1String("content")).toString();
+    }
+    EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    return contents;
+}
+
+TEST(XMLExport, FilesOurWritersAndTheEncoderMadeExportWellFormed)
+{
+    // What survives of the hostile text: XML 1.0 cannot carry the control character at all.
+    VLK_REQUIRE_TOOL("ffmpeg");
+    VLK_REQUIRE_TOOL("/usr/bin/python3");
+    VLK_REQUIRE_TOOL("xmllint");
+    const QString readable = QString::fromUtf8("a<b & c]]>d Звезда 🌟");
+    const struct {
+        const char* Name;
+        QString (*Make)(const vlktest::TempDir&);
+        QStringList Types;
+    } cases[] = {
+        { "MP3 with Lyrics3v2", writeMP3WithLyrics3, { "ID32", "ID31", "Lyrics3" } },
+        { "WMA", writeWMA, { "ASF" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        vlktest::TempDir dir;
+        const QString path = c.Make(dir);
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(path));
+        const QString out = dir.file("out.xml");
+        facade.ExportToXML(out, HostileText, HostileText, QString(), QString(), QString());
+        expectWellFormed(out);
+        const QByteArray xml = vlktest::readFileBytes(out);
+        EXPECT_EQ(count(xml, "<tag "), c.Types.size());
+        for (const QString& type : c.Types) {
+            EXPECT_EQ(count(xml, "<tag type=\"" + type.toLatin1() + "\">"), 1) << qPrintable(type);
+        }
+        EXPECT_FALSE(xml.contains("store-id")) << "store identifiers are left out";
+        const QStringList contents = fieldContents(xml);
+        const auto holdsReadable = [&](const QString& AContent) { return AContent.contains(readable); };
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(), holdsReadable))
+            << qPrintable(contents.join('\n'));
     }
 }
 

@@ -149,13 +149,16 @@ TEST(WavePackFile, WithoutABlockHeaderTheDataSizeGivesTheDuration)
 TEST(WavePackFile, BrokenFilesAreNotRecognised)
 {
     EXPECT_FALSE(load(QByteArray())->Exists());
-    EXPECT_FALSE(load(firstBlock(subBlock(0x22, QByteArray(20, 'x')), 1, 0, 64))->Exists()) << "no RIFF header";
+    // No RIFF header, and a rate index that points to a rate sub-block the block does not hold.
+    EXPECT_FALSE(load(firstBlock(subBlock(0x22, QByteArray(20, 'x')), 1, 0x07800000, 64))->Exists())
+        << "no RIFF header and no sample rate";
     QByteArray notWave = riffHeader(2, 44100, 16, 4);
     notWave.replace(8, 4, "AVI ");
-    EXPECT_FALSE(load(firstBlock(subBlock(0x21, notWave), 1, 0, 64))->Exists());
+    // Broken blocks here also leave the block header without a sample rate of its own.
+    EXPECT_FALSE(load(firstBlock(subBlock(0x21, notWave), 1, 0x07800000, 64))->Exists());
 
     // A sub-block walk that runs past the block and the stream.
-    const QByteArray runaway = firstBlock(QByteArray("\xA2\xFF\xFF\xFF", 4), 1, 0);
+    const QByteArray runaway = firstBlock(QByteArray("\xA2\xFF\xFF\xFF", 4), 1, 0x07800000);
     EXPECT_FALSE(load(runaway)->Exists());
 }
 
@@ -167,6 +170,70 @@ TEST(WavePackFile, LyingChunkSizeEndsTheWalk)
     auto file = load(firstBlock(subBlock(0x21, lying), 44100, 0));
     EXPECT_EQ(file->SampleRate(), 44100u);
     EXPECT_EQ(file->Duration(), 0u);
+}
+
+// A block as encoders without a RIFF header write it: everything is in the block header and its
+// sub-blocks.
+QByteArray bareBlock(quint32 totalSamples, quint32 index, quint32 samples, quint32 flags,
+    const QByteArray& subBlocks = QByteArray(16, '\x05'), quint16 version = 0x410)
+{
+    return "wvpk" + ByteEncode::uint32LE(quint32(24 + subBlocks.size())) + ByteEncode::uint16LE(version)
+        + QByteArray(2, '\0') + ByteEncode::uint32LE(totalSamples) + ByteEncode::uint32LE(index)
+        + ByteEncode::uint32LE(samples) + ByteEncode::uint32LE(flags) + ByteEncode::uint32LE(0) + subBlocks;
+}
+
+TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
+{
+    constexpr quint32 rate44100 = 9u << 23, rate48000 = 10u << 23, customRate = 15u << 23;
+    constexpr quint32 bytes2 = 1, bytes3 = 2, mono = 0x04, unknown = 0xFFFFFFFF;
+    const QByteArray rate37800 = subBlock(0x27, ByteEncode::uint32LE(37800).left(3) + '\0');
+    const QByteArray sixChannels = subBlock(0x0D, QByteArray("\x06\x3F\x00\x00", 4));
+    // Three blocks of a stream whose length was not known when its first block was written;
+    // an APEv2 footer after them ends the walk.
+    const QByteArray streamed = bareBlock(unknown, 0, 48000, rate48000 | bytes2)
+        + bareBlock(unknown, 48000, 48000, rate48000 | bytes2)
+        + bareBlock(unknown, 96000, 48000, rate48000 | bytes2) + "APETAGEX" + QByteArray(24, '\0');
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        qint64 Offset;
+        bool Exists;
+        quint32 Rate, Bits, Duration;
+        int Channels;
+    } cases[] = {
+        { "stereo 16 bits at 44.1 kHz", bareBlock(441000, 0, 22050, rate44100 | bytes2), 0, true, 44100, 16,
+            10, 2 },
+        { "mono 24 bits at 48 kHz", bareBlock(96000, 0, 48000, rate48000 | bytes3 | mono), 0, true, 48000, 24,
+            2, 1 },
+        { "rate of its own sub-block", bareBlock(75600, 0, 37800, customRate | bytes2, rate37800), 0, true,
+            37800, 16, 2, 2 },
+        { "channel count of its own sub-block", bareBlock(96000, 0, 48000, rate48000 | bytes2, sixChannels),
+            0, true, 48000, 16, 2, 6 },
+        { "length by walking the blocks", streamed, 0, true, 48000, 16, 3, 2 },
+        { "after a leading tag", QByteArray(100, 'T') + bareBlock(441000, 0, 22050, rate44100 | bytes2), 100,
+            true, 44100, 16, 10, 2 },
+        { "custom rate without its sub-block", bareBlock(75600, 0, 37800, customRate | bytes2), 0, false, 0,
+            0, 0, 0 },
+        { "rate sub-block cut by the block's end",
+            bareBlock(1, 0, 1, customRate, QByteArray("\x27\x7F\x01", 3)), 0, false, 0, 0, 0, 0 },
+        { "version no encoder writes", bareBlock(441000, 0, 22050, rate44100, QByteArray(16, '\0'), 0x999), 0,
+            false, 0, 0, 0, 0 },
+        { "header cut short", bareBlock(441000, 0, 22050, rate44100).left(20), 0, false, 0, 0, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto file = load(c.Bytes, c.Offset);
+        EXPECT_EQ(file->Exists(), c.Exists);
+        EXPECT_EQ(file->SampleRate(), c.Rate);
+        EXPECT_EQ(file->BitsPerSample(), c.Bits);
+        EXPECT_EQ(file->Duration(), c.Duration);
+        EXPECT_EQ(file->Channels(), c.Channels);
+        if (c.Exists) {
+            EXPECT_EQ(file->Version(), "WavePack (v. 4)");
+            const double expected = double(c.Bytes.size() - c.Offset) * 8 / c.Duration / 1000;
+            EXPECT_EQ(file->Bitrate(), quint32(std::llround(expected)));
+        }
+    }
 }
 
 class WavePackEncoder : public testing::Test {
@@ -217,6 +284,26 @@ TEST_F(WavePackEncoder, LosslessStereo)
     EXPECT_EQ(file->Duration(), 5u);
     EXPECT_EQ(file->Bitrate(), 1411u);
     EXPECT_EQ(file->FileSize(), m_size);
+}
+
+// The converter writes no RIFF header into its WavPack files.
+TEST_F(WavePackEncoder, WrittenByTheConverter)
+{
+    const QString wv = m_dir.file("converted.wv");
+    ASSERT_EQ(vlktest::runTool("ffmpeg",
+                  { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=5:sample_rate=48000", "-ac", "1", "-c:a", "wavpack", wv })
+                  .exitCode,
+        0);
+    FileStream stream(wv, FileStream::Mode::Read);
+    TDRVAudioFileWavePackFile file;
+    file.LoadFromStream(stream, wv, 0);
+    ASSERT_TRUE(file.Exists());
+    EXPECT_EQ(file.SampleRate(), 48000u);
+    EXPECT_EQ(file.Channels(), 1);
+    EXPECT_EQ(file.BitsPerSample(), 16u);
+    EXPECT_EQ(file.Duration(), 5u);
+    EXPECT_EQ(file.Bitrate(), quint32(std::llround(double(stream.size()) * 8 / 5 / 1000)));
 }
 
 TEST_F(WavePackEncoder, HybridMono)
