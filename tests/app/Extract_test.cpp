@@ -98,6 +98,19 @@ TEST(Engine, HostileSizesFinishInBoundedTime)
     EXPECT_FALSE(engine.MatchTemplate(manyCodes, cell)->Matched());
     EXPECT_FALSE(engine.MatchTemplate(QStringLiteral("%art - %tit - %alb"), cell + QStringLiteral(" - x"))->Matched());
     EXPECT_TRUE(engine.MatchTemplate(manyCodes, QStringLiteral("b-").repeated(1000) + QStringLiteral("c"))->Matched());
+
+    // A thousand different separators spread over a megabyte: no memo helps, each is looked for once.
+    QString distinct;
+    QString spread;
+    for (int i = 0; i < 1000; ++i) {
+        distinct += QStringLiteral("%art#%1#").arg(i);
+        spread += QString(1000, QLatin1Char('a')) + QStringLiteral("#%1#").arg(i);
+    }
+    distinct += QStringLiteral("%tit");
+    spread += QLatin1Char('z');
+    const TFN2TResultSetPtr result = engine.MatchTemplate(distinct, spread);
+    EXPECT_TRUE(result->Matched());
+    EXPECT_EQ(result->Title(), QStringLiteral("z"));
 }
 
 TEST(Engine, StripAndTemplateLookupUseTheSettings)
