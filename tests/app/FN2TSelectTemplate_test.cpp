@@ -251,6 +251,14 @@ TEST_F(SelectTemplate, CodesMenuOffersEveryCodeOnce)
     for (const QString& code : inserted)
         EXPECT_TRUE(engine.CheckTemplate(code, QStringLiteral("12"))) << code.toStdString();
     EXPECT_EQ(symbols(form)->actions().size(), 13);
+
+    form.show();
+    form.CodesMenu->popup(form.CodesButton->mapToGlobal(QPoint(0, form.CodesButton->height())));
+    proptest::saveScreenshot(*form.CodesMenu, QStringLiteral("fn2t-select-template-codes"));
+    symbols(form)->popup(QPoint(0, 0));
+    proptest::saveScreenshot(*symbols(form), QStringLiteral("fn2t-select-template-symbols"));
+    symbols(form)->hide();
+    form.CodesMenu->hide();
 }
 
 TEST_F(SelectTemplate, SaveAddsANewTemplateOnce)
