@@ -1,5 +1,7 @@
 #include "app/DVFN2TClass.h"
 
+#include "app/FN2TSelectTemplateForm.h"
+
 #include <QFileInfo>
 
 #include <exception>
@@ -34,8 +36,8 @@ void TDVFN2TClass::LoadTemplateFile(const QString& AFilename)
 
 void TDVFN2TClass::SaveTemplateFile(bool AReload)
 {
-    FSettings.SaveToFile(FTemplateFile, FExtractMode);
-    if (!AReload)
+    // Reading back after a failed write would drop the unsaved changes as well.
+    if (!FSettings.SaveToFile(FTemplateFile, FExtractMode) || !AReload)
         return;
     FSettings.LoadFromFile(FTemplateFile);
     try {
@@ -61,8 +63,8 @@ TFN2TResultSetPtr TDVFN2TClass::GetResultSet(const QString& AFilename, bool AVer
         const QStringList lines = FFN2T->GetMatchingTemplates(AFilename).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (lines.size() == 1)
             chosen = lines.first();
-        else if (lines.size() > 1 && AChoose)
-            chosen = AChoose(AFilename, lines);
+        else if (lines.size() > 1)
+            chosen = AChoose ? AChoose(AFilename, lines) : TFN2TSelectTemplateForm::SelectFN2TTemplate(AFilename, lines);
     } else {
         chosen = FFN2T->GetTemplateForName(AFilename);
     }

@@ -20,7 +20,8 @@ public:
 
     // Null when the engine fails.
     TFN2TResultSetPtr GetResultSetByTemplate(const QString& ATemplate, const QString& AFilename);
-    // With AVerbose and several matching templates, AChoose picks one (the template dialog).
+    // With AVerbose and several matching templates, AChoose picks one; without it the template
+    // dialog asks the user.
     TFN2TResultSetPtr GetResultSet(const QString& AFilename, bool AVerbose,
         const std::function<QString(const QString&, const QStringList&)>& AChoose = {});
     bool CheckTemplateMatch(const QString& ATemplate, const QString& AFilename);

@@ -54,8 +54,10 @@ void TTagEditorFrame::createExtractActions()
     ExtractTitleArtistSlashAction = make(QStringLiteral("Extract title/artist"), {QStringLiteral("%tit/%art")});
     QMenu* extract = FPopupMenu->addMenu(QStringLiteral("Extract"));
     extract->setObjectName(QStringLiteral("ExtractMenu"));
-    extract->addActions({ExtractRemixAction, ExtractSubtitleAction, ExtractArtistTitleAction,
-        ExtractArtistTitleSlashAction, ExtractTitleArtistAction, ExtractTitleArtistSlashAction});
+    extract->addActions({ExtractRemixAction, ExtractSubtitleAction});
+    extract->addSeparator();
+    extract->addActions({ExtractArtistTitleAction, ExtractArtistTitleSlashAction, ExtractTitleArtistAction,
+        ExtractTitleArtistSlashAction});
 }
 
 void TTagEditorFrame::CreateExtractEngine()

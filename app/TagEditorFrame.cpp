@@ -142,6 +142,7 @@ void TTagEditorFrame::createActions()
     FPopupMenu->addAction(ApplyAction);
     FPopupMenu->addAction(ApplyDownAction);
     FPopupMenu->addSeparator();
+    createExtractActions();
     QMenu* switchMenu = FPopupMenu->addMenu(QStringLiteral("Switch"));
     switchMenu->addActions({ SwitchWithArtistAction, SwitchWithTitleAction, SwitchWithAlbumAction,
         SwitchWithRemixAction, SwitchWithSubtitleAction });
@@ -150,7 +151,6 @@ void TTagEditorFrame::createActions()
     FPopupMenu->addAction(SelectNoneAction);
     FPopupMenu->addSeparator();
     FPopupMenu->addActions({ CopyAction, PasteAction, CutAction });
-    createExtractActions();
 }
 
 void TTagEditorFrame::EnableCheckboxes()

@@ -151,6 +151,14 @@ qint64 Plan::KnownSize() const
 
 bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, QString* AError, Step* AFailedAt)
 {
+    if (ATarget.isEmpty()) {
+        // Without a name the temporary would be a bare "~" in the working folder.
+        if (AError)
+            *AError = QStringLiteral("No file name given");
+        if (AFailedAt)
+            *AFailedAt = Step::Create;
+        return false;
+    }
     const QString temporary = TemporaryName(ATarget);
     QString why;
     Step step = Step::Create;

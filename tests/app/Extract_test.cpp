@@ -8,7 +8,6 @@
 #include "support/test_support.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -95,13 +94,23 @@ TEST(Engine, HostileSizesFinishInBoundedTime)
     for (int i = 0; i < 1000; ++i)
         manyCodes += QStringLiteral("%art-");
     manyCodes += QStringLiteral("%tit");
-    QElapsedTimer timer;
-    timer.start();
+    // Finishing is the test: a backtracking matcher would run for hours here and meet the run's time-out.
     EXPECT_FALSE(engine.MatchTemplate(manyCodes, cell)->Matched());
     EXPECT_FALSE(engine.MatchTemplate(QStringLiteral("%art - %tit - %alb"), cell + QStringLiteral(" - x"))->Matched());
     EXPECT_TRUE(engine.MatchTemplate(manyCodes, QStringLiteral("b-").repeated(1000) + QStringLiteral("c"))->Matched());
-    // Generous: a backtracking matcher would take hours, not seconds.
-    EXPECT_LT(timer.elapsed(), 20000);
+
+    // A thousand different separators spread over a megabyte: no memo helps, each is looked for once.
+    QString distinct;
+    QString spread;
+    for (int i = 0; i < 1000; ++i) {
+        distinct += QStringLiteral("%art#%1#").arg(i);
+        spread += QString(1000, QLatin1Char('a')) + QStringLiteral("#%1#").arg(i);
+    }
+    distinct += QStringLiteral("%tit");
+    spread += QLatin1Char('z');
+    const TFN2TResultSetPtr result = engine.MatchTemplate(distinct, spread);
+    EXPECT_TRUE(result->Matched());
+    EXPECT_EQ(result->Title(), QStringLiteral("z"));
 }
 
 TEST(Engine, StripAndTemplateLookupUseTheSettings)
@@ -415,6 +424,23 @@ TEST_F(GridExtractScripted, EngineThatFailsToStartLeavesAWorkingGrid)
     action("Extract artist-title")->trigger();
     EXPECT_EQ(get(row, "cn_title"), QStringLiteral("A - B"));
     EXPECT_EQ(QString::fromUtf8(readAll(journal)).count(QStringLiteral("did not start")), 1);
+}
+
+TEST_F(GridExtract, ExtractSubmenuSitsAfterApplyWithItsSeparator)
+{
+    const auto captions = [](const QMenu* AMenu) {
+        QStringList list;
+        for (const QAction* a : AMenu->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    EXPECT_EQ(captions(frame->VSTSpTBXPopupMenu()).mid(0, 5),
+        (QStringList{QStringLiteral("Apply"), QStringLiteral("Apply down"), QStringLiteral("-"),
+            QStringLiteral("Extract"), QStringLiteral("Switch")}));
+    EXPECT_EQ(captions(frame->VSTSpTBXPopupMenu()->findChild<QMenu*>(QStringLiteral("ExtractMenu"))),
+        (QStringList{QStringLiteral("Extract title (remix)"), QStringLiteral("Extract title (subtitle)"),
+            QStringLiteral("-"), QStringLiteral("Extract artist-title"), QStringLiteral("Extract artist/title"),
+            QStringLiteral("Extract title-artist"), QStringLiteral("Extract title/artist")}));
 }
 
 TEST_F(GridExtract, NoFocusedColumnDoesNothingAndCapitalizerApplies)

@@ -171,3 +171,21 @@ TEST(FileRewrite, NewFileWithoutTarget)
     EXPECT_TRUE(error.contains(QLatin1String("none.wav")));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.wav~"))));
 }
+
+TEST(FileRewrite, EmptyNameWritesNothingInTheWorkingFolder)
+{
+    vlktest::TempDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    // A file a user keeps under that name must survive.
+    writeFileBytes(QStringLiteral("~"), "mine");
+    QString error;
+    Step failedAt = Step::Rename;
+    const bool written = FileRewrite::Apply(QString(), Plan().Add("x"), {}, &error, &failedAt);
+    QDir::setCurrent(previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(failedAt, Step::Create);
+    EXPECT_EQ(readFileBytes(dir.file(QStringLiteral("~"))), QByteArray("mine"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("~")});
+}
