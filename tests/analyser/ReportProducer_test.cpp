@@ -6,6 +6,7 @@
 #include "foundation/VLKGlobal.h"
 #include "taglib/formats/mpeg/MPEGFrameBuilder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,8 +152,10 @@ TEST_F(Report, FLACPages)
 
 TEST_F(Report, TemporaryPagesLiveInAPrivateFolderRemovedWithTheirContent)
 {
-    // Another program's page of the same pattern in the shared temporary folder.
-    const QString foreign = VLKGlobal->GetTempPath() + QStringLiteral("mp3a_other.html");
+    // Another program's page of the same pattern in the shared temporary folder, named per process, as
+    // test programs run side by side.
+    const QString foreign = VLKGlobal->GetTempPath()
+        + QStringLiteral("mp3a_other%1.html").arg(QCoreApplication::applicationPid());
     vlktest::writeFileBytes(foreign, "theirs");
 
     const QString page = TMPEGReportProducer::TemporaryPageName();

@@ -15,6 +15,7 @@
 #include "uikit/UISeams.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -334,7 +335,9 @@ TEST_F(AnalyzeForm, ReportPageAndChartOfTheFocusedFile)
 {
     NEED_AUDIO();
     const Audio& a = audio();
-    const QString other = QDir::temp().filePath(QStringLiteral("mp3a_other.html"));
+    // Another program's page of the same pattern; named per process, as test programs run side by side.
+    const QString other = QDir::temp().filePath(
+        QStringLiteral("mp3a_other%1.html").arg(QCoreApplication::applicationPid()));
     vlktest::writeFileBytes(other, "<html></html>");
     QString page;
     {
