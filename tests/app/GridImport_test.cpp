@@ -2,10 +2,12 @@
 
 #include "engine/CUEFileReader.h"
 #include "foundation/Logger.h"
+#include "platform/audio/CdAudio.h"
 #include "support/test_support.h"
 #include "taglib/facade/V2DataTypes.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 using gridtest::GridFrame;
 
@@ -319,6 +321,74 @@ TEST_F(GridImport, CDImportWithoutTheDriveLogsAndKeepsTheRows)
     QFile f(journal);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("CDRIP: Drive: 4096 drive is invalid.")));
+}
+
+TEST_F(GridImport, CDImportOfADiscImageAddsItsAudioTracks)
+{
+    addColumns({ "cn_length", "cn_path", "cn_filename", "cn_currenttrack", "cn_totaltracks" });
+    vlktest::TempDir dir;
+    // Two audio tracks of 200 s and 4 s, then a data track; the image is sparse.
+    constexpr qint64 kSector = 2352;
+    QFile bin(dir.file(QStringLiteral("disc.bin")));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(bin.resize((200 * 75 + 4 * 75 + 3 * 75) * kSector));
+    bin.close();
+    const QString cue = dir.file(QStringLiteral("disc.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(cue, "FILE \"disc.bin\" BINARY\n"
+                                             "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                             "  TRACK 02 AUDIO\n    INDEX 01 03:20:00\n"
+                                             "  TRACK 03 MODE1/2352\n    INDEX 01 03:24:00\n"));
+    setCdDriveDevicesForTesting({ cue.toLocal8Bit() });
+    const auto restore = qScopeGuard([] { setCdDriveDevicesForTesting({}); });
+
+    for (const bool checkboxes : { true, false }) {
+        SCOPED_TRACE(checkboxes);
+        addRows(3);
+        StartJournal();
+        const QString journal = LogJournal() ? LogJournal()->fileName() : QString();
+        frame->PopulateFromAudioCDTOC(0, checkboxes);
+        StopJournal(0);
+
+        ASSERT_EQ(frame->Model()->rowCount(), 2) << "the rows before are replaced; the data track gets none";
+        EXPECT_EQ(frame->GetCheckedCount(), checkboxes ? 2 : 0);
+        EXPECT_EQ(shown(0, "cn_length"), QStringLiteral("03:20"));
+        EXPECT_EQ(shown(1, "cn_length"), QStringLiteral("00:04"));
+        EXPECT_EQ(frame->CDDrive(), cue);
+        EXPECT_EQ(get(1, "cn_path"), cue);
+        EXPECT_EQ(get(1, "cn_filename"), QStringLiteral("track02.cda"));
+        EXPECT_EQ(get(1, "cn_title"), QStringLiteral("track02"));
+        EXPECT_EQ(number(1, "cn_currenttrack"), 2);
+        EXPECT_EQ(number(0, "cn_totaltracks"), 3);
+
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(f.readAll());
+        for (const QString& line : { QStringLiteral("CDRIP: Drive: ") + cue, QStringLiteral("CDRIP: TotalTracks: 3"),
+                 QStringLiteral("CDRIP: Length of track: 200"), QStringLiteral("BASS_CD_StreamCreate error: 17"),
+                 QStringLiteral("The track is not an audio track."), QStringLiteral("CDRip: Track not added: 2") })
+            EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    }
+}
+
+TEST_F(GridImport, CDImportWithoutADiscLogsAndKeepsTheRows)
+{
+    vlktest::TempDir dir;
+    // A sheet without tracks reads as a drive without a disc.
+    const QString cue = dir.file(QStringLiteral("disc.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("disc.bin")), QByteArray(10 * 2352, 0)));
+    ASSERT_TRUE(vlktest::writeFileBytes(cue, "FILE \"disc.bin\" BINARY\n"));
+    setCdDriveDevicesForTesting({ cue.toLocal8Bit() });
+    const auto restore = qScopeGuard([] { setCdDriveDevicesForTesting({}); });
+    addRows(2);
+    StartJournal();
+    const QString journal = LogJournal() ? LogJournal()->fileName() : QString();
+    frame->PopulateFromAudioCDTOC(0, true);
+    StopJournal(0);
+    EXPECT_EQ(frame->Model()->rowCount(), 2);
+    EXPECT_EQ(get(1, "cn_title"), QStringLiteral("t1"));
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("There is no CD in the drive.")));
 }
 
 TEST_F(GridImport, LoadColumnsKeepsTheColumnsWhenTheLayoutIsRefused)
