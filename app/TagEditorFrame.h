@@ -123,6 +123,8 @@ public:
     // beyond the list's end get none. A failed save is shown and the next row follows. Answers the
     // number of rows whose caches were written.
     int CreateCacheFiles(const TToolFileList& AExternalFileList, const TStaticAlbumData* AStaticAlbumData);
+    // Texts are copied as they stand (empty without a column); a number of 0 or less (an empty cell,
+    // no column) is not stored, so the facade keeps its own.
     void ApplyRowToAudioFile(int ARow, TDRVAudioFile& AF) const;
 
     QAction* ApplyAction = nullptr;

@@ -327,4 +327,90 @@ TEST_F(CacheFiles, AJobCacheThatCannotBeSavedIsShownAndTheNextRowFollows)
     EXPECT_TRUE(QFileInfo::exists(list.GetID3v2CacheFilename(1)));
 }
 
+TEST_F(CacheFiles, ARowReachesEveryFieldOfTheFacade)
+{
+    for (const QString& field : TVLQTreeHelper::GetAllFields().split(u'\n'))
+        if (frame->FindColumnByField(field) < 0)
+            addColumns({ qPrintable(field) });
+    const int row = frame->Model()->AppendRow(TRowCheck::Checked);
+    const int empty = frame->Model()->AppendRow(TRowCheck::Checked);
+    using Text = QString (TDRVAudioFile::*)();
+    const std::pair<const char*, Text> texts[] = {
+        { "cn_artist", &TDRVAudioFile::Artist },
+        { "cn_title", &TDRVAudioFile::Title },
+        { "cn_remix", &TDRVAudioFile::Remix },
+        { "cn_subtitle", &TDRVAudioFile::SubTitle },
+        { "cn_album", &TDRVAudioFile::Album },
+        { "cn_genre", &TDRVAudioFile::Genre },
+        { "cn_comment", &TDRVAudioFile::Comment },
+        { "cn_albumsubtitle", &TDRVAudioFile::AlbumSubtitle },
+        { "cn_albumartist", &TDRVAudioFile::AlbumArtist },
+        { "cn_catalognr", &TDRVAudioFile::CatalogNumber },
+        { "cn_publisher", &TDRVAudioFile::Publisher },
+        { "cn_isrc", &TDRVAudioFile::ISRC },
+        { "cn_composer", &TDRVAudioFile::Composer },
+        { "cn_copyright", &TDRVAudioFile::Copyright },
+        { "cn_encodedby", &TDRVAudioFile::EncodedBy },
+        { "cn_conductor", &TDRVAudioFile::Conductor },
+    };
+    for (const auto& [field, getter] : texts)
+        frame->SetContent(QString::fromLatin1(field), QStringLiteral("v ") + QLatin1String(field), row);
+    using Number = int (TDRVAudioFile::*)();
+    const std::tuple<const char*, qint32, Number> numbers[] = {
+        { "cn_currcd", 1, &TDRVAudioFile::CurrentCD },
+        { "cn_totalcd", 2, &TDRVAudioFile::TotalCD },
+        { "cn_currenttrack", 3, &TDRVAudioFile::CurrentTrack },
+        { "cn_totaltracks", 12, &TDRVAudioFile::TotalTrack },
+    };
+    for (const auto& [field, value, getter] : numbers)
+        frame->SetContent(QString::fromLatin1(field), value, row);
+    frame->SetContent(QStringLiteral("cn_year"), qint32(2009), row);
+    frame->Model()->WriteCell(row, column("cn_rating"), quint8(128));
+    frame->Model()->WriteCell(row, column("cn_reltype"), qint32(TReleaseType::rtSoundtrack));
+
+    // Read back through a cache file, as the writers of every format do.
+    vlktest::TempDir dir;
+    const auto readBack = [&dir](TDRVAudioFile& AF) {
+        const QString cache = dir.file(QStringLiteral("row.ID32"));
+        AF.SaveID3v2CacheAsFile(cache, true);
+        auto reader = std::make_unique<TDRVAudioFile>();
+        EXPECT_TRUE(reader->LoadFromFile(cache));
+        return reader;
+    };
+    TDRVAudioFile full;
+    frame->ApplyRowToAudioFile(row, full);
+    {
+        const auto r = readBack(full);
+        for (const auto& [field, getter] : texts)
+            EXPECT_EQ(((*r).*getter)(), QStringLiteral("v ") + QLatin1String(field)) << field;
+        for (const auto& [field, value, getter] : numbers)
+            EXPECT_EQ(((*r).*getter)(), value) << field;
+        EXPECT_EQ(r->ReleaseDate().Year, 2009);
+        EXPECT_EQ(r->ReleaseDate().Month, -1);
+        EXPECT_EQ(r->RecordingDate().Year, 2009);
+        TDRVAudioFile rated;
+        rated.SetRating(128);
+        EXPECT_EQ(r->Rating(), readBack(rated)->Rating());
+        EXPECT_EQ(r->ReleaseType(), TReleaseType::rtSoundtrack);
+    }
+
+    // Texts are copied as they stand, so a filled facade loses them; empty number cells store nothing.
+    frame->ApplyRowToAudioFile(empty, full);
+    {
+        const auto r = readBack(full);
+        for (const auto& [field, getter] : texts)
+            EXPECT_EQ(((*r).*getter)(), QString()) << field;
+        for (const auto& [field, value, getter] : numbers)
+            EXPECT_EQ(((*r).*getter)(), value) << field;
+    }
+    // A fresh facade gets no number frames: no "-1" track, no rating of 255, no release type "-1".
+    TDRVAudioFile fresh;
+    frame->ApplyRowToAudioFile(empty, fresh);
+    const QString cache = dir.file(QStringLiteral("empty.ID32"));
+    fresh.SaveID3v2CacheAsFile(cache, true);
+    const QByteArray bytes = vlktest::readFileBytes(cache);
+    for (const char* id : { "TRCK", "TPOS", "POPM", "ReleaseType", "TDRC", "TDRL" })
+        EXPECT_FALSE(bytes.contains(id)) << id;
+}
+
 } // namespace
