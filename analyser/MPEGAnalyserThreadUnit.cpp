@@ -1,7 +1,7 @@
 #include "analyser/MPEGAnalyserThreadUnit.h"
 
 #include "analyser/FLACTester.h"
-#include "analyser/UIThreadCall.h"
+#include "foundation/UIThreadCall.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"

@@ -1,7 +1,7 @@
 #include "analyserui/MPEGAnalyzeForm.h"
 
 #include "analyser/MPEGReportProducerUnit.h"
-#include "analyser/UIThreadCall.h"
+#include "foundation/UIThreadCall.h"
 #include "analyserui/AnalyserTexts.h"
 #include "analyserui/BitrateChart.h"
 #include "analyserui/MPEGFileList.h"

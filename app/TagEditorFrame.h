@@ -18,7 +18,7 @@ class TDVFN2TClass;
 class TDRVAudioFile;
 class TToolFileList;
 class TVirtualButtonTree;
-struct TStaticAlbumData;
+class TStaticAlbumData;
 
 // The track list of the main window: one row per track of the split, one column per field.
 // Edits cells in place, sorts, copies and pastes, and writes each checked row's tag cache files.

@@ -2,7 +2,7 @@
 
 #include "analyser/FLACTester.h"
 #include "analyser/MPEGAnalyserThreadUnit.h"
-#include "analyser/UIThreadCall.h"
+#include "foundation/UIThreadCall.h"
 #include "foundation/UserFolders.h"
 #include "foundation/VLKSession.h"
 #include "taglib/formats/mpeg/MPEGFrameBuilder.h"

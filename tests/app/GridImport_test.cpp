@@ -173,9 +173,10 @@ TEST_F(GridImport, PluginDocumentWithoutAnAlbumWritesNothing)
         SCOPED_TRACE(document);
         TStaticAlbumData album;
         album.Album = QStringLiteral("before");
+        album.ReleaseType = 7;
         EXPECT_FALSE(frame->PopulateFromXML(QString::fromUtf8(document), album));
         EXPECT_EQ(album.Album, QStringLiteral("before"));
-        EXPECT_EQ(album.ReleaseType, -1);
+        EXPECT_EQ(album.ReleaseType, 7);
         EXPECT_EQ(get(0, "cn_title"), QStringLiteral("t0"));
         EXPECT_EQ(get(1, "cn_artist"), QString());
     }

@@ -1,4 +1,4 @@
-#include "analyser/UIThreadCall.h"
+#include "foundation/UIThreadCall.h"
 
 #include <QThread>
 
