@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "PropertiesTestSupport.h"
 
 #include "engine/CUEFileReader.h"
 #include "foundation/Logger.h"
@@ -360,6 +361,8 @@ TEST_F(GridImport, CDImportOfADiscImageAddsItsAudioTracks)
         EXPECT_EQ(get(1, "cn_title"), QStringLiteral("track02"));
         EXPECT_EQ(number(1, "cn_currenttrack"), 2);
         EXPECT_EQ(number(0, "cn_totaltracks"), 3);
+        if (checkboxes)
+            proptest::saveScreenshot(*frame, QStringLiteral("grid-cd-import"));
 
         QFile f(journal);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
