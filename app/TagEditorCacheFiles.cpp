@@ -89,7 +89,8 @@ int TTagEditorFrame::CreateCacheFiles(const TToolFileList& AExternalFileList, co
         if (FModel->Node(row).Check != TRowCheck::Checked)
             continue;
         if (item >= AExternalFileList.Count()) {
-            TVLKGlobal::AddToLog(QStringLiteral("Tag caches: %1 checked rows but %2 files; the rest get no caches")
+            TVLKGlobal::AddToLog(
+                QStringLiteral("Tag caches: more checked rows (%1) than files in the list (%2); the rows beyond the list get none")
                     .arg(GetCheckedCount())
                     .arg(AExternalFileList.Count()));
             break;

@@ -307,7 +307,7 @@ TEST_F(CacheFiles, JobCachesStopAtTheEndOfTheFileList)
     EXPECT_TRUE(messages.isEmpty());
     QFile f(journal);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("3 checked rows but 1 files")));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("more checked rows (3) than files in the list (1)")));
 
     TToolFileList empty;
     EXPECT_EQ(frame->CreateCacheFiles(empty, nullptr), 0);
