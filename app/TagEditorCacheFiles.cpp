@@ -81,7 +81,8 @@ void TTagEditorFrame::ApplyRowToAudioFile(int ARow, TDRVAudioFile& AF) const
         AF.SetReleaseType(TReleaseType(releaseType));
 }
 
-int TTagEditorFrame::CreateCacheFiles(const TToolFileList& AExternalFileList, const TStaticAlbumData* AStaticAlbumData)
+int TTagEditorFrame::CreateCacheFiles(
+    const TToolFileList& AExternalFileList, const TStaticAlbumData* AStaticAlbumData)
 {
     int item = 0;
     int written = 0;
@@ -89,10 +90,10 @@ int TTagEditorFrame::CreateCacheFiles(const TToolFileList& AExternalFileList, co
         if (FModel->Node(row).Check != TRowCheck::Checked)
             continue;
         if (item >= AExternalFileList.Count()) {
-            TVLKGlobal::AddToLog(
-                QStringLiteral("Tag caches: more checked rows (%1) than files in the list (%2); the rows beyond the list get none")
-                    .arg(GetCheckedCount())
-                    .arg(AExternalFileList.Count()));
+            TVLKGlobal::AddToLog(QStringLiteral("Tag caches: more checked rows (%1) than files in the list "
+                                                "(%2); the rows beyond the list get none")
+                                     .arg(GetCheckedCount())
+                                     .arg(AExternalFileList.Count()));
             break;
         }
         const int index = item++;
