@@ -162,18 +162,28 @@ void TTagEditorFrame::EnableCheckboxes()
 
 void TTagEditorFrame::AddCUEItems(const QList<TCUEItem>& AList, const QString& AAlbum)
 {
-    FModel->SetChangedByMode(TChangedByCommand::cbcUnchanged);
     FModel->Clear();
-    for (const TCUEItem& item : AList) {
-        const int row = FModel->AppendRow(TRowCheck::Checked);
-        SetContent(QStringLiteral("cn_artist"), item.Artist, row);
-        SetContent(QStringLiteral("cn_title"), item.Title, row);
-        SetContent(QStringLiteral("cn_lengthd"), item.SongLength, row);
-        SetContent(QStringLiteral("cn_index"), qint32(row + 1), row);
-        SetContent(QStringLiteral("cn_album"), AAlbum, row);
-        SetContent(kStart, item.Offset, row);
-        SetContent(kEnd, item.Offset + item.SongLength, row);
-    }
+    for (const TCUEItem& item : AList)
+        AddCUEItem(item, AAlbum, QString(), QString(), QString());
+}
+
+void TTagEditorFrame::AddCUEItem(
+    const TCUEItem& AItem, const QString& AAlbum, const QString& ARemix, const QString& ASubtitle, const QString& AGenre)
+{
+    FModel->SetChangedByMode(TChangedByCommand::cbcUnchanged);
+    const int row = FModel->AppendRow(TRowCheck::Checked);
+    SetContent(QStringLiteral("cn_artist"), AItem.Artist, row);
+    SetContent(QStringLiteral("cn_title"), AItem.Title, row);
+    SetContent(QStringLiteral("cn_lengthd"), AItem.SongLength, row);
+    SetContent(QStringLiteral("cn_index"), qint32(row + 1), row);
+    SetContent(QStringLiteral("cn_album"), AAlbum, row);
+    SetContent(QStringLiteral("cn_remix"), ARemix, row);
+    SetContent(QStringLiteral("cn_subtitle"), ASubtitle, row);
+    SetContent(QStringLiteral("cn_genre"), AGenre, row);
+    SetContent(kStart, AItem.Offset, row);
+    SetContent(kEnd, AItem.Offset + AItem.SongLength, row);
+    SetContent(QStringLiteral("cn_currcd"), qint32(AItem.CurrentCD), row);
+    SetContent(QStringLiteral("cn_totalcd"), qint32(AItem.TotalCDs), row);
 }
 
 int TTagEditorFrame::AddSplitItem(double AOffset, double ALength)

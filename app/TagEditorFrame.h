@@ -16,7 +16,9 @@ class QMenu;
 class TCUEItem;
 class TDVFN2TClass;
 class TDRVAudioFile;
+class TToolFileList;
 class TVirtualButtonTree;
+class TStaticAlbumData;
 
 // The track list of the main window: one row per track of the split, one column per field.
 // Edits cells in place, sorts, copies and pastes, and writes each checked row's tag cache files.
@@ -105,6 +107,25 @@ public:
     int GetCheckedCount() const;
     // True when every row with data has one and the same non-empty artist.
     bool GetSameArtist() const;
+    qint32 GetContentIntByID(int AID, int ARow) const { return FModel->GetContentIntByID(AID, ARow); }
+    double GetContentDoubleByID(int AID, int ARow) const { return FModel->GetContentDoubleByID(AID, ARow); }
+    void SetMarkItemsWithoutPUID(bool AValue);
+    // One checked row from a CUE track and the texts around it.
+    void AddCUEItem(const TCUEItem& AItem, const QString& AAlbum, const QString& ARemix, const QString& ASubtitle,
+        const QString& AGenre);
+    // Four made-up CD tracks, for trying the grid without a drive.
+    void TestPopulateAudioData(bool ACheckboxes);
+    // Fills the rows in order from the first album of a plug-in result document and takes its
+    // album-level values; a document without an album (not XML, an error answer) writes nothing.
+    // False when nothing was written.
+    bool PopulateFromXML(const QString& AData, TStaticAlbumData& AStaticAlbumData);
+    // ID3v2 and ID3v1 caches of the n-th checked row under the n-th item's cache names; checked rows
+    // beyond the list's end get none. A failed save is shown and the next row follows. Answers the
+    // number of rows whose caches were written.
+    int CreateCacheFiles(const TToolFileList& AExternalFileList, const TStaticAlbumData* AStaticAlbumData);
+    // Texts are copied as they stand (empty without a column); a number of 0 or less (an empty cell,
+    // no column) is not stored, so the facade keeps its own.
+    void ApplyRowToAudioFile(int ARow, TDRVAudioFile& AF) const;
 
     QAction* ApplyAction = nullptr;
     QAction* ApplyDownAction = nullptr;

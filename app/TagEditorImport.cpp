@@ -4,9 +4,13 @@
 #include "app/ColumnLayout.h"
 #include "engine/FreeDBParser.h"
 #include "foundation/VLKGlobal.h"
+#include "online/PluginXMLParserUnit.h"
+#include "taglib/facade/V2DataTypes.h"
 #include "uikit/VirtualButtonTree.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QItemSelectionModel>
 #include <QStringDecoder>
 
@@ -32,6 +36,65 @@ void TTagEditorFrame::PopulateFromFreeDB(const QString& AData)
         SetContent(QStringLiteral("cn_currenttrack"), qint32(row + 1), row);
         SetContent(QStringLiteral("cn_totaltracks"), qint32(titles.size()), row);
     }
+    FVST->viewport()->update();
+}
+
+bool TTagEditorFrame::PopulateFromXML(const QString& AData, TStaticAlbumData& AStaticAlbumData)
+{
+    std::unique_ptr<TPluginXMLParser> parser;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        parser = TPluginXMLParser::CreateWithContent(AData);
+        parser->ProcessDocument();
+    }
+    const TAlbumItem* album = parser->GetAlbum(0);
+    if (!album)
+        return false;
+    const int rows = std::min(FModel->rowCount(), album->TrackCount());
+    for (int row = 0; row < rows; ++row) {
+        const TTrackItem& track = album->TrackList.at(size_t(row));
+        SetContent(QStringLiteral("cn_currenttrack"), qint32(track.TrackNumber), row);
+        SetContent(QStringLiteral("cn_artist"), track.Artist, row);
+        SetContent(QStringLiteral("cn_title"), track.Title, row);
+        SetContent(QStringLiteral("cn_remix"), track.Remix, row);
+        SetContent(QStringLiteral("cn_subtitle"), track.Subtitle, row);
+        SetContent(QStringLiteral("cn_album"), track.Album, row);
+        SetContent(QStringLiteral("cn_genre"), track.Genre, row);
+        SetContent(QStringLiteral("cn_albumartist"), track.AlbumArtist.isEmpty() ? album->AlbumArtist : track.AlbumArtist, row);
+        SetContent(QStringLiteral("cn_composer"), track.Composer.isEmpty() ? album->Composer : track.Composer, row);
+        SetContent(QStringLiteral("cn_year"), qint32(track.RecordingYear), row);
+        SetContent(QStringLiteral("cn_publisher"), album->Publisher, row);
+        SetContent(QStringLiteral("cn_catalognr"), album->CatalogNumber, row);
+    }
+    AStaticAlbumData.Album = album->Title;
+    AStaticAlbumData.AlbumArtist = album->AlbumArtist;
+    AStaticAlbumData.Publisher = album->Publisher;
+    AStaticAlbumData.ReleaseType = album->ReleaseType;
+    AStaticAlbumData.CatalogNumber = album->CatalogNumber;
+    AStaticAlbumData.RelYear = album->ReleaseYear;
+    FVST->viewport()->update();
+    return true;
+}
+
+void TTagEditorFrame::TestPopulateAudioData(bool ACheckboxes)
+{
+    FModel->Clear();
+    for (qint32 track = 1; track <= 4; ++track) {
+        const int row = FModel->AppendRow(ACheckboxes ? TRowCheck::Checked : TRowCheck::None);
+        SetContent(QStringLiteral("cn_length"), 123.0, row);
+        SetContent(QStringLiteral("cn_path"), QStringLiteral("/dev/cdrom"), row);
+        SetContent(QStringLiteral("cn_filename"), QStringLiteral("track%1.cda").arg(track, 2, 10, QLatin1Char('0')), row);
+        SetContent(QStringLiteral("cn_title"), QStringLiteral("track%1").arg(track, 2, 10, QLatin1Char('0')), row);
+        SetContent(QStringLiteral("cn_currenttrack"), track, row);
+        SetContent(QStringLiteral("cn_totaltracks"), qint32(4), row);
+    }
+    FVST->viewport()->update();
+}
+
+void TTagEditorFrame::SetMarkItemsWithoutPUID(bool AValue)
+{
+    FModel->SetMarkItemsWithoutPUID(AValue);
     FVST->viewport()->update();
 }
 
@@ -140,6 +203,7 @@ bool TTagEditorFrame::GetSameArtist() const
 
 bool TTagEditorFrame::LoadColumns(const QString&)
 {
+    constexpr qint32 kAlignRight = 1;
     const QString name = TVLKGlobal::ColumnsFilename();
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -156,6 +220,12 @@ bool TTagEditorFrame::LoadColumns(const QString&)
         TVLKGlobal::AddToLog(QStringLiteral("%1 not used: %2").arg(name, reason));
         return false;
     }
-    TColumnLayoutFile::Apply(*this, *layout);
+    TColumnLayout columns = *layout;
+    static const QStringList numbers { QStringLiteral("cn_currenttrack"), QStringLiteral("cn_totaltracks"),
+        QStringLiteral("cn_length"), QStringLiteral("cn_year"), QStringLiteral("cn_currcd"), QStringLiteral("cn_totalcd") };
+    for (TGridColumn& column : columns.Columns)
+        if (numbers.contains(column.Hint))
+            column.Alignment = kAlignRight;
+    TColumnLayoutFile::Apply(*this, columns);
     return true;
 }

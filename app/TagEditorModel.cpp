@@ -69,6 +69,13 @@ QVariant TTagEditorModel::data(const QModelIndex& AIndex, int ARole) const
             return int(*b);
         return {};
     }
+    case Qt::TextAlignmentRole:
+        // The layout's alignment numbers: 0 left, 1 right, 2 centred.
+        switch (FColumns[size_t(column)].Alignment) {
+        case 1: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case 2: return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        default: return {};
+        }
     case Qt::CheckStateRole:
         if (column == 0 && FRows[size_t(row)].Check != TRowCheck::None)
             return FRows[size_t(row)].Check == TRowCheck::Checked ? Qt::Checked : Qt::Unchecked;

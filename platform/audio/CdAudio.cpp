@@ -77,8 +77,25 @@ private:
     qint64 m_bufferSector = -1;
 };
 
+namespace {
+
+QList<QByteArray>& testDevices()
+{
+    static QList<QByteArray> devices;
+    return devices;
+}
+
+} // namespace
+
+void setCdDriveDevicesForTesting(const QList<QByteArray>& devices)
+{
+    testDevices() = devices;
+}
+
 QList<QByteArray> cdDriveDevices()
 {
+    if (!testDevices().isEmpty())
+        return testDevices();
     QList<QByteArray> devices;
     char** list = cdio_get_devices(DRIVER_DEVICE);
     for (char** it = list; it && *it; ++it)

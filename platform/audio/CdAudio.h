@@ -10,6 +10,9 @@
 
 // Device paths of the machine's CD drives, in the order drive numbers count them.
 QList<QByteArray> cdDriveDevices();
+// Tests stand disc images (cue sheets) in for the machine's drives; an empty list gives the drives
+// back.
+void setCdDriveDevicesForTesting(const QList<QByteArray>& devices);
 
 struct CdDriveInfo {
     QString vendor;
