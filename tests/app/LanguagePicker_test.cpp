@@ -33,6 +33,10 @@ protected:
         write(QStringLiteral("Deutsch.XML"), languageFile("Deutsch"));
         write(QStringLiteral("_trindex.xml"), languageFile("Index"));
         write(QStringLiteral("broken.xml"), "this is not XML");
+        write(QStringLiteral("blank.xml"), "\n  \n");
+        write(QStringLiteral("nometa.xml"), "<language><categories/></language>");
+        // The folder scan passes files without bytes by.
+        write(QStringLiteral("empty.xml"), QByteArray());
         write(QStringLiteral("readme.txt"), languageFile("Text"));
     }
     void TearDown() override
@@ -82,7 +86,9 @@ TEST_F(LanguagePicker, ListsSortedLanguagesAndReturnsThePathAsOnDisc)
         okAtStart = ADialog.OKButton->isEnabled();
         ADialog.OKButton->click();
     });
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("broken.xml"), QStringLiteral("Deutsch"), QStringLiteral("English")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("blank.xml"), QStringLiteral("broken.xml"), QStringLiteral("Deutsch"),
+                         QStringLiteral("English"), QStringLiteral("nometa.xml")}))
+        << "unreadable files and files without a language name are listed under their file names";
     EXPECT_TRUE(okAtStart) << "the active language is preselected";
     EXPECT_EQ(result, 1);
     EXPECT_EQ(chosen, path(QStringLiteral("Deutsch.XML")));
