@@ -152,6 +152,30 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     EXPECT_FALSE(VLKGlobal->NeedsRestart());
 }
 
+// The picker lists a file that is no language file under its name; choosing it must not keep
+// the program from starting, and the reference texts then apply.
+TEST_F(LanguageSwitch, AnUnreadableChoiceStartsWithTheReferenceTexts)
+{
+    const QString broken = folders.programFolder() + QStringLiteral("Languages/broken.xml");
+    ASSERT_TRUE(vlktest::writeFileBytes(broken, "<language><metadata>"));
+    TVLKMainForm& first = open();
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
+        QTimer::singleShot(0, [] { pickInOpenPicker(QStringLiteral("broken.xml")); });
+        options->Button1->click();
+    });
+    first.OptionsAction->trigger();
+    settle();
+    ASSERT_EQ(VLKGlobal->Reg()->GetString(QStringLiteral("ActiveLanguage")), broken);
+
+    restart();
+    TVLKMainForm& second = open();
+    EXPECT_EQ(second.OptionsAction->text(), QStringLiteral("Options..."));
+    EXPECT_EQ(caption("cn_artist"), QStringLiteral("Artist"));
+    EXPECT_EQ(VLKGlobal->TM()->MiscString(54), messages.value(0));
+}
+
 TEST_F(LanguageSwitch, CancelledPickerChangesNothing)
 {
     TVLKMainForm& f = open();

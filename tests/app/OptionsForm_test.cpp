@@ -96,6 +96,24 @@ TEST_F(Options, OkStoresAllThreeAndTheFileHoldsThem)
     }
 }
 
+TEST_F(Options, ShowsTheActiveLanguageOrTheNativeOne)
+{
+    const struct {
+        QString active;
+        const char* shown;
+    } cases[] = {
+        { language(QStringLiteral("Test.xml")), "Testish" },
+        { QString(), "English" },
+        { program.path() + QStringLiteral("/Languages/gone.xml"), "English" }, // a file deleted since
+    };
+    for (const auto& c : cases) {
+        VLKGlobal->Reg()->SetString(QStringLiteral("ActiveLanguage"), c.active);
+        QString shown;
+        configure([&](TVLKOptionsForm& ADialog) { shown = ADialog.ActiveLanguageLabel->text(); });
+        EXPECT_EQ(shown, QLatin1String(c.shown)) << c.active.toStdString();
+    }
+}
+
 TEST_F(Options, MemoShowsTheStoredWordsOneALine)
 {
     VLKGlobal->Reg()->SetString(QStringLiteral("AS_WordCapitalization"), QStringLiteral("DJ|MC|"));
