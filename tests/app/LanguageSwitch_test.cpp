@@ -36,6 +36,17 @@ const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
         <object name="HeaderInfoLabel"><attributes><Caption>Keine Quelldatei</Caption></attributes></object>
       </objects>
     </form>
+    <form name="VLKOptionsForm" caption="Einstellungen">
+      <objects>
+        <object name="ChangeLangAction" action="true"><attributes><text>&#196;ndern...</text></attributes></object>
+        <object name="Label4"><attributes><text>Aktive Sprache:</text></attributes></object>
+      </objects>
+    </form>
+    <form name="SaveWizardTemplateDialogForm">
+      <objects>
+        <object name="CancelButton"><attributes><text>Abbrechen</text></attributes></object>
+      </objects>
+    </form>
     <form name="TagEditorFrame">
       <objects>
         <object name="VST"><attributes><columns><c>Nr</c><c>Anfang</c></columns></attributes></object>
@@ -120,6 +131,7 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     QTimer::singleShot(0, [] {
         auto* options = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
         ASSERT_TRUE(options);
+        EXPECT_EQ(options->ToolNameLabel()->text(), QStringLiteral("Options")) << "the header shows the caption";
         QTimer::singleShot(0, [] { pickInOpenPicker(QStringLiteral("Testisch")); });
         options->Button1->click();
     });
@@ -150,6 +162,31 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     EXPECT_EQ(second.AddSplitPartsAction->text(), QStringLiteral("Add tracks...")) << "not in the file: as built";
     EXPECT_EQ(VLKGlobal->TM()->MiscString(7), QStringLiteral("The track list will be lost. Do you really want to quit?"));
     EXPECT_FALSE(VLKGlobal->NeedsRestart());
+
+    // The dialogs of the new start speak the language too.
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
+        options->grab().save(QStringLiteral(VLK_BINARY_DIR "/options-translated.png"));
+        EXPECT_EQ(options->windowTitle(), QStringLiteral("Einstellungen"));
+        EXPECT_EQ(options->ToolNameLabel()->text(), QStringLiteral("Einstellungen"));
+        EXPECT_EQ(options->Label4->text(), QStringLiteral("Aktive Sprache:"));
+        EXPECT_EQ(options->Button1->text(), QString::fromUtf8("Ändern...")) << "the button follows its action";
+        EXPECT_EQ(options->ActiveLanguageLabel->text(), QStringLiteral("Testisch"));
+        EXPECT_EQ(options->Label5->text(), QStringLiteral("Temp path:"));
+        QTimer::singleShot(0, [] {
+            auto* picker = qobject_cast<TSaveWizardTemplateDialogForm*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(picker);
+            EXPECT_EQ(picker->CancelButton->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(picker->windowTitle(), QStringLiteral("Select language")) << "from the reference file";
+            picker->CancelButton->click();
+        });
+        options->Button1->click();
+        options->CancelButton->click();
+    });
+    second.OptionsAction->trigger();
+    settle();
+    EXPECT_TRUE(second.isVisible()) << "nothing changed: no restart";
 }
 
 // The picker lists a file that is no language file under its name; choosing it must not keep
