@@ -157,6 +157,7 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     EXPECT_EQ(second.OptionsAction->text(), QStringLiteral("Einstellungen..."));
     EXPECT_EQ(second.HeaderInfoLabel()->text(), QStringLiteral("Keine Quelldatei"));
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Velkin Audio Diradudo (Testisch)"));
+    EXPECT_EQ(second.ToolNameLabel()->text(), second.windowTitle());
     EXPECT_EQ(caption("cn_artist"), QString::fromUtf8("Künstler")) << "a stored layout takes the new language's captions";
     EXPECT_EQ(caption("cn_title"), QStringLiteral("Title")) << "a caption the file lacks comes from the reference file";
     EXPECT_EQ(second.AddSplitPartsAction->text(), QStringLiteral("Add tracks...")) << "not in the file: as built";
