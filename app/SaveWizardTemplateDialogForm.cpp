@@ -57,7 +57,7 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     TemplatesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TemplatesListView->header()->setSectionsClickable(false);
     TemplatesListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    TemplatesListView->setHeaderLabels({MiscText(GetTrIndex(20), "Language"), QString()});
+    TemplatesListView->setHeaderLabels({ MiscText(GetTrIndex(20), "Language"), QString() });
     layout->addWidget(TemplatesListView);
     auto* descriptionRow = new QHBoxLayout;
     Label2 = new QLabel(QStringLiteral("&Description:"), EmbedPanel());

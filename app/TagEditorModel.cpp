@@ -108,7 +108,8 @@ QVariant TTagEditorModel::headerData(int ASection, Qt::Orientation AOrientation,
     return {};
 }
 
-bool TTagEditorModel::setHeaderData(int ASection, Qt::Orientation AOrientation, const QVariant& AValue, int ARole)
+bool TTagEditorModel::setHeaderData(
+    int ASection, Qt::Orientation AOrientation, const QVariant& AValue, int ARole)
 {
     if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= columnCount()
         || (ARole != Qt::DisplayRole && ARole != Qt::EditRole))

@@ -125,7 +125,8 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // The buttons show their actions' captions, translated ones included.
-    for (auto [button, action] : { std::pair { Button1, ChangeLangAction }, std::pair { Button2, BrowseTempAction } })
+    for (auto [button, action] :
+        { std::pair { Button1, ChangeLangAction }, std::pair { Button2, BrowseTempAction } })
         connect(action, &QAction::changed, button, [button, action] { button->setText(action->text()); });
     // The base frame translated itself before these controls existed.
     if (VLKGlobal && VLKGlobal->TM())

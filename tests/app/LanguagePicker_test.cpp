@@ -88,8 +88,9 @@ TEST_F(LanguagePicker, ListsSortedLanguagesAndReturnsThePathAsOnDisc)
         okAtStart = ADialog.OKButton->isEnabled();
         ADialog.OKButton->click();
     });
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("blank.xml"), QStringLiteral("broken.xml"), QStringLiteral("Deutsch"),
-                         QStringLiteral("English"), QStringLiteral("nometa.xml")}))
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("blank.xml"), QStringLiteral("broken.xml"), QStringLiteral("Deutsch"),
+            QStringLiteral("English"), QStringLiteral("nometa.xml") }))
         << "unreadable files and files without a language name are listed under their file names";
     EXPECT_TRUE(okAtStart) << "the active language is preselected";
     EXPECT_EQ(result, 1);
@@ -136,7 +137,8 @@ TEST_F(LanguagePicker, DeleteAsksWithACheckedQuestion)
     } cases[] = {
         { nullptr, QMessageBox::No, "Do you really want to delete the template Deutsch?", false },
         { "Vorlage %s l\xC3\xB6schen?", QMessageBox::No, "Vorlage Deutsch l\xC3\xB6schen?", false },
-        { "Vorlage %d l\xC3\xB6schen?", QMessageBox::Yes, "Do you really want to delete the template Deutsch?", true },
+        { "Vorlage %d l\xC3\xB6schen?", QMessageBox::Yes,
+            "Do you really want to delete the template Deutsch?", true },
     };
     const QString strings = folders.root() + QStringLiteral("/strings.xml");
     for (const auto& c : cases) {
@@ -145,16 +147,18 @@ TEST_F(LanguagePicker, DeleteAsksWithACheckedQuestion)
         QString chosen;
         if (c.translated) {
             ASSERT_TRUE(vlktest::writeFileBytes(strings,
-                QByteArray("<language><metadata/><categories><category name=\"MiscStrings\"><s index=\"243\">")
+                QByteArray(
+                    "<language><metadata/><categories><category name=\"MiscStrings\"><s index=\"243\">")
                     + c.translated + "</s></category></categories></language>"));
             chosen = strings;
         }
         VLKGlobal->TM()->LoadTranslation(folders.nativeFile(), chosen);
         QStringList asked;
-        const vlk::ui::MessageBoxHandler outer = vlk::ui::SetMessageBoxHandler([&](const vlk::ui::MessageBoxRequest& ARequest) {
-            asked << ARequest.text;
-            return int(c.answer);
-        });
+        const vlk::ui::MessageBoxHandler outer
+            = vlk::ui::SetMessageBoxHandler([&](const vlk::ui::MessageBoxRequest& ARequest) {
+                  asked << ARequest.text;
+                  return int(c.answer);
+              });
         TSaveWizardTemplateDialogForm dialog(nullptr, TTemplateType::ttTranslation, QString());
         for (int i = 0; i < dialog.TemplatesListView->topLevelItemCount(); ++i)
             if (dialog.TemplatesListView->topLevelItem(i)->text(0) == QLatin1String("Deutsch"))
@@ -162,9 +166,10 @@ TEST_F(LanguagePicker, DeleteAsksWithACheckedQuestion)
         ASSERT_TRUE(dialog.DeleteAction->isEnabled());
         dialog.DeleteAction->trigger();
         vlk::ui::SetMessageBoxHandler(outer);
-        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(asked, QStringList { QString::fromUtf8(c.question) });
         EXPECT_EQ(QFile::exists(path(QStringLiteral("Deutsch.XML"))), !c.deleted);
-        EXPECT_EQ(captions(dialog).contains(QStringLiteral("Deutsch")), !c.deleted) << "the list is read again";
+        EXPECT_EQ(captions(dialog).contains(QStringLiteral("Deutsch")), !c.deleted)
+            << "the list is read again";
     }
 }
 

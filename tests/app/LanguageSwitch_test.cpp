@@ -79,7 +79,10 @@ protected:
         GridWorld::TearDown();
     }
 
-    QString testLanguage() const { return folders.programFolder() + QStringLiteral("Languages/Testisch.xml"); }
+    QString testLanguage() const
+    {
+        return folders.programFolder() + QStringLiteral("Languages/Testisch.xml");
+    }
     // No update check or sibling-product dialog when the window is first shown.
     static void quietStart()
     {
@@ -131,7 +134,8 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     QTimer::singleShot(0, [] {
         auto* options = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
         ASSERT_TRUE(options);
-        EXPECT_EQ(options->ToolNameLabel()->text(), QStringLiteral("Options")) << "the header shows the caption";
+        EXPECT_EQ(options->ToolNameLabel()->text(), QStringLiteral("Options"))
+            << "the header shows the caption";
         QTimer::singleShot(0, [] { pickInOpenPicker(QStringLiteral("Testisch")); });
         options->Button1->click();
     });
@@ -142,9 +146,11 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     EXPECT_TRUE(VLKGlobal->NeedsRestart());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first(), VLKGlobal->TM()->MiscString(54));
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("restarted"))) << "the reference text of the restart notice";
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("restarted")))
+        << "the reference text of the restart notice";
     EXPECT_FALSE(first.isVisible()) << "the window closes after the notice";
-    EXPECT_TRUE(QFile::exists(TVLKGlobal::ColumnsFilename())) << "the closing sequence saved the column layout";
+    EXPECT_TRUE(QFile::exists(TVLKGlobal::ColumnsFilename()))
+        << "the closing sequence saved the column layout";
 
     restart();
     quietStart();
@@ -158,10 +164,14 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
     EXPECT_EQ(second.HeaderInfoLabel()->text(), QStringLiteral("Keine Quelldatei"));
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Velkin Audio Diradudo (Testisch)"));
     EXPECT_EQ(second.ToolNameLabel()->text(), second.windowTitle());
-    EXPECT_EQ(caption("cn_artist"), QString::fromUtf8("Künstler")) << "a stored layout takes the new language's captions";
-    EXPECT_EQ(caption("cn_title"), QStringLiteral("Title")) << "a caption the file lacks comes from the reference file";
-    EXPECT_EQ(second.AddSplitPartsAction->text(), QStringLiteral("Add tracks...")) << "not in the file: as built";
-    EXPECT_EQ(VLKGlobal->TM()->MiscString(7), QStringLiteral("The track list will be lost. Do you really want to quit?"));
+    EXPECT_EQ(caption("cn_artist"), QString::fromUtf8("Künstler"))
+        << "a stored layout takes the new language's captions";
+    EXPECT_EQ(caption("cn_title"), QStringLiteral("Title"))
+        << "a caption the file lacks comes from the reference file";
+    EXPECT_EQ(second.AddSplitPartsAction->text(), QStringLiteral("Add tracks..."))
+        << "not in the file: as built";
+    EXPECT_EQ(VLKGlobal->TM()->MiscString(7),
+        QStringLiteral("The track list will be lost. Do you really want to quit?"));
     EXPECT_FALSE(VLKGlobal->NeedsRestart());
 
     // The dialogs of the new start speak the language too.
@@ -172,7 +182,8 @@ TEST_F(LanguageSwitch, PickedLanguageIsStoredAndShownAfterARestart)
         EXPECT_EQ(options->windowTitle(), QStringLiteral("Einstellungen"));
         EXPECT_EQ(options->ToolNameLabel()->text(), QStringLiteral("Einstellungen"));
         EXPECT_EQ(options->Label4->text(), QStringLiteral("Aktive Sprache:"));
-        EXPECT_EQ(options->Button1->text(), QString::fromUtf8("Ändern...")) << "the button follows its action";
+        EXPECT_EQ(options->Button1->text(), QString::fromUtf8("Ändern..."))
+            << "the button follows its action";
         EXPECT_EQ(options->ActiveLanguageLabel->text(), QStringLiteral("Testisch"));
         EXPECT_EQ(options->Label5->text(), QStringLiteral("Temp path:"));
         QTimer::singleShot(0, [] {
@@ -241,12 +252,14 @@ TEST_F(LanguageSwitch, GridColumnsTakeTheFormsTextsByPosition)
     const auto captions = [&] { return grid.VST()->ColumnCaptions().mid(0, 3); };
 
     grid.TranslateColumns();
-    EXPECT_EQ(captions(), (QStringList{ QStringLiteral("#"), QStringLiteral("Start"), QStringLiteral("End") }))
+    EXPECT_EQ(
+        captions(), (QStringList { QStringLiteral("#"), QStringLiteral("Start"), QStringLiteral("End") }))
         << "the reference file has no texts for the grid";
 
     VLKGlobal->TM()->LoadTranslation(folders.nativeFile(), testLanguage());
     grid.TranslateColumns();
-    EXPECT_EQ(captions(), (QStringList{ QStringLiteral("Nr"), QStringLiteral("Anfang"), QStringLiteral("End") }));
+    EXPECT_EQ(
+        captions(), (QStringList { QStringLiteral("Nr"), QStringLiteral("Anfang"), QStringLiteral("End") }));
     EXPECT_EQ(grid.Model()->Columns().at(1).Text, QStringLiteral("Anfang")) << "the model holds the caption";
     EXPECT_EQ(grid.Model()->Columns().at(1).Hint, QStringLiteral("cn_startofs")) << "field ids stay";
 

@@ -86,8 +86,8 @@ TEST_F(Options, OkStoresAllThreeAndTheFileHoldsThem)
     // The context writes "Options.dat" when it ends; the file must hold what OK stored.
     lifetime.reset();
     VLK_REQUIRE_TOOL(QStringLiteral("xmllint"));
-    for (const auto& [key, expected] : { std::pair { "AS_WordCapitalization", "a|b" }, std::pair { "AS_CharCapitalization", "-." },
-             std::pair { "AS_TempPath", "/tmp/x/" } }) {
+    for (const auto& [key, expected] : { std::pair { "AS_WordCapitalization", "a|b" },
+             std::pair { "AS_CharCapitalization", "-." }, std::pair { "AS_TempPath", "/tmp/x/" } }) {
         const auto r = vlktest::runTool(QStringLiteral("xmllint"),
             { QStringLiteral("--xpath"), QStringLiteral("string(//item[@name='%1'])").arg(QLatin1String(key)),
                 TVLKGlobal::OptionsFilename() });
@@ -102,8 +102,7 @@ TEST_F(Options, ShowsTheActiveLanguageOrTheNativeOne)
         QString active;
         const char* shown;
     } cases[] = {
-        { language(QStringLiteral("Test.xml")), "Testish" },
-        { QString(), "English" },
+        { language(QStringLiteral("Test.xml")), "Testish" }, { QString(), "English" },
         { program.path() + QStringLiteral("/Languages/gone.xml"), "English" }, // a file deleted since
     };
     for (const auto& c : cases) {
@@ -135,7 +134,7 @@ TEST_F(Options, MemoShowsTheStoredWordsOneALine)
 
 TEST_F(Options, CancelStoresNothing)
 {
-    const QStringList keys{ QStringLiteral("AS_CharCapitalization"), QStringLiteral("AS_WordCapitalization"),
+    const QStringList keys { QStringLiteral("AS_CharCapitalization"), QStringLiteral("AS_WordCapitalization"),
         QStringLiteral("AS_TempPath") };
     QStringList before;
     for (const QString& key : keys)
