@@ -23,6 +23,11 @@ constexpr DefaultColumn kDefaultColumns[] = { { "cn_index", 40 }, { "cn_startofs
     { "cn_lengthd", 100 }, { "cn_artist", 100 }, { "cn_title", 100 }, { "cn_subtitle", 100 }, { "cn_remix", 100 },
     { "cn_album", 100 }, { "cn_genre", 100 }, { "cn_comment", 100 }, { "cn_year", 100 } };
 
+// The caption of default column ANumber (from 1) in the active language.
+QString defaultCaption(int ANumber, const QString& AField)
+{
+    return VLKGlobal ? VLKGlobal->TM()->ColumnString(ANumber) : AField;
+}
 
 // A stored integer inside [AMin, AMax], else the store's own default for the key.
 int boundedInteger(const TACRegistryUnit& AReg, const QString& AKey, int AMin, int AMax)
@@ -153,7 +158,7 @@ void TVLKMainFormSettings::CreateDefaultColumns(TTagEditorFrame& AFrame)
     for (const DefaultColumn& d : kDefaultColumns) {
         TGridColumn c;
         c.Hint = QString::fromLatin1(d.Field);
-        c.Text = VLKGlobal ? VLKGlobal->TM()->ColumnString(number) : c.Hint;
+        c.Text = defaultCaption(number, c.Hint);
         c.Width = d.Width;
         c.Options = coVisible | coResizable | coDraggable;
         columns.push_back(c);
@@ -195,6 +200,18 @@ void TVLKMainFormSettings::LoadColumnLayout(TTagEditorFrame& AFrame, const QStri
         return;
     }
     TColumnLayoutFile::Apply(AFrame, *layout);
+    CaptionDefaultColumns(AFrame);
+}
+
+void TVLKMainFormSettings::CaptionDefaultColumns(TTagEditorFrame& AFrame)
+{
+    TTagEditorModel* model = AFrame.Model();
+    for (int number = 1; number <= int(std::size(kDefaultColumns)); ++number) {
+        const QString field = QString::fromLatin1(kDefaultColumns[number - 1].Field);
+        const int column = model->FindColumnByField(field);
+        if (column >= 0)
+            model->setHeaderData(column, Qt::Horizontal, defaultCaption(number, field), Qt::DisplayRole);
+    }
 }
 
 bool TVLKMainFormSettings::SaveColumnLayout(const TTagEditorFrame& AFrame, const QString& AFilename)

@@ -46,8 +46,12 @@ public:
 
     // The twelve default columns with captions from the column texts.
     static void CreateDefaultColumns(TTagEditorFrame& AFrame);
+    // The captions of the default columns the grid holds, from the active language: a stored
+    // layout keeps the captions of the language it was saved in.
+    static void CaptionDefaultColumns(TTagEditorFrame& AFrame);
     // From AFilename (default: the per-user "vlk-columns.dat"); a missing file gives the
-    // defaults, an unreadable one is kept as "<name>.bad" and gives the defaults too.
+    // defaults, an unreadable one is kept as "<name>.bad" and gives the defaults too. The
+    // default columns of a stored layout take their captions from the active language.
     static void LoadColumnLayout(TTagEditorFrame& AFrame, const QString& AFilename = {});
     // Writes beside the file and renames; false (and logged) when that failed.
     static bool SaveColumnLayout(const TTagEditorFrame& AFrame, const QString& AFilename = {});

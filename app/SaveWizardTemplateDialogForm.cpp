@@ -1,6 +1,7 @@
 #include "app/SaveWizardTemplateDialogForm.h"
 
 #include "app/AppTexts.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVXMLHelper.h"
 #include "foundation/RecursiveScan.h"
 #include "foundation/VLKGlobal.h"
@@ -56,10 +57,11 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     TemplatesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TemplatesListView->header()->setSectionsClickable(false);
     TemplatesListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    TemplatesListView->setHeaderLabels({MiscText(GetTrIndex(20), "Template"), QString()});
+    TemplatesListView->setHeaderLabels({ MiscText(GetTrIndex(20), "Language"), QString() });
     layout->addWidget(TemplatesListView);
     auto* descriptionRow = new QHBoxLayout;
     Label2 = new QLabel(QStringLiteral("&Description:"), EmbedPanel());
+    Label2->setObjectName(QStringLiteral("Label2"));
     DescriptionEdit = new QLineEdit(EmbedPanel());
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
     Label2->setBuddy(DescriptionEdit);
@@ -73,17 +75,22 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     QFont bold = WarningLabel->font();
     bold.setBold(true);
     WarningLabel->setFont(bold);
+    WarningLabel->setObjectName(QStringLiteral("WarningLabel"));
     WarningLabel->hide();
     layout->addWidget(WarningImage);
     layout->addWidget(WarningLabel);
 
     auto* buttons = new QHBoxLayout(ButtonStrip());
     DeleteAction = new QAction(QStringLiteral("Delete"), this);
+    DeleteAction->setObjectName(QStringLiteral("DeleteAction"));
     DeleteAction->setEnabled(false);
     DeleteButton = new QPushButton(DeleteAction->text(), ButtonStrip());
     DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
     DeleteButton->setEnabled(false);
-    connect(DeleteAction, &QAction::changed, DeleteButton, [this] { DeleteButton->setEnabled(DeleteAction->isEnabled()); });
+    connect(DeleteAction, &QAction::changed, DeleteButton, [this] {
+        DeleteButton->setEnabled(DeleteAction->isEnabled());
+        DeleteButton->setText(DeleteAction->text());
+    });
     connect(DeleteButton, &QPushButton::clicked, DeleteAction, &QAction::trigger);
     connect(DeleteAction, &QAction::triggered, this, [this] { DeleteActionExecute(); });
     OKButton = new QPushButton(QStringLiteral("OK"), ButtonStrip());
@@ -100,6 +107,9 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(TemplatesListView, &QTreeWidget::itemSelectionChanged, this, [this] { TemplatesListViewSelectItem(); });
     connect(TemplatesListView, &QTreeWidget::itemDoubleClicked, this, [this] { TemplatesListViewDblClick(); });
+    // The base frame translated itself before these controls existed.
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
     FillTemplateList();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ContentCacheManager.h"
 #include "app/DVFN2TClass.h"
 #include "engine/CUEFileReader.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
@@ -156,6 +157,12 @@ void TTagEditorFrame::createActions()
 void TTagEditorFrame::EnableCheckboxes()
 {
     FCheckboxes = true;
+}
+
+void TTagEditorFrame::TranslateColumns()
+{
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->TranslateColumnsByName(this, objectName());
 }
 
 // ---- rows

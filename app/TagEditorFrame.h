@@ -33,6 +33,9 @@ public:
     QMenu* VSTSpTBXPopupMenu() const { return FPopupMenu; }
 
     void EnableCheckboxes();
+    // Column captions by position from the active language's texts for the form named like the
+    // frame; columns the form does not name keep theirs.
+    void TranslateColumns();
     void SetParentNotifyEvent(std::function<void(QObject*)> AEvent) { FParentNotifyEvent = std::move(AEvent); }
 
     // ---- adding rows

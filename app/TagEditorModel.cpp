@@ -115,6 +115,17 @@ QVariant TTagEditorModel::headerData(int ASection, Qt::Orientation AOrientation,
     return {};
 }
 
+bool TTagEditorModel::setHeaderData(
+    int ASection, Qt::Orientation AOrientation, const QVariant& AValue, int ARole)
+{
+    if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= columnCount()
+        || (ARole != Qt::DisplayRole && ARole != Qt::EditRole))
+        return false;
+    FColumns[size_t(ASection)].Text = AValue.toString();
+    emit headerDataChanged(AOrientation, ASection, ASection);
+    return true;
+}
+
 Qt::ItemFlags TTagEditorModel::flags(const QModelIndex& AIndex) const
 {
     if (!AIndex.isValid())

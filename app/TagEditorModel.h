@@ -64,6 +64,9 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
     bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    // Sets a column's caption (the display role of a horizontal section).
+    bool setHeaderData(
+        int ASection, Qt::Orientation AOrientation, const QVariant& AValue, int ARole) override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
 
     // ---- columns

@@ -97,11 +97,12 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
 {
     SetIgnoreEscape(true);
     SetCaption(QStringLiteral("Velkin Audio Diradudo"));
-    ToolNameLabel()->setText(QStringLiteral("Velkin Audio Diradudo"));
     buildActions();
     buildLayout();
     if (VLKGlobal)
         VLKGlobal->TM()->Translate(this);
+    // The header's title is the caption as translated.
+    ToolNameLabel()->setText(windowTitle());
     ApplyStyles();
     LoadSettings();
     InitAudioEngine();

@@ -4,6 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/SaveWizardTemplateDialogForm.h"
 #include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/FileVersion.h"
 #include "foundation/VLKGlobal.h"
 #include "online/UpdateCheckForm.h"
@@ -51,29 +52,36 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
 
     auto* grid = new QGridLayout(EmbedPanel());
     Label1 = new QLabel(QStringLiteral("Capitalization options"), EmbedPanel());
+    Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label2 = new QLabel(QStringLiteral("The following characters separates a word"), EmbedPanel());
+    Label2->setObjectName(QStringLiteral("Label2"));
     CharCapEdit = new QLineEdit(EmbedPanel());
     CharCapEdit->setObjectName(QStringLiteral("CharCapEdit"));
     Label3 = new QLabel(
         QStringLiteral("The following words will be capitalized as defined in the list (Separate words on new lines)"),
         EmbedPanel());
+    Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setWordWrap(true);
     WordsMemo = new QPlainTextEdit(EmbedPanel());
     WordsMemo->setObjectName(QStringLiteral("WordsMemo"));
     WordsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label4 = new QLabel(QStringLiteral("Active Language:"), EmbedPanel());
+    Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(bold);
     ActiveLanguageLabel = new QLabel(EmbedPanel());
     ActiveLanguageLabel->setObjectName(QStringLiteral("ActiveLanguageLabel"));
     ActiveLanguageLabel->setFixedWidth(200);
     ChangeLangAction = new QAction(QStringLiteral("Change..."), this);
+    ChangeLangAction->setObjectName(QStringLiteral("ChangeLangAction"));
     BrowseTempAction = new QAction(QStringLiteral("Browse..."), this);
+    BrowseTempAction->setObjectName(QStringLiteral("BrowseTempAction"));
     Button1 = new QPushButton(ChangeLangAction->text(), EmbedPanel());
     Button1->setObjectName(QStringLiteral("Button1"));
     Label5 = new QLabel(QStringLiteral("Temp path:"), EmbedPanel());
+    Label5->setObjectName(QStringLiteral("Label5"));
     TempPathEdit = new QLineEdit(EmbedPanel());
     TempPathEdit->setObjectName(QStringLiteral("TempPathEdit"));
     TempPathEdit->setReadOnly(true);
@@ -116,6 +124,14 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
     connect(CheckForUpdatesButton, &QPushButton::clicked, this, [this] { CheckForUpdatesButtonClick(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The buttons show their actions' captions, translated ones included.
+    for (auto [button, action] :
+        { std::pair { Button1, ChangeLangAction }, std::pair { Button2, BrowseTempAction } })
+        connect(action, &QAction::changed, button, [button, action] { button->setText(action->text()); });
+    // The base frame translated itself before these controls existed.
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
+    ToolNameLabel()->setText(windowTitle());
 }
 
 TVLKOptionsForm::UpdateCheck TVLKOptionsForm::SetUpdateCheck(UpdateCheck ACheck)

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 TVirtualButtonTree::TVirtualButtonTree(QWidget* AParent)
     : QTreeView(AParent)
 {
@@ -122,4 +124,24 @@ void TVirtualButtonTree::mouseReleaseEvent(QMouseEvent* AEvent)
         updateRow(FNodeClicked.Node);
     }
     QTreeView::mouseReleaseEvent(AEvent);
+}
+
+QStringList TVirtualButtonTree::ColumnCaptions() const
+{
+    QStringList captions;
+    if (const QAbstractItemModel* m = model()) {
+        for (int i = 0; i < m->columnCount(); ++i)
+            captions.append(m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+    return captions;
+}
+
+void TVirtualButtonTree::SetColumnCaptions(const QStringList& ACaptions)
+{
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const int count = std::min(int(ACaptions.size()), m->columnCount());
+    for (int i = 0; i < count; ++i)
+        m->setHeaderData(i, Qt::Horizontal, ACaptions.at(i), Qt::DisplayRole);
 }

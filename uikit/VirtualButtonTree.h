@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <QTreeView>
 
 #include <functional>
@@ -10,6 +11,8 @@
 // release on it emits buttonClicked.
 class TVirtualButtonTree : public QTreeView {
     Q_OBJECT
+    // The column captions in column index order, so that a language file can translate them.
+    Q_PROPERTY(QStringList Columns READ ColumnCaptions WRITE SetColumnCaptions)
 public:
     // AButtonRect starts as the cell's rectangle (in painting: in the viewport; in hit testing:
     // cell-relative, from 0, 0); set AHasButton to declare a button. During hit testing without a
@@ -28,6 +31,10 @@ public:
 
     void SetOnGetButtonInfo(ButtonInfoHandler AHandler);
     const TClickInfo& NodeClicked() const { return FNodeClicked; }
+
+    QStringList ColumnCaptions() const;
+    // Sets the first captions through the model; columns beyond the list keep theirs.
+    void SetColumnCaptions(const QStringList& ACaptions);
 
 signals:
     // ANode is the row's index in column 0.

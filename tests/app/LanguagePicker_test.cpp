@@ -3,6 +3,8 @@
 #include "app/LanguageManager.h"
 #include "app/SaveWizardTemplateDialogForm.h"
 #include "foundation/ACRegistryUnit.h"
+#include "foundation/ACTranslationEngine.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +35,10 @@ protected:
         write(QStringLiteral("Deutsch.XML"), languageFile("Deutsch"));
         write(QStringLiteral("_trindex.xml"), languageFile("Index"));
         write(QStringLiteral("broken.xml"), "this is not XML");
+        write(QStringLiteral("blank.xml"), "\n  \n");
+        write(QStringLiteral("nometa.xml"), "<language><categories/></language>");
+        // The folder scan passes files without bytes by.
+        write(QStringLiteral("empty.xml"), QByteArray());
         write(QStringLiteral("readme.txt"), languageFile("Text"));
     }
     void TearDown() override
@@ -82,7 +88,10 @@ TEST_F(LanguagePicker, ListsSortedLanguagesAndReturnsThePathAsOnDisc)
         okAtStart = ADialog.OKButton->isEnabled();
         ADialog.OKButton->click();
     });
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("broken.xml"), QStringLiteral("Deutsch"), QStringLiteral("English")}));
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("blank.xml"), QStringLiteral("broken.xml"), QStringLiteral("Deutsch"),
+            QStringLiteral("English"), QStringLiteral("nometa.xml") }))
+        << "unreadable files and files without a language name are listed under their file names";
     EXPECT_TRUE(okAtStart) << "the active language is preselected";
     EXPECT_EQ(result, 1);
     EXPECT_EQ(chosen, path(QStringLiteral("Deutsch.XML")));
@@ -114,6 +123,54 @@ TEST_F(LanguagePicker, NoLanguagesFolderGivesAnEmptyList)
         EXPECT_FALSE(ADialog.OKButton->isEnabled());
     });
     EXPECT_EQ(rows, 0);
+}
+
+// Deleting asks with the row's caption; a translated question whose placeholder does not take a
+// text is not used, the reference question is.
+TEST_F(LanguagePicker, DeleteAsksWithACheckedQuestion)
+{
+    const struct {
+        const char* translated;
+        QMessageBox::StandardButton answer;
+        const char* question;
+        bool deleted;
+    } cases[] = {
+        { nullptr, QMessageBox::No, "Do you really want to delete the template Deutsch?", false },
+        { "Vorlage %s l\xC3\xB6schen?", QMessageBox::No, "Vorlage Deutsch l\xC3\xB6schen?", false },
+        { "Vorlage %d l\xC3\xB6schen?", QMessageBox::Yes,
+            "Do you really want to delete the template Deutsch?", true },
+    };
+    const QString strings = folders.root() + QStringLiteral("/strings.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        write(QStringLiteral("Deutsch.XML"), languageFile("Deutsch"));
+        QString chosen;
+        if (c.translated) {
+            ASSERT_TRUE(vlktest::writeFileBytes(strings,
+                QByteArray(
+                    "<language><metadata/><categories><category name=\"MiscStrings\"><s index=\"243\">")
+                    + c.translated + "</s></category></categories></language>"));
+            chosen = strings;
+        }
+        VLKGlobal->TM()->LoadTranslation(folders.nativeFile(), chosen);
+        QStringList asked;
+        const vlk::ui::MessageBoxHandler outer
+            = vlk::ui::SetMessageBoxHandler([&](const vlk::ui::MessageBoxRequest& ARequest) {
+                  asked << ARequest.text;
+                  return int(c.answer);
+              });
+        TSaveWizardTemplateDialogForm dialog(nullptr, TTemplateType::ttTranslation, QString());
+        for (int i = 0; i < dialog.TemplatesListView->topLevelItemCount(); ++i)
+            if (dialog.TemplatesListView->topLevelItem(i)->text(0) == QLatin1String("Deutsch"))
+                dialog.TemplatesListView->setCurrentItem(dialog.TemplatesListView->topLevelItem(i));
+        ASSERT_TRUE(dialog.DeleteAction->isEnabled());
+        dialog.DeleteAction->trigger();
+        vlk::ui::SetMessageBoxHandler(outer);
+        EXPECT_EQ(asked, QStringList { QString::fromUtf8(c.question) });
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("Deutsch.XML"))), !c.deleted);
+        EXPECT_EQ(captions(dialog).contains(QStringLiteral("Deutsch")), !c.deleted)
+            << "the list is read again";
+    }
 }
 
 TEST_F(LanguagePicker, ManagerAndParserReadTheHeaders)

@@ -83,12 +83,34 @@ TEST_F(Options, OkStoresAllThreeAndTheFileHoldsThem)
     EXPECT_EQ(get("AS_CharCapitalization"), QStringLiteral("-."));
     EXPECT_EQ(get("AS_TempPath"), QStringLiteral("/tmp/x/"));
 
-    ASSERT_TRUE(VLKGlobal->Reg()->SaveSettings(TVLKGlobal::OptionsFilename()));
-    if (!vlktest::toolAvailable(QStringLiteral("xmllint")))
-        VLK_SKIP_WITHOUT_TOOL("xmllint is missing");
-    const auto r = vlktest::runTool(QStringLiteral("xmllint"),
-        {QStringLiteral("--xpath"), QStringLiteral("string(//item[@name='AS_WordCapitalization'])"), TVLKGlobal::OptionsFilename()});
-    EXPECT_EQ(r.out.trimmed(), QByteArray("a|b"));
+    // The context writes "Options.dat" when it ends; the file must hold what OK stored.
+    lifetime.reset();
+    VLK_REQUIRE_TOOL(QStringLiteral("xmllint"));
+    for (const auto& [key, expected] : { std::pair { "AS_WordCapitalization", "a|b" },
+             std::pair { "AS_CharCapitalization", "-." }, std::pair { "AS_TempPath", "/tmp/x/" } }) {
+        const auto r = vlktest::runTool(QStringLiteral("xmllint"),
+            { QStringLiteral("--xpath"), QStringLiteral("string(//item[@name='%1'])").arg(QLatin1String(key)),
+                TVLKGlobal::OptionsFilename() });
+        EXPECT_EQ(r.exitCode, 0) << key;
+        EXPECT_EQ(r.out.trimmed(), QByteArray(expected)) << key;
+    }
+}
+
+TEST_F(Options, ShowsTheActiveLanguageOrTheNativeOne)
+{
+    const struct {
+        QString active;
+        const char* shown;
+    } cases[] = {
+        { language(QStringLiteral("Test.xml")), "Testish" }, { QString(), "English" },
+        { program.path() + QStringLiteral("/Languages/gone.xml"), "English" }, // a file deleted since
+    };
+    for (const auto& c : cases) {
+        VLKGlobal->Reg()->SetString(QStringLiteral("ActiveLanguage"), c.active);
+        QString shown;
+        configure([&](TVLKOptionsForm& ADialog) { shown = ADialog.ActiveLanguageLabel->text(); });
+        EXPECT_EQ(shown, QLatin1String(c.shown)) << c.active.toStdString();
+    }
 }
 
 TEST_F(Options, MemoShowsTheStoredWordsOneALine)
@@ -101,16 +123,32 @@ TEST_F(Options, MemoShowsTheStoredWordsOneALine)
     });
     EXPECT_EQ(memo, QStringLiteral("DJ\nMC\n"));
     EXPECT_EQ(get("AS_WordCapitalization"), QStringLiteral("DJ|MC|")) << "a trailing line break stays a trailing |";
+
+    // Text pasted from elsewhere may bring CR LF breaks: one "|" each, no stray CR.
+    configure([](TVLKOptionsForm& ADialog) {
+        ADialog.WordsMemo->setPlainText(QStringLiteral("DJ\r\nMC\r\nUK"));
+        ADialog.OKButton->click();
+    });
+    EXPECT_EQ(get("AS_WordCapitalization"), QStringLiteral("DJ|MC|UK"));
 }
 
 TEST_F(Options, CancelStoresNothing)
 {
-    const QString before = get("AS_CharCapitalization");
+    const QStringList keys { QStringLiteral("AS_CharCapitalization"), QStringLiteral("AS_WordCapitalization"),
+        QStringLiteral("AS_TempPath") };
+    QStringList before;
+    for (const QString& key : keys)
+        before << VLKGlobal->Reg()->GetString(key);
     EXPECT_FALSE(configure([](TVLKOptionsForm& ADialog) {
         ADialog.CharCapEdit->setText(QStringLiteral("x"));
+        ADialog.WordsMemo->setPlainText(QStringLiteral("y\nz"));
+        ADialog.TempPathEdit->setText(QStringLiteral("/elsewhere/"));
         ADialog.CancelButton->click();
     }));
-    EXPECT_EQ(get("AS_CharCapitalization"), before);
+    QStringList after;
+    for (const QString& key : keys)
+        after << VLKGlobal->Reg()->GetString(key);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(Options, LanguageChangeStoresOnlyTheLanguageAndAsksForARestart)
