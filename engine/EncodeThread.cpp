@@ -31,8 +31,12 @@ QString quoted(const QString& AText)
     return QStringLiteral("\"") + AText + QStringLiteral("\"");
 }
 
+// The run's private folder: a run's copies and temporary outputs never lie beside others' files.
 QString tempPath()
 {
+    const QString folder = TVLKGlobal::GetPrivateTempPath();
+    if (!folder.isEmpty())
+        return folder;
     return VLKGlobal ? VLKGlobal->GetTempPath() : TACRegistryUnit::SystemTempPath();
 }
 

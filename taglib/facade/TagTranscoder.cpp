@@ -42,7 +42,9 @@ QString uniqueName(QString (TVLKGlobal::*AGlobal)() const, const char* AExtensio
 {
     if (VLKGlobal)
         return (VLKGlobal->*AGlobal)();
-    return TDRVAudioFileHelper::GetTempPath() + TVLKGlobal::GetNewGUID() + QLatin1String(AExtension);
+    const QString folder = TVLKGlobal::GetPrivateTempPath();
+    return (folder.isEmpty() ? TDRVAudioFileHelper::GetTempPath() : folder) + TVLKGlobal::GetNewGUID()
+        + QLatin1String(AExtension);
 }
 
 [[noreturn]] void damaged(const QString& AFilename, const char* AKind)

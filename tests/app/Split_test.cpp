@@ -73,6 +73,8 @@ protected:
     {
         for (const char* tool : { "ffmpeg", "flac" })
             VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+        // Whatever earlier tests of this program left in the run's folder is not this split's.
+        TVLKGlobal::DeletePrivateTempFiles();
         lifetime = std::make_unique<ApplicationLifetime>();
         VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), false);
         VLKGlobal->Reg()->SetBoolean(QStringLiteral("ShowGetVLZ"), false);
@@ -116,7 +118,7 @@ protected:
         grid.SetContent(QStringLiteral("cn_title"), ATitle, row);
     }
     // Everything in the shared temporary folder but the split's private one, and what that holds.
-    QStringList leftInPrivateFolder() const { return entries(SplitPrivateFolder()); }
+    QStringList leftInPrivateFolder() const { return entries(TVLKGlobal::GetPrivateTempPath()); }
 
     UserFolders folders;
     vlktest::TempDir temp;
