@@ -1,6 +1,5 @@
 #include "engine/EncodeThread.h"
 
-#include "foundation/ACRegistryUnit.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "platform/audio/AudioEngine.h"
@@ -34,10 +33,7 @@ QString quoted(const QString& AText)
 // The run's private folder: a run's copies and temporary outputs never lie beside others' files.
 QString tempPath()
 {
-    const QString folder = TVLKGlobal::GetPrivateTempPath();
-    if (!folder.isEmpty())
-        return folder;
-    return VLKGlobal ? VLKGlobal->GetTempPath() : TACRegistryUnit::SystemTempPath();
+    return TVLKGlobal::GetPrivateTempPath();
 }
 
 // Restores the audio engine's update period however the run ends; while it runs, nothing is

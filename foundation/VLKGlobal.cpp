@@ -244,7 +244,7 @@ QString TVLKGlobal::GetPrivateTempPath()
         if (VLKGlobal)
             bases.prepend(VLKGlobal->GetTempPath());
         g_privateTemp.reset();
-        for (const QString& base : bases) {
+        for (const QString& base : std::as_const(bases)) {
             auto dir = std::make_unique<QTemporaryDir>(base + pattern);
             if (dir->isValid()) {
                 g_privateTemp = std::move(dir);
@@ -253,7 +253,7 @@ QString TVLKGlobal::GetPrivateTempPath()
             AddToLog(QStringLiteral("No private temporary folder could be made in %1: %2").arg(base, dir->errorString()));
         }
         if (!g_privateTemp)
-            return {};
+            return bases.first();
     }
     return withSeparator(g_privateTemp->path());
 }
@@ -264,15 +264,9 @@ void TVLKGlobal::DeletePrivateTempFiles()
     g_privateTemp.reset();
 }
 
-QString TVLKGlobal::uniqueFolder() const
-{
-    const QString folder = GetPrivateTempPath();
-    return folder.isEmpty() ? GetTempPath() : folder;
-}
-
 QString TVLKGlobal::uniqueName(const QString& AFormat) const
 {
-    return AFormat.arg(uniqueFolder(), GetNewGUID());
+    return AFormat.arg(GetPrivateTempPath(), GetNewGUID());
 }
 
 QString TVLKGlobal::GetUniqueID32Filename() const
@@ -292,7 +286,7 @@ QString TVLKGlobal::GetUniqueLyrics3Filename() const
 
 QString TVLKGlobal::GetUniquePictureFilename(const QString& AExt, const QString& APrefix) const
 {
-    return uniqueFolder() + APrefix + GetNewGUID() + QLatin1Char('.') + AExt;
+    return GetPrivateTempPath() + APrefix + GetNewGUID() + QLatin1Char('.') + AExt;
 }
 
 QString TVLKGlobal::GetBaseURL()

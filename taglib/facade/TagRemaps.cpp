@@ -31,8 +31,7 @@ const QString PicturePrefix = QStringLiteral("te_");
 
 QString programTempPath()
 {
-    const QString folder = TVLKGlobal::GetPrivateTempPath();
-    return folder.isEmpty() ? TDRVAudioFileHelper::GetTempPath() : folder;
+    return TVLKGlobal::GetPrivateTempPath();
 }
 
 // A folder of this load's own inside the private folder: the picture files never land anywhere

@@ -42,9 +42,7 @@ QString uniqueName(QString (TVLKGlobal::*AGlobal)() const, const char* AExtensio
 {
     if (VLKGlobal)
         return (VLKGlobal->*AGlobal)();
-    const QString folder = TVLKGlobal::GetPrivateTempPath();
-    return (folder.isEmpty() ? TDRVAudioFileHelper::GetTempPath() : folder) + TVLKGlobal::GetNewGUID()
-        + QLatin1String(AExtension);
+    return TVLKGlobal::GetPrivateTempPath() + TVLKGlobal::GetNewGUID() + QLatin1String(AExtension);
 }
 
 [[noreturn]] void damaged(const QString& AFilename, const char* AKind)
