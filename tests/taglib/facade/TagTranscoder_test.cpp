@@ -194,10 +194,10 @@ protected:
 };
 
 // What a transcoding could leave behind, in the shared temporary folder and in the run's own.
-QStringList leftovers()
+QStringList leftovers(const QString& AShared)
 {
     QStringList found;
-    for (const QString& folder : { QDir::tempPath(), TVLKGlobal::GetPrivateTempPath() })
+    for (const QString& folder : { AShared, TVLKGlobal::GetPrivateTempPath() })
         for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString name = info.fileName();
             if (name.startsWith("te_") || name.startsWith("remap-") || name.endsWith(".ID32", Qt::CaseInsensitive)
@@ -214,7 +214,7 @@ TEST_P(TagTranscoding, ValuesPicturesAndReplayGainArriveAndTheAudioStays)
     const QString source = makeSource(p.Source);
     const QString destination = makeDestination(p.Destination, source);
     const QByteArray audio = audioMD5(destination);
-    const QStringList before = leftovers();
+    const QStringList before = leftovers(QDir::tempPath());
 
     TTagTranscoder::TranscodeTags(source, destination);
 
@@ -234,7 +234,7 @@ TEST_P(TagTranscoding, ValuesPicturesAndReplayGainArriveAndTheAudioStays)
         EXPECT_TRUE(d.has(line)) << qPrintable(line) << "\n" << qPrintable(d.Lines.join('\n'));
     }
     EXPECT_EQ(audioMD5(destination), audio);
-    EXPECT_EQ(leftovers(), before);
+    EXPECT_EQ(leftovers(QDir::tempPath()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, TagTranscoding,
@@ -264,7 +264,7 @@ TEST_F(TagTranscoding, BadSourceLeavesTheDestinationByteIdentical)
         { "missing", m_dir.file("none.flac"), {} },
         { "damaged ID3v2", m_dir.file("bad.mp3"), QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10) + QByteArray(64, 'x') },
     };
-    const QStringList before = leftovers();
+    const QStringList before = leftovers(QDir::tempPath());
     for (const auto& c : cases) {
         if (!c.Bytes.isEmpty()) {
             ASSERT_TRUE(vlktest::writeFileBytes(c.Source, c.Bytes));
@@ -277,7 +277,7 @@ TEST_F(TagTranscoding, BadSourceLeavesTheDestinationByteIdentical)
         }
         EXPECT_EQ(vlktest::readFileBytes(destination), original) << c.Name;
     }
-    EXPECT_EQ(leftovers(), before);
+    EXPECT_EQ(leftovers(QDir::tempPath()), before);
 }
 
 } // namespace
