@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -138,12 +139,10 @@ QString TMPEGReportProducer::CreateFLACReport(const TMPEGNode& AData, const QStr
 QString TMPEGReportProducer::TemporaryPageName()
 {
     std::lock_guard lock(s_pageFolderMutex);
-    if (!s_pageFolder || !s_pageFolder->isValid()) {
-        QString base = VLKGlobal ? VLKGlobal->GetTempPath() : QDir::tempPath();
-        if (!base.endsWith(QLatin1Char('/')))
-            base += QLatin1Char('/');
-        QDir().mkpath(base);
-        s_pageFolder = std::make_unique<QTemporaryDir>(base + QStringLiteral("vlk-analyser-XXXXXX"));
+    // Inside the run's private folder, and made again when that folder was emptied.
+    if (!s_pageFolder || !s_pageFolder->isValid() || !QFileInfo(s_pageFolder->path()).isDir()) {
+        s_pageFolder = std::make_unique<QTemporaryDir>(
+            TVLKGlobal::GetPrivateTempPath() + QStringLiteral("vlk-analyser-XXXXXX"));
         if (!s_pageFolder->isValid())
             return {};
     }

@@ -46,7 +46,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -410,16 +409,8 @@ QSize TFilePropertiesForm::ThumbnailSize(const QSize& ASource)
 
 QString TFilePropertiesForm::PictureFolder()
 {
-    // One private folder per run below the user's temporary folder, so copies of one file's
-    // pictures never meet those of another program; removed at exit.
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid()) {
-        QString base = VLKGlobal ? VLKGlobal->GetTempPath() : QString();
-        if (base.isEmpty() || !QFileInfo(base).isDir())
-            base = QDir::tempPath();
-        folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("vlk-props-XXXXXX")));
-    }
-    return folder->isValid() ? folder->path() + QLatin1Char('/') : QString();
+    // The run's private folder, so copies of one file's pictures never meet another program's.
+    return TVLKGlobal::GetPrivateTempPath();
 }
 
 void TFilePropertiesForm::clearValues()

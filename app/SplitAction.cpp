@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,12 +34,6 @@ using vlk::app::MiscFormat;
 using vlk::app::MiscText;
 
 namespace {
-
-std::unique_ptr<QTemporaryDir>& privateDir()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
-}
 
 // A split still running (a cancelled one ends in the background); a second one waits for it.
 bool gSplitRunning = false;
@@ -136,21 +129,10 @@ TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, 
     return build;
 }
 
-QString SplitPrivateFolder()
-{
-    std::unique_ptr<QTemporaryDir>& dir = privateDir();
-    if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
-        const QString base = VLKGlobal ? VLKGlobal->GetTempPath() : withSlash(QDir::tempPath());
-        dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("vlk-split-XXXXXX"));
-        if (!dir->isValid())
-            dir = std::make_unique<QTemporaryDir>();
-    }
-    return dir->isValid() ? withSlash(dir->path()) : QString();
-}
-
 void DeleteSplitTempFiles()
 {
-    privateDir().reset();
+    if (VLKGlobal)
+        VLKGlobal->DeletePrivateTempFiles();
 }
 
 TTranscodeProgressForm::TTranscodeProgressForm(QWidget* AParent) : QDialog(AParent)
@@ -220,7 +202,7 @@ void SplitActionExecute(TVLKMainForm* AForm)
             QMessageBox::Critical);
         return;
     }
-    const QString privateFolder = SplitPrivateFolder();
+    const QString privateFolder = VLKGlobal->GetPrivateTempPath();
     const QString jobFolder = privateFolder + TVLKGlobal::GetNewGUID() + QLatin1Char('/');
     if (privateFolder.isEmpty() || !QDir().mkpath(jobFolder)) {
         vlk::ui::ShowMessageBox(AForm, caption,

@@ -31,10 +31,8 @@ struct TSplitBuild {
 TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, const QString& AOutputFolder,
     TEncoderMode AMode, const QString& AJobFolder);
 
-// This program run's own temporary folder (created on first use, mode 0700); nothing outside
-// it is ever removed by the split.
-QString SplitPrivateFolder();
-// Removes the private folder and everything in it; the next split makes a new one.
+// Removes the run's private temporary folder and everything in it, never anything beside it;
+// the next split makes a new one.
 void DeleteSplitTempFiles();
 
 // The modal dialog of a running split. Closing it by its frame asks like Cancel.

@@ -1,6 +1,5 @@
 #include "engine/EncodeThread.h"
 
-#include "foundation/ACRegistryUnit.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "platform/audio/AudioEngine.h"
@@ -31,9 +30,10 @@ QString quoted(const QString& AText)
     return QStringLiteral("\"") + AText + QStringLiteral("\"");
 }
 
+// The run's private folder: a run's copies and temporary outputs never lie beside others' files.
 QString tempPath()
 {
-    return VLKGlobal ? VLKGlobal->GetTempPath() : TACRegistryUnit::SystemTempPath();
+    return TVLKGlobal::GetPrivateTempPath();
 }
 
 // Restores the audio engine's update period however the run ends; while it runs, nothing is

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <mutex>
 
@@ -35,6 +36,9 @@ QString g_programFolder;
 std::mutex g_openerMutex;
 TVLKGlobal::UrlOpener g_urlOpener;
 PluginHostFactory g_pluginHostFactory;
+// The run's private temporary folder; made on first use.
+std::mutex g_privateTempMutex;
+std::unique_ptr<QTemporaryDir> g_privateTemp;
 
 QString withSeparator(const QString& folder)
 {
@@ -123,6 +127,7 @@ TVLKGlobal::~TVLKGlobal()
     } catch (...) {
         AddToLog(QStringLiteral("Settings could not be saved"));
     }
+    DeletePrivateTempFiles();
     FReg.reset();
     FTM.reset();
     FVLKSession.reset();
@@ -229,9 +234,39 @@ QString TVLKGlobal::GetNewGUID()
     return TDRVClassHelper::GetNewGUID();
 }
 
+QString TVLKGlobal::GetPrivateTempPath()
+{
+    const std::lock_guard lock(g_privateTempMutex);
+    // Made again when something removed it from outside while the program ran.
+    if (!g_privateTemp || !QFileInfo(g_privateTemp->path()).isDir()) {
+        const QString pattern = QStringLiteral("vlk-XXXXXX");
+        QStringList bases { TACRegistryUnit::SystemTempPath() };
+        if (VLKGlobal)
+            bases.prepend(VLKGlobal->GetTempPath());
+        g_privateTemp.reset();
+        for (const QString& base : std::as_const(bases)) {
+            auto dir = std::make_unique<QTemporaryDir>(base + pattern);
+            if (dir->isValid()) {
+                g_privateTemp = std::move(dir);
+                break;
+            }
+            AddToLog(QStringLiteral("No private temporary folder could be made in %1: %2").arg(base, dir->errorString()));
+        }
+        if (!g_privateTemp)
+            return bases.first();
+    }
+    return withSeparator(g_privateTemp->path());
+}
+
+void TVLKGlobal::DeletePrivateTempFiles()
+{
+    const std::lock_guard lock(g_privateTempMutex);
+    g_privateTemp.reset();
+}
+
 QString TVLKGlobal::uniqueName(const QString& AFormat) const
 {
-    return AFormat.arg(GetTempPath(), GetNewGUID());
+    return AFormat.arg(GetPrivateTempPath(), GetNewGUID());
 }
 
 QString TVLKGlobal::GetUniqueID32Filename() const
@@ -251,7 +286,7 @@ QString TVLKGlobal::GetUniqueLyrics3Filename() const
 
 QString TVLKGlobal::GetUniquePictureFilename(const QString& AExt, const QString& APrefix) const
 {
-    return GetTempPath() + APrefix + GetNewGUID() + QLatin1Char('.') + AExt;
+    return GetPrivateTempPath() + APrefix + GetNewGUID() + QLatin1Char('.') + AExt;
 }
 
 QString TVLKGlobal::GetBaseURL()

@@ -75,9 +75,18 @@ public:
     static QString GetPluginsPath();
     // The setting "AS_TempPath" with a trailing "/"; the system temporary folder when it is empty.
     QString GetTempPath() const;
+    // This run's own folder, with a trailing "/": made on first use inside the context's
+    // GetTempPath (the system temporary folder without a context or when that fails), mode 0700,
+    // and removed with the context or at exit. Every temporary file of the program goes in it, so
+    // nothing of another program is ever touched. When no folder can be made at all (logged), the
+    // temporary folder itself, where GUID names still keep clear of others. Safe from worker threads.
+    static QString GetPrivateTempPath();
+    // Removes the private folder with everything in it; the next GetPrivateTempPath makes a new one.
+    static void DeletePrivateTempFiles();
 
     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case.
     static QString GetNewGUID();
+    // Fresh names in the private folder.
     QString GetUniqueID32Filename() const;
     QString GetUniqueID31Filename() const;
     QString GetUniqueLyrics3Filename() const;

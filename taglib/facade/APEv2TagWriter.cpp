@@ -1,6 +1,7 @@
 // Tags from an ID3v2 cache into an APEv2 tag behind the audio of Monkey's Audio, Musepack,
 // WavPack, AAC and (when asked) MPEG files.
 
+#include "foundation/VLKGlobal.h"
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "taglib/facade/TagWriterSupport.h"
@@ -199,7 +200,7 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     mapProperties(tag, working, ACopyOriginalFields);
 
     // Without an ID3v2 cache name there is no folder of the job to put the APEv2 cache beside.
-    const QString apeCache = AApeCacheName.isEmpty() ? TDRVAudioFileHelper::GetTempPath()
+    const QString apeCache = AApeCacheName.isEmpty() ? TVLKGlobal::GetPrivateTempPath()
             + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ape2")
                                                      : AApeCacheName;
     CacheFileGuard removeCache(apeCache);

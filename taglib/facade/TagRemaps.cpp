@@ -31,10 +31,10 @@ const QString PicturePrefix = QStringLiteral("te_");
 
 QString programTempPath()
 {
-    return VLKGlobal ? VLKGlobal->GetTempPath() : TDRVAudioFileHelper::GetTempPath();
+    return TVLKGlobal::GetPrivateTempPath();
 }
 
-// A folder of the run's own inside the temporary folder: the picture files never land anywhere
+// A folder of this load's own inside the private folder: the picture files never land anywhere
 // shared, and whatever a failed load leaves behind goes with the folder.
 class PictureFolder {
 public:

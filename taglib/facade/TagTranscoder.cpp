@@ -45,7 +45,7 @@ QString uniqueName(QString (TVLKGlobal::*AGlobal)() const, const char* AExtensio
 {
     if (VLKGlobal)
         return (VLKGlobal->*AGlobal)();
-    return TDRVAudioFileHelper::GetTempPath() + TVLKGlobal::GetNewGUID() + QLatin1String(AExtension);
+    return TVLKGlobal::GetPrivateTempPath() + TVLKGlobal::GetNewGUID() + QLatin1String(AExtension);
 }
 
 [[noreturn]] void damaged(const QString& AFilename, const char* AKind)

@@ -163,13 +163,20 @@ TEST_F(Report, TemporaryPagesLiveInAPrivateFolderRemovedWithTheirContent)
     EXPECT_TRUE(info.fileName().startsWith(QLatin1String("mp3a_{")));
     EXPECT_TRUE(info.fileName().endsWith(QLatin1String("}.html")));
     EXPECT_NE(info.absolutePath() + QLatin1Char('/'), VLKGlobal->GetTempPath());
-    EXPECT_TRUE(page.startsWith(VLKGlobal->GetTempPath()));
+    EXPECT_TRUE(page.startsWith(TVLKGlobal::GetPrivateTempPath()));
     EXPECT_NE(TMPEGReportProducer::TemporaryPageName(), page);
     ASSERT_EQ(TMPEGReportProducer::CreateFLACReport(TMPEGNode(), page), page);
 
     TMPEGReportProducer::RemoveTemporaryPages();
     EXPECT_FALSE(QFileInfo::exists(info.absolutePath()));
     EXPECT_TRUE(QFile::exists(foreign));
+
+    // The run's folder emptied under the analyser: the next page still finds a folder to live in.
+    TMPEGReportProducer::TemporaryPageName();
+    TVLKGlobal::DeletePrivateTempFiles();
+    const QString next = TMPEGReportProducer::TemporaryPageName();
+    EXPECT_TRUE(next.startsWith(TVLKGlobal::GetPrivateTempPath()));
+    EXPECT_EQ(TMPEGReportProducer::CreateFLACReport(TMPEGNode(), next), next);
     QFile::remove(foreign);
 }
 

@@ -5,6 +5,7 @@
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
+#include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
 #include "support/test_support.h"
 #include "uikit/UISeams.h"
@@ -52,12 +53,16 @@ QByteArray pcm(const QStringList& AFiles)
     return all;
 }
 
+// "title|artist|album|n/N" as mutagen reads them; a total kept in its own field joins the number.
 QString mutagenTags(const QString& AFile)
 {
     const auto r = vlktest::runTool(QStringLiteral("/usr/bin/python3"),
         { QStringLiteral("-c"),
             QStringLiteral("import mutagen,sys\nf=mutagen.File(sys.argv[1],easy=True)\n"
-                           "print('|'.join(f.get(k,[''])[0] for k in ('title','artist','tracknumber')))"),
+                           "g=lambda k:(f.get(k) or [''])[0]\n"
+                           "n=g('tracknumber')\n"
+                           "t='' if '/' in n else g('tracktotal') or g('totaltracks')\n"
+                           "print('|'.join([g('title'),g('artist'),g('album'),n+('/'+t if t else '')]))"),
             AFile });
     return QString::fromUtf8(r.out).trimmed();
 }
@@ -73,6 +78,8 @@ protected:
     {
         for (const char* tool : { "ffmpeg", "flac" })
             VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+        // Whatever earlier tests of this program left in the run's folder is not this split's.
+        TVLKGlobal::DeletePrivateTempFiles();
         lifetime = std::make_unique<ApplicationLifetime>();
         VLKGlobal->Reg()->SetBoolean(QStringLiteral("AutoCheckForUpdates"), false);
         VLKGlobal->Reg()->SetBoolean(QStringLiteral("ShowGetVLZ"), false);
@@ -110,13 +117,26 @@ protected:
     }
     void Row(double AStart, double AEnd, const QString& AArtist, const QString& ATitle)
     {
-        TTagEditorFrame& grid = *form->TagEditorFrame();
-        const int row = grid.AddSplitItemWithMS(AStart, AEnd);
-        grid.SetContent(QStringLiteral("cn_artist"), AArtist, row);
-        grid.SetContent(QStringLiteral("cn_title"), ATitle, row);
+        Row(form->TagEditorFrame()->AddSplitItemWithMS(AStart, AEnd), AArtist, ATitle);
     }
-    // Everything in the shared temporary folder but the split's private one, and what that holds.
-    QStringList leftInPrivateFolder() const { return entries(SplitPrivateFolder()); }
+    // Sets a row's artist and title, empty ones too.
+    void Row(int ARow, const QString& AArtist, const QString& ATitle)
+    {
+        TTagEditorFrame& grid = *form->TagEditorFrame();
+        grid.SetContent(QStringLiteral("cn_artist"), AArtist, ARow, false, true);
+        grid.SetContent(QStringLiteral("cn_title"), ATitle, ARow, false, true);
+    }
+    void SelectMode(TEncoderMode AMode)
+    {
+        for (int i = 0; i < form->EncodeToComboBox->count(); ++i) {
+            form->EncodeToComboBox->setCurrentIndex(i);
+            if (form->GetSelectedEncoderMode() == AMode)
+                return;
+        }
+        ADD_FAILURE() << "no such format in the list";
+    }
+    // What the run's private folder holds.
+    QStringList leftInPrivateFolder() const { return entries(TVLKGlobal::GetPrivateTempPath()); }
 
     UserFolders folders;
     vlktest::TempDir temp;
@@ -148,51 +168,130 @@ TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
             QString::fromUtf8(c.expected));
 }
 
-// Three rows to FLAC: the names, the tags and the samples, which join back into the source's.
-TEST_F(Split, CheckedRowsBecomeTaggedTracksThatJoinBackIntoTheSource)
+// The album every format is split from, made once for the program: 180.4 s whose samples count
+// up, and a sheet of three tracks beside it, one starting on a CUE frame (01:02:37).
+struct Album {
+    QString source;
+    QString sheet;
+};
+
+const Album& album()
 {
-    VLK_REQUIRE_TOOL(QStringLiteral("/usr/bin/python3"));
-    const QString source = src.file(QStringLiteral("source.flac"));
-    ASSERT_TRUE(makeCountingFlac(source, 6.4));
+    static vlktest::TempDir folder;
+    static const Album made = [] {
+        Album a { folder.file(QStringLiteral("album.flac")), folder.file(QStringLiteral("album.cue")) };
+        if (!makeCountingFlac(a.source, 180.4)
+            || !vlktest::writeFileBytes(a.sheet,
+                "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Artist\"\nFILE \"album.flac\" WAVE\n"
+                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P1\"\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"P2\"\n    INDEX 01 01:02:37\n"
+                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    PERFORMER \"P3\"\n    INDEX 01 02:10:00\n"))
+            a = {};
+        return a;
+    }();
+    return made;
+}
+
+double probedSeconds(const QString& AFile)
+{
+    const auto r = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile });
+    bool ok = false;
+    const double seconds = QString::fromUtf8(r.out).trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+// The album opened from its sheet, split to each format: the names, the tags every file carries,
+// lossless samples that join back into the source's, lossy lengths within their encoder's padding.
+TEST_F(Split, TheAlbumSplitsIntoNamedTaggedTracksInEveryFormat)
+{
+    for (const char* tool : { "ffprobe", "lame", "oggenc", "/usr/bin/python3" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    ASSERT_FALSE(album().source.isEmpty());
     vlktest::writeFileBytes(temp.file(QStringLiteral("te_other.txt")), "someone else's");
     vlktest::writeFileBytes(temp.file(QStringLiteral("x.ID32")), "someone else's");
-    TVLKMainForm& f = Open(source);
-    Row(0, 2, QStringLiteral("AC/DC"), QStringLiteral("Back: In Black"));
-    Row(2, 4.3, QStringLiteral("Лето"), QStringLiteral("Song"));
-    f.TagEditorFrame()->SetContent(QStringLiteral("cn_subtitle"), QStringLiteral("Live"), 1);
-    f.TagEditorFrame()->SetContent(QStringLiteral("cn_remix"), QStringLiteral("Edit"), 1);
-    Row(4.3, f.TotalLength(), QString(), QString());
-    ASSERT_TRUE(f.SplitAction->isEnabled());
-    f.SplitAction->trigger();
+    TVLKMainForm& f = Open(album().sheet);
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    ASSERT_EQ(grid.Model()->rowCount(), 3);
+    // The last track ends at the source's true end, not at its whole seconds.
+    const double bounds[] = { 0, 62 + 37 / 75.0, 130, 180.4 };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_startofs"), row), bounds[row], 0.001) << row;
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), row), bounds[row + 1], 0.001) << row;
+    }
+    EXPECT_NEAR(f.TotalLength(), 180.4, 1e-6);
+    Row(0, QStringLiteral("AC/DC"), QStringLiteral("Back: In Black"));
+    Row(1, QStringLiteral("Лето"), QStringLiteral("Song"));
+    grid.SetContent(QStringLiteral("cn_subtitle"), QStringLiteral("Live"), 1);
+    grid.SetContent(QStringLiteral("cn_remix"), QStringLiteral("Edit"), 1);
+    Row(2, QString(), QString());
+    const QStringList stems = { QStringLiteral("01 - AC_DC - Back_ In Black."),
+        QStringLiteral("02 - Лето - Song [Live] (Edit)."), QStringLiteral("03 - Unknown artist - Unknown title.") };
+    const QStringList tags = { QStringLiteral("Back: In Black|AC/DC|Sheet Album|1/3"),
+        QStringLiteral("Song|Лето|Sheet Album|2/3"), QStringLiteral("||Sheet Album|3/3") };
 
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    const QStringList names = { QStringLiteral("01 - AC_DC - Back_ In Black.flac"),
-        QStringLiteral("02 - Лето - Song [Live] (Edit).flac"),
-        QStringLiteral("03 - Unknown artist - Unknown title.flac") };
-    ASSERT_EQ(entries(out.path()), names) << entries(out.path()).join(u'|').toStdString();
-    QStringList files;
-    for (const QString& n : names)
-        files << out.file(n);
-    EXPECT_EQ(pcm(files), pcm({ source }));
-    for (const QString& file : files)
-        EXPECT_EQ(vlktest::runTool(QStringLiteral("flac"), { QStringLiteral("-t"), QStringLiteral("-s"), file }).exitCode,
-            0);
-    EXPECT_EQ(mutagenTags(files[0]), QStringLiteral("Back: In Black|AC/DC|1/3"));
-    EXPECT_EQ(mutagenTags(files[1]), QStringLiteral("Song|Лето|2/3"));
-    EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
-    EXPECT_TRUE(f.SplitAction->isEnabled());
+    // Lossy encoders add up to a few frames of priming and padding to each track.
+    const struct {
+        TEncoderMode mode;
+        const char* ext;
+        double padding;
+    } formats[] = {
+        { emToFLAC, "flac", 0 },
+        { emToMP3, "mp3", 0.06 }, // a frame and the encoder's and decoder's delays
+        { emToOgg, "ogg", 0.001 }, // granule positions trim to the sample
+        { emToM4A, "m4a", 0.025 }, // one AAC frame; the edit list trims the rest
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.ext);
+        SelectMode(format.mode);
+        messages.clear();
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        ASSERT_TRUE(f.SplitAction->isEnabled());
+        f.SplitAction->trigger();
+
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        QStringList names;
+        for (const QString& stem : stems)
+            names << stem + QString::fromLatin1(format.ext);
+        ASSERT_EQ(entries(out.path()), names) << entries(out.path()).join(u'|').toStdString();
+        QStringList files;
+        for (const QString& n : names)
+            files << out.file(n);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mutagenTags(files[i]), tags[i]) << names[i].toStdString();
+        if (format.mode == emToFLAC) {
+            EXPECT_TRUE(pcm(files) == pcm({ album().source }));
+            for (const QString& file : files)
+                EXPECT_EQ(vlktest::runTool(QStringLiteral("flac"), { QStringLiteral("-t"), QStringLiteral("-s"), file })
+                              .exitCode,
+                    0);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                const double length = bounds[i + 1] - bounds[i];
+                const double probed = probedSeconds(files[i]);
+                EXPECT_GE(probed, length - 0.001) << names[i].toStdString();
+                EXPECT_LE(probed, length + format.padding) << names[i].toStdString();
+            }
+        }
+        EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+        EXPECT_TRUE(f.SplitAction->isEnabled());
+    }
 
     // Unchecked rows keep their numbers; nothing is made for them.
-    for (const QString& file : files)
-        QFile::remove(file);
-    f.TagEditorFrame()->Model()->Node(1).Check = TRowCheck::Unchecked;
+    for (const QString& e : entries(out.path()))
+        QFile::remove(out.file(e));
+    SelectMode(emToFLAC);
+    grid.Model()->Node(1).Check = TRowCheck::Unchecked;
     f.SplitAction->trigger();
-    EXPECT_EQ(entries(out.path()), QStringList({ names[0], names[2] }));
+    EXPECT_EQ(entries(out.path()), QStringList({ stems[0] + QStringLiteral("flac"), stems[2] + QStringLiteral("flac") }));
 
-    // Someone else's temporary files survive the runs and the window's closing.
-    answer = QMessageBox::Yes;
+    // Someone else's temporary files survive the runs and the window's closing, which removes ours.
+    const QString ours = TVLKGlobal::GetPrivateTempPath();
     f.close();
     form.reset();
+    EXPECT_FALSE(QFileInfo::exists(ours));
     EXPECT_TRUE(QFileInfo::exists(temp.file(QStringLiteral("te_other.txt"))));
     EXPECT_TRUE(QFileInfo::exists(temp.file(QStringLiteral("x.ID32"))));
 }
@@ -295,37 +394,50 @@ TEST_F(Split, AMissingEncoderIsNamedForEachTrack)
     EXPECT_TRUE(leftInPrivateFolder().isEmpty());
 }
 
-// Cancel pauses and asks: No lets the run finish, Yes closes at once and leaves nothing behind.
+// Cancel pauses and asks: No lets the run finish and be analysed, Yes closes at once and leaves
+// nothing behind, and nothing is analysed.
 TEST_F(Split, CancelAsksAndYesLeavesNothing)
 {
-    const QString source = src.file(QStringLiteral("long.flac"));
-    ASSERT_TRUE(makeCountingFlac(source, 600));
+    ASSERT_FALSE(album().source.isEmpty());
     for (const int reply : { int(QMessageBox::No), int(QMessageBox::Yes) }) {
         SCOPED_TRACE(reply == QMessageBox::Yes ? "Yes" : "No");
-        TVLKMainForm& f = Open(source);
-        Row(0, 300, QStringLiteral("A"), QStringLiteral("One"));
-        Row(300, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
+        TVLKMainForm& f = Open(album().source);
+        Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
+        Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
+        f.PostAnalyseCheckBox->setChecked(true);
+        QStringList analysed;
+        MainFormHooks().AnalyseFileList = [&analysed](QWidget*, const TToolFileList& AList) {
+            for (int i = 0; i < AList.Count(); ++i)
+                analysed << QFileInfo(AList.GetFilename(i)).fileName();
+        };
         answer = reply;
         messages.clear();
         bool clicked = false;
+        bool shownAfterAnswer = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
             if (dialog && !clicked && dialog->ProgressBar2->value() > 0) {
                 clicked = true;
                 dialog->CancelButton->click();
+                shownAfterAnswer = dialog->isVisible();
             }
         });
         poll.start(2);
         f.SplitAction->trigger();
         poll.stop();
         ASSERT_TRUE(clicked);
+        EXPECT_EQ(shownAfterAnswer, reply == QMessageBox::No) << "Yes closes the dialog at once";
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages[0], QStringLiteral("Do you really want to cancel the transcoding?"));
-        if (reply == QMessageBox::Yes)
+        const QStringList made = { QStringLiteral("01 - A - One.flac"), QStringLiteral("02 - A - Two.flac") };
+        if (reply == QMessageBox::Yes) {
             EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
-        else
-            EXPECT_EQ(entries(out.path()).size(), 2);
+            EXPECT_TRUE(analysed.isEmpty()) << analysed.join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(entries(out.path()), made);
+            EXPECT_EQ(analysed, made);
+        }
         EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
         EXPECT_TRUE(leftInPrivateFolder().isEmpty());
         EXPECT_TRUE(f.SplitAction->isEnabled());

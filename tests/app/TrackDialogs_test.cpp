@@ -1,6 +1,7 @@
 #include "GridTestSupport.h"
 #include "app/TrackDialogs.h"
 
+#include <QDataStream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,46 @@ TEST_F(TrackRows, AddTracksDialogRefusesWhatCannotBeSplit)
     EXPECT_EQ(r.AddItemsMode, samParts);
     EXPECT_EQ(r.NumberParts, 3);
     EXPECT_FALSE(r.Cancelled);
+}
+
+// 16-bit stereo silence of AFrames frames at 44.1 kHz.
+QByteArray silentWav(quint32 AFrames)
+{
+    const quint32 data = AFrames * 4;
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << quint32(44100) << quint32(44100 * 4) << quint16(4)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    return wav + QByteArray(int(data), '\0');
+}
+
+// A sheet replaces the rows; its last track ends where the audio truly ends, not at a whole
+// second, and the sheet's title becomes every row's album. An unreadable sheet keeps the rows.
+TEST_F(TrackRows, ACueSheetReplacesTheRowsAndEndsAtTheAudiosEnd)
+{
+    vlktest::TempDir dir;
+    const QString audio = dir.file(QStringLiteral("a.wav"));
+    const QString sheet = dir.file(QStringLiteral("a.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(audio, silentWav(88641))); // 2.01 s
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet,
+        "TITLE \"Album\"\nFILE \"a.wav\" WAVE\n"
+        "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"A\"\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"B\"\n    INDEX 01 00:01:37\n"));
+    frame->AddSplitItemWithMS(0.5, 1);
+    EXPECT_FALSE(LoadCUEFile(*frame, dir.file(QStringLiteral("missing.cue")), audio));
+    expectRows(*frame, { { 0.5, 1 } });
+
+    ASSERT_TRUE(LoadCUEFile(*frame, sheet, audio));
+    expectRows(*frame, { { 0, 1 + 37 / 75.0 }, { 1 + 37 / 75.0, 2.01 } });
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(frame->GetContent(QStringLiteral("cn_album"), row), QStringLiteral("Album"));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_title"), 1), QStringLiteral("Two"));
 }
 
 } // namespace

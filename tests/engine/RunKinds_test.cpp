@@ -1,5 +1,6 @@
 #include "AudioTestFiles.h"
 #include "SplitTestSupport.h"
+#include "foundation/VLKGlobal.h"
 
 #include "platform/audio/EncoderOutput.h"
 #include "support/test_support.h"
@@ -104,7 +105,8 @@ TEST_F(RunKinds, JoinWritesAllSourcesIntoOneOutputWithSilenceBetween)
     EXPECT_TRUE(decodeRaw(result.dest[0]) == a + silence + b + silence + c);
 }
 
-// Outputs kept in the temporary folder take GUID names there when asked, else the track number.
+// Outputs kept in the run's private temporary folder take GUID names there when asked, else the
+// track number.
 TEST_F(RunKinds, EncodingToTheTemporaryFolderNamesTheOutputs)
 {
     VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"));
@@ -114,7 +116,7 @@ TEST_F(RunKinds, EncodingToTheTemporaryFolderNamesTheOutputs)
     const FileRun result = runFiles({sources[0], sources[1]}, params);
     ASSERT_EQ(result.dest.size(), 2);
     for (const QString& output : result.dest) {
-        EXPECT_EQ(QFileInfo(output).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(output).absolutePath() + u'/', TVLKGlobal::GetPrivateTempPath());
         EXPECT_TRUE(QFileInfo(output).fileName().startsWith(u'{'));
         EXPECT_TRUE(output.endsWith(QStringLiteral("}.wav")));
     }

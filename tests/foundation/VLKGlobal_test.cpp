@@ -9,8 +9,10 @@
 #include "foundation/PluginController.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKSession.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,7 +210,7 @@ TEST(VLKGlobal, AnEmptyLabelCategoryGivesThreeLines)
     }
 }
 
-TEST(VLKGlobal, TemporaryNamesLieInTheTemporaryFolder)
+TEST(VLKGlobal, TheTemporaryFolderIsTheSettingWithASeparator)
 {
     UserFolders folders;
     TVLKGlobal context;
@@ -224,16 +228,94 @@ TEST(VLKGlobal, TemporaryNamesLieInTheTemporaryFolder)
         reg->SetString(QStringLiteral("AS_TempPath"), QString::fromLatin1(c.stored));
         EXPECT_EQ(context.GetTempPath(), c.expected) << c.stored;
     }
-    const QString guid = QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
-    const QRegularExpression id32(QStringLiteral("^/var/tmp/vlk/") + guid + QStringLiteral("\\.ID32$"));
-    EXPECT_TRUE(id32.match(context.GetUniqueID32Filename()).hasMatch())
-        << context.GetUniqueID32Filename().toStdString();
-    EXPECT_TRUE(context.GetUniqueID31Filename().endsWith(QStringLiteral(".ID31")));
-    EXPECT_TRUE(context.GetUniqueLyrics3Filename().endsWith(QStringLiteral(".L32")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/var/tmp/vlk/wma_") + guid + QStringLiteral("\\.jpg$"))
-                    .match(context.GetUniquePictureFilename(QStringLiteral("jpg"), QStringLiteral("wma_")))
-                    .hasMatch());
-    EXPECT_NE(context.GetUniqueID32Filename(), context.GetUniqueID32Filename());
+}
+
+QString parentOf(const QString& AFolder)
+{
+    return QFileInfo(QDir::cleanPath(AFolder)).absolutePath();
+}
+
+// Every temporary name lies in one folder of this run, private to the user, inside the
+// configured temporary folder; what others keep beside it is never touched, and the folder goes
+// with the context.
+TEST(VLKGlobal, TemporaryNamesLieInThisRunsPrivateFolder)
+{
+    UserFolders folders;
+    vlktest::TempDir shared;
+    const QStringList others = { QStringLiteral("prop_x.jpg"), QStringLiteral("te_other.txt"),
+        QStringLiteral("x.ID32"), QStringLiteral("{00000000-0000-0000-0000-000000000000}.ID31") };
+    for (const QString& name : others)
+        ASSERT_TRUE(vlktest::writeFileBytes(shared.file(name), "someone else's"));
+    QString folder;
+    {
+        ApplicationLifetime run;
+        TVLKGlobal& context = *VLKGlobal;
+        context.Reg()->SetString(QStringLiteral("AS_TempPath"), shared.path());
+        folder = context.GetPrivateTempPath();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_EQ(parentOf(folder), QDir::cleanPath(shared.path()));
+        EXPECT_TRUE(folder.endsWith(QLatin1Char('/')));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(context.GetPrivateTempPath(), folder) << "one folder for the whole run";
+
+        const QString guid = QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+        const struct {
+            QString name;
+            QString pattern;
+        } names[] = {
+            { context.GetUniqueID32Filename(), guid + QStringLiteral("\\.ID32") },
+            { context.GetUniqueID31Filename(), guid + QStringLiteral("\\.ID31") },
+            { context.GetUniqueLyrics3Filename(), guid + QStringLiteral("\\.L32") },
+            { context.GetUniquePictureFilename(QStringLiteral("jpg"), QStringLiteral("prop_")),
+                QStringLiteral("prop_") + guid + QStringLiteral("\\.jpg") },
+            { context.GetUniquePictureFilename(QStringLiteral("png"), QStringLiteral("te_")),
+                QStringLiteral("te_") + guid + QStringLiteral("\\.png") },
+        };
+        for (const auto& n : names)
+            EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(folder) + n.pattern
+                            + QLatin1Char('$'))
+                            .match(n.name)
+                            .hasMatch())
+                << n.name.toStdString();
+        EXPECT_NE(context.GetUniqueID32Filename(), context.GetUniqueID32Filename());
+
+        // Emptying removes only our folder; the next name makes a fresh one.
+        ASSERT_TRUE(vlktest::writeFileBytes(context.GetUniqueID32Filename(), "cache"));
+        context.DeletePrivateTempFiles();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        const QString next = context.GetPrivateTempPath();
+        EXPECT_TRUE(QFileInfo(next).isDir());
+        EXPECT_NE(next, folder);
+        folder = next;
+        ASSERT_TRUE(vlktest::writeFileBytes(context.GetUniqueID31Filename(), "cache"));
+
+        // Removed from outside while the program runs: made again, not written into the void.
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QFileInfo(context.GetPrivateTempPath()).isDir());
+        folder = context.GetPrivateTempPath();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder goes with the context";
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(shared.file(name))) << name.toStdString();
+    QDir sharedDir(shared.path());
+    EXPECT_EQ(sharedDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), others.size());
+}
+
+// A temporary folder that does not exist or cannot be written: the private folder is made in the
+// system's temporary folder instead, and the names never lie in the working folder.
+TEST(VLKGlobal, AnUnusableTemporaryFolderFallsBackToTheSystemOne)
+{
+    UserFolders folders;
+    vlktest::TempDir shared;
+    ApplicationLifetime run;
+    VLKGlobal->Reg()->SetString(QStringLiteral("AS_TempPath"), shared.file(QStringLiteral("missing")));
+    const QString folder = TVLKGlobal::GetPrivateTempPath();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(parentOf(folder), QDir::cleanPath(TACRegistryUnit::SystemTempPath()));
+    EXPECT_TRUE(VLKGlobal->GetUniqueID32Filename().startsWith(folder));
+    EXPECT_FALSE(QFileInfo::exists(shared.file(QStringLiteral("missing"))));
 }
 
 TEST(VLKGlobal, DialogSizesAreRememberedUnderTheDialogName)

@@ -3,6 +3,7 @@
 
 #include "TagCacheTestFiles.h"
 #include "TagWriterTestFiles.h"
+#include "foundation/VLKGlobal.h"
 #include "taglib/facade/TagTranscoder.h"
 #include "taglib/model/DRVAudioFileTypes.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
@@ -193,16 +194,18 @@ protected:
     QString m_cover;
 };
 
-QStringList leftovers(const QString& AFolder)
+// What a transcoding could leave behind, in the shared temporary folder and in the run's own.
+QStringList leftovers(const QString& AShared)
 {
     QStringList found;
-    for (const QFileInfo& info : QDir(AFolder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString name = info.fileName();
-        if (name.startsWith("te_") || name.startsWith("remap-") || name.endsWith(".ID32", Qt::CaseInsensitive)
-            || name.endsWith(".ID31", Qt::CaseInsensitive) || name.endsWith(".L32", Qt::CaseInsensitive)
-            || name.endsWith(".ape2", Qt::CaseInsensitive))
-            found.append(name);
-    }
+    for (const QString& folder : { AShared, TVLKGlobal::GetPrivateTempPath() })
+        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString name = info.fileName();
+            if (name.startsWith("te_") || name.startsWith("remap-") || name.endsWith(".ID32", Qt::CaseInsensitive)
+                || name.endsWith(".ID31", Qt::CaseInsensitive) || name.endsWith(".L32", Qt::CaseInsensitive)
+                || name.endsWith(".ape2", Qt::CaseInsensitive))
+                found.append(info.absoluteFilePath());
+        }
     return found;
 }
 
