@@ -101,10 +101,30 @@ void hideNormalization(TEncoderSettingsForm& AForm, const TNormalizationGroup& A
     AForm.resize(AForm.width(), AClientHeight);
 }
 
+// The options group of the dialogs that offer one list and a line of custom parameters; answers
+// the panel's layout, for the groups below it.
+QVBoxLayout* makeListGroup(QWidget* AForm, QWidget* APanel, const char* ACaption, const char* AListName,
+    const QString& AListLabel, const QStringList& AItems, const char* AEditName, const QString& AEditLabel,
+    QComboBox*& AList, QLineEdit*& AEdit)
+{
+    auto* root = new QVBoxLayout(APanel);
+    QGroupBox* options = makeGroup(AForm, ACaption);
+    auto* box = new QVBoxLayout(options);
+    AList = makeList(options, AListName, AItems);
+    AEdit = makeEdit(options, AEditName);
+    if (!AListLabel.isEmpty())
+        box->addWidget(new QLabel(AListLabel, options));
+    box->addWidget(AList);
+    box->addWidget(new QLabel(AEditLabel, options));
+    box->addWidget(AEdit);
+    root->addWidget(options);
+    return root;
+}
+
 } // namespace
 
-TEncoderSettingsForm::TEncoderSettingsForm(const QString& AName, const QString& ACaption, const QString& AHeaderText,
-    QSize AClientSize, QWidget* AParent)
+TEncoderSettingsForm::TEncoderSettingsForm(const QString& AName, const QString& ACaption,
+    const QString& AHeaderText, QSize AClientSize, QWidget* AParent)
     : TUIBaseForm(AName, AParent, false)
 {
     setWindowTitle(ACaption);
@@ -132,7 +152,7 @@ void TEncoderSettingsForm::FinishControls()
 
 TMP3SettingsForm::TMP3SettingsForm(QWidget* AParent)
     : TEncoderSettingsForm(QStringLiteral("MP3SettingsForm"), QStringLiteral("MP3 Encoding Options"),
-          QStringLiteral("Configure the options for MP3 encoding"), QSize(432, 439), AParent)
+        QStringLiteral("Configure the options for MP3 encoding"), QSize(432, 439), AParent)
 {
     auto* root = new QVBoxLayout(EmbedPanel());
     QGroupBox* options = makeGroup(this, " Encoder options  ");
@@ -140,8 +160,8 @@ TMP3SettingsForm::TMP3SettingsForm(QWidget* AParent)
     CBRRadioButton = new QRadioButton(QStringLiteral("Constant bitrate"), options);
     CBRRadioButton->setObjectName(QStringLiteral("CBRRadioButton"));
     CBRComboBox = makeList(options, "CBRComboBox",
-        { QStringLiteral("96 kbps"), QStringLiteral("128 kbps"), QStringLiteral("160 kbps"), QStringLiteral("192 kbps"),
-            QStringLiteral("256 kbps"), QStringLiteral("320 kbps") });
+        { QStringLiteral("96 kbps"), QStringLiteral("128 kbps"), QStringLiteral("160 kbps"),
+            QStringLiteral("192 kbps"), QStringLiteral("256 kbps"), QStringLiteral("320 kbps") });
     VBRRadioButton = new QRadioButton(QStringLiteral("Variable bitrate"), options);
     VBRRadioButton->setObjectName(QStringLiteral("VBRRadioButton"));
     VBRComboBox = makeList(options, "VBRComboBox",
@@ -159,8 +179,8 @@ TMP3SettingsForm::TMP3SettingsForm(QWidget* AParent)
     root->addWidget(options);
     Normalization = makeNormalization(this, *root, true);
     root->addStretch(1);
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*> { CBRRadioButton, VBRRadioButton,
-             CustomRadioButton, Normalization.UseNormCheckBox })
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*> {
+             CBRRadioButton, VBRRadioButton, CustomRadioButton, Normalization.UseNormCheckBox })
         connect(b, &QAbstractButton::clicked, this, &TMP3SettingsForm::UpdateUI);
     FinishControls();
 }
@@ -182,7 +202,8 @@ void TMP3SettingsForm::LoadSettings(const TMP3EncodeParams& ASettings, bool ASho
         CustomRadioButton->setChecked(true);
         CustomParamsEdit->setText(ASettings.CustomLameParams);
     }
-    loadNormalization(Normalization, ASettings.UseMP3Gain, ASettings.UseMP3TrackGain, ASettings.UseMP3AlbumGain);
+    loadNormalization(
+        Normalization, ASettings.UseMP3Gain, ASettings.UseMP3TrackGain, ASettings.UseMP3AlbumGain);
     if (!AShowNormalize)
         hideNormalization(*this, Normalization, 324);
     UpdateUI();
@@ -193,8 +214,10 @@ void TMP3SettingsForm::StoreSettings(TMP3EncodeParams& ASettings) const
     ASettings.EncodeInCBR = CBRRadioButton->isChecked();
     ASettings.CBRPreset = CBRComboBox->currentIndex();
     ASettings.VBRPreset = VBRComboBox->currentIndex();
-    storeNormalization(Normalization, ASettings.UseMP3Gain, ASettings.UseMP3TrackGain, ASettings.UseMP3AlbumGain);
-    ASettings.CustomLameParams = CustomRadioButton->isChecked() ? CustomParamsEdit->text().trimmed() : QString();
+    storeNormalization(
+        Normalization, ASettings.UseMP3Gain, ASettings.UseMP3TrackGain, ASettings.UseMP3AlbumGain);
+    ASettings.CustomLameParams
+        = CustomRadioButton->isChecked() ? CustomParamsEdit->text().trimmed() : QString();
 }
 
 void TMP3SettingsForm::UpdateUI()
@@ -209,20 +232,13 @@ void TMP3SettingsForm::UpdateUI()
 
 TMPCSettingsForm::TMPCSettingsForm(QWidget* AParent)
     : TEncoderSettingsForm(QStringLiteral("MPCSettingsForm"), QStringLiteral("MPC Encoding Options"),
-          QStringLiteral("Configure the options for MPC encoding"), QSize(383, 254), AParent)
+        QStringLiteral("Configure the options for MPC encoding"), QSize(383, 254), AParent)
 {
-    auto* root = new QVBoxLayout(EmbedPanel());
-    QGroupBox* options = makeGroup(this, " Encoder options ");
-    auto* box = new QVBoxLayout(options);
-    QualityComboBox = makeList(options, "QualityComboBox",
+    auto* root = makeListGroup(this, EmbedPanel(), " Encoder options ", "QualityComboBox", QString(),
         { QStringLiteral("Low/Medium (~90 kbps)"), QStringLiteral("Medium (~130 kbps)"),
             QStringLiteral("High (~180 kbps)"), QStringLiteral("Excellent (~210 kbps)"),
-            QStringLiteral("Insane (~240 kbps)") });
-    CustomParamsEdit = makeEdit(options, "CustomParamsEdit");
-    box->addWidget(QualityComboBox);
-    box->addWidget(new QLabel(QStringLiteral("Custom parameters:"), options));
-    box->addWidget(CustomParamsEdit);
-    root->addWidget(options);
+            QStringLiteral("Insane (~240 kbps)") },
+        "CustomParamsEdit", QStringLiteral("Custom parameters:"), QualityComboBox, CustomParamsEdit);
     root->addStretch(1);
     FinishControls();
 }
@@ -250,23 +266,16 @@ void TMPCSettingsForm::StoreSettings(TMPCEncodeParams& ASettings) const
 
 TOggSettingsForm::TOggSettingsForm(QWidget* AParent)
     : TEncoderSettingsForm(QStringLiteral("OggSettingsForm"), QStringLiteral("Ogg Vorbis Encoding Options"),
-          QStringLiteral("Configure the options for Ogg Vorbis encoding"), QSize(432, 378), AParent)
+        QStringLiteral("Configure the options for Ogg Vorbis encoding"), QSize(432, 378), AParent)
 {
-    auto* root = new QVBoxLayout(EmbedPanel());
-    QGroupBox* options = makeGroup(this, " Encoder settings ");
-    auto* box = new QVBoxLayout(options);
-    QualityComboBox = makeList(options, "QualityComboBox",
+    auto* root = makeListGroup(this, EmbedPanel(), " Encoder settings ", "QualityComboBox", QString(),
         { QStringLiteral("0 (~64 kbps (64-80 kbps))"), QStringLiteral("1 (~80 kbps (80-96 kbps))"),
             QStringLiteral("2 (~96 kbps (96-112 kbps))"), QStringLiteral("3 (~112 kbps (112-128 kbps))"),
             QStringLiteral("4 (~128 kbps (128-160 kbps))"), QStringLiteral("5 (~160 kbps (160-192 kbps))"),
             QStringLiteral("6 (~192 kbps (192-224 kbps))"), QStringLiteral("7 (~224 kbps (224-256 kbps))"),
             QStringLiteral("8 (~256 kbps (256-320 kbps))"), QStringLiteral("9 (~320 kbps (320-500 kbps))"),
-            QStringLiteral("10 (~500 kbps (500-1000 kbps))") });
-    CustomParamsEdit = makeEdit(options, "CustomParamsEdit");
-    box->addWidget(QualityComboBox);
-    box->addWidget(new QLabel(QStringLiteral("Custom parameters:"), options));
-    box->addWidget(CustomParamsEdit);
-    root->addWidget(options);
+            QStringLiteral("10 (~500 kbps (500-1000 kbps))") },
+        "CustomParamsEdit", QStringLiteral("Custom parameters:"), QualityComboBox, CustomParamsEdit);
     Normalization = makeNormalization(this, *root, true);
     root->addStretch(1);
     connect(Normalization.UseNormCheckBox, &QAbstractButton::clicked, this, &TOggSettingsForm::UpdateUI);
@@ -284,7 +293,8 @@ void TOggSettingsForm::LoadSettings(const TOggEncodeParams& ASettings, bool ASho
 {
     QualityComboBox->setCurrentIndex(ASettings.OggQuality);
     CustomParamsEdit->setText(ASettings.CustomString);
-    loadNormalization(Normalization, ASettings.UseVorbisGain, ASettings.UseVorbisTrackGain, ASettings.UseVorbisAlbumGain);
+    loadNormalization(
+        Normalization, ASettings.UseVorbisGain, ASettings.UseVorbisTrackGain, ASettings.UseVorbisAlbumGain);
     if (!AShowNormalize)
         hideNormalization(*this, Normalization, 250);
     UpdateUI();
@@ -293,7 +303,8 @@ void TOggSettingsForm::LoadSettings(const TOggEncodeParams& ASettings, bool ASho
 void TOggSettingsForm::StoreSettings(TOggEncodeParams& ASettings) const
 {
     ASettings.OggQuality = QualityComboBox->currentIndex();
-    storeNormalization(Normalization, ASettings.UseVorbisGain, ASettings.UseVorbisTrackGain, ASettings.UseVorbisAlbumGain);
+    storeNormalization(
+        Normalization, ASettings.UseVorbisGain, ASettings.UseVorbisTrackGain, ASettings.UseVorbisAlbumGain);
     ASettings.CustomString = CustomParamsEdit->text();
 }
 
@@ -306,21 +317,14 @@ void TOggSettingsForm::UpdateUI()
 
 TFLACSettingsForm::TFLACSettingsForm(QWidget* AParent)
     : TEncoderSettingsForm(QStringLiteral("FLACSettingsForm"), QStringLiteral("FLAC Encoding Options"),
-          QStringLiteral("Configure the options for FLAC encoding"), QSize(417, 339), AParent)
+        QStringLiteral("Configure the options for FLAC encoding"), QSize(417, 339), AParent)
 {
-    auto* root = new QVBoxLayout(EmbedPanel());
-    QGroupBox* options = makeGroup(this, " Encoder options ");
-    auto* box = new QVBoxLayout(options);
-    QualityComboBox = makeList(options, "QualityComboBox",
+    auto* root = makeListGroup(this, EmbedPanel(), " Encoder options ", "QualityComboBox",
+        QStringLiteral("Compression"),
         { QStringLiteral("0 (Low)"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
             QStringLiteral("4 (Medium)"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
-            QStringLiteral("8 (High)") });
-    CustomEdit = makeEdit(options, "CustomEdit");
-    box->addWidget(new QLabel(QStringLiteral("Compression"), options));
-    box->addWidget(QualityComboBox);
-    box->addWidget(new QLabel(QStringLiteral("Custom parameters"), options));
-    box->addWidget(CustomEdit);
-    root->addWidget(options);
+            QStringLiteral("8 (High)") },
+        "CustomEdit", QStringLiteral("Custom parameters"), QualityComboBox, CustomEdit);
     Normalization = makeNormalization(this, *root, false);
     root->addStretch(1);
     FinishControls();
@@ -353,24 +357,19 @@ void TFLACSettingsForm::StoreSettings(TFLACEncodeParams& ASettings) const
 
 TWAVPackSettingsForm::TWAVPackSettingsForm(QWidget* AParent)
     : TEncoderSettingsForm(QStringLiteral("WAVPackSettingsForm"), QStringLiteral("WavPack Encoding Options"),
-          QStringLiteral("Configure the options for WavPack encoding"), QSize(415, 367), AParent)
+        QStringLiteral("Configure the options for WavPack encoding"), QSize(415, 367), AParent)
 {
-    auto* root = new QVBoxLayout(EmbedPanel());
-    QGroupBox* options = makeGroup(this, " Encoder options ");
-    auto* box = new QVBoxLayout(options);
-    QualityComboBox = makeList(options, "QualityComboBox", { QStringLiteral("Fast mode"), QStringLiteral("High quality") });
-    CustomParamsEdit = makeEdit(options, "CustomParamsEdit");
-    box->addWidget(QualityComboBox);
-    box->addWidget(new QLabel(QStringLiteral("Custom parameters:"), options));
-    box->addWidget(CustomParamsEdit);
-    root->addWidget(options);
+    auto* root = makeListGroup(this, EmbedPanel(), " Encoder options ", "QualityComboBox", QString(),
+        { QStringLiteral("Fast mode"), QStringLiteral("High quality") }, "CustomParamsEdit",
+        QStringLiteral("Custom parameters:"), QualityComboBox, CustomParamsEdit);
     Normalization = makeNormalization(this, *root, true);
     root->addStretch(1);
     connect(Normalization.UseNormCheckBox, &QAbstractButton::clicked, this, &TWAVPackSettingsForm::UpdateUI);
     FinishControls();
 }
 
-bool TWAVPackSettingsForm::WavPackSettings(QWidget* AParent, TWAVPackEncodeParams& ASettings, bool AShowNormalize)
+bool TWAVPackSettingsForm::WavPackSettings(
+    QWidget* AParent, TWAVPackEncodeParams& ASettings, bool AShowNormalize)
 {
     TWAVPackSettingsForm form(AParent);
     form.LoadSettings(ASettings, AShowNormalize);
@@ -381,7 +380,8 @@ void TWAVPackSettingsForm::LoadSettings(const TWAVPackEncodeParams& ASettings, b
 {
     QualityComboBox->setCurrentIndex(ASettings.Quality);
     CustomParamsEdit->setText(ASettings.CustomString);
-    loadNormalization(Normalization, ASettings.UseWVPackGain, ASettings.UseWVPackTrackGain, ASettings.UseWVPackAlbumGain);
+    loadNormalization(
+        Normalization, ASettings.UseWVPackGain, ASettings.UseWVPackTrackGain, ASettings.UseWVPackAlbumGain);
     if (!AShowNormalize)
         hideNormalization(*this, Normalization, 250);
     UpdateUI();
@@ -390,7 +390,8 @@ void TWAVPackSettingsForm::LoadSettings(const TWAVPackEncodeParams& ASettings, b
 void TWAVPackSettingsForm::StoreSettings(TWAVPackEncodeParams& ASettings) const
 {
     ASettings.Quality = QualityComboBox->currentIndex();
-    storeNormalization(Normalization, ASettings.UseWVPackGain, ASettings.UseWVPackTrackGain, ASettings.UseWVPackAlbumGain);
+    storeNormalization(
+        Normalization, ASettings.UseWVPackGain, ASettings.UseWVPackTrackGain, ASettings.UseWVPackAlbumGain);
     ASettings.CustomString = CustomParamsEdit->text();
 }
 
@@ -406,18 +407,24 @@ namespace {
 QString aacCaption(TEncoderMode AType)
 {
     switch (AType) {
-    case emToMP4: return MiscText(16, "MP4 Encoding Options");
-    case emToM4A: return MiscText(17, "M4A Encoding Options");
-    default: return MiscText(15, "AAC Encoding Options");
+    case emToMP4:
+        return MiscText(16, "MP4 Encoding Options");
+    case emToM4A:
+        return MiscText(17, "M4A Encoding Options");
+    default:
+        return MiscText(15, "AAC Encoding Options");
     }
 }
 
 QString aacHeaderText(TEncoderMode AType)
 {
     switch (AType) {
-    case emToMP4: return MiscText(19, "Configure the options for MP4 encoding");
-    case emToM4A: return MiscText(20, "Configure the options for M4A encoding");
-    default: return MiscText(18, "Configure the options for AAC encoding");
+    case emToMP4:
+        return MiscText(19, "Configure the options for MP4 encoding");
+    case emToM4A:
+        return MiscText(20, "Configure the options for M4A encoding");
+    default:
+        return MiscText(18, "Configure the options for AAC encoding");
     }
 }
 
@@ -425,22 +432,15 @@ QString aacHeaderText(TEncoderMode AType)
 
 TAACSettingsForm::TAACSettingsForm(TEncoderMode AType, QWidget* AParent)
     : TEncoderSettingsForm(
-          QStringLiteral("AACSettingsForm"), aacCaption(AType), aacHeaderText(AType), QSize(383, 247), AParent)
+        QStringLiteral("AACSettingsForm"), aacCaption(AType), aacHeaderText(AType), QSize(383, 247), AParent)
 {
-    auto* root = new QVBoxLayout(EmbedPanel());
-    QGroupBox* options = makeGroup(this, " Encoder settings ");
-    auto* box = new QVBoxLayout(options);
-    VBRComboBox = makeList(options, "VBRComboBox",
+    auto* root = makeListGroup(this, EmbedPanel(), " Encoder settings ", "VBRComboBox",
+        QStringLiteral("Quality:"),
         { QStringLiteral("~25-35 kbps"), QStringLiteral("~65-75 kbps"), QStringLiteral("~120-145 kbps"),
             QStringLiteral("~175-205 kbps"), QStringLiteral("~200-230 kbps"), QStringLiteral("~220-250 kbps"),
             QStringLiteral("~235-270 kbps"), QStringLiteral("~250-285 kbps"), QStringLiteral("~260-300 kbps"),
-            QStringLiteral("~275-310 kbps"), QStringLiteral("~285-320 kbps") });
-    CustomParamsEdit = makeEdit(options, "CustomParamsEdit");
-    box->addWidget(new QLabel(QStringLiteral("Quality:"), options));
-    box->addWidget(VBRComboBox);
-    box->addWidget(new QLabel(QStringLiteral("Custom parameters:"), options));
-    box->addWidget(CustomParamsEdit);
-    root->addWidget(options);
+            QStringLiteral("~275-310 kbps"), QStringLiteral("~285-320 kbps") },
+        "CustomParamsEdit", QStringLiteral("Custom parameters:"), VBRComboBox, CustomParamsEdit);
     root->addStretch(1);
     FinishControls();
     // The three formats share one form name, so a translated caption must not win over the format's.
@@ -473,16 +473,26 @@ void TAACSettingsForm::StoreSettings(TAACEncodeParams& ASettings) const
 bool EditEncoderSettings(QWidget* AParent, TEncoderMode AMode, TMainFormValues& AValues)
 {
     switch (AMode) {
-    case emToMP3: return TMP3SettingsForm::MP3Settings(AParent, AValues.FMP3Settings, true);
-    case emToMPC: return TMPCSettingsForm::MPCSettings(AParent, AValues.FMPCSettings);
-    case emToOgg: return TOggSettingsForm::OggSettings(AParent, AValues.FOggSettings, true);
-    case emToFLAC: return TFLACSettingsForm::FLACSettings(AParent, AValues.FFLACSettings, true);
-    case emToWAVPack: return TWAVPackSettingsForm::WavPackSettings(AParent, AValues.FWAVPackSettings, true);
-    case emToWMA: return TWMASettingsForm::WMASettings(AParent, AValues.FWMASettings);
-    case emToAAC: return TAACSettingsForm::AACSettings(AParent, AValues.FAACSettings, emToAAC);
-    case emToMP4: return TAACSettingsForm::AACSettings(AParent, AValues.FMP4Settings, emToMP4);
-    case emToM4A: return TAACSettingsForm::AACSettings(AParent, AValues.FM4ASettings, emToM4A);
-    default: return false;
+    case emToMP3:
+        return TMP3SettingsForm::MP3Settings(AParent, AValues.FMP3Settings, true);
+    case emToMPC:
+        return TMPCSettingsForm::MPCSettings(AParent, AValues.FMPCSettings);
+    case emToOgg:
+        return TOggSettingsForm::OggSettings(AParent, AValues.FOggSettings, true);
+    case emToFLAC:
+        return TFLACSettingsForm::FLACSettings(AParent, AValues.FFLACSettings, true);
+    case emToWAVPack:
+        return TWAVPackSettingsForm::WavPackSettings(AParent, AValues.FWAVPackSettings, true);
+    case emToWMA:
+        return TWMASettingsForm::WMASettings(AParent, AValues.FWMASettings);
+    case emToAAC:
+        return TAACSettingsForm::AACSettings(AParent, AValues.FAACSettings, emToAAC);
+    case emToMP4:
+        return TAACSettingsForm::AACSettings(AParent, AValues.FMP4Settings, emToMP4);
+    case emToM4A:
+        return TAACSettingsForm::AACSettings(AParent, AValues.FM4ASettings, emToM4A);
+    default:
+        return false;
     }
 }
 
