@@ -305,6 +305,8 @@ TEST_F(LanguageSwitch, EachWindowShowsTheNamedTextsAndKeepsItsOwnForTheRest)
         // the dialogs
         { "add tracks: caption", [&] { return addItems.windowTitle(); }, "Titel hinzufügen" },
         { "add tracks: header title", [&] { return addItems.ToolNameLabel()->text(); }, "Titel hinzufügen" },
+        { "add tracks: header line from the reference file", [&] { return addItems.HeaderInfoLabel()->text(); },
+            "Length of the source file: 01:40" },
         { "add tracks: Browse button", [&] { return addItems.BrowseButton->text(); }, "Durchsuchen..." },
         { "add tracks: CUERadioButton", [&] { return addItems.CUERadioButton->text(); }, "Titel aus CUE-Datei" },
         { "add tracks: not in the file", [&] { return addItems.PartsRadioButton->text(); },
