@@ -25,6 +25,7 @@
 
 #include <cmath>
 
+using vlk::app::FollowAction;
 using vlk::app::MiscText;
 
 namespace {
@@ -212,7 +213,7 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     CUEEdit = new QLineEdit(this);
     CUEEdit->setReadOnly(true);
     SelectCueAction = new QAction(QStringLiteral("Browse..."), this);
-    BrowseButton = new QPushButton(SelectCueAction->text(), this);
+    BrowseButton = new QPushButton(this);
     PartsRadioButton = new QRadioButton(QStringLiteral("Create tracks of equal lengths"), this);
     PartsDRVSpinEditXP = new QSpinBox(this);
     PartsDRVSpinEditXP->setRange(-999999, 999999);
@@ -247,9 +248,7 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     connect(TimeMaskEdit, &TTimeStampEdit::changed, SecsRadioButton, [this] { SecsRadioButton->setChecked(true); });
     for (TTimeStampEdit* e : { StartMaskEdit, EndMaskEdit })
         connect(e, &TTimeStampEdit::changed, this, &TVLKAddItemsForm::UpdateLength);
-    // The button shows its action's caption, translated ones included.
-    connect(SelectCueAction, &QAction::changed, BrowseButton, [this] { BrowseButton->setText(SelectCueAction->text()); });
-    connect(BrowseButton, &QPushButton::clicked, SelectCueAction, &QAction::trigger);
+    FollowAction(BrowseButton, SelectCueAction);
     connect(SelectCueAction, &QAction::triggered, this, [this] {
         vlk::ui::FileDialogRequest request;
         request.kind = vlk::ui::FileDialogKind::OpenFile;

@@ -90,18 +90,6 @@ QAction* makeAction(QObject* AParent, const char* AName, const QString& ACaption
     return a;
 }
 
-// A push button that shows its action's caption, also once translated, and runs it.
-void followAction(QPushButton* AButton, QAction* AAction)
-{
-    const auto sync = [AButton, AAction] {
-        AButton->setText(AAction->text());
-        AButton->setEnabled(AAction->isEnabled());
-    };
-    sync();
-    QObject::connect(AAction, &QAction::changed, AButton, sync);
-    QObject::connect(AButton, &QPushButton::clicked, AAction, &QAction::trigger);
-}
-
 } // namespace
 
 TCaptionPanel::TCaptionPanel(QWidget* AParent)
@@ -430,7 +418,7 @@ QWidget* TVLKMainForm::buildOptionsPanel()
     SaveToFolderEdit->setObjectName(QStringLiteral("SaveToFolderEdit"));
     auto* button3 = new QPushButton(OptionsPanel);
     button3->setObjectName(QStringLiteral("Button3"));
-    followAction(button3, ChangeDestFolderAction);
+    vlk::app::FollowAction(button3, ChangeDestFolderAction);
     folderRow->addWidget(folderLabel);
     folderRow->addWidget(SaveToFolderEdit, 1);
     folderRow->addWidget(button3);
@@ -448,7 +436,7 @@ QWidget* TVLKMainForm::buildOptionsPanel()
     connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TVLKMainForm::EncodeToComboBoxChange);
     auto* button1 = new QPushButton(OptionsPanel);
     button1->setObjectName(QStringLiteral("Button1"));
-    followAction(button1, EncoderOptionsAction);
+    vlk::app::FollowAction(button1, EncoderOptionsAction);
     PostAnalyseCheckBox = new QCheckBox(QStringLiteral("Analyse files after conversion"), OptionsPanel);
     PostAnalyseCheckBox->setObjectName(QStringLiteral("PostAnalyseCheckBox"));
     formatRow->addWidget(formatLabel);
