@@ -4,6 +4,9 @@
 #include "foundation/CheckedFormat.h"
 #include "foundation/VLKGlobal.h"
 
+#include <QAbstractButton>
+#include <QAction>
+
 namespace vlk::app {
 
 namespace {
@@ -29,6 +32,17 @@ QString MiscFormat(int AIndex, const char* ANative, const QVariantList& AArgs)
 QString PropFormat(int AIndex, const char* ANative, const QVariantList& AArgs)
 {
     return vlk::CheckedFormat(PropText(AIndex, ANative), QString::fromUtf8(ANative), AArgs);
+}
+
+void FollowAction(QAbstractButton* AButton, QAction* AAction)
+{
+    const auto sync = [AButton, AAction] {
+        AButton->setText(AAction->text());
+        AButton->setEnabled(AAction->isEnabled());
+    };
+    sync();
+    QObject::connect(AAction, &QAction::changed, AButton, sync);
+    QObject::connect(AButton, &QAbstractButton::clicked, AAction, &QAction::trigger);
 }
 
 } // namespace vlk::app

@@ -84,14 +84,9 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     DeleteAction = new QAction(QStringLiteral("Delete"), this);
     DeleteAction->setObjectName(QStringLiteral("DeleteAction"));
     DeleteAction->setEnabled(false);
-    DeleteButton = new QPushButton(DeleteAction->text(), ButtonStrip());
+    DeleteButton = new QPushButton(ButtonStrip());
     DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
-    DeleteButton->setEnabled(false);
-    connect(DeleteAction, &QAction::changed, DeleteButton, [this] {
-        DeleteButton->setEnabled(DeleteAction->isEnabled());
-        DeleteButton->setText(DeleteAction->text());
-    });
-    connect(DeleteButton, &QPushButton::clicked, DeleteAction, &QAction::trigger);
+    vlk::app::FollowAction(DeleteButton, DeleteAction);
     connect(DeleteAction, &QAction::triggered, this, [this] { DeleteActionExecute(); });
     OKButton = new QPushButton(QStringLiteral("OK"), ButtonStrip());
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -155,10 +155,10 @@ TTranscodeProgressForm::TTranscodeProgressForm(QWidget* AParent) : QDialog(APare
     ProgressBar2 = new QProgressBar(this);
     ProgressBar2->setRange(0, 101);
     Label4 = new QLabel(this);
+    Label1 = bold(QStringLiteral("Overall progress"));
     ProgressBar1 = new QProgressBar(this);
     Label2 = new QLabel(this);
-    for (QWidget* w : std::initializer_list<QWidget*> { Label3, Label5, ProgressBar2, Label4,
-             bold(QStringLiteral("Overall progress")), ProgressBar1, Label2 })
+    for (QWidget* w : std::initializer_list<QWidget*> { Label3, Label5, ProgressBar2, Label4, Label1, ProgressBar1, Label2 })
         layout->addWidget(w);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -171,6 +171,11 @@ TTranscodeProgressForm::TTranscodeProgressForm(QWidget* AParent) : QDialog(APare
     buttons->addWidget(MinimizeButton);
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
+    const std::pair<QObject*, const char*> names[] = { { Label1, "Label1" }, { Label2, "Label2" }, { Label3, "Label3" },
+        { Label4, "Label4" }, { Label5, "Label5" }, { ProgressBar1, "ProgressBar1" }, { ProgressBar2, "ProgressBar2" },
+        { CancelButton, "CancelButton" }, { MinimizeButton, "MinimizeButton" } };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
 }
 
 void TTranscodeProgressForm::reject()

@@ -41,6 +41,7 @@ class TTranscodeProgressForm : public QDialog {
 public:
     explicit TTranscodeProgressForm(QWidget* AParent = nullptr);
 
+    QLabel* Label1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label5 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;

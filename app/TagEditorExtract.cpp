@@ -38,20 +38,21 @@ qint32 toPositive(const QString& AText)
 
 void TTagEditorFrame::createExtractActions()
 {
-    const auto make = [this](const QString& AText, QStringList ATemplates) {
+    const auto make = [this](const char* AName, const QString& AText, QStringList ATemplates) {
         auto* action = new QAction(AText, this);
+        action->setObjectName(QLatin1String(AName));
         connect(action, &QAction::triggered, this, [this, ATemplates] {
             for (const QString& t : ATemplates)
                 ExtractWithTemplate(t);
         });
         return action;
     };
-    ExtractRemixAction = make(QStringLiteral("Extract title (remix)"), {QStringLiteral("%tit (%rmx)"), QStringLiteral("%tit [%rmx]")});
-    ExtractSubtitleAction = make(QStringLiteral("Extract title (subtitle)"), {QStringLiteral("%tit (%sti)"), QStringLiteral("%tit [%sti]")});
-    ExtractArtistTitleAction = make(QStringLiteral("Extract artist-title"), {QStringLiteral("%art-%tit")});
-    ExtractArtistTitleSlashAction = make(QStringLiteral("Extract artist/title"), {QStringLiteral("%art/%tit")});
-    ExtractTitleArtistAction = make(QStringLiteral("Extract title-artist"), {QStringLiteral("%tit-%art")});
-    ExtractTitleArtistSlashAction = make(QStringLiteral("Extract title/artist"), {QStringLiteral("%tit/%art")});
+    ExtractRemixAction = make("ExtractRemixAction", QStringLiteral("Extract title (remix)"), {QStringLiteral("%tit (%rmx)"), QStringLiteral("%tit [%rmx]")});
+    ExtractSubtitleAction = make("ExtractSubtitleAction", QStringLiteral("Extract title (subtitle)"), {QStringLiteral("%tit (%sti)"), QStringLiteral("%tit [%sti]")});
+    ExtractArtistTitleAction = make("ExtractArtistTitleAction", QStringLiteral("Extract artist-title"), {QStringLiteral("%art-%tit")});
+    ExtractArtistTitleSlashAction = make("ExtractArtistTitleSlashAction", QStringLiteral("Extract artist/title"), {QStringLiteral("%art/%tit")});
+    ExtractTitleArtistAction = make("ExtractTitleArtistAction", QStringLiteral("Extract title-artist"), {QStringLiteral("%tit-%art")});
+    ExtractTitleArtistSlashAction = make("ExtractTitleArtistSlashAction", QStringLiteral("Extract title/artist"), {QStringLiteral("%tit/%art")});
     QMenu* extract = FPopupMenu->addMenu(QStringLiteral("Extract"));
     extract->setObjectName(QStringLiteral("ExtractMenu"));
     extract->addActions({ExtractRemixAction, ExtractSubtitleAction});

@@ -60,6 +60,7 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
     , FPopupMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("TagEditorFrame"));
+    FPopupMenu->setObjectName(QStringLiteral("VSTSpTBXPopupMenu"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FVST);
@@ -105,6 +106,9 @@ TTagEditorFrame::TTagEditorFrame(QWidget* AParent)
         [this](const QPoint& APos) { FPopupMenu->popup(FVST->viewport()->mapToGlobal(APos)); });
     createActions();
     CreateExtractEngine();
+    // Only now do the popup's actions exist for a language file to reach.
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
 }
 
 TTagEditorFrame::~TTagEditorFrame()
@@ -115,30 +119,31 @@ TTagEditorFrame::~TTagEditorFrame()
 
 void TTagEditorFrame::createActions()
 {
-    const auto make = [this](const QString& AText, auto ASlot) {
+    const auto make = [this](const char* AName, const QString& AText, auto ASlot) {
         auto* action = new QAction(AText, this);
+        action->setObjectName(QLatin1String(AName));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
         connect(action, &QAction::triggered, this, ASlot);
         return action;
     };
-    ApplyAction = make(QStringLiteral("Apply"), [this] { ApplyFocusedValue(false); });
+    ApplyAction = make("ApplyAction", QStringLiteral("Apply"), [this] { ApplyFocusedValue(false); });
     ApplyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    ApplyDownAction = make(QStringLiteral("Apply down"), [this] { ApplyFocusedValue(true); });
-    SwitchWithArtistAction = make(QStringLiteral("Switch with artist"), [this] { SwitchColumnValues(1); });
-    SwitchWithTitleAction = make(QStringLiteral("Switch with title"), [this] { SwitchColumnValues(3); });
-    SwitchWithAlbumAction = make(QStringLiteral("Switch with album"), [this] { SwitchColumnValues(2); });
-    SwitchWithRemixAction = make(QStringLiteral("Switch with remix"), [this] { SwitchColumnValues(4); });
-    SwitchWithSubtitleAction = make(QStringLiteral("Switch with subtitle"), [this] { SwitchColumnValues(5); });
-    SelectAllAction = make(QStringLiteral("Select all"), [this] { CheckAll(true); });
-    SelectNoneAction = make(QStringLiteral("Clear selection"), [this] { CheckAll(false); });
-    CopyAction = make(QStringLiteral("Copy"), [this] { CopyFocusedCell(); });
+    ApplyDownAction = make("ApplyDownAction", QStringLiteral("Apply down"), [this] { ApplyFocusedValue(true); });
+    SwitchWithArtistAction = make("SwitchWithArtistAction", QStringLiteral("Switch with artist"), [this] { SwitchColumnValues(1); });
+    SwitchWithTitleAction = make("SwitchWithTitleAction", QStringLiteral("Switch with title"), [this] { SwitchColumnValues(3); });
+    SwitchWithAlbumAction = make("SwitchWithAlbumAction", QStringLiteral("Switch with album"), [this] { SwitchColumnValues(2); });
+    SwitchWithRemixAction = make("SwitchWithRemixAction", QStringLiteral("Switch with remix"), [this] { SwitchColumnValues(4); });
+    SwitchWithSubtitleAction = make("SwitchWithSubtitleAction", QStringLiteral("Switch with subtitle"), [this] { SwitchColumnValues(5); });
+    SelectAllAction = make("SelectAllAction", QStringLiteral("Select all"), [this] { CheckAll(true); });
+    SelectNoneAction = make("SelectNoneAction", QStringLiteral("Clear selection"), [this] { CheckAll(false); });
+    CopyAction = make("CopyAction", QStringLiteral("Copy"), [this] { CopyFocusedCell(); });
     CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    PasteAction = make(QStringLiteral("Paste"), [this] { PasteIntoSelection(); });
+    PasteAction = make("PasteAction", QStringLiteral("Paste"), [this] { PasteIntoSelection(); });
     PasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    CutAction = make(QStringLiteral("Cut"), [this] { CutFocusedCell(); });
+    CutAction = make("CutAction", QStringLiteral("Cut"), [this] { CutFocusedCell(); });
     CutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    SelectEntireRowAction = make(QStringLiteral("Select entire row"), [this] { SelectEntireRow(); });
+    SelectEntireRowAction = make("SelectEntireRowAction", QStringLiteral("Select entire row"), [this] { SelectEntireRow(); });
 
     FPopupMenu->addAction(ApplyAction);
     FPopupMenu->addAction(ApplyDownAction);

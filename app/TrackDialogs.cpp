@@ -6,10 +6,13 @@
 #include "app/TagEditorModel.h"
 #include "app/VLKMainForm.h"
 #include "engine/CUEFileReader.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
+#include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,6 +25,7 @@
 
 #include <cmath>
 
+using vlk::app::FollowAction;
 using vlk::app::MiscText;
 
 namespace {
@@ -105,6 +109,24 @@ void TTimeStampEdit::SetSeconds(double ASeconds)
     Edit->setText(TDRVClassHelper::TimeStampToStr(ASeconds));
 }
 
+// The base frame translated itself before the dialog's controls existed: they get their
+// names, then the language file's texts, and the header shows the translated caption.
+static void NameAndTranslate(TUIBaseForm& AForm, std::initializer_list<std::pair<QObject*, const char*>> ANames)
+{
+    for (const auto& [object, name] : ANames)
+        object->setObjectName(QLatin1String(name));
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(&AForm);
+    AForm.ToolNameLabel()->setText(AForm.windowTitle());
+}
+
+// A caption set when the dialog opens, also on its header.
+static void SetDialogCaption(TUIBaseForm& AForm, const QString& ACaption)
+{
+    AForm.SetCaption(ACaption);
+    AForm.ToolNameLabel()->setText(ACaption);
+}
+
 TAddEditTSForm::TAddEditTSForm(double ATotalLength, QWidget* AParent)
     : TUIBaseForm(QStringLiteral("AddEditTSForm"), AParent, false), FTotalLength(ATotalLength)
 {
@@ -129,6 +151,8 @@ TAddEditTSForm::TAddEditTSForm(double ATotalLength, QWidget* AParent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (TTimeStampEdit* e : { StartMaskEdit, EndMaskEdit })
         connect(e, &TTimeStampEdit::changed, this, &TAddEditTSForm::UpdateLength);
+    NameAndTranslate(*this, { { StartMaskEdit, "StartMaskEdit" }, { EndMaskEdit, "EndMaskEdit" },
+                                { ResLengthLabel, "ResLengthLabel" }, { ErrorLabel, "ErrorLabel" } });
 }
 
 // An end before the start is moved up to it; the label shows the length between them.
@@ -157,7 +181,7 @@ void TAddEditTSForm::UpdateLength()
 TVLKTimeStamp TAddEditTSForm::AddTimestamp(QWidget* AParent, double ATotalLength)
 {
     TAddEditTSForm form(ATotalLength, AParent);
-    form.setWindowTitle(MiscText(49, "Add track"));
+    SetDialogCaption(form, MiscText(49, "Add track"));
     form.UpdateLength();
     TVLKTimeStamp result;
     if (form.exec() == QDialog::Accepted)
@@ -168,7 +192,7 @@ TVLKTimeStamp TAddEditTSForm::AddTimestamp(QWidget* AParent, double ATotalLength
 TVLKTimeStamp TAddEditTSForm::EditTimestamp(QWidget* AParent, const TVLKTimeStamp& AInput, double ATotalLength)
 {
     TAddEditTSForm form(ATotalLength, AParent);
-    form.setWindowTitle(MiscText(47, "Edit track"));
+    SetDialogCaption(form, MiscText(47, "Edit track"));
     form.StartMaskEdit->SetSeconds(AInput.StartOffset);
     form.EndMaskEdit->SetSeconds(AInput.EndOffset);
     form.UpdateLength();
@@ -183,16 +207,13 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     , FFolder(AFilename.isEmpty() ? QString() : QFileInfo(AFilename).absolutePath())
     , FTotalLength(ATotalLength)
 {
-    setWindowTitle(QStringLiteral("Add Tracks"));
+    SetCaption(QStringLiteral("Add Tracks"));
     auto* grid = new QGridLayout(EmbedPanel());
-    grid->addWidget(new QLabel(MiscText(57, "Length of the source file:") + QLatin1Char(' ')
-                                   + TDRVClassHelper::FormatTime(ATotalLength, false),
-                        this),
-        0, 0, 1, 3);
     CUERadioButton = new QRadioButton(QStringLiteral("Create track parts from CUE file"), this);
     CUEEdit = new QLineEdit(this);
     CUEEdit->setReadOnly(true);
-    BrowseButton = new QPushButton(QStringLiteral("Browse..."), this);
+    SelectCueAction = new QAction(QStringLiteral("Browse..."), this);
+    BrowseButton = new QPushButton(this);
     PartsRadioButton = new QRadioButton(QStringLiteral("Create tracks of equal lengths"), this);
     PartsDRVSpinEditXP = new QSpinBox(this);
     PartsDRVSpinEditXP->setRange(-999999, 999999);
@@ -227,7 +248,8 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     connect(TimeMaskEdit, &TTimeStampEdit::changed, SecsRadioButton, [this] { SecsRadioButton->setChecked(true); });
     for (TTimeStampEdit* e : { StartMaskEdit, EndMaskEdit })
         connect(e, &TTimeStampEdit::changed, this, &TVLKAddItemsForm::UpdateLength);
-    connect(BrowseButton, &QPushButton::clicked, this, [this] {
+    FollowAction(BrowseButton, SelectCueAction);
+    connect(SelectCueAction, &QAction::triggered, this, [this] {
         vlk::ui::FileDialogRequest request;
         request.kind = vlk::ui::FileDialogKind::OpenFile;
         request.parent = this;
@@ -239,6 +261,14 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
         CUEEdit->setText(chosen.first());
         CUERadioButton->setChecked(true);
     });
+    NameAndTranslate(*this, { { CUERadioButton, "CUERadioButton" }, { CUEEdit, "CUEEdit" },
+                                { SelectCueAction, "SelectCueAction" }, { PartsRadioButton, "PartsRadioButton" },
+                                { PartsDRVSpinEditXP, "PartsDRVSpinEditXP" }, { SecsRadioButton, "SecsRadioButton" },
+                                { TimeMaskEdit, "TimeMaskEdit" }, { SingleTrackRadioButton, "SingleTrackRadioButton" },
+                                { StartMaskEdit, "StartMaskEdit" }, { EndMaskEdit, "EndMaskEdit" },
+                                { ResLengthLabel, "ResLengthLabel" } });
+    HeaderInfoLabel()->setText(
+        MiscText(57, "Length of the source file:") + QLatin1Char(' ') + TDRVClassHelper::FormatTime(ATotalLength, false));
 }
 
 void TVLKAddItemsForm::UpdateLength()

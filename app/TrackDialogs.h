@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,6 +86,7 @@ public:
 
     QRadioButton* CUERadioButton = nullptr;
     QLineEdit* CUEEdit = nullptr;
+    QAction* SelectCueAction = nullptr;
     QPushButton* BrowseButton = nullptr;
     QRadioButton* PartsRadioButton = nullptr;
     QSpinBox* PartsDRVSpinEditXP = nullptr;

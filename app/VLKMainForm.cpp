@@ -92,6 +92,27 @@ QAction* makeAction(QObject* AParent, const char* AName, const QString& ACaption
 
 } // namespace
 
+TCaptionPanel::TCaptionPanel(QWidget* AParent)
+    : QWidget(AParent)
+    , FCaptionLabel(new QLabel(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FCaptionLabel->setAlignment(Qt::AlignCenter);
+    FCaptionLabel->setWordWrap(true);
+    layout->addWidget(FCaptionLabel);
+}
+
+QString TCaptionPanel::Caption() const
+{
+    return FCaptionLabel->text();
+}
+
+void TCaptionPanel::SetCaption(const QString& AText)
+{
+    FCaptionLabel->setText(AText);
+}
+
 TVLKMainForm::TVLKMainForm(QWidget* AParent)
     : TUIBaseForm(QStringLiteral("VLKMainForm"), AParent)
 {
@@ -245,17 +266,11 @@ void TVLKMainForm::buildLayout()
         toolbar->addAction(a);
     root->addWidget(toolbar);
 
-    DEPanel = new QWidget(EmbedPanel());
+    DEPanel = new TCaptionPanel(EmbedPanel());
     DEPanel->setObjectName(QStringLiteral("DEPanel"));
-    auto* dePanelLayout = new QVBoxLayout(DEPanel);
-    dePanelLayout->setContentsMargins(0, 0, 0, 0);
-    DEPanelCaption = new QLabel(QStringLiteral("No source file selected. Select the source file by clicking the "
-                                               "\"Open file...\" button from the toolbar or press CTRL+O."),
-        DEPanel);
-    DEPanelCaption->setObjectName(QStringLiteral("DEPanelCaption"));
-    DEPanelCaption->setAlignment(Qt::AlignCenter);
-    DEPanelCaption->setWordWrap(true);
-    dePanelLayout->addWidget(DEPanelCaption);
+    DEPanel->SetCaption(QStringLiteral("No source file selected. Select the source file by clicking the "
+                                       "\"Open file...\" button from the toolbar or press CTRL+O."));
+    auto* dePanelLayout = static_cast<QVBoxLayout*>(DEPanel->layout());
 
     DEClientPanel = new QWidget(DEPanel);
     DEClientPanel->setObjectName(QStringLiteral("DEClientPanel"));
@@ -268,6 +283,10 @@ void TVLKMainForm::buildLayout()
     client->addWidget(trackHeader);
     FTagEditorFrame = new TTagEditorFrame(DEClientPanel);
     FTagEditorFrame->setObjectName(QStringLiteral("TagEditorFrame"));
+    // The grid's popup offers the window's own time-stamp items below its list.
+    QMenu* gridPopup = FTagEditorFrame->VSTSpTBXPopupMenu();
+    gridPopup->addSeparator();
+    gridPopup->addActions({ AddTimeStampAction, EditTSAction, RemoveTimeStampAction });
     client->addWidget(FTagEditorFrame, 1);
     auto* player = new QToolBar(DEClientPanel);
     player->setObjectName(QStringLiteral("PlayerToolbar"));
@@ -399,8 +418,7 @@ QWidget* TVLKMainForm::buildOptionsPanel()
     SaveToFolderEdit->setObjectName(QStringLiteral("SaveToFolderEdit"));
     auto* button3 = new QPushButton(OptionsPanel);
     button3->setObjectName(QStringLiteral("Button3"));
-    connect(button3, &QPushButton::clicked, ChangeDestFolderAction, &QAction::trigger);
-    button3->setText(ChangeDestFolderAction->text());
+    vlk::app::FollowAction(button3, ChangeDestFolderAction);
     folderRow->addWidget(folderLabel);
     folderRow->addWidget(SaveToFolderEdit, 1);
     folderRow->addWidget(button3);
@@ -418,10 +436,7 @@ QWidget* TVLKMainForm::buildOptionsPanel()
     connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TVLKMainForm::EncodeToComboBoxChange);
     auto* button1 = new QPushButton(OptionsPanel);
     button1->setObjectName(QStringLiteral("Button1"));
-    button1->setText(EncoderOptionsAction->text());
-    connect(button1, &QPushButton::clicked, EncoderOptionsAction, &QAction::trigger);
-    connect(EncoderOptionsAction, &QAction::changed, button1,
-        [this, button1] { button1->setEnabled(EncoderOptionsAction->isEnabled()); });
+    vlk::app::FollowAction(button1, EncoderOptionsAction);
     PostAnalyseCheckBox = new QCheckBox(QStringLiteral("Analyse files after conversion"), OptionsPanel);
     PostAnalyseCheckBox->setObjectName(QStringLiteral("PostAnalyseCheckBox"));
     formatRow->addWidget(formatLabel);
@@ -558,7 +573,7 @@ void TVLKMainForm::UpdateActionStates()
     WavFormPanel->setVisible(ShowWaveFormAction->isChecked() && ShowWaveFormAction->isEnabled());
     OptionsPanel->setVisible(source);
     DEClientPanel->setVisible(source);
-    DEPanelCaption->setVisible(!source);
+    DEPanel->CaptionLabel()->setVisible(!source);
     for (QAction* a : { RewAction, PlayAction, PauseAction, StopAction, FFWAction, TogglePlayPauseAction,
              AddTimeStampAction, UpdateStartTimeAction, UpdateEndTimeAction, UseCapitalizerAction, ZoomAction })
         a->setEnabled(source);

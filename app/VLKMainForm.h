@@ -45,6 +45,21 @@ private:
     TVLKMainForm* FForm;
 };
 
+// A panel whose caption is a centred label, seen while nothing covers it; a language file
+// reaches the text through the panel's name.
+class TCaptionPanel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+public:
+    explicit TCaptionPanel(QWidget* AParent = nullptr);
+    QString Caption() const;
+    void SetCaption(const QString& AText);
+    QLabel* CaptionLabel() const { return FCaptionLabel; }
+
+private:
+    QLabel* FCaptionLabel;
+};
+
 // The window the user works in: toolbar, track list, waveform with player, output options.
 class TVLKMainForm : public TUIBaseForm {
     Q_OBJECT
@@ -196,8 +211,7 @@ public:
     QAction* ZoomAction = nullptr;
 
     // Components whose state the window decides.
-    QWidget* DEPanel = nullptr;
-    QLabel* DEPanelCaption = nullptr;
+    TCaptionPanel* DEPanel = nullptr;
     QWidget* DEClientPanel = nullptr;
     QWidget* WavFormPanel = nullptr;
     TDRVGradientPanel* WaveformTitlePanel = nullptr;

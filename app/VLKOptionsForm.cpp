@@ -1,5 +1,6 @@
 #include "app/VLKOptionsForm.h"
 
+#include "app/AppTexts.h"
 #include "app/BrowseForFolderForm.h"
 #include "app/LanguageManager.h"
 #include "app/SaveWizardTemplateDialogForm.h"
@@ -117,17 +118,14 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
 
-    connect(Button1, &QPushButton::clicked, ChangeLangAction, &QAction::trigger);
-    connect(Button2, &QPushButton::clicked, BrowseTempAction, &QAction::trigger);
+    // The buttons show their actions' captions, translated ones included.
+    vlk::app::FollowAction(Button1, ChangeLangAction);
+    vlk::app::FollowAction(Button2, BrowseTempAction);
     connect(ChangeLangAction, &QAction::triggered, this, [this] { ChangeLangActionExecute(); });
     connect(BrowseTempAction, &QAction::triggered, this, [this] { BrowseTempActionExecute(); });
     connect(CheckForUpdatesButton, &QPushButton::clicked, this, [this] { CheckForUpdatesButtonClick(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The buttons show their actions' captions, translated ones included.
-    for (auto [button, action] :
-        { std::pair { Button1, ChangeLangAction }, std::pair { Button2, BrowseTempAction } })
-        connect(action, &QAction::changed, button, [button, action] { button->setText(action->text()); });
     // The base frame translated itself before these controls existed.
     if (VLKGlobal && VLKGlobal->TM())
         VLKGlobal->TM()->Translate(this);

@@ -2,17 +2,22 @@
 
 #include "app/MainFormHooks.h"
 #include "app/SaveWizardTemplateDialogForm.h"
+#include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "app/VLKOptionsForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "support/test_support.h"
+#include "uikit/DRVBitmapButton.h"
 #include "uikit/ElidedLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +39,22 @@ const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
       <objects>
         <object name="OptionsAction" action="true"><attributes><text>Einstellungen...</text></attributes></object>
         <object name="HeaderInfoLabel"><attributes><Caption>Keine Quelldatei</Caption></attributes></object>
+        <object name="EditTrackAction" action="true"><attributes><text>Titel bearbeiten...</text></attributes></object>
+        <object name="ChangeDestFolderAction" action="true"><attributes><text>Wechseln...</text></attributes></object>
+        <object name="DEPanel"><attributes><Caption>Keine Quelldatei gew&#228;hlt.</Caption></attributes></object>
+        <object name="WavFTopLabel"><attributes><text>Umschalt und Klick setzt die Marken.</text></attributes></object>
+        <object name="MarkStartDRVBitmapButton"><attributes><toolTip>Anfang markieren</toolTip></attributes></object>
+      </objects>
+    </form>
+    <form name="VLKAddItemsForm" caption="Titel hinzuf&#252;gen">
+      <objects>
+        <object name="SelectCueAction" action="true"><attributes><text>Durchsuchen...</text></attributes></object>
+        <object name="CUERadioButton"><attributes><text>Titel aus CUE-Datei</text></attributes></object>
+      </objects>
+    </form>
+    <form name="AddEditTSForm">
+      <objects>
+        <object name="ErrorLabel"><attributes><text>Zu lang</text></attributes></object>
       </objects>
     </form>
     <form name="VLKOptionsForm" caption="Einstellungen">
@@ -50,6 +71,9 @@ const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
     <form name="TagEditorFrame">
       <objects>
         <object name="VST"><attributes><columns><c>Nr</c><c>Anfang</c></columns></attributes></object>
+        <object name="ApplyAction" action="true"><attributes><text>&#220;bernehmen</text></attributes></object>
+        <object name="ExtractRemixAction" action="true"><attributes><text>Titel (Remix) trennen</text></attributes></object>
+        <object name="SwitchWithTitleAction" action="true"><attributes><text>Mit Titel tauschen</text></attributes></object>
       </objects>
     </form>
   </forms>
@@ -242,6 +266,70 @@ TEST_F(LanguageSwitch, CancelledPickerChangesNothing)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(f.isVisible());
     EXPECT_NE(VLKGlobal->Reg()->GetString(QStringLiteral("ActiveLanguage")), testLanguage());
+}
+
+// Every window of the main road takes the language's texts for the controls the file names,
+// also those built after the base frame translated itself, and keeps its own for the others.
+TEST_F(LanguageSwitch, EachWindowShowsTheNamedTextsAndKeepsItsOwnForTheRest)
+{
+    VLKGlobal->Reg()->SetString(QStringLiteral("ActiveLanguage"), testLanguage());
+    restart();
+    quietStart();
+    TVLKMainForm& main = open();
+    TTagEditorFrame& grid = *main.TagEditorFrame();
+    TVLKAddItemsForm addItems(QString(), 100, &main);
+    TAddEditTSForm stamp(100, &main);
+    auto* button3 = main.findChild<QPushButton*>(QStringLiteral("Button3"));
+    ASSERT_TRUE(button3);
+
+    struct Case {
+        const char* control;
+        std::function<QString()> shown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // the main window: a label, a panel's caption, a hint, a button that follows its action
+        { "main: WavFTopLabel", [&] { return main.WavFTopLabel->text(); }, "Umschalt und Klick setzt die Marken." },
+        { "main: DEPanel", [&] { return main.DEPanel->Caption(); }, "Keine Quelldatei gewählt." },
+        { "main: mark start hint", [&] { return main.MarkStartDRVBitmapButton->toolTip(); }, "Anfang markieren" },
+        { "main: Button3", [&] { return button3->text(); }, "Wechseln..." },
+        { "main: not in the file", [&] { return main.PostAnalyseCheckBox->text(); }, "Analyse files after conversion" },
+        { "main: hint not in the file", [&] { return main.MarkEndDRVBitmapButton->toolTip(); },
+            "Mark end (requires that a track is selected)" },
+        // the grid's popup, its submenus and the window's own items in it
+        { "grid: ApplyAction", [&] { return grid.ApplyAction->text(); }, "Übernehmen" },
+        { "grid: ExtractRemixAction", [&] { return grid.ExtractRemixAction->text(); }, "Titel (Remix) trennen" },
+        { "grid: SwitchWithTitleAction", [&] { return grid.SwitchWithTitleAction->text(); }, "Mit Titel tauschen" },
+        { "grid: not in the file", [&] { return grid.ApplyDownAction->text(); }, "Apply down" },
+        { "grid: EditTSAction copies its pair", [&] { return main.EditTSAction->text(); }, "Titel bearbeiten..." },
+        // the dialogs
+        { "add tracks: caption", [&] { return addItems.windowTitle(); }, "Titel hinzufügen" },
+        { "add tracks: header title", [&] { return addItems.ToolNameLabel()->text(); }, "Titel hinzufügen" },
+        { "add tracks: header line from the reference file", [&] { return addItems.HeaderInfoLabel()->text(); },
+            "Length of the source file: 01:40" },
+        { "add tracks: Browse button", [&] { return addItems.BrowseButton->text(); }, "Durchsuchen..." },
+        { "add tracks: CUERadioButton", [&] { return addItems.CUERadioButton->text(); }, "Titel aus CUE-Datei" },
+        { "add tracks: not in the file", [&] { return addItems.PartsRadioButton->text(); },
+            "Create tracks of equal lengths" },
+        { "time stamp: ErrorLabel", [&] { return stamp.ErrorLabel->text(); }, "Zu lang" },
+        { "time stamp: not in the file", [&] { return stamp.OKButton->text().remove(u'&'); }, "OK" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown(), QString::fromUtf8(c.expected)) << c.control;
+
+    QMenu* popup = grid.VSTSpTBXPopupMenu();
+    const QList<QAction*> items = popup->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items.mid(items.size() - 3),
+        (QList<QAction*> { main.AddTimeStampAction, main.EditTSAction, main.RemoveTimeStampAction }))
+        << "the window adds its time-stamp items below the grid's";
+
+    main.grab().save(QStringLiteral(VLK_BINARY_DIR "/main-window-labels-translated.png"));
+    popup->popup(main.mapToGlobal(QPoint(40, 40)));
+    settle();
+    popup->grab().save(QStringLiteral(VLK_BINARY_DIR "/grid-popup-translated.png"));
+    popup->hide();
+    addItems.grab().save(QStringLiteral(VLK_BINARY_DIR "/add-tracks-translated.png"));
 }
 
 // The grid's own column texts: by position from the form named like the frame.

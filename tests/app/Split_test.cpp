@@ -414,11 +414,17 @@ TEST_F(Split, CancelAsksAndYesLeavesNothing)
         messages.clear();
         bool clicked = false;
         bool shownAfterAnswer = false;
+        // The dialog is not translated itself: its buttons show the window's actions' captions,
+        // which a language file may have changed.
+        f.StopThreadAction->setText(QStringLiteral("Abbrechen"));
+        f.MinimizeAction->setText(QStringLiteral("Verkleinern"));
+        QStringList buttons;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
             if (dialog && !clicked && dialog->ProgressBar2->value() > 0) {
                 clicked = true;
+                buttons = { dialog->CancelButton->text(), dialog->MinimizeButton->text() };
                 dialog->CancelButton->click();
                 shownAfterAnswer = dialog->isVisible();
             }
@@ -427,6 +433,7 @@ TEST_F(Split, CancelAsksAndYesLeavesNothing)
         f.SplitAction->trigger();
         poll.stop();
         ASSERT_TRUE(clicked);
+        EXPECT_EQ(buttons, (QStringList { QStringLiteral("Abbrechen"), QStringLiteral("Verkleinern") }));
         EXPECT_EQ(shownAfterAnswer, reply == QMessageBox::No) << "Yes closes the dialog at once";
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages[0], QStringLiteral("Do you really want to cancel the transcoding?"));

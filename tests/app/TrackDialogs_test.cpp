@@ -1,12 +1,16 @@
 #include "GridTestSupport.h"
 #include "app/TrackDialogs.h"
 
+#include <QApplication>
 #include <QDataStream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -96,6 +100,27 @@ TEST_F(TrackRows, TimeStampDialogRefusesATrackBeyondTheSource)
         EXPECT_EQ(form.OKButton->isEnabled(), c.ok) << c.start << "-" << c.end;
         EXPECT_EQ(form.ErrorLabel->isHidden(), c.ok);
         EXPECT_GE(form.EndMaskEdit->Seconds(), form.StartMaskEdit->Seconds());
+    }
+}
+
+// Each way of opening the time-stamp dialog names it in the title bar and in its header.
+TEST_F(TrackRows, TimeStampDialogShowsItsCaptionInTheHeader)
+{
+    const std::pair<const char*, std::function<TVLKTimeStamp()>> ways[] = {
+        { "Add track", [] { return TAddEditTSForm::AddTimestamp(nullptr, 100); } },
+        { "Edit track", [] { return TAddEditTSForm::EditTimestamp(nullptr, { 10, 20, true }, 100); } },
+    };
+    for (const auto& [caption, open] : ways) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* form = qobject_cast<TAddEditTSForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            shown = { form->windowTitle(), form->ToolNameLabel()->text() };
+            form->reject();
+        });
+        EXPECT_FALSE(open().IsSet);
+        EXPECT_EQ(shown, QStringList(2, QString::fromLatin1(caption))) << caption;
     }
 }
 
