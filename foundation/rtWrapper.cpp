@@ -95,25 +95,61 @@ TrtWrapper::TrtWrapper(QObject* AObject)
 
 TrtWrapper::~TrtWrapper() = default;
 
-bool TrtWrapper::HasProperty(const QString& PropertyName) const
+namespace {
+
+bool declares(const QMetaObject* AMeta, QLatin1String AName)
 {
-    if (!FObject)
-        return false;
-    const QMetaObject* meta = FObject->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        if (PropertyName.compare(QLatin1String(meta->property(i).name()), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < AMeta->propertyCount(); ++i) {
+        if (AName.compare(QLatin1String(AMeta->property(i).name()), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
+// Language files name a control's texts "Caption" and "Hint"; Qt's controls keep them as these
+// properties (buttons, labels and actions; group boxes and menus; windows). A property the object
+// declares under the file's own name comes first.
+std::vector<QLatin1String> holdersOf(const QString& AName)
+{
+    if (AName.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0)
+        return { QLatin1String("text"), QLatin1String("title"), QLatin1String("windowTitle") };
+    if (AName.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0)
+        return { QLatin1String("toolTip") };
+    return {};
+}
+
+} // namespace
+
+bool TrtWrapper::HasProperty(const QString& PropertyName) const
+{
+    if (!FObject)
+        return false;
+    const QMetaObject* meta = FObject->metaObject();
+    const QByteArray name = PropertyName.toLatin1();
+    if (declares(meta, QLatin1String(name)))
+        return true;
+    const auto holders = holdersOf(PropertyName);
+    return std::any_of(holders.begin(), holders.end(), [meta](QLatin1String h) { return declares(meta, h); });
+}
+
 TrtProperty* TrtWrapper::Property(const QString& AName)
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (AName.compare(QLatin1String(FObject->metaObject()->property(FVisible[size_t(i)]).name()),
-                Qt::CaseInsensitive)
-            == 0)
-            return Property(i);
+    const auto visible = [this](const QString& AWanted) -> TrtProperty* {
+        for (int i = 0; i < Count(); ++i) {
+            if (AWanted.compare(QLatin1String(FObject->metaObject()->property(FVisible[size_t(i)]).name()),
+                    Qt::CaseInsensitive)
+                == 0)
+                return Property(i);
+        }
+        return nullptr;
+    };
+    if (!FObject)
+        return nullptr;
+    if (declares(FObject->metaObject(), QLatin1String(AName.toLatin1())))
+        return visible(AName);
+    for (QLatin1String holder : holdersOf(AName)) {
+        if (declares(FObject->metaObject(), holder))
+            return visible(QString(holder));
     }
     return nullptr;
 }

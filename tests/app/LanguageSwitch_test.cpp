@@ -25,7 +25,8 @@
 namespace {
 
 // A translation that names a few texts of the main window, the grid's first columns and one
-// default column caption; everything else it leaves to the reference file.
+// default column caption; everything else it leaves to the reference file. Texts are named as Qt
+// names them ("text", "toolTip") and as language files do ("Caption", "Hint").
 const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <language>
   <metadata>
@@ -43,13 +44,13 @@ const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
         <object name="ChangeDestFolderAction" action="true"><attributes><text>Wechseln...</text></attributes></object>
         <object name="DEPanel"><attributes><Caption>Keine Quelldatei gew&#228;hlt.</Caption></attributes></object>
         <object name="WavFTopLabel"><attributes><text>Umschalt und Klick setzt die Marken.</text></attributes></object>
-        <object name="MarkStartDRVBitmapButton"><attributes><toolTip>Anfang markieren</toolTip></attributes></object>
+        <object name="MarkStartDRVBitmapButton"><attributes><Hint>Anfang markieren</Hint></attributes></object>
       </objects>
     </form>
     <form name="VLKAddItemsForm" caption="Titel hinzuf&#252;gen">
       <objects>
         <object name="SelectCueAction" action="true"><attributes><text>Durchsuchen...</text></attributes></object>
-        <object name="CUERadioButton"><attributes><text>Titel aus CUE-Datei</text></attributes></object>
+        <object name="CUERadioButton"><attributes><Caption>Titel aus CUE-Datei</Caption></attributes></object>
       </objects>
     </form>
     <form name="AddEditTSForm">
@@ -72,7 +73,7 @@ const char* const kTestLanguage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
       <objects>
         <object name="VST"><attributes><columns><c>Nr</c><c>Anfang</c></columns></attributes></object>
         <object name="ApplyAction" action="true"><attributes><text>&#220;bernehmen</text></attributes></object>
-        <object name="ExtractRemixAction" action="true"><attributes><text>Titel (Remix) trennen</text></attributes></object>
+        <object name="ExtractRemixAction" action="true"><attributes><Caption>Titel (Remix) trennen</Caption></attributes></object>
         <object name="SwitchWithTitleAction" action="true"><attributes><text>Mit Titel tauschen</text></attributes></object>
       </objects>
     </form>

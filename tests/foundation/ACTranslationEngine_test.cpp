@@ -380,6 +380,72 @@ TEST(rtWrapper, PropertiesByNameWithoutRegardToCase)
     EXPECT_EQ(wrapper.Property(QStringLiteral("text"))->AsObject(), nullptr);
 }
 
+// Qt's controls as a language file meets them: their caption and hint under Qt's own names.
+class QtStyleControl : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString windowTitle MEMBER windowTitle)
+    Q_PROPERTY(QString toolTip MEMBER toolTip)
+
+public:
+    QString text, title, windowTitle, toolTip;
+};
+
+class QtStyleGroup : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString windowTitle MEMBER windowTitle)
+
+public:
+    QString title, windowTitle;
+};
+
+class QtStyleWindow : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString windowTitle MEMBER windowTitle)
+
+public:
+    QString windowTitle;
+};
+
+TEST(rtWrapper, CaptionAndHintReachTheTextsOfQtControls)
+{
+    QtStyleControl button;
+    QtStyleGroup group;
+    QtStyleWindow window;
+    TestControl own(nullptr, "own");
+    struct Case {
+        const char* what;
+        QObject* object;
+        const char* name;
+        const QString* field;
+    } const cases[] = {
+        { "a button's caption is its text", &button, "Caption", &button.text },
+        { "names without regard to case", &button, "CAPTION", &button.text },
+        { "a hint is the tool tip", &button, "Hint", &button.toolTip },
+        { "a group's caption is its title", &group, "Caption", &group.title },
+        { "a window's caption is its title bar", &window, "Caption", &window.windowTitle },
+        { "a declared caption comes first", &own, "Caption", &own.caption },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrtWrapper wrapper(c.object);
+        ASSERT_TRUE(wrapper.HasProperty(QLatin1String(c.name)));
+        TrtProperty* property = wrapper.Property(QLatin1String(c.name));
+        ASSERT_NE(property, nullptr);
+        property->SetAsString(QStringLiteral("translated"));
+        EXPECT_EQ(*c.field, QStringLiteral("translated"));
+    }
+    TrtWrapper windowWrapper(&window);
+    EXPECT_FALSE(windowWrapper.HasProperty(QStringLiteral("Hint")));
+    EXPECT_EQ(windowWrapper.Property(QStringLiteral("Hint")), nullptr);
+    // A stopped property stays stopped under its other name too.
+    TrtWrapper stopped(&button);
+    stopped.SetStopNames({ QStringLiteral("text") });
+    EXPECT_EQ(stopped.Property(QStringLiteral("Caption")), nullptr);
+}
+
 TEST(rtWrapper, AnObjectThatGoesAwayAnswersNothing)
 {
     auto* control = new TestControl(nullptr, "c");
