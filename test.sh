@@ -23,8 +23,13 @@ done
 if [ -n "$fuzz_seconds" ]; then
   exec "$root/fuzz/run_fuzzers.sh" "$fuzz_seconds"
 fi
+if [ "$mode" = debug ]; then
+  # Debug information costs a third of the compile and link time and this run never reads it; the
+  # sanitizing build keeps it for its reports.
+  extra+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+fi
 build="$root/build/test-$mode"
-"$root/scripts/build.sh" "$build" RelWithDebInfo "${extra[@]}"
+"$root/scripts/build.sh" "$build" RelWithDebInfo "${extra[@]+"${extra[@]}"}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
