@@ -160,6 +160,15 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
         return false;
     }
     const QString temporary = TemporaryName(ATarget);
+    if (temporary == ATarget) {
+        // A long name that already ends in "~": writing the "temporary" would empty the target.
+        if (AError)
+            *AError = QStringLiteral("cannot create a temporary file beside %1: the name is its own")
+                          .arg(ATarget);
+        if (AFailedAt)
+            *AFailedAt = Step::Create;
+        return false;
+    }
     QString why;
     Step step = Step::Create;
     const auto fail = [&](const QString& AWhy) {

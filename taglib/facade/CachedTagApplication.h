@@ -57,7 +57,8 @@ public:
     // Asks the run to end before its next file, also while paused. No event follows.
     void Stop();
     bool StopRequested() const { return FStopRequested; }
-    // Stops the run, waits for its end and empties the file list and the error list.
+    // Stops the run, waits for its end as the destructor does and empties the file list and the
+    // error list.
     void FreeAllocatedData();
 
     QString ActiveFile() const;
@@ -95,6 +96,8 @@ protected:
     void run() override;
 
 private:
+    // Stops the run and waits for its end, running the calls the run has queued for this thread.
+    void stopAndWait();
     // False when the run was stopped while it waited.
     bool waitWhilePaused();
     // Runs the event on the user-interface thread unless the run was stopped.

@@ -30,6 +30,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using FT = TDRVAudioFileFileTypes;
@@ -213,21 +215,12 @@ int TDRVAudioFile::SkipLeadingID3v2(Stream& AStream, bool AMarkExisting)
 // where that is, and leaves the stream there.
 qint64 TDRVAudioFile::CountStackedID3v2(Stream& AStream)
 {
-    constexpr int maxStackedTags = 64;
     FStackedID3v2Size = 0;
     const qint64 first = FID3v2Tag->Exists() ? FID3v2Tag->Size() : 0;
     if (first <= 0)
         return 0;
-    qint64 end = first;
-    for (int n = 0; n < maxStackedTags && end < AStream.size(); ++n) {
-        AStream.setPosition(end);
-        TInternalID3v2TagHeader header;
-        header.LoadFromStream(AStream);
-        // Every valid header moves on by at least eleven bytes, so the walk ends.
-        if (!header.ValidTag() || header.SizeOnDisc() > AStream.size() - end)
-            break;
-        end += header.SizeOnDisc();
-    }
+    // Walked from the first tag again: its own footer lies behind the size it reports.
+    const qint64 end = std::max(first, EndOfStackedID3v2Tags(AStream, 0));
     FStackedID3v2Size = end - first;
     AStream.setPosition(end);
     return end;

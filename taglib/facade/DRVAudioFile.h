@@ -485,8 +485,9 @@ private:
     std::unique_ptr<TDRVWavTag> FWAVTag;
     std::unique_ptr<TDRVAudioFileASFTag> FASFTag;
     bool FErrorWMA = false;
-    // Bytes of further ID3v2 tags right after the first one, which a tagger left when it put its
-    // own tag in front; they belong to neither the tags read nor the audio.
+    // Bytes between the first ID3v2 tag's reported size and the audio: its footer and further tags
+    // right after it, which a tagger left when it put its own tag in front; they belong to neither
+    // the tags read nor the audio.
     qint64 FStackedID3v2Size = 0;
     // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
     bool FReloadOggComments = false;

@@ -44,6 +44,11 @@ TThrededTagUpdateManager::TThrededTagUpdateManager(const TToolFileList& ACacheLi
 
 TThrededTagUpdateManager::~TThrededTagUpdateManager()
 {
+    stopAndWait();
+}
+
+void TThrededTagUpdateManager::stopAndWait()
+{
     Stop();
     // A worker that already waits in an event queued for this thread would wait for ever while
     // this thread waits for it; running the queued call lets it go (the event itself is skipped,
@@ -84,8 +89,7 @@ void TThrededTagUpdateManager::Stop()
 void TThrededTagUpdateManager::FreeAllocatedData()
 {
     qDebug("TThrededTagUpdateManager.FreeAllocatedData");
-    Stop();
-    wait();
+    stopAndWait();
     QMutexLocker locker(&FLock);
     FCacheList.ClearList();
     FErrorList.clear();

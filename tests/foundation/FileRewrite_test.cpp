@@ -189,3 +189,20 @@ TEST(FileRewrite, EmptyNameWritesNothingInTheWorkingFolder)
     EXPECT_EQ(readFileBytes(dir.file(QStringLiteral("~"))), QByteArray("mine"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("~")});
 }
+
+// A long name already ending in "~" is its own temporary name: the rewrite must not write over the
+// file it reads its ranges from, nor remove it when that fails.
+TEST(FileRewrite, LongNameEndingInTildeKeepsTheTarget)
+{
+    vlktest::TempDir dir;
+    const QString folder = dir.file(QString(200, u'f'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QLatin1Char('/') + QString(60, u'n') + QStringLiteral(".ogg~");
+    ASSERT_GE(target.size(), 256);
+    ASSERT_EQ(FileRewrite::TemporaryName(target), target);
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    QString error;
+    EXPECT_FALSE(FileRewrite::Apply(target, Plan().Add("h").Copy(0, 20), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFileBytes(target), Original);
+}

@@ -43,30 +43,6 @@ qint64 roundToEven(double value)
     return qint64(std::nearbyint(value));
 }
 
-// Taggers that prepend a tag without removing the old one leave ID3v2 tags back to back; the
-// caller skipped the first, and the audio starts after the last.
-constexpr int MaxStackedTags = 64;
-constexpr qint64 ID3v2FooterSize = 10;
-
-qint64 skipStackedID3v2Tags(Stream& stream, qint64 offset)
-{
-    const qint64 fileSize = stream.size();
-    for (int n = 0; n < MaxStackedTags && offset < fileSize; ++n) {
-        stream.setPosition(offset);
-        TInternalID3v2TagHeader header;
-        header.LoadFromStream(stream);
-        if (!header.ValidTag())
-            break;
-        qint64 tagBytes = header.SizeOnDisc();
-        if (header.MajorVersion() == 4 && header.FooterPresent())
-            tagBytes += ID3v2FooterSize;
-        if (tagBytes > fileSize - offset)
-            break;
-        offset += tagBytes;
-    }
-    return offset;
-}
-
 // Moves the stream past leading zero bytes, reading at most ZeroBlockCount blocks. A non-zero
 // byte in the last block is not returned to: the stream then stays after that block.
 void skipLeadingZeros(Stream& stream, qint64 offset)
@@ -100,7 +76,7 @@ void TDRVAudioFileMPEGFile::LoadFromStream(Stream& AStream, const QString& AFile
     FVendorID.clear();
     FFramePositionInFile = 0;
 
-    skipLeadingZeros(AStream, skipStackedID3v2Tags(AStream, AOffset));
+    skipLeadingZeros(AStream, EndOfStackedID3v2Tags(AStream, AOffset));
     FFileSize = AStream.size();
 
     qint64 windowStart = AStream.position();

@@ -91,6 +91,29 @@ bool TInternalID3v2TagHeader::ValidTag() const
     return FExists && FMajorVersion >= 2 && FMajorVersion <= 4 && FTagSize > 0 && !FBrokenHeader;
 }
 
+qint64 EndOfStackedID3v2Tags(Stream& AStream, qint64 AOffset)
+{
+    // Every valid tag moves on by at least eleven bytes; the count bounds the walk all the same.
+    constexpr int maxStackedTags = 64;
+    constexpr qint64 footerSize = 10;
+    const qint64 fileSize = AStream.size();
+    qint64 offset = AOffset;
+    for (int n = 0; n < maxStackedTags && offset < fileSize; ++n) {
+        AStream.setPosition(offset);
+        TInternalID3v2TagHeader header;
+        header.LoadFromStream(AStream);
+        if (!header.ValidTag())
+            break;
+        qint64 tagBytes = header.SizeOnDisc();
+        if (header.MajorVersion() == 4 && header.FooterPresent())
+            tagBytes += footerSize;
+        if (tagBytes > fileSize - offset)
+            break;
+        offset += tagBytes;
+    }
+    return offset;
+}
+
 void TInternalID3v2ExtendedHeader::Decode(Stream& AStream, quint8 AMajorVersion)
 {
     const qint64 start = AStream.position();

@@ -45,6 +45,11 @@ private:
     bool FBrokenHeader = false;
 };
 
+// Where the audio begins when ID3v2 tags stand back to back from AOffset (a tagger that put its
+// tag in front without removing the old one): the end of the last valid tag, its footer counted.
+// AOffset itself when no valid tag starts there; never past the end of the stream.
+qint64 EndOfStackedID3v2Tags(Stream& AStream, qint64 AOffset);
+
 // The optional extended header after the tag header; only its length is used, to skip it.
 class TInternalID3v2ExtendedHeader {
 public:

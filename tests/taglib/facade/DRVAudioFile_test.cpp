@@ -213,6 +213,11 @@ TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)
     const QByteArray first = id3v2WithArtist("Artist2");
     const QByteArray second = id3v2WithArtist("Older Artist");
     const QByteArray lying = QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    // The same first tag as version 2.4 with a footer, the header's copy behind the frames.
+    QByteArray footed = first;
+    footed[3] = 4;
+    footed[5] = char(footed[5] | 0x10);
+    footed += "3DI" + footed.mid(3, 7);
     const struct {
         const char* Name;
         QByteArray Head;
@@ -221,6 +226,7 @@ TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)
         { "two tags", first + second, first.size() + second.size() },
         { "three tags", first + second + second, first.size() + 2 * second.size() },
         { "a second header that claims more than the file", first + lying, first.size() },
+        { "a first tag with a footer", footed + second, footed.size() + second.size() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -233,10 +239,12 @@ TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)
         EXPECT_EQ(facade.ActiveFileClass(), facade.MPEGObject());
     }
 
-    // Removing the ID3v2 tags leaves none of them in front of the audio.
-    const QString path = write("stacked.mp3", first + second + mpegAudio());
-    TDRVAudioFile().ClearTags(path, true, false, false, false, false, false, false, false, false);
-    EXPECT_EQ(vlktest::readFileBytes(path), mpegAudio());
+    // Removing the ID3v2 tags leaves none of them, nor a footer, in front of the audio.
+    for (const QByteArray& head : { first + second, footed + second }) {
+        const QString path = write("stacked.mp3", head + mpegAudio());
+        TDRVAudioFile().ClearTags(path, true, false, false, false, false, false, false, false, false);
+        EXPECT_EQ(vlktest::readFileBytes(path), mpegAudio());
+    }
 }
 
 TEST_F(FacadeFiles, TitleFollowsTheChainOfAnMP3)

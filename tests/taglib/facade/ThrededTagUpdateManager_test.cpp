@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/file.h>
@@ -244,24 +245,35 @@ TEST_F(UpdateThread, AStoppedRunFinishesTheCurrentFileAndEnds)
     }
 }
 
-TEST_F(UpdateThread, DestroyingWhileAnEventWaitsForTheDestroyingThreadDoesNotHang)
+TEST_F(UpdateThread, EndingWhileAnEventWaitsForTheEndingThreadDoesNotHang)
 {
+    // Both ways of ending a run from the thread its events are queued for.
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<TThrededTagUpdateManager>&)> end;
+    } endings[] = {
+        { "destroyed", [](auto& AThread) { AThread.reset(); } },
+        { "data freed", [](auto& AThread) { AThread->FreeAllocatedData(); } },
+    };
     makeTracks(3);
-    // The events are queued for this thread, which runs no event loop before the destruction.
-    QObject context;
-    TQueuedUIThreadCall queued(&context);
-    bool handlerRan = false;
-    auto thread = std::make_unique<TThrededTagUpdateManager>(m_list, true, false, false, queued);
-    thread->SetOnUpdateProgress([&] { handlerRan = true; });
-    thread->start();
-    // Time for the first file and its event to be queued.
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    thread.reset();
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_FALSE(handlerRan) << "the event of a stopped run is not delivered";
-    EXPECT_TRUE(untouched(3));
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        // The events are queued for this thread, which runs no event loop before the end.
+        QObject context;
+        TQueuedUIThreadCall queued(&context);
+        bool handlerRan = false;
+        auto thread = std::make_unique<TThrededTagUpdateManager>(m_list, true, false, false, queued);
+        thread->SetOnUpdateProgress([&] { handlerRan = true; });
+        thread->start();
+        // Time for the first file and its event to be queued.
+        QThread::msleep(300);
+        QElapsedTimer clock;
+        clock.start();
+        ending.end(thread);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(handlerRan) << "the event of a stopped run is not delivered";
+        EXPECT_TRUE(untouched(3));
+    }
 }
 
 TEST_F(UpdateThread, FilesThatCannotBeOpenedOrCreatedWaitAsPendingJobs)
