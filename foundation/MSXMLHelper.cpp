@@ -17,6 +17,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -43,6 +44,8 @@ namespace {
 
 // Settings, language files and reports are small; anything this large is not ours.
 constexpr qint64 kMaxDocumentBytes = 64 * 1024 * 1024;
+// A file is read in pieces of this size: asking for the whole limit at once allocates all of it.
+constexpr qint64 kReadPieceBytes = 1024 * 1024;
 
 QString fromXmlChars(const xmlChar* s)
 {
@@ -308,7 +311,13 @@ bool XmlDocument::load(const QString& fileName)
         m_parseError = QStringLiteral("%1 is too large").arg(fileName);
         return false;
     }
-    const QByteArray bytes = file.read(kMaxDocumentBytes + 1);
+    QByteArray bytes;
+    while (bytes.size() <= kMaxDocumentBytes) {
+        const QByteArray piece = file.read(std::min(kReadPieceBytes, kMaxDocumentBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     return loadBytes(bytes, fileName, false);
 }
 

@@ -33,9 +33,20 @@ void removeScratchFolder()
     std::filesystem::remove_all(scratchFolder, ignored);
 }
 
+// Writers sync what they write; on a busy shared disc one sync can outlast the fuzzer's timeout.
+// A memory file system, where there is one, makes the sync free.
+std::filesystem::path scratchBase()
+{
+    const std::filesystem::path memory("/dev/shm");
+    std::error_code error;
+    if (std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK | X_OK) == 0)
+        return memory;
+    return std::filesystem::temp_directory_path();
+}
+
 void makeScratchFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vlk-fuzz-XXXXXX").string();
+    std::string pattern = (scratchBase() / "vlk-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return;
     scratchFolder = pattern;

@@ -233,6 +233,8 @@ def main():
     damaged_structure_seeds()
     derive_audio_file_seeds()
     text_seeds()
+    cache_seeds()
+    plugin_answer_seeds()
 
 
 def cue_sheet(file_line=b'FILE "source.wav" WAVE', tracks=None):
@@ -275,6 +277,77 @@ def text_seeds():
         b"EXTD=\nPLAYORDER=\n")
     put("freedb_parser", "slash-in-artist.txt", b"# xmcd\r\nDTITLE=AC/DC / Back in Black\r\nDYEAR=19x0\r\n"
         b"TTITLE98=Last\r\nTTITLE99=Over\r\n")
+
+
+# The tag cache target takes a carrier's index in the low bits of its first byte and the kind of
+# cache in bits 4-5 (see targets/tag_cache.cpp).
+CARRIER_EXTENSIONS = ["mp3", "flac", "ogg", "wav", "wma", "m4a", "wv", "ape", "mpc"]
+
+
+def cache_seeds():
+    """Tag caches as a split writes them beside its tracks, one set per carrier kind."""
+    frames = [(b"TIT2", b"\0Title"), (b"TPE1", b"\x01\xff\xfeA\0r\0t\0"), (b"TRCK", b"\x003/12"),
+              (b"TCON", b"\0(17)Rock"), (b"COMM", b"\0engd\0Comment"), (b"TXXX", b"\0REPLAYGAIN_TRACK_GAIN\0-3.2 dB"),
+              (b"APIC", b"\0image/png\0\x03\0" + tiny_picture()), (b"USLT", b"\x03eng\0la la")]
+    caches = []
+    for version in (3, 4):
+        body = b"".join(id3v2_frame(key, data, version) for key, data in frames) + b"\0" * 16
+        caches.append((0, "id3v2%d" % version, id3v2_tag(version, body)))
+    caches.append((1, "id3v1", id3v1()))
+    caches.append((2, "lyrics3", lyrics3([(b"LYR", b"[00:01]Line"), (b"ETT", b"Title"), (b"EAR", b"Artist")])))
+    caches.append((3, "id3v2-ape-target", caches[0][2]))
+    for index, ext in enumerate(CARRIER_EXTENSIONS):
+        for slot, name, cache in caches:
+            put("tag_cache", "%s-%s.bin" % (ext, name), bytes([index | slot << 4]) + cache)
+        put("tag_cache", "%s-keep-own-tags.bin" % ext, bytes([index | 0x40]) + caches[0][2])
+
+
+# The plug-in answer target: bit 0 of the first byte loads the rest as a file, bit 1 repairs
+# double-encoded UTF-8 (see targets/plugin_xml.cpp).
+def plugin_answer_seeds():
+    """Answers of both layouts, the single-text answers and a search hit list."""
+    format1 = (b'<?xml version="1.0"?><xmldata><artist name="Band" is-group="1"><artistinfo>'
+               b'<item name="sort-name" content="Band, The"/><item name="formed-year" content="1990"/>'
+               b'<item name="artist-picture-file" content="band.jpg"/><item name="biography">Bio\tgraphy</item>'
+               b'<urls><url content="https://a.example"/><url/></urls><akas><aka content="TB"/></akas></artistinfo>'
+               b'<relations><relation name="Member" type="6"/><!-- c --><relation name="Group" type="7"/></relations>'
+               b'<akas><relation name="Other" type="99"/></akas><albums><album name="First"><albuminfo>'
+               b'<item name="release-year" content="1999"/><item name="current-cd" content="1"/>'
+               b'<item name="styles"><s content="Rock"/></item><item name="moods"><m content="calm"/></item>'
+               b'<item name="album-review">Good</item></albuminfo><tracks>'
+               b'<track number="7"><item name="title" content="Seven"/><item name="disc" content="2"/>'
+               b'<item name="composer" content="A &amp;#233; B"/><item name="lyrics">la</item></track>'
+               b'<track><item name="title" content="Two"/></track></tracks></album><!-- x --></albums>'
+               b'</artist></xmldata>')
+    album2 = (b'<album><framework-version>2</framework-version><status>ok</status><title>Live</title>'
+              b'<release-year>2001</release-year><IsEmpty>false</IsEmpty><picture>c.tif</picture>'
+              b'<involvedpersons><p><Name>Ann</Name><Role>Producer</Role></p></involvedpersons><tracks>'
+              b'<track><current-track>1</current-track><current-cd>1</current-cd><title>Intro</title>'
+              b'<musicians><m><Name>Bob</Name><Role>Drums</Role></m></musicians></track>'
+              b'<track><current-track>2</current-track><title>Two</title></track></tracks></album>')
+    artist2 = ('<artist><framework-version>2</framework-version><status>ok</status><name>BjÃ¶rk</name>'
+               '<born-name>A &amp; B</born-name><formed-year>1990</formed-year><is-group>true</is-group>'
+               '<urls><url>https://a.example</url></urls><relations>'
+               '<relation><ArtistName>Also</ArtistName><RelationType>99</RelationType></relation>'
+               '<relation><ArtistName>Member</ArtistName><RelationType>6</RelationType></relation>'
+               '</relations></artist>').encode()
+    answers = [
+        ("format1-artist", format1),
+        ("format2-album", album2),
+        ("format2-artist", artist2),
+        ("lyrics", b"<lyrics><framework-version>2</framework-version><x/><text>a\nb &amp;amp; c</text></lyrics>"),
+        ("album-review", b"<album-review><framework-version>2</framework-version><x/><t>No Data Found</t></album-review>"),
+        ("no-data", b"<album><framework-version>2</framework-version><status>no data found</status></album>"),
+        ("error", b"<error>failed</error>"),
+        ("search-hits", b"<result><hits><hit><title>T</title><id>1</id><details>d</details><data>x\ny</data></hit>"
+                        b"<hit><id>2</id></hit></hits></result>"),
+    ]
+    for name, answer in answers:
+        put("plugin_xml", name + ".xml", b"\0" + answer)
+    put("plugin_xml", "format2-artist-repaired.xml", b"\2" + artist2)
+    put("plugin_xml", "format1-artist-file.xml", b"\1" + format1)
+    latin1 = '<?xml version="1.0" encoding="ISO-8859-1"?><lyrics><framework-version>2</framework-version><x/><t>Björk</t></lyrics>'
+    put("plugin_xml", "latin1-file.xml", b"\1" + latin1.encode("latin-1"))
 
 
 def derive_check_mpeg_seeds():
@@ -388,4 +461,7 @@ if __name__ == "__main__":
         sys.exit(derive_audio_file_seeds())
     if sys.argv[1:] == ["--text-only"]:
         sys.exit(text_seeds())
+    if sys.argv[1:] == ["--caches-and-answers-only"]:
+        cache_seeds()
+        sys.exit(plugin_answer_seeds())
     sys.exit(main())

@@ -53,6 +53,27 @@ TEST(MSXMLHelper, FileIsReadInTheEncodingItsDeclarationNames)
     EXPECT_EQ(item.attribute(QStringLiteral("missing")), QString());
 }
 
+TEST(MSXMLHelper, FileLoadsWholeAcrossReadPiecesAndALargerOneIsRefused)
+{
+    vlktest::TempDir dir;
+    // Three and a half mebibytes of text, so that the document ends past several read pieces.
+    const QString path = dir.file(QStringLiteral("large.xml"));
+    const QByteArray filler(3 * 1024 * 1024 + 512 * 1024, 'x');
+    ASSERT_TRUE(vlktest::writeFileBytes(path, "<a><b>" + filler + "</b><last>end</last></a>"));
+    auto doc = TMSXMLHelper::NewXMLDoc(false);
+    ASSERT_TRUE(doc->load(path)) << doc->parseError().toStdString();
+    EXPECT_EQ(doc->selectSingleNode(QStringLiteral("/a/last")).text(), QStringLiteral("end"));
+    EXPECT_EQ(doc->selectSingleNode(QStringLiteral("/a/b")).text().size(), filler.size());
+
+    const QString huge = dir.file(QStringLiteral("huge.xml"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1));
+    file.close();
+    EXPECT_FALSE(doc->load(huge));
+    EXPECT_TRUE(doc->documentElement().isNull());
+}
+
 TEST(MSXMLHelper, TextInputIgnoresTheDeclaredEncodingAndWhiteSpaceCanBeKept)
 {
     auto doc = TMSXMLHelper::NewXMLDoc(false);
