@@ -1,4 +1,5 @@
 #include "app/MainFormSettings.h"
+#include "foundation/ReadLimited.h"
 
 #include "app/ColumnLayout.h"
 #include "app/KeepAside.h"
@@ -186,7 +187,7 @@ void TVLKMainFormSettings::LoadColumnLayout(TTagEditorFrame& AFrame, const QStri
     }
     // The largest valid layout is far below this; a bigger file is damaged and not read whole.
     constexpr qint64 kLargestLayout = 1 << 20;
-    const QByteArray bytes = file.read(kLargestLayout + 1);
+    const QByteArray bytes = vlk::readAtMost(file, kLargestLayout);
     file.close();
     QString reason;
     std::optional<TColumnLayout> layout;

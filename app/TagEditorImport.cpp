@@ -1,5 +1,6 @@
 // Filling the tag grid's rows from other sources, row snapshots and whole-column writes.
 #include "app/TagEditorFrame.h"
+#include "foundation/ReadLimited.h"
 
 #include "app/ColumnLayout.h"
 #include "engine/FreeDBParser.h"
@@ -212,7 +213,7 @@ bool TTagEditorFrame::LoadColumns(const QString&)
     }
     // A valid layout is far smaller; a bigger file is damaged and not read whole.
     constexpr qint64 kLargestLayout = 1 << 20;
-    const QByteArray bytes = file.read(kLargestLayout + 1);
+    const QByteArray bytes = vlk::readAtMost(file, kLargestLayout);
     QString reason = QStringLiteral("larger than any layout");
     const std::optional<TColumnLayout> layout
         = bytes.size() > kLargestLayout ? std::nullopt : TColumnLayoutFile::Read(bytes, &reason);

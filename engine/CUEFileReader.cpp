@@ -1,4 +1,5 @@
 #include "engine/CUEFileReader.h"
+#include "foundation/ReadLimited.h"
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DRVClassHelper.h"
@@ -68,7 +69,7 @@ QString readSheetText(const QString& filename)
     if (file.size() > kMaxSheetBytes)
         throw notACueSheet(filename);
     // A device or pipe tells no size: read one byte past the limit to see whether it is passed.
-    const QByteArray bytes = file.read(kMaxSheetBytes + 1);
+    const QByteArray bytes = vlk::readAtMost(file, kMaxSheetBytes);
     if (file.error() != QFileDevice::NoError)
         throw ECUEFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(filename, file.errorString()));
     if (bytes.size() > kMaxSheetBytes)

@@ -1,4 +1,5 @@
 #include "foundation/MSXMLHelper.h"
+#include "foundation/ReadLimited.h"
 
 #include "foundation/FileRewrite.h"
 
@@ -44,8 +45,6 @@ namespace {
 
 // Settings, language files and reports are small; anything this large is not ours.
 constexpr qint64 kMaxDocumentBytes = 64 * 1024 * 1024;
-// A file is read in pieces of this size: asking for the whole limit at once allocates all of it.
-constexpr qint64 kReadPieceBytes = 1024 * 1024;
 
 QString fromXmlChars(const xmlChar* s)
 {
@@ -311,14 +310,7 @@ bool XmlDocument::load(const QString& fileName)
         m_parseError = QStringLiteral("%1 is too large").arg(fileName);
         return false;
     }
-    QByteArray bytes;
-    while (bytes.size() <= kMaxDocumentBytes) {
-        const QByteArray piece = file.read(std::min(kReadPieceBytes, kMaxDocumentBytes + 1 - bytes.size()));
-        if (piece.isEmpty())
-            break;
-        bytes += piece;
-    }
-    return loadBytes(bytes, fileName, false);
+    return loadBytes(vlk::readAtMost(file, kMaxDocumentBytes), fileName, false);
 }
 
 bool XmlDocument::loadXML(const QString& text)

@@ -1,4 +1,5 @@
 #include "foundation/RTTranslationManager.h"
+#include "foundation/ReadLimited.h"
 
 #include "foundation/VLKException.h"
 #include "foundation/rtWrapper.h"
@@ -175,7 +176,9 @@ void TRTTranslationManager::LoadFromFile(const QString& AFilename)
         throw EVLKException(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, file.errorString()));
     if (file.size() > kMaxLanguageFileBytes)
         throw EVLKException(QStringLiteral("The language file \"%1\" is too large").arg(AFilename));
-    QByteArray bytes = file.read(kMaxLanguageFileBytes);
+    QByteArray bytes = vlk::readAtMost(file, kMaxLanguageFileBytes);
+    if (bytes.size() > kMaxLanguageFileBytes)
+        throw EVLKException(QStringLiteral("The language file \"%1\" is too large").arg(AFilename));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
 

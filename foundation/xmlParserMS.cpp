@@ -1,4 +1,5 @@
 #include "foundation/xmlParserMS.h"
+#include "foundation/ReadLimited.h"
 
 #include "foundation/MSXMLHelper.h"
 #include "foundation/VLKException.h"
@@ -214,14 +215,17 @@ std::unique_ptr<TxmlNode> TxmlParserMS::ParseURL(const QString& url)
     const QString path
         = url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(url).toLocalFile() : url;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileBytes)
+        bytes = vlk::readAtMost(file, kMaxFileBytes);
+    if (!file.isOpen() || file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes) {
         FError = QStringLiteral(
             "Code: %1  Pos: 0  Line: 0  Col: 0\r\nName: Fatal error\r\nMessage: cannot read %2")
                      .arg(XML_IO_LOAD_ERROR)
                      .arg(path);
         return nullptr;
     }
-    return run(file.read(kMaxFileBytes), path, false);
+    return run(bytes, path, false);
 }
 
 std::unique_ptr<TxmlNode> TxmlParserMS::run(const QByteArray& bytes, const QString& url, bool textInput)
