@@ -8,6 +8,7 @@
 #include "taglib/model/TagFieldList.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,18 @@ void exerciseGetter(TDRVAudioFileAbstractPropertyGetter& g)
 }
 
 } // namespace
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 QString scratchPath(const QString& name)
 {

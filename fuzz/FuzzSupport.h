@@ -47,6 +47,10 @@ void tolerate(Step&& step)
 // broken as one that crashes while loading.
 void exerciseTag(TDRVAbstractTagClass& tag);
 
+// A whole file, or nothing when it cannot be read; a file written whole, or false.
+QByteArray readAll(const QString& path);
+bool writeAll(const QString& path, const QByteArray& bytes);
+
 // A path in this process's private temporary folder.
 QString scratchPath(const QString& name);
 

@@ -22,20 +22,11 @@
 
 namespace {
 
+using fuzz::readAll;
+using fuzz::writeAll;
+
 const char* const CarrierExtensions[] = { "mp3", "flac", "ogg", "wav", "wma", "m4a", "wv", "ape", "mpc" };
 constexpr int CarrierCount = int(sizeof(CarrierExtensions) / sizeof(CarrierExtensions[0]));
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The carriers are read once; a missing one is a broken checkout, not a finding.
 const QByteArray& carrier(int AKind)
