@@ -143,6 +143,8 @@ private:
     QWidget* buildWaveformPanel();
     QWidget* buildOptionsPanel();
     void ApplyStyles();
+    // Every action's picture from the shared image list, and the buttons' pictures made from them.
+    void applyImages();
     void InitAudioEngine();
     void LoadSettings();
     bool SaveSettings();

@@ -18,6 +18,8 @@ packages=(
   tzdata
   # the fonts the windows ask for by name, so offscreen pictures look the same everywhere
   fonts-dejavu-core
+  # the icon theme the toolbars and buttons fall back to when the desktop has none
+  adwaita-icon-theme
   # encoders, taggers and outside readers the program and the tests call
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
   # benchmark only: the split benchmark's comparison tool
