@@ -34,11 +34,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -48,6 +50,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kSettingsNotSaved
+    = QStringLiteral("The settings could not be saved completely; the journal names the file.");
+// How often a close that waits for a stopped split looks whether it has ended.
+constexpr int kSplitEndPollMs = 20;
 
 struct NativeText {
     int Index;
@@ -696,8 +703,10 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
         QString reason;
         try {
             audio = TCUEFileReader::GetSourceFilename(AFilename);
-            if (audio.isEmpty() || !QFileInfo(audio).isFile())
+            if (audio.isEmpty())
                 reason = misc(55);
+            else if (!QFileInfo(audio).isFile())
+                reason = QStringLiteral("%1\n%2").arg(misc(55), QDir::toNativeSeparators(audio));
             else
                 sheet = TCUEFileReader::CreateWithFilename(AFilename, audio);
         } catch (const EVLKException& e) {
@@ -711,9 +720,10 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     // A decoding stream is tried before anything is cleared.
     const quint32 probe = BASS_StreamCreateFile(false, audio, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (probe == 0) {
-        const int code = BASS_ErrorGetCode();
+        // The engine says what is wrong with the file; only a failure it said nothing about shows a number.
+        const QString detail = BASS_ErrorGetDetail();
         vlk::ui::ShowMessageBox(this, windowTitle(),
-            QStringLiteral("%1\n\n%2 (%3)").arg(audio, BASS_ErrorGetDetail().isEmpty() ? QStringLiteral("Error") : BASS_ErrorGetDetail()).arg(code),
+            detail.isEmpty() ? QStringLiteral("%1\n\nError (%2)").arg(audio).arg(BASS_ErrorGetCode()) : detail,
             QMessageBox::Critical);
         return false;
     }
@@ -862,17 +872,39 @@ bool TVLKMainForm::FormCloseQuery()
         && vlk::ui::ShowMessageBox(this, windowTitle(), misc(7), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
         return false;
+    if (!ReleaseForClose())
+        vlk::ui::ShowMessageBox(this, windowTitle(), kSettingsNotSaved, QMessageBox::Warning);
+    return true;
+}
+
+bool TVLKMainForm::ReleaseForClose()
+{
     AbortWaveScan();
     if (IsPlayingOrPaused())
         BASS_ChannelStop(FBASSStream);
     FClosing = true;
-    if (!SaveSettings())
-        vlk::ui::ShowMessageBox(this, windowTitle(),
-            QStringLiteral("The settings could not be saved completely; the journal names the file."),
-            QMessageBox::Warning);
+    const bool saved = SaveSettings();
     if (MainFormHooks().DeleteTempFiles)
         MainFormHooks().DeleteTempFiles();
-    return true;
+    return saved;
+}
+
+void TVLKMainForm::CloseWithoutQuestions(std::function<void()> AClosed)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            box->done(QMessageBox::No);
+    }
+    // The split's worker reports through this thread: its end is awaited with events handled.
+    if (MainFormHooks().StopSplit && MainFormHooks().StopSplit()) {
+        QTimer::singleShot(kSplitEndPollMs, this, [this, AClosed] { CloseWithoutQuestions(AClosed); });
+        return;
+    }
+    if (!FClosing && !ReleaseForClose())
+        TVLKGlobal::AddToLog(kSettingsNotSaved);
+    close();
+    if (AClosed)
+        AClosed();
 }
 
 void TVLKMainForm::closeEvent(QCloseEvent* AEvent)

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libxml2-dev libxslt1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev libcurl4-openssl-dev libcdio-dev
+  # the code page of text files written without a byte-order mark (CUE sheets)
+  libuchardet-dev
   # HTTPS certificates the update check verifies against; openssl makes the tests' self-signed one
   ca-certificates openssl
   zlib1g-dev libjpeg-dev libpng-dev libvorbis-dev libogg-dev

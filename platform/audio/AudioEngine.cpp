@@ -7,6 +7,8 @@
 #include "platform/audio/ProgramOutput.h"
 #include "platform/audio/WmaFileEncoder.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,6 +79,33 @@ T succeed(T value)
     t_error = BASS_OK;
     t_errorDetail.clear();
     return value;
+}
+
+// What is wrong with a file that could not be opened, in words, naming the file.
+QString openFailureText(const QString& file, AudioDecoder::OpenError error)
+{
+    const QFileInfo info(file);
+    switch (error) {
+    case AudioDecoder::OpenError::FileNotOpened:
+        if (!info.exists())
+            return QStringLiteral("The file \"%1\" does not exist.").arg(file);
+        if (info.isDir())
+            return QStringLiteral("\"%1\" is a folder, not a file.").arg(file);
+        if (!info.isReadable())
+            return QStringLiteral("The file \"%1\" cannot be read: permission denied.").arg(file);
+        return QStringLiteral("The file \"%1\" could not be opened.").arg(file);
+    case AudioDecoder::OpenError::CodecNotAvailable:
+        return QStringLiteral("The audio in \"%1\" is coded in a way this program cannot decode.").arg(file);
+    case AudioDecoder::OpenError::OutOfMemory:
+        return QStringLiteral("There was not enough memory to open \"%1\".").arg(file);
+    case AudioDecoder::OpenError::FormatNotRecognised:
+    case AudioDecoder::OpenError::None:
+        break;
+    }
+    if (info.size() == 0)
+        return QStringLiteral("The file \"%1\" is empty: it holds no audio.").arg(file);
+    return QStringLiteral("The file \"%1\" holds no audio of a kind this program reads, or it is damaged.")
+        .arg(file);
 }
 
 std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)
@@ -310,14 +339,20 @@ quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 off
     if (!decoder) {
         switch (error) {
         case AudioDecoder::OpenError::FileNotOpened:
-            return failWith<quint32>(BASS_ERROR_FILEOPEN, 0);
+            failWith<quint32>(BASS_ERROR_FILEOPEN, 0);
+            break;
         case AudioDecoder::OpenError::CodecNotAvailable:
-            return failWith<quint32>(BASS_ERROR_CODEC, 0);
+            failWith<quint32>(BASS_ERROR_CODEC, 0);
+            break;
         case AudioDecoder::OpenError::OutOfMemory:
-            return failWith<quint32>(BASS_ERROR_MEM, 0);
+            failWith<quint32>(BASS_ERROR_MEM, 0);
+            break;
         default:
-            return failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+            failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+            break;
         }
+        t_errorDetail = openFailureText(file, error);
+        return 0;
     }
     return registerChannel(*m_state, std::move(decoder), flags, nullptr);
 }
