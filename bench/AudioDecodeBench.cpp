@@ -9,14 +9,15 @@
 // decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
 // process from the open call to the first block.
 //
-//   bench_audio_decode [folder] [--runs N]   (the files are made there on the first run;
-//                                             default: <temp>/vlk-bench-audio)
-//   bench_audio_decode --child decode|first FILE   the measured side of ours
+//   bench_audio_decode [folder] [--runs N] [--only hour.flac]   (the files are made there on the
+//                                             first run; default: <temp>/vlk-bench-audio)
+//   bench_audio_decode --child decode|first|md5 FILE   the measured side of ours (md5: of its PCM)
 
 #include "bench/BenchSupport.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,16 +103,24 @@ int child(const QString& mode, const QString& path)
     const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (bytes <= 0)
         return 1;
-    if (mode == QLatin1String("decode")) {
+    const bool md5 = mode == QLatin1String("md5");
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(QByteArrayView(block.data(), bytes));
+    if (mode == QLatin1String("decode") || md5) {
         while (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING) {
             const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
             if (got <= 0)
                 break;
+            if (md5)
+                hash.addData(QByteArrayView(block.data(), got));
             bytes += got;
         }
     }
     BASS_StreamFree(channel);
-    std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
+    if (md5)
+        std::printf("%s\n", hash.result().toHex().constData());
+    else
+        std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
     return 0;
 }
 
@@ -229,6 +238,11 @@ int main(int argc, char** argv)
         runs = std::max(args.at(at + 1).toInt(), 1);
         args.remove(at, 2);
     }
+    QString only; // one file of the table, e.g. hour.flac
+    if (const int at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
+        only = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const QString folder = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/vlk-bench-audio") : args.first();
     QDir().mkpath(folder);
     for (const char* tool : {"ffmpeg", "flac", "lame", "oggenc"}) {
@@ -248,6 +262,8 @@ int main(int argc, char** argv)
                 "peak RSS\n", runs);
     std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
     for (const Source& source : kSources) {
+        if (!only.isEmpty() && only != QLatin1String(source.name))
+            continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
         const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
         const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
@@ -258,6 +274,15 @@ int main(int argc, char** argv)
         };
         runAlternating(sides, runs, nullptr);
         printSides(source.label, sides, 1.0, "s ");
+        // The same PCM as FFmpeg's single-threaded decode, whatever threads ours used.
+        const QByteArray ourMd5 = measure({self, QStringLiteral("--child"), QStringLiteral("md5"), path}).output.trimmed();
+        const QByteArray peerMd5 = measure(ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path,
+                                                                 QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                                                 QStringLiteral("md5"), QStringLiteral("-")})
+                                       .output.trimmed()
+                                       .mid(4); // "MD5="
+        std::printf("%-14s PCM MD5 %s, ffmpeg -threads 1 %s: %s\n", "", ourMd5.constData(), peerMd5.constData(),
+                    ourMd5 == peerMd5 && !ourMd5.isEmpty() ? "equal" : "DIFFERENT");
         std::fflush(stdout);
         for (const Side& side : sides)
             result |= side.failed ? 1 : 0;
@@ -267,6 +292,8 @@ int main(int argc, char** argv)
                 "in-process: ours from the open call to the first block\n");
     std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
     for (const Source& source : kSources) {
+        if (!only.isEmpty() && only != QLatin1String(source.name))
+            continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
         std::vector<Side> sides {
             {"ours", {self, QStringLiteral("--child"), QStringLiteral("first"), path}, {}, 0, false},
