@@ -11,9 +11,11 @@
 //
 //   bench_audio_decode [folder] [--runs N] [--only hour.flac]   (the files are made there on the
 //                                             first run; default: <temp>/vlk-bench-audio)
-//   bench_audio_decode --child decode|first|md5 FILE   the measured side of ours (md5: of its PCM)
+//   bench_audio_decode --child decode|decode-one-thread|first|md5 FILE   the measured side of ours
+//                                             (decode-one-thread: frame threads off; md5: of its PCM)
 
 #include "bench/BenchSupport.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
@@ -62,11 +64,11 @@ const Source kSources[] = {
 };
 
 // An hour of music-like sound in each of the formats compared.
-bool makeFiles(const QString& folder)
+bool makeFiles(const QString& folder, const QString& only)
 {
     const QString wav = folder + QStringLiteral("/hour.wav");
-    auto make = [](const QString& target, const QString& program, const QStringList& args) {
-        if (QFile::exists(target))
+    auto make = [&only](const QString& target, const QString& program, const QStringList& args) {
+        if (QFile::exists(target) || (!only.isEmpty() && QFileInfo(target).fileName() != only))
             return true;
         std::printf("making %s\n", qPrintable(target));
         std::fflush(stdout);
@@ -94,6 +96,20 @@ bool makeFiles(const QString& folder)
 // the split reads. Prints the open-to-first-block time and the bytes decoded.
 int child(const QString& mode, const QString& path)
 {
+    if (mode == QLatin1String("decode-one-thread")) {
+        // The decoder the engine's channels use, with frame threads off: what the threads buy.
+        AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+        const auto decoder = AudioDecoder::open(path, &error, false, false);
+        if (!decoder)
+            return 1;
+        const int frameBytes = decoder->channels() * decoder->bytesPerSample();
+        std::vector<char> frames(kBlockBytes);
+        qint64 bytes = 0;
+        for (qint64 got = 0; (got = decoder->read(frames.data(), kBlockBytes / frameBytes)) > 0;)
+            bytes += got * frameBytes;
+        std::printf("0 %lld\n", static_cast<long long>(bytes));
+        return 0;
+    }
     const auto start = Clock::now();
     const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (channel == 0)
@@ -251,7 +267,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!makeFiles(folder)) {
+    if (!makeFiles(folder, only)) {
         std::fprintf(stderr, "making the files failed\n");
         return 1;
     }
@@ -269,6 +285,7 @@ int main(int argc, char** argv)
         const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
         std::vector<Side> sides {
             {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
+            {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}, {}, 0, false},
             {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
             {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
         };
