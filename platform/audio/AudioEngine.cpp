@@ -18,6 +18,40 @@
 
 namespace {
 
+// The largest magnitude of the even samples (left) and the odd ones (right) of interleaved 16-bit
+// audio; beyond stereo, even channels count as left and odd ones as right, and mono is both. The
+// inner loop walks fixed lanes of contiguous samples so that the compiler turns it into vector code.
+quint32 peakLevels(const qint16* samples, qint64 count, int channels)
+{
+    constexpr int kLanes = 16; // even: a lane keeps its side
+    int lanes[kLanes] = {};
+    qint64 i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int k = 0; k < kLanes; ++k)
+            lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i + k])));
+    }
+    for (int k = 0; i < count; ++i, ++k)
+        lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i])));
+    int left = 0;
+    int right = 0;
+    for (int k = 0; k < kLanes; k += 2) {
+        left = std::max(left, lanes[k]);
+        right = std::max(right, lanes[k + 1]);
+    }
+    if (channels == 1)
+        right = left = std::max(left, right);
+    else if (channels % 2 != 0) {
+        // Three or five channels put one channel on alternating lanes: count it the slow way.
+        left = 0;
+        right = 0;
+        for (qint64 s = 0; s < count; ++s) {
+            int& side = (s % channels) % 2 == 0 ? left : right;
+            side = std::max(side, std::abs(static_cast<int>(samples[s])));
+        }
+    }
+    return static_cast<quint32>(left) | (static_cast<quint32>(right) << 16);
+}
+
 constexpr quint32 kFailed32 = 0xFFFFFFFFu;
 constexpr int kDefaultUpdatePeriodMs = 100;
 constexpr int kMinUpdatePeriodMs = 5;
@@ -335,7 +369,9 @@ quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 off
     }
     const bool keepDepth = (flags & BASS_STREAM_DECODE) && (flags & BASS_STREAM_SOURCE_DEPTH);
     AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth);
+    // A decoding channel is read from start to end (the scan, the split): frames may decode in parallel.
+    const bool frameThreads = flags & BASS_STREAM_DECODE;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth, frameThreads);
     if (!decoder) {
         switch (error) {
         case AudioDecoder::OpenError::FileNotOpened:
@@ -554,19 +590,7 @@ quint32 AudioEngine::channelGetLevel(quint32 handle)
     const qint64 got = channel->readAndFeed(block.data(), frames);
     if (got <= 0)
         return failWith<quint32>(BASS_ERROR_ENDED, 0);
-    int left = 0;
-    int right = 0;
-    for (qint64 i = 0; i < got; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            const int peak = std::abs(static_cast<int>(block[static_cast<size_t>(i * channels + c)]));
-            // Beyond stereo, even channels count as left and odd ones as right.
-            int& side = (c % 2 == 0) ? left : right;
-            side = std::max(side, peak);
-        }
-    }
-    if (channels == 1)
-        right = left;
-    return succeed(static_cast<quint32>(left) | (static_cast<quint32>(right) << 16));
+    return succeed(peakLevels(block.data(), got * channels, channels));
 }
 
 qint32 AudioEngine::channelGetData(quint32 handle, void* buffer, quint32 length)
