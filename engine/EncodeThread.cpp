@@ -697,7 +697,10 @@ bool TEncodeThread::EncodeWholeSource(SourceStream& ASource, const QString& ADes
     if (Terminated())
         return false;
     if (!fed || !stopped) {
-        AddError(FOrgSourceName, fed ? stopError : withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
+        const QString full = fullFolderReason(ADestination);
+        AddError(FOrgSourceName, !full.isEmpty() ? full
+                                 : fed           ? stopError
+                                                 : withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
         return false;
     }
     if (FEncodeParams.EncoderMode != emToWMA && QFileInfo(ADestination).size() <= 0) {
