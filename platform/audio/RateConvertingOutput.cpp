@@ -16,9 +16,8 @@ constexpr qint64 kFramesPerStep = 16384;
 
 } // namespace
 
-std::unique_ptr<RateConvertingOutput> RateConvertingOutput::create(std::unique_ptr<EncoderOutput> target,
-                                                                   int inputRate, int outputRate, int channels,
-                                                                   int bytesPerSample)
+std::unique_ptr<RateConvertingOutput> RateConvertingOutput::create(
+    std::unique_ptr<EncoderOutput> target, int inputRate, int outputRate, int channels, int bytesPerSample)
 {
     if (!target || inputRate <= 0 || outputRate <= 0 || channels <= 0)
         return nullptr;
@@ -30,10 +29,10 @@ std::unique_ptr<RateConvertingOutput> RateConvertingOutput::create(std::unique_p
     else
         return nullptr;
     std::unique_ptr<RateConvertingOutput> output(new RateConvertingOutput);
-    AVChannelLayout layout{};
+    AVChannelLayout layout {};
     av_channel_layout_default(&layout, channels);
-    const int made = swr_alloc_set_opts2(&output->m_swr, &layout, format, outputRate, &layout, format, inputRate, 0,
-                                         nullptr);
+    const int made = swr_alloc_set_opts2(
+        &output->m_swr, &layout, format, outputRate, &layout, format, inputRate, 0, nullptr);
     av_channel_layout_uninit(&layout);
     if (made < 0 || swr_init(output->m_swr) < 0)
         return nullptr;

@@ -14,7 +14,7 @@ class RateConvertingOutput : public EncoderOutput {
 public:
     // Null when the conversion cannot be set up (an unsupported sample size).
     static std::unique_ptr<RateConvertingOutput> create(std::unique_ptr<EncoderOutput> target, int inputRate,
-                                                        int outputRate, int channels, int bytesPerSample);
+        int outputRate, int channels, int bytesPerSample);
     ~RateConvertingOutput() override;
 
     RateConvertingOutput(const RateConvertingOutput&) = delete;

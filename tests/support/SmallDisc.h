@@ -20,8 +20,6 @@ public:
     QString why() const { return m_why; }
     QString path() const { return m_folder.path(); }
     QString file(const QString& name) const { return m_folder.file(name); }
-    // Fills what is left of the disc with one file, so that every later write fails.
-    bool fill() const;
 
 private:
     TempDir m_folder;
@@ -33,8 +31,8 @@ private:
 
 // Leaves the test when its small disc could not be mounted: a skip on a developer's machine, a
 // failure where the test environment must provide it.
-#define VLK_REQUIRE_SMALL_DISC(disc)                                                               \
-    do {                                                                                           \
-        if (!(disc).mounted())                                                                     \
-            VLK_SKIP_WITHOUT_TOOL(qPrintable(QStringLiteral("no small disc: ") + (disc).why()));   \
+#define VLK_REQUIRE_SMALL_DISC(disc)                                                                         \
+    do {                                                                                                     \
+        if (!(disc).mounted())                                                                               \
+            VLK_SKIP_WITHOUT_TOOL(qPrintable(QStringLiteral("no small disc: ") + (disc).why()));             \
     } while (false)
