@@ -202,6 +202,15 @@ void SplitActionExecute(TVLKMainForm* AForm)
     const QString outputFolder = AForm->OutputToSameFolderCheckBox->isChecked()
         ? QFileInfo(source).absolutePath()
         : AForm->SaveToFolderEdit->text().trimmed();
+    // A new user's default output folder may not exist yet.
+    if (!outputFolder.isEmpty() && !QFileInfo::exists(outputFolder)) {
+        const int answer = vlk::ui::ShowMessageBox(AForm, caption,
+            QStringLiteral("The output folder \"%1\" does not exist. Do you want to create it?").arg(outputFolder),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        QDir().mkpath(outputFolder);
+    }
     const QFileInfo folderInfo(outputFolder);
     if (outputFolder.isEmpty() || !folderInfo.isDir() || !folderInfo.isWritable()) {
         vlk::ui::ShowMessageBox(AForm, caption,

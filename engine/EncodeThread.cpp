@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,31 @@ QString tempPath()
     return TVLKGlobal::GetPrivateTempPath();
 }
 
+// A file system with less room than this left is taken as full when a write into it failed.
+constexpr qint64 kFullBelowBytes = 1024 * 1024;
+
+// The temporary folder as the user chose it, for a file of the run: the folder the private folder
+// was made in, else the file's own folder.
+QString temporaryFolderOf(const QString& APath)
+{
+    const QString privateFolder = tempPath();
+    if (APath.startsWith(privateFolder))
+        return QFileInfo(QDir::cleanPath(privateFolder)).path();
+    return QFileInfo(APath).absolutePath();
+}
+
+// Why a write of the run into APath failed when its file system has run out of room (or has less
+// than ANeeded bytes for a file the failed write would have made); else empty.
+QString fullFolderReason(const QString& APath, qint64 ANeeded = 0)
+{
+    const QString folder = QFileInfo(APath).absolutePath();
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() >= std::max(kFullBelowBytes, ANeeded))
+        return {};
+    return QStringLiteral("The temporary folder \"%1\" is full: %2")
+        .arg(temporaryFolderOf(APath), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
 // Restores the audio engine's update period however the run ends; while it runs, nothing is
 // refilled for playing streams.
 class UpdatePeriodPause {
@@ -49,6 +76,14 @@ public:
 private:
     quint32 m_old;
 };
+
+// The sample rates an encoder program refuses all others of; empty where it takes any.
+QList<int> acceptedRates(TEncoderMode AMode)
+{
+    if (AMode == emToMPC)
+        return {32000, 37800, 44100, 48000};
+    return {};
+}
 
 bool isProgramEncoder(TEncoderMode AMode)
 {
@@ -154,6 +189,27 @@ qint64 TEncodeThread::FrameAt(double ASeconds, int ARate)
     if (!(frame < 9.0e18))
         return std::numeric_limits<qint64>::max();
     return static_cast<qint64>(frame);
+}
+
+int TEncodeThread::EncoderInputRate(TEncoderMode AMode, int ASourceRate)
+{
+    const QList<int> accepted = acceptedRates(AMode);
+    if (accepted.isEmpty() || ASourceRate <= 0 || accepted.contains(ASourceRate))
+        return ASourceRate;
+    // A whole ratio (96 kHz to 48 kHz, 22.05 kHz to 44.1 kHz) converts most cleanly; among rates
+    // alike in that, the nearest one loses or invents the least.
+    auto wholeRatio = [ASourceRate](int ARate) { return ASourceRate % ARate == 0 || ARate % ASourceRate == 0; };
+    auto distance = [ASourceRate](int ARate) { return std::abs(std::log(double(ARate) / ASourceRate)); };
+    int best = accepted.first();
+    for (const int rate : accepted) {
+        if (wholeRatio(rate) != wholeRatio(best)) {
+            if (wholeRatio(rate))
+                best = rate;
+        } else if (distance(rate) < distance(best)) {
+            best = rate;
+        }
+    }
+    return best;
 }
 
 QString TEncodeThread::DefaultEncoderLocation(const QString& ATool)
@@ -345,7 +401,10 @@ bool TEncodeThread::CopySourceIntoRunFolder(const QString& ASource, QString& ACo
     ACopy = FRunFolder + TDRVClassHelper::GetNewGUID() + QStringLiteral(".") + QFileInfo(ASource).suffix();
     QString why;
     if (!CopySourceFile(ASource, ACopy, &why)) {
-        AddError(ASource, QStringLiteral("Could not copy the source %1: %2").arg(ASource, why));
+        // A failed copy removes what it wrote: the room it needed tells whether the disc was full.
+        const QFileInfo original(ASource);
+        const QString full = original.exists() ? fullFolderReason(ACopy, original.size()) : QString();
+        AddError(ASource, !full.isEmpty() ? full : QStringLiteral("Could not copy the source %1: %2").arg(ASource, why));
         ACopy.clear();
         return false;
     }
@@ -425,7 +484,12 @@ quint32 TEncodeThread::StartEncoder(SourceStream& ASource, const QString& ADesti
         }
     }
     const quint32 flags = BASS_UNICODE | (mode == emToWAVE ? BASS_ENCODE_PCM : 0);
-    const quint32 encoder = BASS_Encode_Start(ASource.Channel, line, flags, nullptr, nullptr);
+    const int rate = EncoderInputRate(mode, ASource.Rate);
+    if (rate != ASource.Rate)
+        AddToLog(QStringLiteral("Sample rate converted from %1 to %2 Hz for the encoder").arg(ASource.Rate).arg(rate));
+    const quint32 encoder = rate == ASource.Rate
+                                ? BASS_Encode_Start(ASource.Channel, line, flags, nullptr, nullptr)
+                                : BASS_Encode_StartAtRate(ASource.Channel, line, flags, static_cast<quint32>(rate));
     if (!encoder)
         AError = QStringLiteral("Could not start encoder (error %1)").arg(BASS_ErrorGetCode());
     return encoder;
@@ -484,12 +548,16 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
         }
         ASource.Position = AFirst;
     }
+    // A track that failed because its temporary file filled the disc says so, whatever the encoder said.
+    auto fail = [this, &AItem](const QString& AError) {
+        const QString full = fullFolderReason(AItem.TempFilename);
+        AddError(AItem.Filename, full.isEmpty() ? AError : full);
+        return false;
+    };
     QString error;
     const quint32 encoder = StartEncoder(ASource, AItem.TempFilename, error);
-    if (!encoder) {
-        AddError(AItem.Filename, error);
-        return false;
-    }
+    if (!encoder)
+        return fail(error);
     bool fed = true;
     while (ASource.Position < AEnd) {
         if (!WaitWhilePaused())
@@ -506,19 +574,14 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
         return false;
     if (!fed) {
         // A program that stopped taking audio usually said why before it exited.
-        const QString said = stopped ? QString() : BASS_ErrorGetDetail();
-        AddError(AItem.Filename, withDetail(error, said));
-        return false;
+        return fail(withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
     }
-    if (!stopped) {
-        AddError(AItem.Filename, stopError);
-        return false;
-    }
+    if (!stopped)
+        return fail(stopError);
     const QFileInfo output(AItem.TempFilename);
     if (!output.isFile() || output.size() == 0) {
-        AddError(AItem.Filename, output.isFile() ? QStringLiteral("The encoder wrote an empty file")
-                                                 : QStringLiteral("The encoder wrote no file"));
-        return false;
+        return fail(output.isFile() ? QStringLiteral("The encoder wrote an empty file")
+                                    : QStringLiteral("The encoder wrote no file"));
     }
     return true;
 }
@@ -633,7 +696,10 @@ bool TEncodeThread::EncodeWholeSource(SourceStream& ASource, const QString& ADes
     if (Terminated())
         return false;
     if (!fed || !stopped) {
-        AddError(FOrgSourceName, fed ? stopError : withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
+        const QString full = fullFolderReason(ADestination);
+        AddError(FOrgSourceName, !full.isEmpty() ? full
+                                 : fed           ? stopError
+                                                 : withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
         return false;
     }
     if (FEncodeParams.EncoderMode != emToWMA && QFileInfo(ADestination).size() <= 0) {

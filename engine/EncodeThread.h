@@ -64,6 +64,9 @@ public:
     QString GetEncoderString(const QString& ADestination) const;
     // The sample frame a time in seconds falls on: the nearest one, a half going up.
     static qint64 FrameAt(double ASeconds, int ARate);
+    // The sample rate an output format's encoder is given for a source of ASourceRate: the source's
+    // own where the encoder takes it, else the accepted rate nearest to it, one of a whole ratio first.
+    static int EncoderInputRate(TEncoderMode AMode, int ASourceRate);
     // Where an encoder program is taken from: the "Encoders" folder beside the program when it
     // holds the tool, else the bare name, found on PATH.
     static QString DefaultEncoderLocation(const QString& ATool);

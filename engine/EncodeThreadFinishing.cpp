@@ -7,6 +7,7 @@
 #include "taglib/facade/TagTranscoder.h"
 #include "foundation/VLKException.h"
 #include "foundation/FileRewrite.h"
+#include "platform/audio/ProgramOutput.h"
 
 #include <QDebug>
 #include <QDir>
@@ -76,6 +77,17 @@ bool copyReplacing(const QString& ASource, const QString& ATarget, QString* AErr
     // The target is complete; a job copy left behind only costs space and goes with the job folder.
     QFile::remove(ASource);
     return true;
+}
+
+// Keeps an encoded file that missed its final name and ends the error text with where it is now.
+QString keepAndSay(const QString& AEncoded, const QString& AFinalName, const QString& AWhat, QStringList& AKept)
+{
+    QString why;
+    const QString kept = EncodeFinishing::KeepEncodedFile(AEncoded, AFinalName, &why);
+    if (kept.isEmpty())
+        return QStringLiteral("The %1 could not be kept either: %2").arg(AWhat, why);
+    AKept.append(kept);
+    return QStringLiteral("The %1 is kept as \"%2\"").arg(AWhat, kept);
 }
 
 struct ToolKind {
@@ -152,6 +164,23 @@ QString ChooseTargetName(
     return AWanted;
 }
 
+QString KeptFilesFolder()
+{
+    return TVLKGlobal::GetUserBasePath() + QStringLiteral("Kept/");
+}
+
+QString KeepEncodedFile(const QString& AEncoded, const QString& AFinalName, QString* AError)
+{
+    const QString name = QFileInfo(AFinalName.isEmpty() ? AEncoded : AFinalName).fileName();
+    QString target = KeptFilesFolder() + name;
+    if (QFileInfo::exists(target))
+        target = numberedName(target);
+    if (!MoveFileReplacing(AEncoded, target, AError))
+        return QString();
+    TVLKGlobal::AddToLog(QStringLiteral("Encoded file kept as: ") + target);
+    return target;
+}
+
 void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingReport& AReport)
 {
     for (const TSplitTrackFiles& track : ATracks) {
@@ -185,9 +214,8 @@ TMoveResult RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
         }
         if (track.Filename.isEmpty()) {
             AReport.AddError(track.TempFilename,
-                QStringLiteral("The track has no final name. The encoded track is kept as \"%1\"")
-                    .arg(track.TempFilename));
-            result.Kept.append(track.TempFilename);
+                QStringLiteral("The track has no final name. ")
+                    + keepAndSay(track.TempFilename, QString(), QStringLiteral("encoded track"), result.Kept));
             continue;
         }
         if (sameFile(track.TempFilename, track.Filename)) {
@@ -204,9 +232,8 @@ TMoveResult RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
         if (taken || !MoveFileReplacing(track.TempFilename, target, &reason)) {
             TVLKGlobal::AddToLog(QStringLiteral("Unable to rename file: ") + target);
             AReport.AddError(track.Filename,
-                QStringLiteral("Unable to rename file: %1 (%2). The encoded track is kept as \"%3\"")
-                    .arg(target, reason, track.TempFilename));
-            result.Kept.append(track.TempFilename);
+                QStringLiteral("Unable to rename file: %1 (%2). ").arg(target, reason)
+                    + keepAndSay(track.TempFilename, target, QStringLiteral("encoded track"), result.Kept));
             continue;
         }
         result.Placed.append(target);
@@ -315,7 +342,8 @@ void ApplyReplayGain(const TReplayGainSettings& ASettings, const QStringList& AF
                 process.waitForFinished();
                 failure = QStringLiteral("The ReplayGain tool %1 did not finish").arg(kind.DefaultName);
             } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-                const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+                const QString output
+                    = withoutTerminalCodes(QString::fromLocal8Bit(process.readAllStandardError())).trimmed();
                 failure = QStringLiteral("The ReplayGain tool %1 failed (exit code %2)%3")
                               .arg(kind.DefaultName)
                               .arg(process.exitCode())
@@ -373,10 +401,12 @@ TMoveResult MoveEncodedFiles(QList<TEncodedFile>& AItems, const QString& AFolder
             reason = QStringLiteral("the file exists");
         if (taken || !MoveFileReplacing(item.OldFilename, destination, &reason)) {
             TVLKGlobal::AddToLog(QStringLiteral("Unable to rename file: ") + item.OldFilename);
+            const int keptBefore = result.Kept.size();
             AReport.AddError(item.Filename,
-                QStringLiteral("Unable to rename file: %1 to %2 (%3). The encoded file is kept as \"%1\"")
-                    .arg(item.OldFilename, destination, reason));
-            result.Kept.append(item.OldFilename);
+                QStringLiteral("Unable to rename file: %1 to %2 (%3). ").arg(item.OldFilename, destination, reason)
+                    + keepAndSay(item.OldFilename, destination, QStringLiteral("encoded file"), result.Kept));
+            if (result.Kept.size() > keptBefore)
+                item.OldFilename = result.Kept.last();
             continue;
         }
         TVLKGlobal::AddToLog(QStringLiteral("File renamed to: ") + destination);
@@ -491,8 +521,8 @@ void TEncodeThread::FinishFileRun(const QString& AWorkFolder)
             // Nothing was joined: every source failed and says so already.
         } else if (FEncodeParams.JoinedFilename.isEmpty()) {
             report.AddError(joined,
-                QStringLiteral("The joined file has no final name. It is kept as \"%1\"").arg(joined));
-            moved.Kept.append(joined);
+                QStringLiteral("The joined file has no final name. ")
+                    + keepAndSay(joined, QString(), QStringLiteral("joined file"), moved.Kept));
         } else {
             QString target = FEncodeParams.JoinedFilename;
             for (const TEncodedFile& item : items)
@@ -502,9 +532,10 @@ void TEncodeThread::FinishFileRun(const QString& AWorkFolder)
                 FFileList.UpdateFilenames(0, target, items.first().Filename);
             } else {
                 report.AddError(FEncodeParams.JoinedFilename,
-                    QStringLiteral("Unable to rename file: %1 (%2). The joined file is kept as \"%3\"")
-                        .arg(target, reason, joined));
-                moved.Kept.append(joined);
+                    QStringLiteral("Unable to rename file: %1 (%2). ").arg(target, reason)
+                        + keepAndSay(joined, target, QStringLiteral("joined file"), moved.Kept));
+                if (!moved.Kept.isEmpty())
+                    FFileList.UpdateFilenames(0, moved.Kept.last(), items.first().Filename);
             }
         }
     } else {

@@ -79,8 +79,18 @@ QString ChooseTargetName(
 // of that track; the track is still moved.
 void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingReport& AReport);
 
-// What the moves left where: the encoded files that could not be moved and the files now under
-// their final names. Both must survive the clean-up of the work folder.
+// Where encoded files that could not reach their final names are kept: "Kept" in the user's data
+// folder, which neither a run's clean-up nor the program's removes.
+QString KeptFilesFolder();
+
+// Moves an encoded file that could not reach AFinalName into the kept folder, under AFinalName's
+// file name (numbered when taken), and answers where it now is. Empty, with AError saying why,
+// when it could not be moved there either: it then goes with the run's folder.
+QString KeepEncodedFile(const QString& AEncoded, const QString& AFinalName, QString* AError = nullptr);
+
+// What the moves left where: the encoded files that could not be moved (kept out of the work
+// folder when they could be) and the files now under their final names. Both must survive the
+// clean-up of the work folder.
 struct TMoveResult {
     QStringList Kept;
     QStringList Placed;

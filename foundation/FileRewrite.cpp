@@ -43,7 +43,14 @@ public:
             FFile.write(AData, ASize / 2);
             return false;
         }
-        return FFile.write(AData, ASize) == ASize;
+        // A short write is tried on: the next one fails with the system's reason (a full disc).
+        for (qint64 done = 0; done < ASize;) {
+            const qint64 written = FFile.write(AData + done, ASize - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
     }
 
 private:
@@ -67,6 +74,14 @@ bool copyRange(QFile& ASource, qint64 AFrom, qint64 ALength, Writer& AOut)
     return true;
 }
 
+// "cannot write" the file, with the system's reason (a full disc) when it gave one.
+QString cannotWrite(const QFile& AOut)
+{
+    if (AOut.error() == QFileDevice::NoError)
+        return QStringLiteral("cannot write %1").arg(AOut.fileName());
+    return QStringLiteral("cannot write %1: %2").arg(AOut.fileName(), AOut.errorString());
+}
+
 // Writes every piece of the plan into the open temporary file.
 bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& AError)
 {
@@ -77,7 +92,7 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
             QString why;
             const Sink sink = [&out](const char* AData, qint64 ASize) { return out.write(AData, ASize); };
             if (!piece.Produce(sink, why)) {
-                AError = why.isEmpty() ? QStringLiteral("cannot write %1").arg(AOut.fileName()) : why;
+                AError = why.isEmpty() ? cannotWrite(AOut) : why;
                 return false;
             }
         } else if (piece.Kind == Plan::Piece::Kind::Range) {
@@ -90,7 +105,7 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
                 return false;
             }
         } else if (!out.write(piece.Bytes.constData(), piece.Bytes.size())) {
-            AError = QStringLiteral("cannot write %1").arg(AOut.fileName());
+            AError = cannotWrite(AOut);
             return false;
         }
     }

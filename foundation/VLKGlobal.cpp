@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <vector>
 
 TVLKGlobal* VLKGlobal = nullptr;
 
@@ -39,6 +40,11 @@ PluginHostFactory g_pluginHostFactory;
 // The run's private temporary folder; made on first use.
 std::mutex g_privateTempMutex;
 std::unique_ptr<QTemporaryDir> g_privateTemp;
+// The temporary folder setting the private folder was made for: one chosen since in Options gets
+// a new private folder at the next use.
+QString g_privateTempBase;
+// Private folders of earlier settings: files made in them stay until they are all removed.
+std::vector<std::unique_ptr<QTemporaryDir>> g_earlierPrivateTemps;
 
 QString withSeparator(const QString& folder)
 {
@@ -237,13 +243,16 @@ QString TVLKGlobal::GetNewGUID()
 QString TVLKGlobal::GetPrivateTempPath()
 {
     const std::lock_guard lock(g_privateTempMutex);
+    QStringList bases { TACRegistryUnit::SystemTempPath() };
+    if (VLKGlobal)
+        bases.prepend(VLKGlobal->GetTempPath());
+    if (g_privateTemp && bases.first() != g_privateTempBase)
+        g_earlierPrivateTemps.push_back(std::move(g_privateTemp));
     // Made again when something removed it from outside while the program ran.
     if (!g_privateTemp || !QFileInfo(g_privateTemp->path()).isDir()) {
         const QString pattern = QStringLiteral("vlk-XXXXXX");
-        QStringList bases { TACRegistryUnit::SystemTempPath() };
-        if (VLKGlobal)
-            bases.prepend(VLKGlobal->GetTempPath());
         g_privateTemp.reset();
+        g_privateTempBase = bases.first();
         for (const QString& base : std::as_const(bases)) {
             auto dir = std::make_unique<QTemporaryDir>(base + pattern);
             if (dir->isValid()) {
@@ -262,6 +271,7 @@ void TVLKGlobal::DeletePrivateTempFiles()
 {
     const std::lock_guard lock(g_privateTempMutex);
     g_privateTemp.reset();
+    g_earlierPrivateTemps.clear();
 }
 
 QString TVLKGlobal::uniqueName(const QString& AFormat) const

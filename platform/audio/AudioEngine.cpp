@@ -5,6 +5,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CdAudio.h"
 #include "platform/audio/ProgramOutput.h"
+#include "platform/audio/RateConvertingOutput.h"
 #include "platform/audio/WmaFileEncoder.h"
 
 #include <QFileInfo>
@@ -629,7 +630,7 @@ bool AudioEngine::channelGetInfo(quint32 handle, BASS_CHANNELINFO* info)
 }
 
 quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLine, quint32 flags, const void* proc,
-                          void* /*user*/)
+                          void* /*user*/, quint32 encoderRate)
 {
     if (proc)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
@@ -639,13 +640,19 @@ quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLi
     const int rate = channel->sampleRate();
     const int channels = channel->channelCount();
     const int sampleBytes = channel->bytesPerSample();
+    const int outputRate = encoderRate > 0 ? static_cast<int>(encoderRate) : rate;
     std::unique_ptr<EncoderOutput> output;
     if (flags & BASS_ENCODE_PCM)
-        output = WavFileOutput::create(commandLine, rate, channels, sampleBytes);
+        output = WavFileOutput::create(commandLine, outputRate, channels, sampleBytes);
     else
-        output = ProgramOutput::start(commandLine, rate, channels, sampleBytes);
+        output = ProgramOutput::start(commandLine, outputRate, channels, sampleBytes);
     if (!output)
         return failWith<quint32>(BASS_ERROR_CREATE, 0);
+    if (outputRate != rate) {
+        output = RateConvertingOutput::create(std::move(output), rate, outputRate, channels, sampleBytes);
+        if (!output)
+            return failWith<quint32>(BASS_ERROR_FORMAT, 0);
+    }
 
     auto encoder = std::make_shared<ChannelEncoder>();
     encoder->output = std::move(output);

@@ -106,7 +106,8 @@ public:
     quint32 channelGetLevel(quint32 handle);
     qint32 channelGetData(quint32 handle, void* buffer, quint32 length);
     bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
-    quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user);
+    quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user,
+                        quint32 rate = 0);
     bool encodeSetChannel(quint32 encoder, quint32 channel);
     bool encodeSetPaused(quint32 handle, bool paused);
     bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
@@ -179,6 +180,9 @@ bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
 // offered: proc must be null. Returns the encoder, or 0.
 quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 flags, const void* proc,
                           void* user);
+// BASS_Encode_Start for an encoder that takes another sample rate than the channel's: its WAV
+// data is at rate (0: the channel's own), converted from the channel's audio on the way.
+quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, quint32 flags, quint32 rate);
 // Moves an encoder to another channel with the same rate and channel count.
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel);
 // An encoder handle, or a channel for all its encoders.

@@ -112,6 +112,11 @@ quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 f
     return AudioEngine::instance().encodeStart(channel, commandLine, flags, proc, user);
 }
 
+quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, quint32 flags, quint32 rate)
+{
+    return AudioEngine::instance().encodeStart(channel, commandLine, flags, nullptr, nullptr, rate);
+}
+
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel)
 {
     return AudioEngine::instance().encodeSetChannel(encoder, channel);

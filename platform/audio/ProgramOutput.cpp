@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,15 @@ QStringList splitCommandLine(const QString& commandLine)
     if (inArgument)
         parts.append(current);
     return parts;
+}
+
+QString withoutTerminalCodes(const QString& text)
+{
+    // Control sequences (ESC [ ... final byte), operating-system commands (ESC ] ... BEL or ESC \)
+    // and the short escapes (ESC, any intermediate bytes, one final byte).
+    static const QRegularExpression codes(
+        QStringLiteral("\x1B(?:\\[[0-?]*[ -/]*[@-~]|\\][^\x07\x1B]*(?:\x07|\x1B\\\\)?|[ -/]*[0-~])"));
+    return QString(text).remove(codes);
 }
 
 std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels,
@@ -155,7 +165,7 @@ void ProgramOutput::drainErrors()
 
 QString ProgramOutput::failureDetail() const
 {
-    QString text = QString::fromLocal8Bit(m_errorTail);
+    QString text = withoutTerminalCodes(QString::fromLocal8Bit(m_errorTail));
     // Progress lines end in carriage returns; only the last state of each line is of interest.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines;

@@ -10,6 +10,9 @@
 // group blanks into one argument and are dropped. No shell is involved, so nothing else is special.
 QStringList splitCommandLine(const QString& commandLine);
 
+// Text a program wrote for a terminal, as a message can show it: colour and cursor codes removed.
+QString withoutTerminalCodes(const QString& text);
+
 // An encoder program reading WAV data on its standard input. It is started with the header
 // already written; the audio follows as it comes. The end of what it writes to its standard error
 // is kept, so that a failure can say why.

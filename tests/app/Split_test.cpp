@@ -7,6 +7,8 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
+#include "app/VLKOptionsForm.h"
+#include "support/SmallDisc.h"
 #include "support/test_support.h"
 #include "uikit/UISeams.h"
 #include "../foundation/UserFolders.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +40,20 @@ bool makeCountingFlac(const QString& AOut, double ASeconds)
             QStringLiteral("-i"),
             QStringLiteral("aevalsrc='(mod(n\\,65536)-32768)/32768|(32767-mod(n\\,65536))/32768':s=44100:d=%1")
                 .arg(ASeconds),
+            QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"), QStringLiteral("s16"),
+            QStringLiteral("-y"), AOut },
+        120000);
+    return r.exitCode == 0;
+}
+
+// A stereo source of white noise, which no encoder makes much smaller: its tracks fill a disc as
+// their length says.
+bool makeNoiseFlac(const QString& AOut, double ASeconds, int ARate = 44100)
+{
+    const auto r = vlktest::runTool(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("aevalsrc='random(0)*2-1|random(1)*2-1':s=%1:d=%2").arg(ARate).arg(ASeconds),
             QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"), QStringLiteral("s16"),
             QStringLiteral("-y"), AOut },
         120000);
@@ -327,14 +344,27 @@ TEST_F(Split, BadRowsAndFoldersAreRefusedOrListed)
     EXPECT_TRUE(leftInPrivateFolder().isEmpty());
 
     f.TagEditorFrame()->Model()->Node(0).Check = TRowCheck::Checked;
-    for (const QString& folder : { out.file(QStringLiteral("missing")), QString() }) {
-        messages.clear();
-        f.SaveToFolderEdit->setText(folder);
-        f.SplitAction->trigger();
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("\"%1\"").arg(folder))) << messages[0].toStdString();
-    }
+    messages.clear();
+    f.SaveToFolderEdit->setText(QString());
+    f.SplitAction->trigger();
+    EXPECT_EQ(messages, QStringList { QStringLiteral("The output folder \"\" does not exist or cannot be written to.") });
+
+    // A missing folder is offered to be made: No returns to the window, Yes makes it and splits.
+    const QString missing = out.file(QStringLiteral("new/music"));
+    const QString question
+        = QStringLiteral("The output folder \"%1\" does not exist. Do you want to create it?").arg(missing);
+    f.SaveToFolderEdit->setText(missing);
+    messages.clear();
+    answer = QMessageBox::No;
+    f.SplitAction->trigger();
+    EXPECT_EQ(messages, QStringList { question });
     EXPECT_TRUE(entries(out.path()).isEmpty());
+    messages.clear();
+    answer = QMessageBox::Yes;
+    f.SplitAction->trigger();
+    EXPECT_EQ(messages, QStringList { question });
+    EXPECT_EQ(entries(missing), QStringList { QStringLiteral("01 - A - One.flac") });
+    ASSERT_TRUE(QDir(out.file(QStringLiteral("new"))).removeRecursively());
 
     // An end not after the start is listed as skipped; the good row still splits.
     f.SaveToFolderEdit->setText(out.path());
@@ -487,6 +517,125 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
     EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+}
+
+// The output disc fills up at the second track: the first is in place, the second is kept out of
+// the run's reach, where the message says, whole.
+TEST_F(Split, ATrackTheFullOutputDiscCannotTakeIsKeptWhereTheMessageSays)
+{
+    const QString source = src.file(QStringLiteral("noise.flac"));
+    ASSERT_TRUE(makeNoiseFlac(source, 4));
+    // Room for the first quarter of the source, not for the rest.
+    vlktest::SmallDisc disc(QFileInfo(source).size() / 2);
+    VLK_REQUIRE_SMALL_DISC(disc);
+    TVLKMainForm& f = Open(source);
+    f.SaveToFolderEdit->setText(disc.path());
+    Row(0, 1, QStringLiteral("A"), QStringLiteral("Small"));
+    Row(1, 4, QStringLiteral("A"), QStringLiteral("Large"));
+    f.SplitAction->trigger();
+
+    EXPECT_EQ(entries(disc.path()), QStringList { QStringLiteral("01 - A - Small.flac") })
+        << "no part of the second track is left on the full disc";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("No space left on device"))) << messages[0].toStdString();
+    const QRegularExpressionMatch kept
+        = QRegularExpression(QStringLiteral("is kept as \"([^\"]+)\"")).match(messages[0]);
+    ASSERT_TRUE(kept.hasMatch()) << messages[0].toStdString();
+    EXPECT_EQ(kept.captured(1), folders.userBase() + QStringLiteral("Kept/02 - A - Large.flac"));
+    EXPECT_TRUE(leftInPrivateFolder().isEmpty());
+    const QByteArray whole = pcm({ source });
+    EXPECT_TRUE(pcm({ kept.captured(1) }) == whole.mid(44100 * 4, 3 * 44100 * 4))
+        << "the kept track decodes to its three seconds";
+    EXPECT_TRUE(pcm({ disc.file(QStringLiteral("01 - A - Small.flac")) }) == whole.left(44100 * 4));
+}
+
+// The temporary folder chosen in Options is used from the next split on; when it is full, the
+// message names it and says so, whether the source's copy or a track did not fit.
+TEST_F(Split, AFullTemporaryFolderChosenInOptionsIsNamedAtTheNextSplit)
+{
+    const QString source = src.file(QStringLiteral("noise.flac"));
+    ASSERT_TRUE(makeNoiseFlac(source, 4));
+    const qint64 size = QFileInfo(source).size();
+    TVLKMainForm& f = Open(source);
+    Row(0, 1, QStringLiteral("A"), QStringLiteral("One"));
+    Row(1, 4, QStringLiteral("A"), QStringLiteral("Two"));
+    f.SplitAction->trigger();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    const struct {
+        const char* name;
+        qint64 discBytes;
+        QStringList made;
+    } cases[] = {
+        { "the source's copy does not fit", size * 6 / 10, {} },
+        // The copy and the first quarter fit, the other three quarters do not.
+        { "the second track does not fit", size * 16 / 10, { QStringLiteral("01 - A - One.flac") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        vlktest::SmallDisc disc(c.discBytes);
+        VLK_REQUIRE_SMALL_DISC(disc);
+        QTimer::singleShot(0, [&disc] {
+            auto* dialog = qobject_cast<TVLKOptionsForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->TempPathEdit->setText(disc.path());
+            dialog->OKButton->click();
+        });
+        ASSERT_TRUE(TVLKOptionsForm::ConfigureOptions());
+        messages.clear();
+        f.SplitAction->trigger();
+        ASSERT_EQ(messages.size(), 1);
+        const QString full
+            = QStringLiteral("The temporary folder \"%1\" is full: No space left on device").arg(disc.path());
+        EXPECT_TRUE(messages[0].contains(full)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(QStringLiteral("Unknown error"))) << messages[0].toStdString();
+        EXPECT_EQ(entries(out.path()), c.made);
+        EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+        DeleteSplitTempFiles();
+    }
+}
+
+// Musepack takes 32, 37.8, 44.1 and 48 kHz only: a source at another rate is converted to the
+// nearest of a whole ratio, and a 44.1 kHz source stays as it is.
+TEST_F(Split, MusepackTracksAreMadeFromSourcesOfAnyRate)
+{
+    for (const char* tool : { "mpcenc", "ffprobe" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    const struct {
+        int from;
+        int to;
+    } cases[] = { { 44100, 44100 }, { 88200, 44100 }, { 96000, 48000 }, { 176400, 44100 }, { 192000, 48000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString source = src.file(QStringLiteral("source-%1.flac").arg(c.from));
+        ASSERT_TRUE(makeNoiseFlac(source, 2, c.from));
+        TVLKMainForm& f = Open(source);
+        SelectMode(emToMPC);
+        Row(0, 0.5, QStringLiteral("A"), QStringLiteral("One"));
+        Row(0.5, 2, QStringLiteral("A"), QStringLiteral("Two"));
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        messages.clear();
+        f.SplitAction->trigger();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        const QStringList names = { QStringLiteral("01 - A - One.mpc"), QStringLiteral("02 - A - Two.mpc") };
+        ASSERT_EQ(entries(out.path()), names);
+        const double lengths[] = { 0.5, 1.5 };
+        for (int i = 0; i < 2; ++i) {
+            const auto rate = vlktest::runTool(QStringLiteral("ffprobe"),
+                { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                    QStringLiteral("stream=sample_rate"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                    out.file(names[i]) });
+            EXPECT_EQ(QString::fromUtf8(rate.out).trimmed().toInt(), c.to) << names[i].toStdString();
+            // Whole frames of 1152 samples: the encoder's padding, and one that FFmpeg's decoder
+            // makes of the tag after the audio.
+            const double decoded = double(pcm({ out.file(names[i]) }).size() / 4) / c.to;
+            EXPECT_GE(decoded, lengths[i] - 0.001) << names[i].toStdString();
+            EXPECT_LE(decoded, lengths[i] + 3 * 1152.0 / c.to + 0.001) << names[i].toStdString();
+        }
+        form.reset();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/EncodeThreadFinishing.h"
 
+#include "foundation/UserFolders.h"
 #include "support/test_support.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "foundation/FileRewrite.h"
@@ -99,8 +100,8 @@ TEST(FinishingMoves, RenameSplitFilesTable)
             false, "encoded" },
         { "append number keeps the old file", { false, true }, true, true, true, false, "song (1).mp3", false,
             false, "old" },
-        { "neither flag: error and both kept", { false, false }, true, true, true, false, "", true, true,
-            "old" },
+        { "neither flag: error, the old file stays and the track is kept", { false, false }, true, true, true,
+            false, "", false, true, "old" },
         { "failed track leaves the old file alone", { true, false }, false, true, true, false, "", true,
             false, "old" },
         { "missing encoded file is reported", { true, false }, true, false, true, false, "", false, true,
@@ -110,6 +111,7 @@ TEST(FinishingMoves, RenameSplitFilesTable)
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        UserFolders folders;
         vlktest::TempDir dir;
         TSplitTrackFiles track;
         track.Filename = dir.file("out/song.mp3");
@@ -132,9 +134,12 @@ TEST(FinishingMoves, RenameSplitFilesTable)
         EXPECT_EQ(QFileInfo::exists(track.TempFilename), c.TempKept);
         EXPECT_EQ(!report.Errors().isEmpty(), c.Error);
         if (c.Error && c.TempExists) {
-            EXPECT_EQ(kept, QStringList { track.TempFilename });
-            EXPECT_TRUE(report.Errors()[0].Error.contains(track.TempFilename))
-                << "the error says where the track is";
+            // Out of the job folder, which the run removes, into the user's kept folder.
+            const QString keptAs = folders.userBase() + QStringLiteral("Kept/song.mp3");
+            EXPECT_EQ(kept, QStringList { keptAs });
+            EXPECT_EQ(vlktest::readFileBytes(keptAs), "encoded");
+            EXPECT_TRUE(report.Errors()[0].Error.endsWith(QStringLiteral("is kept as \"%1\"").arg(keptAs)))
+                << "the error says where the track is: " << qPrintable(report.Errors()[0].Error);
             EXPECT_EQ(report.Errors()[0].Filename, track.Filename);
         }
         if (c.TargetExists) {
@@ -156,22 +161,49 @@ TEST(FinishingMoves, ClearLocalFolderKeepsTheOnlyCopyOfAFailedMove)
     EXPECT_FALSE(QFileInfo::exists(job));
 }
 
-TEST(FinishingMoves, TargetPathThroughARegularFileKeepsTheTrackAndNamesIt)
+// A track that cannot reach its final name is kept under that name in the kept folder (numbered
+// when an earlier one holds it), out of reach of the job folder's clean-up; where even that fails,
+// the error says so and claims nothing.
+TEST(FinishingMoves, ATrackThatCannotBeMovedIsKeptOutsideTheJobFolder)
 {
+    UserFolders folders;
     vlktest::TempDir dir;
     ASSERT_TRUE(write(dir.file("blocker"), "file"));
-    TSplitTrackFiles track;
-    track.Filename = dir.file("blocker/album/song.mp3");
-    track.TempFilename = dir.file("job/{A}.mp3");
-    track.Completed = true;
-    ASSERT_TRUE(write(track.TempFilename, "encoded"));
+    auto track = [&dir](const char* AJobName) {
+        TSplitTrackFiles t;
+        t.Filename = dir.file("blocker/album/song.mp3");
+        t.TempFilename = dir.file(QStringLiteral("job/") + AJobName);
+        t.Completed = true;
+        EXPECT_TRUE(write(t.TempFilename, AJobName));
+        return t;
+    };
+    const QString keptFolder = folders.userBase() + QStringLiteral("Kept/");
+    ASSERT_EQ(KeptFilesFolder(), keptFolder);
+    ASSERT_TRUE(write(keptFolder + QStringLiteral("song.mp3"), "an earlier run's"));
+
     TFinishingReport report;
-    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report).Kept;
+    const QStringList kept = RenameSplitFiles({ track("{A}.mp3") }, { true, false }, QString(), report).Kept;
     ClearLocalFolder(dir.file("job"), kept);
-    EXPECT_EQ(vlktest::readFileBytes(track.TempFilename), "encoded");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("job")));
+    const QString keptAs = keptFolder + QStringLiteral("song (1).mp3");
+    EXPECT_EQ(kept, QStringList { keptAs });
+    EXPECT_EQ(vlktest::readFileBytes(keptAs), "{A}.mp3");
+    EXPECT_EQ(vlktest::readFileBytes(keptFolder + QStringLiteral("song.mp3")), "an earlier run's");
     ASSERT_EQ(report.Errors().size(), 1);
-    EXPECT_TRUE(report.Errors()[0].Error.startsWith("Unable to rename file: " + track.Filename));
-    EXPECT_TRUE(report.Errors()[0].Error.contains(track.TempFilename));
+    EXPECT_TRUE(report.Errors()[0].Error.startsWith("Unable to rename file: " + dir.file("blocker/album/song.mp3")));
+    EXPECT_TRUE(report.Errors()[0].Error.endsWith(QStringLiteral("The encoded track is kept as \"%1\"").arg(keptAs)))
+        << qPrintable(report.Errors()[0].Error);
+
+    // The kept folder cannot be made either.
+    ASSERT_TRUE(QDir(keptFolder).removeRecursively());
+    ASSERT_TRUE(write(folders.userBase() + QStringLiteral("Kept"), "a file in the way"));
+    TFinishingReport second;
+    const TSplitTrackFiles lost = track("{B}.mp3");
+    EXPECT_TRUE(RenameSplitFiles({ lost }, { true, false }, QString(), second).Kept.isEmpty());
+    ASSERT_EQ(second.Errors().size(), 1);
+    EXPECT_FALSE(second.Errors()[0].Error.contains(QStringLiteral("kept as"))) << qPrintable(second.Errors()[0].Error);
+    EXPECT_TRUE(second.Errors()[0].Error.contains(QStringLiteral("could not be kept either")))
+        << qPrintable(second.Errors()[0].Error);
 }
 
 TEST(FinishingMoves, EncodedFileDestinations)
@@ -205,6 +237,7 @@ TEST(FinishingMoves, EncodedFileDestinations)
 
 TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
 {
+    UserFolders folders;
     vlktest::TempDir dir;
     const QString work = dir.file("work");
     QList<TEncodedFile> items {
@@ -221,10 +254,17 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
     const QStringList kept
         = MoveEncodedFiles(items, work, dir.file("plain/sub"), false, QString(), { true, false }, report)
               .Kept;
-    // With a custom folder that cannot be made, every move fails and every encoded file stays.
-    EXPECT_EQ(kept.size(), 3);
+    // With a custom folder that cannot be made, every move fails; every encoded file is kept, out of
+    // the work folder, and the list says where.
+    const QString keptFolder = folders.userBase() + QStringLiteral("Kept/");
+    const QStringList keptNames = { keptFolder + "one.mp3", keptFolder + "two.mp3", keptFolder + "three.mp3" };
+    EXPECT_EQ(kept, keptNames);
     EXPECT_EQ(report.Errors().size(), 3);
-    EXPECT_TRUE(QFileInfo::exists(work + "/{2}.mp3"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i].OldFilename, keptNames[i]);
+        EXPECT_EQ(vlktest::readFileBytes(keptNames[i]), QByteArray("enc") + QByteArray::number(i + 1));
+    }
+    EXPECT_FALSE(QFileInfo::exists(work));
 
     TFinishingReport second;
     MoveEncodedFiles(items, work, QString(), false, QString(), { true, false }, second);
@@ -235,9 +275,9 @@ TEST(FinishingMoves, MoveEncodedFilesNeverReplacesTheSource)
     EXPECT_EQ(vlktest::readFileBytes(items[0].OldFilename), "enc1");
     EXPECT_EQ(items[1].OldFilename, dir.file("music/two.mp3"));
     EXPECT_TRUE(second.Log().contains("File renamed to: " + dir.file("music/two.mp3")));
-    EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList { "{3}.mp3" })
-        << "only the file that could not move stays";
+    EXPECT_EQ(vlktest::readFileBytes(items[2].OldFilename), "enc3") << "still kept, under a free name";
 }
+
 
 TEST(FinishingSteps, TranscodeTagsReportsASourceItCannotReadAndKeepsTheEncodedFile)
 {

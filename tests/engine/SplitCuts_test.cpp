@@ -206,6 +206,26 @@ TEST(SplitCuts, WmaFromA48kMonoSourceKeepsThePitch)
     EXPECT_TRUE(vbr.errors[0].contains(QStringLiteral("variable bitrate")));
 }
 
+// The rate each encoder is handed: the source's own unless the encoder refuses it, then the one it
+// takes of a whole ratio, nearest first; rates no whole ratio reaches go to the nearest.
+TEST(SplitCuts, EncodersThatRefuseARateAreHandedOneTheyTake)
+{
+    const struct {
+        TEncoderMode mode;
+        int source;
+        int expected;
+    } cases[] = {
+        {emToMPC, 44100, 44100}, {emToMPC, 48000, 48000}, {emToMPC, 32000, 32000},
+        {emToMPC, 88200, 44100}, {emToMPC, 96000, 48000}, {emToMPC, 176400, 44100}, {emToMPC, 192000, 48000},
+        {emToMPC, 22050, 44100}, {emToMPC, 11025, 44100}, {emToMPC, 8000, 32000}, {emToMPC, 16000, 32000},
+        {emToMPC, 24000, 48000}, {emToMPC, 50000, 48000}, {emToMPC, 36000, 37800},
+        {emToOgg, 96000, 96000}, {emToFLAC, 192000, 192000}, {emToMP3, 96000, 96000}, {emToWAVE, 8000, 8000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TEncodeThread::EncoderInputRate(c.mode, c.source), c.expected)
+            << TEncodingHelpers::GetFileExtByType(c.mode).toStdString() << " from " << c.source;
+}
+
 // A 24-bit source keeps its 24 bits in lossless tracks, which join to the source's samples.
 TEST(SplitCuts, Deep96kSourceKeepsItsDepthInLosslessTracks)
 {

@@ -303,6 +303,31 @@ TEST(VLKGlobal, TemporaryNamesLieInThisRunsPrivateFolder)
     EXPECT_EQ(sharedDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), others.size());
 }
 
+// Another temporary folder chosen while the program runs is used from the next temporary name on;
+// files already made in the earlier private folder stay until the private folders are removed.
+TEST(VLKGlobal, ATemporaryFolderChosenWhileRunningIsUsedForTheNextNames)
+{
+    UserFolders folders;
+    vlktest::TempDir first;
+    vlktest::TempDir second;
+    ApplicationLifetime run;
+    VLKGlobal->Reg()->SetString(QStringLiteral("AS_TempPath"), first.path());
+    const QString earlier = TVLKGlobal::GetPrivateTempPath();
+    EXPECT_EQ(parentOf(earlier), QDir::cleanPath(first.path()));
+    const QString cache = VLKGlobal->GetUniqueID32Filename();
+    ASSERT_TRUE(vlktest::writeFileBytes(cache, "in use"));
+
+    VLKGlobal->Reg()->SetString(QStringLiteral("AS_TempPath"), second.path());
+    const QString later = TVLKGlobal::GetPrivateTempPath();
+    EXPECT_EQ(parentOf(later), QDir::cleanPath(second.path()));
+    EXPECT_TRUE(VLKGlobal->GetUniqueID31Filename().startsWith(later));
+    EXPECT_EQ(vlktest::readFileBytes(cache), "in use");
+
+    TVLKGlobal::DeletePrivateTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_FALSE(QFileInfo::exists(later));
+}
+
 // A temporary folder that does not exist or cannot be written: the private folder is made in the
 // system's temporary folder instead, and the names never lie in the working folder.
 TEST(VLKGlobal, AnUnusableTemporaryFolderFallsBackToTheSystemOne)

@@ -5,10 +5,12 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace audiotest;
@@ -277,6 +279,56 @@ TEST(ChannelEncoders, AutoFreeEncoderFinishesItsFileWhenTheChannelIsFreed)
     EXPECT_TRUE(vlktest::readFileBytes(output) == wavFile(44100, 2, pcm.left(kBlockBytes)));
     EXPECT_FALSE(BASS_Encode_Stop(encoder));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
+// A 1 kHz tone of one second, stereo, at a rate.
+QByteArray toneAt(int rate)
+{
+    QByteArray pcm(rate * 4, Qt::Uninitialized);
+    for (int i = 0; i < rate; ++i) {
+        const auto value = static_cast<qint16>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * i / rate)));
+        qToLittleEndian<qint16>(value, pcm.data() + i * 4);
+        qToLittleEndian<qint16>(value, pcm.data() + i * 4 + 2);
+    }
+    return pcm;
+}
+
+// An encoder that takes another rate than its channel's gets the channel's audio converted: the
+// file says the new rate and holds the same second of the same tone.
+TEST(ChannelEncoders, AnEncoderAtAnotherRateGetsTheAudioConverted)
+{
+    const struct {
+        int from;
+        int to;
+    } cases[] = {{96000, 48000}, {88200, 44100}, {192000, 48000}, {22050, 44100}};
+    for (const auto& c : cases)
+      for (const bool program : {false, true}) {
+        SCOPED_TRACE(c.from);
+        SCOPED_TRACE(program ? "a program's input" : "a WAV file");
+        const quint32 channel
+            = openDecoding(writeWav(QStringLiteral("tone-%1.wav").arg(c.from), c.from, 2, toneAt(c.from)));
+        const QString output = scratchPath(QStringLiteral("tone-%1-to-%2.wav").arg(c.from).arg(c.to));
+        ASSERT_NE(program ? BASS_Encode_StartAtRate(channel, QStringLiteral("tee \"%1\"").arg(output), 0, c.to)
+                          : BASS_Encode_StartAtRate(channel, output, BASS_UNICODE | BASS_ENCODE_PCM, c.to),
+                  0u)
+            << BASS_ErrorGetCode();
+        readToEnd(channel);
+        ASSERT_TRUE(BASS_Encode_Stop(channel));
+        BASS_StreamFree(channel);
+
+        const QByteArray file = vlktest::readFileBytes(output);
+        ASSERT_GT(file.size(), 44);
+        EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + 24), quint32(c.to)) << "the header names the new rate";
+        const QByteArray pcm = file.mid(44);
+        EXPECT_EQ(pcm.size() / 4, c.to) << "one second stays one second";
+        const QByteArray expected = toneAt(c.to);
+        // Away from the ends, where the filter has nothing before or after, the tone is the same.
+        int worst = 0;
+        for (int i = 200; i < std::min<int>(pcm.size(), expected.size()) / 4 - 200; ++i)
+            worst = std::max(worst, std::abs(qFromLittleEndian<qint16>(pcm.constData() + i * 4)
+                                             - qFromLittleEndian<qint16>(expected.constData() + i * 4)));
+        EXPECT_LT(worst, 200) << "of a peak of 16000";
+    }
 }
 
 TEST(ChannelEncoders, StartAndMoveRefuseWhatCannotWork)

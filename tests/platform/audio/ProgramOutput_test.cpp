@@ -91,6 +91,22 @@ TEST_F(ProgramEncoder, ProgramThatExitsWithAFailureIsReportedAtStop)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER_FAILED);
 }
 
+// What a program says on failure reaches the message as plain text: progress overwritten by
+// carriage returns and terminal colour codes are gone.
+TEST_F(ProgramEncoder, WhatAFailedProgramSaidIsPlainText)
+{
+    const QString script = scratchPath(QStringLiteral("coloured-failure.sh"));
+    ASSERT_TRUE(vlktest::writeFileBytes(script,
+        "cat > /dev/null\n"
+        "printf '\\033[1m\\rEncoder 1.0\\n\\033[0m\\r 50%%\\r\\033[33;41;1mERROR\\033[0m: Rate not supported!\\n' >&2\n"
+        "printf '\\033]0;title\\007\\033(Bdone\\n' >&2\n"
+        "exit 1\n"));
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh \"%1\"").arg(script), 0, nullptr, nullptr), 0u);
+    readToEnd(channel);
+    EXPECT_FALSE(BASS_Encode_Stop(channel));
+    EXPECT_EQ(BASS_ErrorGetDetail(), QStringLiteral("Encoder 1.0\nERROR: Rate not supported!\ndone"));
+}
+
 TEST_F(ProgramEncoder, MissingProgramGivesNoEncoder)
 {
     EXPECT_EQ(BASS_Encode_Start(channel, QStringLiteral("no-such-encoder-anywhere -q - out.mp3"), 0, nullptr, nullptr), 0u);
