@@ -575,6 +575,22 @@ TEST_F(MainForm, AFailedSaveAtClosingIsShownOnceAndTheWindowCloses)
 
 namespace {
 
+TEST_F(MainForm, WebsiteWithoutABrowserSaysSo)
+{
+    Open();
+    QList<QUrl> opened;
+    TVLKGlobal::SetUrlOpener([&opened](const QUrl& AUrl) {
+        opened << AUrl;
+        return false;
+    });
+    messages.clear();
+    form->WebsiteAction->trigger();
+    TVLKGlobal::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(messages.size(), 1) << "only the standard error output heard of it";
+    EXPECT_EQ(messages.first(), QStringLiteral("No web browser could be started to open ") + opened.first().toString());
+}
+
 TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
 {
     vlktest::TempDir downloads;
