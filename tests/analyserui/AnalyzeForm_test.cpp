@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -521,6 +522,22 @@ TEST_F(AnalyzeForm, TwoThousandFilesKeepTheProgressLiveAndCancelAnswersWithinOne
         EXPECT_EQ(form->ScanAborted(), stopAt != 0);
         EXPECT_EQ(form->GetFileCount(), 2000);
     }
+}
+
+// The window used to open at a fixed point, sized after the base dialog's layout, and ran off the
+// bottom of a laptop's screen; it opens centred with its frame inside the screen's free area.
+TEST_F(AnalyzeForm, ScreenPlacementKeepsTheWindowOnTheScreen)
+{
+    ASSERT_EQ(vlktest::screenSizeMismatch(), QString());
+    TMPEGAnalyzeForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    const QRect shown = form.frameGeometry();
+    EXPECT_TRUE(area.contains(shown)) << ::testing::PrintToString(shown) << " outside " << ::testing::PrintToString(area);
+    EXPECT_LE(std::abs(shown.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - area.center().y()), 1);
+    EXPECT_EQ(form.size(), QSize(914, 645).boundedTo(area.size() - (shown.size() - form.size())));
 }
 
 TEST_F(AnalyzeForm, FLACFilesAreRefusedWithOneWarningWhenTheToolIsMissing)
