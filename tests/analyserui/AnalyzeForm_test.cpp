@@ -124,6 +124,23 @@ void saveScreenshot(QWidget& AWidget, const QString& AName)
     AWidget.grab().toImage().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
 }
 
+// The whole screen as a person sees it: the window drawn at its place on an empty desktop, its
+// frame outlined, so that a window running off the screen shows in the picture.
+void saveScreenPicture(QWidget& AWindow, const QString& AName)
+{
+    const QRect screen = AWindow.screen()->geometry();
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x50, 0x60));
+    QPainter painter(&picture);
+    painter.drawPixmap(AWindow.geometry().topLeft() - screen.topLeft(), AWindow.grab());
+    painter.setPen(Qt::yellow);
+    painter.drawRect(AWindow.frameGeometry().translated(-screen.topLeft()).adjusted(0, 0, -1, -1));
+    painter.end();
+    const QString folder = QStringLiteral(VLK_BINARY_DIR "/screenshots/analyserui");
+    QDir().mkpath(folder);
+    picture.save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
+}
+
 // A user's folders and the application context; message boxes and file dialogs are answered here.
 class AnalyzeForm : public testing::Test {
 protected:
@@ -533,6 +550,7 @@ TEST_F(AnalyzeForm, ScreenPlacementKeepsTheWindowOnTheScreen)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QRect area = form.screen()->availableGeometry();
+    saveScreenPicture(form, QStringLiteral("analyser-on-screen-%1x%2").arg(area.width()).arg(area.height()));
     const QRect shown = form.frameGeometry();
     EXPECT_TRUE(area.contains(shown)) << ::testing::PrintToString(shown) << " outside " << ::testing::PrintToString(area);
     EXPECT_LE(std::abs(shown.center().x() - area.center().x()), 1);
