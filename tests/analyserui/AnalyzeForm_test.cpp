@@ -9,6 +9,7 @@
 #include "foundation/IntegerList.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/UserFolders.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/VLKSession.h"
 #include "support/test_support.h"
 #include "uikit/ElidedLabel.h"
