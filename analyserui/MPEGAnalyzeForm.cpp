@@ -13,6 +13,7 @@
 #include "foundation/VLKSession.h"
 #include "uikit/DRVGradientPanel.h"
 #include "uikit/DRVURLLabel.h"
+#include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/SmallProgressForm.h"
 #include "uikit/StyleManager.h"
@@ -464,7 +465,7 @@ QWidget* TMPEGAnalyzeForm::buildSideBar(QWidget* AParent)
     FDRVURLLabel2->SetHoverFont(linkFont);
     FDRVURLLabel2->SetHoverFontColor(vlk::ui::MakeColor(0xD3, 0x7A, 0x98));
     connect(FDRVURLLabel2, &TDRVURLLabel::clicked, this,
-        [] { TVLKGlobal::ExecuteDocument(TVLKGlobal::GetBaseURL(), QString()); });
+        [this] { vlk::ui::ExecuteDocument(this, TVLKGlobal::GetBaseURL()); });
     vlw->addWidget(FDRVURLLabel2);
     FVLWPanel->hide();
     layout->addWidget(FVLWPanel);

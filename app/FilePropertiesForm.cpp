@@ -23,6 +23,7 @@
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 #include "taglib/tags/wma/WMATagIterator.h"
 #include "uikit/DRVGradientPanel.h"
+#include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/ResourceDataModule.h"
 #include "uikit/StyleManager.h"
@@ -656,14 +657,14 @@ bool TFilePropertiesForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 void TFilePropertiesForm::ExplorePathActionExecute()
 {
-    TVLKGlobal::ExploreFolder(FPathEdit->text());
+    vlk::ui::ExploreFolder(this, FPathEdit->text());
 }
 
 void TFilePropertiesForm::ViewOriginalActionExecute()
 {
     const QList<QTreeWidgetItem*> selected = FVSTAPIC->selectedItems();
     if (!selected.isEmpty())
-        TVLKGlobal::ExecuteDocument(selected.first()->data(0, FilenameRole).toString(), QString());
+        vlk::ui::ExecuteDocument(this, selected.first()->data(0, FilenameRole).toString());
 }
 
 void TFilePropertiesForm::AddPictureActionExecute()

@@ -11,6 +11,8 @@
 #include "foundation/DRVClassHelper.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
+#include "uikit/DRVGradientPanel.h"
+#include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
 
 #include <QAction>
@@ -143,41 +145,54 @@ TTranscodeProgressForm::TTranscodeProgressForm(QWidget* AParent) : QDialog(APare
     setWindowTitle(QStringLiteral("Please wait. Transcoding files."));
     setFixedSize(432, 216);
     setCursor(Qt::WaitCursor);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The progress sits on a light gradient running down from the album list's end colour to its start.
+    MainPanel = new TDRVGradientPanel(this);
+    MainPanel->SetGradientStyle(gsVertical);
+    const TVelkinStyleManager* colours = TVelkinStyleManager::GetInstance();
+    MainPanel->SetBeginColor(colours->AlbumPlaylistGradientEnd());
+    MainPanel->SetEndColor(colours->AlbumPlaylistGradientStart());
+    auto* layout = new QVBoxLayout(MainPanel);
+    outer->addWidget(MainPanel, 1);
     auto bold = [this](const QString& AText) {
-        auto* label = new QLabel(AText, this);
+        auto* label = new QLabel(AText, MainPanel);
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);
         return label;
     };
     Label3 = bold(QStringLiteral("Current file:"));
-    Label5 = new QLabel(this);
+    Label5 = new QLabel(MainPanel);
     Label5->setFixedWidth(405);
-    ProgressBar2 = new QProgressBar(this);
+    ProgressBar2 = new QProgressBar(MainPanel);
     ProgressBar2->setRange(0, 101);
-    Label4 = new QLabel(this);
+    Label4 = new QLabel(MainPanel);
     Label1 = bold(QStringLiteral("Overall progress"));
-    ProgressBar1 = new QProgressBar(this);
-    Label2 = new QLabel(this);
+    ProgressBar1 = new QProgressBar(MainPanel);
+    Label2 = new QLabel(MainPanel);
     for (QWidget* w : std::initializer_list<QWidget*> { Label3, Label5, ProgressBar2, Label4, Label1, ProgressBar1, Label2 })
         layout->addWidget(w);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    layout->addWidget(line);
+    outer->addWidget(line);
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(9, 6, 9, 6);
     buttons->addStretch();
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     MinimizeButton = new QPushButton(QStringLiteral("Minimize"), this);
     MinimizeButton->setVisible(false);
     buttons->addWidget(MinimizeButton);
     buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
-    const std::pair<QObject*, const char*> names[] = { { Label1, "Label1" }, { Label2, "Label2" }, { Label3, "Label3" },
-        { Label4, "Label4" }, { Label5, "Label5" }, { ProgressBar1, "ProgressBar1" }, { ProgressBar2, "ProgressBar2" },
-        { CancelButton, "CancelButton" }, { MinimizeButton, "MinimizeButton" } };
+    outer->addLayout(buttons);
+    const std::pair<QObject*, const char*> names[] = { { MainPanel, "MainPanel" }, { Label1, "Label1" },
+        { Label2, "Label2" }, { Label3, "Label3" }, { Label4, "Label4" }, { Label5, "Label5" },
+        { ProgressBar1, "ProgressBar1" }, { ProgressBar2, "ProgressBar2" }, { CancelButton, "CancelButton" },
+        { MinimizeButton, "MinimizeButton" } };
     for (const auto& [object, name] : names)
         object->setObjectName(QLatin1String(name));
+    TDRVStyleManager::GetInstance()->ApplyStyleToControls(this, hhLeaveAsIs);
 }
 
 void TTranscodeProgressForm::reject()

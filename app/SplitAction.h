@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TDRVGradientPanel;
 class TTagEditorFrame;
 class TVLKMainForm;
 
@@ -41,6 +42,7 @@ class TTranscodeProgressForm : public QDialog {
 public:
     explicit TTranscodeProgressForm(QWidget* AParent = nullptr);
 
+    TDRVGradientPanel* MainPanel = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label5 = nullptr;

@@ -10,11 +10,13 @@
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
+#include "uikit/DRVSpinEditXP.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
 #include <cmath>
 
@@ -218,9 +219,9 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     SelectCueAction = new QAction(QStringLiteral("Browse..."), this);
     BrowseButton = new QPushButton(this);
     PartsRadioButton = new QRadioButton(QStringLiteral("Create tracks of equal lengths"), this);
-    PartsDRVSpinEditXP = new QSpinBox(this);
-    PartsDRVSpinEditXP->setRange(-999999, 999999);
-    PartsDRVSpinEditXP->setValue(2);
+    // No limits: a count the source cannot take is refused when the dialog closes.
+    PartsDRVSpinEditXP = new TDRVSpinEditXP(this);
+    PartsDRVSpinEditXP->SetValue(2);
     SecsRadioButton = new QRadioButton(QStringLiteral("Create tracks of same lengths  (mmmm:ss.ms)"), this);
     TimeMaskEdit = new TTimeStampEdit(this);
     SingleTrackRadioButton = new QRadioButton(QStringLiteral("Add single track (mmmm:ss.ms)"), this);
@@ -233,7 +234,7 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     grid->addWidget(CUEEdit, row, 0, 1, 2);
     grid->addWidget(BrowseButton, row++, 2);
     grid->addWidget(PartsRadioButton, row++, 0, 1, 3);
-    grid->addWidget(PartsDRVSpinEditXP, row, 0);
+    grid->addWidget(PartsDRVSpinEditXP, row, 0, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("parts"), this), row++, 1);
     grid->addWidget(SecsRadioButton, row++, 0, 1, 3);
     grid->addWidget(TimeMaskEdit, row++, 0, 1, 2);
@@ -247,7 +248,9 @@ TVLKAddItemsForm::TVLKAddItemsForm(const QString& AFilename, double ATotalLength
     (new QHBoxLayout(ButtonStrip()))->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TVLKAddItemsForm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(PartsDRVSpinEditXP, &QSpinBox::valueChanged, PartsRadioButton, [this] { PartsRadioButton->setChecked(true); });
+    // Entering the field (by keyboard or through its arrows) or changing it chooses equal parts.
+    PartsDRVSpinEditXP->Edit()->installEventFilter(this);
+    connect(PartsDRVSpinEditXP, &TDRVSpinEditXP::changed, PartsRadioButton, [this] { PartsRadioButton->setChecked(true); });
     connect(TimeMaskEdit, &TTimeStampEdit::changed, SecsRadioButton, [this] { SecsRadioButton->setChecked(true); });
     for (TTimeStampEdit* e : { StartMaskEdit, EndMaskEdit })
         connect(e, &TTimeStampEdit::changed, this, &TVLKAddItemsForm::UpdateLength);
@@ -285,7 +288,7 @@ QString TVLKAddItemsForm::Refusal() const
 {
     const QString beyond = MiscText(56, "The time lies beyond the end of the file.");
     if (PartsRadioButton->isChecked()) {
-        const int parts = PartsDRVSpinEditXP->value();
+        const int parts = PartsDRVSpinEditXP->Value();
         if (parts < 1 || parts > qint64(std::trunc(FTotalLength)))
             return beyond;
     } else if (SecsRadioButton->isChecked()) {
@@ -313,11 +316,18 @@ void TVLKAddItemsForm::accept()
     QDialog::accept();
 }
 
+bool TVLKAddItemsForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == PartsDRVSpinEditXP->Edit() && AEvent->type() == QEvent::FocusIn)
+        PartsRadioButton->setChecked(true);
+    return TUIBaseForm::eventFilter(AWatched, AEvent);
+}
+
 TSplitAddResult TVLKAddItemsForm::Result() const
 {
     TSplitAddResult result;
     result.CUEFile = CUEEdit->text();
-    result.NumberParts = PartsDRVSpinEditXP->value();
+    result.NumberParts = PartsDRVSpinEditXP->Value();
     result.NumberOfSeconds = TimeMaskEdit->Seconds();
     if (CUERadioButton->isChecked())
         result.AddItemsMode = samCUE;

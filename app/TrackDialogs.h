@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+class TDRVSpinEditXP;
 class TTagEditorFrame;
 class TVLKMainForm;
 
@@ -91,7 +91,7 @@ public:
     QAction* SelectCueAction = nullptr;
     QPushButton* BrowseButton = nullptr;
     QRadioButton* PartsRadioButton = nullptr;
-    QSpinBox* PartsDRVSpinEditXP = nullptr;
+    TDRVSpinEditXP* PartsDRVSpinEditXP = nullptr;
     QRadioButton* SecsRadioButton = nullptr;
     TTimeStampEdit* TimeMaskEdit = nullptr;
     QRadioButton* SingleTrackRadioButton = nullptr;
@@ -100,6 +100,9 @@ public:
     QLabel* ResLengthLabel = nullptr;
 
     void accept() override;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     QString FFolder;

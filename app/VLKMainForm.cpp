@@ -20,6 +20,7 @@
 #include "uikit/DRVClassHelperUI.h"
 #include "uikit/DRVBitmapButton.h"
 #include "uikit/DRVGradientPanel.h"
+#include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/ImageList.h"
 #include "uikit/ResourceDataModule.h"
@@ -236,7 +237,7 @@ void TVLKMainForm::buildActions()
     connect(RemoveAction, &QAction::triggered, this, &TVLKMainForm::RemoveSelectedRows);
     connect(RemoveTimeStampAction, &QAction::triggered, this, &TVLKMainForm::RemoveSelectedRows);
     connect(WebsiteAction, &QAction::triggered, this,
-        [] { TVLKGlobal::ExecuteDocument(TVLKGlobal::GetAppSiteURL(), QString()); });
+        [this] { vlk::ui::ExecuteDocument(this, TVLKGlobal::GetAppSiteURL()); });
     connect(PropertiesAction, &QAction::triggered, this,
         [this] { TFilePropertiesForm::DisplayProperties(FSourceFilename, false); });
     connect(ChangeDestFolderAction, &QAction::triggered, this, [this] {
@@ -863,7 +864,7 @@ void TVLKMainForm::DoDownloadUpdate()
     if (!close())
         return;
     VLKGlobal->SetNeedsRestart(true);
-    TVLKGlobal::ExploreFolder(QFileInfo(result.Filename).absolutePath());
+    vlk::ui::ExploreFolder(this, QFileInfo(result.Filename).absolutePath());
 }
 
 bool TVLKMainForm::FormCloseQuery()

@@ -10,6 +10,7 @@
 #include "foundation/VLKGlobal.h"
 #include "online/UpdateCheckForm.h"
 #include "uikit/DRVGradientPanel.h"
+#include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
 
 #include <QAction>
@@ -219,7 +220,7 @@ void TVLKOptionsForm::CheckForUpdatesButtonClick()
 
 void TVLKOptionsForm::Label6Click()
 {
-    TVLKGlobal::ExecuteDocument(TVLKGlobal::GetDiscountURL(), QString());
+    vlk::ui::ExecuteDocument(this, TVLKGlobal::GetDiscountURL());
 }
 
 bool TVLKOptionsForm::eventFilter(QObject* AObject, QEvent* AEvent)

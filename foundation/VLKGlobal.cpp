@@ -372,23 +372,19 @@ int TVLKGlobal::CompareString(const QString& AString1, const QString& AString2) 
     return AString1.compare(AString2, Qt::CaseInsensitive);
 }
 
-void TVLKGlobal::ExecuteDocument(const QString& AFilename, const QString& AParams)
+bool TVLKGlobal::ExecuteDocument(const QString& AFilename, const QString& AParams)
 {
-    if (AFilename.toLower().contains(QLatin1String("http://"))) {
-        openUrl(QUrl(AFilename));
-        return;
-    }
+    if (AFilename.toLower().contains(QLatin1String("http://")))
+        return openUrl(QUrl(AFilename));
     const QFileInfo info(AFilename);
-    if (info.isFile() && info.isExecutable()) {
-        QProcess::startDetached(AFilename, QProcess::splitCommand(AParams));
-        return;
-    }
-    openUrl(info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()) : QUrl::fromUserInput(AFilename));
+    if (info.isFile() && info.isExecutable())
+        return QProcess::startDetached(AFilename, QProcess::splitCommand(AParams));
+    return openUrl(info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()) : QUrl::fromUserInput(AFilename));
 }
 
-void TVLKGlobal::ExploreFolder(const QString& AFolder)
+bool TVLKGlobal::ExploreFolder(const QString& AFolder)
 {
-    openUrl(QUrl::fromLocalFile(QFileInfo(AFolder).absoluteFilePath()));
+    return openUrl(QUrl::fromLocalFile(QFileInfo(AFolder).absoluteFilePath()));
 }
 
 void TVLKGlobal::SetUrlOpener(UrlOpener AOpener)

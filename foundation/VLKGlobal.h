@@ -108,9 +108,10 @@ public:
     int CompareString(const QString& AString1, const QString& AString2) const;
 
     // Opens a document, folder or web address with the user's default program; a program file
-    // is started with AParams as its arguments.
-    static void ExecuteDocument(const QString& AFilename, const QString& AParams);
-    static void ExploreFolder(const QString& AFolder);
+    // is started with AParams as its arguments. False when nothing could be started for it; the
+    // windows tell the user (vlk::ui::ExecuteDocument).
+    static bool ExecuteDocument(const QString& AFilename, const QString& AParams);
+    static bool ExploreFolder(const QString& AFolder);
     // How addresses reach the desktop; the program sets QDesktopServices::openUrl.
     using UrlOpener = std::function<bool(const QUrl&)>;
     static void SetUrlOpener(UrlOpener AOpener);

@@ -4,6 +4,7 @@
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/VLKGlobal.h"
 #include "online/OnlineForms.h"
+#include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
 
 #include <QBoxLayout>
@@ -73,7 +74,7 @@ void TGetVLZForm::GetVelkin(QWidget* AParent)
 void TGetVLZForm::Label3Click()
 {
     // The address keeps its "%s": it is passed on without formatting.
-    TVLKGlobal::ExecuteDocument(TVLKGlobal::GetDiscountURL(), QString());
+    vlk::ui::ExecuteDocument(this, TVLKGlobal::GetDiscountURL());
 }
 
 bool TGetVLZForm::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -4,6 +4,7 @@
 #include "foundation/VLKGlobal.h"
 #include "online/OnlineEndpoints.h"
 #include "online/OnlineForms.h"
+#include "uikit/DesktopOpen.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -69,7 +70,7 @@ bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
         return false;
     }
     // The folder, never the file: a desktop may run a file it is asked to open.
-    TVLKGlobal::ExploreFolder(result.folder);
+    vlk::ui::ExploreFolder(AMainWindow, result.folder);
     VLKGlobal->SetNeedsRestart(true);
     return true;
 }

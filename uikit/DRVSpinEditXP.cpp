@@ -149,6 +149,11 @@ TSpinButton::TSpinButton(QWidget* AParent)
     FDownButton->setProperty("Tag", 2);
     connect(FUpButton, &QAbstractButton::clicked, this, &TSpinButton::upClicked);
     connect(FDownButton, &QAbstractButton::clicked, this, &TSpinButton::downClicked);
+    for (TTimerSpeedButton* button : { FUpButton, FDownButton })
+        connect(button, &QAbstractButton::pressed, this, [this, button] {
+            FFocusedButton = button;
+            BtnMouseDown();
+        });
     setFocusPolicy(Qt::NoFocus);
     resize(20, 21);
 }
@@ -162,6 +167,13 @@ void TSpinButton::SetControlEnabled(bool AValue)
 {
     FUpButton->setEnabled(AValue);
     FDownButton->setEnabled(AValue);
+}
+
+void TSpinButton::BtnMouseDown()
+{
+    if (FFocusControl && FFocusControl->focusPolicy() & Qt::TabFocus && FFocusControl->isEnabled()
+        && !FFocusControl->hasFocus())
+        FFocusControl->setFocus(Qt::MouseFocusReason);
 }
 
 void TSpinButton::resizeEvent(QResizeEvent*)
@@ -204,6 +216,7 @@ TDRVSpinEditXP::TDRVSpinEditXP(QWidget* AParent)
     connect(FSpinButton, &TSpinButton::upClicked, this, &TDRVSpinEditXP::SpinUpClick);
     connect(FSpinButton, &TSpinButton::downClicked, this, &TDRVSpinEditXP::SpinDownClick);
     connect(FEdit, &QLineEdit::textChanged, this, &TDRVSpinEditXP::EditChange);
+    FSpinButton->SetFocusControl(FEdit);
     setFocusProxy(FEdit);
     resize(80, 21);
     AdjustWidth(80);

@@ -3,6 +3,7 @@
 #include "uikit/VLKColors.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -60,6 +61,10 @@ public:
     TTimerSpeedButton* DownButton() const { return FDownButton; }
     bool ControlEnabled() const;
     void SetControlEnabled(bool AValue);
+    // The field a press on either arrow gives the focus to, as a user who clicks an arrow has
+    // entered the field.
+    QWidget* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(QWidget* AControl) { FFocusControl = AControl; }
 
 signals:
     void upClicked();
@@ -70,9 +75,12 @@ protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+    void BtnMouseDown();
+
     TTimerSpeedButton* FUpButton;
     TTimerSpeedButton* FDownButton;
     TTimerSpeedButton* FFocusedButton;
+    QPointer<QWidget> FFocusControl;
 };
 
 // The system's integer entry: a number field with an arrow pair. State tells whether the text
@@ -105,6 +113,9 @@ public:
     void SetDefault(int AValue);
     void SetNewValue(int AValue);
     void AdjustWidth(int AValue);
+    // The control's layout size, 80 x 21; narrower leaves the field a few digits beside the arrows.
+    QSize sizeHint() const override { return QSize(80, 21); }
+    QSize minimumSizeHint() const override { return QSize(36, 21); }
 
 signals:
     // After each change of the text.

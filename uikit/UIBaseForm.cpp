@@ -6,16 +6,40 @@
 #include "uikit/ElidedLabel.h"
 #include "uikit/StyleManager.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
 
 using namespace vlk::ui;
+
+QRect vlk::ui::FittedIntoArea(const QRect& ARect, const QRect& AArea, const QMargins& AFrame)
+{
+    const QRect inner = AArea.marginsRemoved(AFrame);
+    if (!inner.isValid() || ARect.isEmpty())
+        return ARect;
+    QRect result(ARect.topLeft(), ARect.size().boundedTo(inner.size()));
+    result.moveLeft(std::clamp(result.left(), inner.left(), inner.right() - result.width() + 1));
+    result.moveTop(std::clamp(result.top(), inner.top(), inner.bottom() - result.height() + 1));
+    return result;
+}
+
+QRect vlk::ui::CentredInArea(QSize ASize, const QRect& AArea, const QMargins& AFrame)
+{
+    const QRect inner = AArea.marginsRemoved(AFrame);
+    if (!inner.isValid() || ASize.isEmpty())
+        return QRect(AArea.topLeft(), ASize);
+    const QSize size = ASize.boundedTo(inner.size());
+    const QPoint topLeft(inner.left() + (inner.width() - size.width()) / 2,
+        inner.top() + (inner.height() - size.height()) / 2);
+    return QRect(topLeft, size);
+}
 
 TUIBaseForm::TUIBaseForm(const QString& AName, QWidget* AParent, bool ASizeable)
     : QDialog(AParent)
@@ -165,11 +189,62 @@ void TUIBaseForm::setMaximized(bool AMaximized)
 
 void TUIBaseForm::centreOnScreen()
 {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = placementScreen();
     if (!screen)
         return;
+    move(CentredInArea(size(), screen->availableGeometry()).topLeft());
+    FCentredAt = pos();
+    FPlaced = false;
+}
+
+QScreen* TUIBaseForm::placementScreen() const
+{
+    if (QWidget* parent = parentWidget())
+        return parent->window()->screen();
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != this)
+        return active->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void TUIBaseForm::PlaceOnScreen()
+{
+    QScreen* screen = placementScreen();
+    if (!screen)
+        return;
+    const bool movedOnPurpose = pos() != FCentredAt;
+    // Before its first show a window's frame is known only to some platforms; otherwise the frame
+    // of the window it opens from is the best guess, as the window manager draws both alike.
+    create();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QWidget* reference = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (frame.isNull() && reference && reference != this && reference->isVisible()) {
+        const QRect outer = reference->frameGeometry();
+        const QRect inner = reference->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom());
+    }
+    if (movedOnPurpose) {
+        if (QScreen* at = QGuiApplication::screenAt(geometry().center()))
+            screen = at;
+    }
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    const QRect place = movedOnPurpose ? FittedIntoArea(geometry(), area, frame) : CentredInArea(size(), area, frame);
+    // A minimum size larger than the screen would keep the window from being cut.
+    if (place.size() != size())
+        setMinimumSize(minimumSize().boundedTo(place.size()));
+    setGeometry(place);
+    FNormalSize = place.size();
+}
+
+void TUIBaseForm::setVisible(bool AVisible)
+{
+    if (AVisible && !FPlaced && !isVisible()
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        FPlaced = true;
+        PlaceOnScreen();
+    }
+    QDialog::setVisible(AVisible);
 }
 
 void TUIBaseForm::keyPressEvent(QKeyEvent* AEvent)

@@ -3,10 +3,23 @@
 #include "foundation/VLKGlobal.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 class QLabel;
+class QScreen;
 class TDRVGradientPanel;
 class TElidedLabel;
+
+namespace vlk::ui {
+
+// Where a window of ASize opens: centred in AArea (a screen's available area) and, where it is
+// larger, cut so that it and its frame AFrame fit.
+QRect CentredInArea(QSize ASize, const QRect& AArea, const QMargins& AFrame = {});
+// ARect moved, and cut where it is larger, so that it and its frame lie inside AArea.
+QRect FittedIntoArea(const QRect& ARect, const QRect& AArea, const QMargins& AFrame = {});
+
+} // namespace vlk::ui
 
 // The common frame of the main window and the dialogs: a dark header strip with title and a
 // one-line description, a gradient background around a white content area with rounded corners,
@@ -44,7 +57,11 @@ public:
     void setFormWidth(int AWidth) override;
     void setFormHeight(int AHeight) override;
     void setMaximized(bool AMaximized) override;
+    // Marks the form to open centred; the place is taken when it is first shown, with the size the
+    // descendant has given it by then.
     void centreOnScreen() override;
+    // The first show places the form on the main window's screen (see PlaceOnScreen).
+    void setVisible(bool AVisible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
@@ -54,9 +71,18 @@ protected:
 private:
     void buildLayout();
     QSize availableSize() const;
+    // The screen of the window this one belongs to: its parent's, else the active window's (the
+    // main window, as dialogs are opened from it), else the primary one.
+    QScreen* placementScreen() const;
+    // Centred when nobody moved the form since centreOnScreen, otherwise kept where it was put;
+    // either way moved and cut to fit the screen's available area.
+    void PlaceOnScreen();
 
     bool FSizeable;
     bool FIgnoreEscape = false;
+    bool FPlaced = false;
+    // Where centreOnScreen put the form; a form found elsewhere at its first show was moved on purpose.
+    QPoint FCentredAt;
     QSize FNormalSize;
     TDRVGradientPanel* FTopHeader = nullptr;
     TDRVGradientPanel* FBackground = nullptr;

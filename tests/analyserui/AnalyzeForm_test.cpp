@@ -9,6 +9,7 @@
 #include "foundation/IntegerList.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/UserFolders.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/VLKSession.h"
 #include "support/test_support.h"
 #include "uikit/ElidedLabel.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -121,6 +123,23 @@ void saveScreenshot(QWidget& AWidget, const QString& AName)
     const QString folder = QStringLiteral(VLK_BINARY_DIR "/screenshots/analyserui");
     QDir().mkpath(folder);
     AWidget.grab().toImage().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
+}
+
+// The whole screen as a person sees it: the window drawn at its place on an empty desktop, its
+// frame outlined, so that a window running off the screen shows in the picture.
+void saveScreenPicture(QWidget& AWindow, const QString& AName)
+{
+    const QRect screen = AWindow.screen()->geometry();
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x50, 0x60));
+    QPainter painter(&picture);
+    painter.drawPixmap(AWindow.geometry().topLeft() - screen.topLeft(), AWindow.grab());
+    painter.setPen(Qt::yellow);
+    painter.drawRect(AWindow.frameGeometry().translated(-screen.topLeft()).adjusted(0, 0, -1, -1));
+    painter.end();
+    const QString folder = QStringLiteral(VLK_BINARY_DIR "/screenshots/analyserui");
+    QDir().mkpath(folder);
+    picture.save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
 }
 
 // A user's folders and the application context; message boxes and file dialogs are answered here.
@@ -521,6 +540,23 @@ TEST_F(AnalyzeForm, TwoThousandFilesKeepTheProgressLiveAndCancelAnswersWithinOne
         EXPECT_EQ(form->ScanAborted(), stopAt != 0);
         EXPECT_EQ(form->GetFileCount(), 2000);
     }
+}
+
+// The window used to open at a fixed point, sized after the base dialog's layout, and ran off the
+// bottom of a laptop's screen; it opens centred with its frame inside the screen's free area.
+TEST_F(AnalyzeForm, ScreenPlacementKeepsTheWindowOnTheScreen)
+{
+    ASSERT_EQ(vlktest::screenSizeMismatch(), QString());
+    TMPEGAnalyzeForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    saveScreenPicture(form, QStringLiteral("analyser-on-screen-%1x%2").arg(area.width()).arg(area.height()));
+    const QRect shown = form.frameGeometry();
+    EXPECT_TRUE(area.contains(shown)) << ::testing::PrintToString(shown) << " outside " << ::testing::PrintToString(area);
+    EXPECT_LE(std::abs(shown.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - area.center().y()), 1);
+    EXPECT_EQ(form.size(), QSize(914, 645).boundedTo(area.size() - (shown.size() - form.size())));
 }
 
 TEST_F(AnalyzeForm, FLACFilesAreRefusedWithOneWarningWhenTheToolIsMissing)

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -144,6 +145,22 @@ private:
 };
 
 } // namespace
+
+// The dialog used to open at a fixed point, sized after the base dialog's layout, and ran off the
+// bottom of a laptop's screen; it opens centred with its frame inside the screen's free area.
+TEST(FilePropertiesForm, ScreenPlacementKeepsTheDialogOnTheScreen)
+{
+    ASSERT_EQ(vlktest::screenSizeMismatch(), QString());
+    TFilePropertiesForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    const QRect shown = form.frameGeometry();
+    EXPECT_TRUE(area.contains(shown)) << ::testing::PrintToString(shown) << " outside " << ::testing::PrintToString(area);
+    EXPECT_LE(std::abs(shown.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - area.center().y()), 1);
+    proptest::saveScreenshot(form, QStringLiteral("properties-placement"));
+}
 
 TEST(FilePropertiesForm, OverviewIconsAndPicturesPerFileKind)
 {
@@ -448,6 +465,15 @@ TEST(FilePropertiesForm, CoverOfAnMP4FileBlocksAddUntilDeleted)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].toLocalFile(), list->topLevelItem(0)->data(0, TFilePropertiesForm::FilenameRole).toString());
     EXPECT_EQ(QDir::cleanPath(opened[1].toLocalFile()), QDir::cleanPath(folder));
+    // Without a file manager the user hears of it, not only the standard error output.
+    TVLKGlobal::SetUrlOpener([](const QUrl&) { return false; });
+    {
+        MessageBoxes boxes;
+        form.ExplorePathActionExecute();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("No file manager could be started")));
+    }
+    TVLKGlobal::SetUrlOpener({});
 
     MessageBoxes yes(QMessageBox::Yes);
     QTest::keyClick(list, Qt::Key_Delete);

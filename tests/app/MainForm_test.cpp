@@ -1,5 +1,7 @@
 #include "app/CrashReporter.h"
+#include "app/EncoderSettingsDialogs.h"
 #include "app/MainFormHooks.h"
+#include "app/SplitAction.h"
 #include "app/TagEditorFrame.h"
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
@@ -243,6 +245,63 @@ TEST_F(MainForm, OpensAFlacAtFullPrecisionAndFindsItsOnlyPeak)
     EXPECT_GE(peakish, 1);
     const QColor flat = wave.pixelColor(x / 2, wave.height() / 2 - 5);
     EXPECT_LT(std::abs(flat.red() - flat.green()), 10);
+}
+
+// The README's "First split" picture: an album opened through its CUE sheet, ready to split. The
+// picture goes to <build>/screenshots/app/first-split.png; with VLK_UPDATE_DOC_SCREENSHOTS=1 it is
+// also copied over docs/first-split.png (scripts/update-doc-screenshots.sh does both).
+TEST_F(MainForm, AnAlbumOpenedFromItsSheetIsReadyToSplit)
+{
+    vlktest::TempDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("Northern Lights"));
+    const QString folder = dir.file(QStringLiteral("Northern Lights"));
+    const QString audio = folder + QStringLiteral("/Northern Lights.flac");
+    const QString sheet = folder + QStringLiteral("/Northern Lights.cue");
+    // Three minutes of a tone whose loudness rises and falls, so that the waveform looks like music.
+    const auto made = vlktest::runTool(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("aevalsrc='0.9*sin(2*PI*220*t)*(0.4+0.3*sin(2*PI*t/7)+0.25*sin(2*PI*t/17))"
+                           "*(1-0.9*between(t,61.5,62.5)-0.9*between(t,129.5,130.5))':s=44100:c=stereo:d=180"),
+            QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-y"), audio });
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet,
+        "PERFORMER \"The Example Band\"\nTITLE \"Northern Lights\"\nFILE \"Northern Lights.flac\" WAVE\n"
+        "  TRACK 01 AUDIO\n    TITLE \"Overture\"\n    PERFORMER \"The Example Band\"\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    TITLE \"Aurora\"\n    PERFORMER \"The Example Band\"\n    INDEX 01 01:02:00\n"
+        "  TRACK 03 AUDIO\n    TITLE \"Long Night\"\n    PERFORMER \"The Example Band\"\n    INDEX 01 02:10:00\n"));
+
+    // The actions the program's start gives the window, so that the picture shows them enabled.
+    InstallAnalyserHooks();
+    InstallOptionsHooks();
+    InstallSplitHooks();
+    InstallTrackDialogHooks();
+    InstallEncoderSettingsHooks();
+    TVLKMainForm& f = Open();
+    Load(sheet);
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    ASSERT_EQ(grid.Model()->rowCount(), 3);
+    const QStringList titles = { QStringLiteral("Overture"), QStringLiteral("Aurora"), QStringLiteral("Long Night") };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(grid.GetContent(QStringLiteral("cn_title"), row), titles[row]) << row;
+        EXPECT_EQ(grid.GetContent(QStringLiteral("cn_album"), row), QStringLiteral("Northern Lights")) << row;
+    }
+    f.EncodeToComboBox->setCurrentText(QStringLiteral("FLAC"));
+    f.OutputToSameFolderCheckBox->setChecked(false);
+    f.SaveToFolderEdit->setText(QStringLiteral("/home/me/Music"));
+    SelectRow(0);
+    settle();
+
+    const QString shot = QStringLiteral(VLK_BINARY_DIR "/screenshots/app/first-split.png");
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    const QImage picture = f.grab().toImage();
+    ASSERT_TRUE(picture.save(shot));
+    EXPECT_EQ(QImage(shot).size(), f.size());
+    if (qgetenv("VLK_UPDATE_DOC_SCREENSHOTS") == "1") {
+        const QString doc = QStringLiteral(VLK_SOURCE_DIR "/docs/first-split.png");
+        QDir().mkpath(QFileInfo(doc).absolutePath());
+        QFile::remove(doc);
+        ASSERT_TRUE(QFile::copy(shot, doc)) << doc.toStdString();
+    }
 }
 
 TEST_F(MainForm, CueSheetRowsReopeningAndAMissingAudioFile)
@@ -622,6 +681,22 @@ TEST_F(MainForm, AFailedSaveAtClosingIsShownOnceAndTheWindowCloses)
 } // namespace
 
 namespace {
+
+TEST_F(MainForm, WebsiteWithoutABrowserSaysSo)
+{
+    Open();
+    QList<QUrl> opened;
+    TVLKGlobal::SetUrlOpener([&opened](const QUrl& AUrl) {
+        opened << AUrl;
+        return false;
+    });
+    messages.clear();
+    form->WebsiteAction->trigger();
+    TVLKGlobal::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(messages.size(), 1) << "only the standard error output heard of it";
+    EXPECT_EQ(messages.first(), QStringLiteral("No web browser could be started to open ") + opened.first().toString());
+}
 
 TEST_F(MainForm, UpdateHandOverOpensTheFolderOnlyAfterAnAgreedClose)
 {

@@ -10,7 +10,9 @@
 #include "app/VLKOptionsForm.h"
 #include "support/SmallDisc.h"
 #include "support/test_support.h"
+#include "uikit/DRVGradientPanel.h"
 #include "uikit/UISeams.h"
+#include "PropertiesTestSupport.h"
 #include "../foundation/UserFolders.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -166,6 +169,44 @@ protected:
     QStringList messages;
     int answer = QMessageBox::Yes;
 };
+
+// The progress dialog's labels and bars sit on its gradient MainPanel, white at the top and the
+// album list's light grey at the bottom, and the labels let the gradient show through.
+TEST(TranscodeProgressForm, ProgressSitsOnTheGradientMainPanel)
+{
+    TTranscodeProgressForm dialog;
+    dialog.Label3->setText(QStringLiteral("Please wait. Transcoding files."));
+    dialog.Label5->setText(QStringLiteral("01 - The Example Band - Overture.flac"));
+    dialog.ProgressBar2->setValue(40);
+    dialog.Label4->setText(QStringLiteral("00:25 / 01:02"));
+    dialog.ProgressBar1->setMaximum(3);
+    dialog.ProgressBar1->setValue(0);
+    dialog.Label2->setText(QStringLiteral("Track 1 of 3"));
+    dialog.MinimizeButton->setVisible(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    proptest::saveScreenshot(dialog, QStringLiteral("transcode-progress"));
+
+    TDRVGradientPanel* panel = dialog.MainPanel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->objectName(), QStringLiteral("MainPanel"));
+    EXPECT_EQ(panel->width(), dialog.width());
+    for (QWidget* w : std::initializer_list<QWidget*> { dialog.Label3, dialog.Label5, dialog.ProgressBar2, dialog.Label4,
+             dialog.Label1, dialog.ProgressBar1, dialog.Label2 })
+        EXPECT_EQ(w->parentWidget(), panel) << w->objectName().toStdString();
+    EXPECT_NE(dialog.CancelButton->parentWidget(), panel);
+
+    const QImage shown = dialog.grab().toImage();
+    const QPoint top = panel->mapTo(&dialog, QPoint(panel->width() - 2, 0));
+    const QPoint bottom = panel->mapTo(&dialog, QPoint(panel->width() - 2, panel->height() - 1));
+    EXPECT_EQ(shown.pixelColor(top).name(), QStringLiteral("#ffffff"));
+    EXPECT_EQ(shown.pixelColor(bottom).name(), QStringLiteral("#eff1ef"));
+    // Beside the short bold caption the label is transparent: the panel's gradient shows there.
+    const QRect caption = dialog.Label1->geometry();
+    const QPoint besideCaption(caption.right() - 2, caption.center().y());
+    EXPECT_EQ(shown.pixelColor(panel->mapTo(&dialog, besideCaption)), panel->grab().toImage().pixelColor(besideCaption));
+    EXPECT_NE(shown.pixelColor(panel->mapTo(&dialog, besideCaption)), dialog.palette().color(QPalette::Window));
+}
 
 TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
 {

@@ -1,5 +1,7 @@
 #include "GridTestSupport.h"
+#include "PropertiesTestSupport.h"
 #include "app/TrackDialogs.h"
+#include "uikit/DRVSpinEditXP.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -7,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -132,9 +134,10 @@ TEST_F(TrackRows, AddTracksDialogRefusesWhatCannotBeSplit)
         std::function<void(TVLKAddItemsForm&)> set;
         bool refused;
     } cases[] = {
-        { "2 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(2); }, false },
-        { "0 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(0); }, true },
-        { "101 parts of 100.7 s", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->setValue(101); }, true },
+        { "2 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->SetValue(2); }, false },
+        { "0 parts", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->SetValue(0); }, true },
+        { "no count", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->SetSpinEditText(QString()); }, true },
+        { "101 parts of 100.7 s", [](TVLKAddItemsForm& f) { f.PartsDRVSpinEditXP->SetValue(101); }, true },
         { "part of 0 s", [](TVLKAddItemsForm& f) {
               f.TimeMaskEdit->SetSeconds(0);
               f.SecsRadioButton->setChecked(true);
@@ -157,11 +160,46 @@ TEST_F(TrackRows, AddTracksDialogRefusesWhatCannotBeSplit)
         EXPECT_EQ(messages.size(), c.refused ? 1 : 0) << c.what;
     }
     TVLKAddItemsForm form(QString(), 100.7);
-    form.PartsDRVSpinEditXP->setValue(3);
+    form.PartsDRVSpinEditXP->SetValue(3);
     const TSplitAddResult r = form.Result();
     EXPECT_EQ(r.AddItemsMode, samParts);
     EXPECT_EQ(r.NumberParts, 3);
     EXPECT_FALSE(r.Cancelled);
+}
+
+// The parts field is the project's spin edit: its arrows step from 2, a press on an arrow enters
+// the field and so chooses equal parts, and a minus sign cannot be typed.
+TEST_F(TrackRows, AddTracksPartsFieldIsTheSpinEdit)
+{
+    TVLKAddItemsForm form(QString(), 100.7);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TDRVSpinEditXP* parts = form.PartsDRVSpinEditXP;
+    EXPECT_EQ(parts->SpinEditText(), QStringLiteral("2"));
+    EXPECT_EQ(parts->size(), QSize(80, 21)) << "the layout must not squeeze or stretch the control";
+    EXPECT_TRUE(form.SingleTrackRadioButton->isChecked());
+
+    QTest::mouseClick(parts->SpinButton()->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(parts->Value(), 3);
+    EXPECT_TRUE(parts->Edit()->hasFocus());
+    EXPECT_TRUE(form.PartsRadioButton->isChecked());
+
+    // Entering the field by keyboard chooses equal parts again, without a change of its value.
+    form.SingleTrackRadioButton->setChecked(true);
+    form.SingleTrackRadioButton->setFocus();
+    parts->Edit()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(form.PartsRadioButton->isChecked());
+    EXPECT_EQ(parts->Value(), 3);
+
+    parts->Edit()->selectAll();
+    QTest::keyClicks(parts->Edit(), QStringLiteral("-12"));
+    EXPECT_EQ(parts->SpinEditText(), QStringLiteral("12"));
+    QTest::keyClick(parts->Edit(), Qt::Key_Down);
+    EXPECT_EQ(parts->Value(), 11);
+    proptest::saveScreenshot(form, QStringLiteral("add-tracks-dialog"));
+    const TSplitAddResult r = form.Result();
+    EXPECT_EQ(r.AddItemsMode, samParts);
+    EXPECT_EQ(r.NumberParts, 11);
 }
 
 // 16-bit stereo silence of AFrames frames at 44.1 kHz.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace vlktest {
@@ -69,6 +71,19 @@ QString missingTools(const QStringList& programs)
 bool toolsRequired()
 {
     return qgetenv("VLK_REQUIRE_TOOLS") == "1";
+}
+
+QString screenSizeMismatch()
+{
+    const QString expected = qEnvironmentVariable("VLK_EXPECT_SCREEN");
+    if (expected.isEmpty())
+        return {};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QStringLiteral("no screen, expected ") + expected;
+    const QSize size = screen->geometry().size();
+    const QString actual = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    return actual == expected ? QString() : QStringLiteral("screen %1, expected %2").arg(actual, expected);
 }
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/vlk-test-XXXXXX")) {}

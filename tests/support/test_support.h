@@ -32,6 +32,11 @@ QString missingTools(const QStringList& programs);
 // True when VLK_REQUIRE_TOOLS=1: a test that lacks an outside program then fails instead of skipping.
 bool toolsRequired();
 
+// The window-placement tests run again on a laptop-sized screen (QT_QPA_PLATFORM=offscreen:configfile=...)
+// with VLK_EXPECT_SCREEN=<width>x<height>: empty when the primary screen has that size or nothing is
+// expected, else what differs, so that a configuration Qt did not take is not passed off as tested.
+QString screenSizeMismatch();
+
 // A fresh temporary folder removed with the object.
 class TempDir {
 public:

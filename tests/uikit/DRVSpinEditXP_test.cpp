@@ -139,3 +139,26 @@ TEST(DRVSpinEditXP, DefaultsChangesAndTheArrowPair)
     EXPECT_FALSE(spin.Edit()->EditorEnabled());
     uitest::grabbed(spin, "spin-edit-disabled");
 }
+
+// A press on an arrow enters the field, as in a dialog that reacts to the field being entered;
+// without a focusable field the focus stays where it was.
+TEST(DRVSpinEditXP, PressingAnArrowEntersTheField)
+{
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* spin = new TDRVSpinEditXP(&window);
+    spin->move(0, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (TTimerSpeedButton* arrow : { spin->SpinButton()->DownButton(), spin->SpinButton()->UpButton() }) {
+        other->setFocus();
+        ASSERT_TRUE(other->hasFocus());
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        EXPECT_TRUE(spin->Edit()->hasFocus());
+        EXPECT_EQ(spin->Edit()->selectedText(), QString()) << "a mouse entry does not select the text";
+    }
+    spin->SpinButton()->SetFocusControl(nullptr);
+    other->setFocus();
+    QTest::mouseClick(spin->SpinButton()->UpButton(), Qt::LeftButton);
+    EXPECT_TRUE(other->hasFocus());
+}

@@ -93,7 +93,7 @@ TEST_F(BaseFormTest, StoredSizesThatCannotApplyKeepTheLayout)
         {"900|900|0|", false, QSize(526, 204)},
         {"abc|x|", true, QSize(526, 204)},
         {"0|-5|0|", true, QSize(526, 204)},
-        {"20000|20000|0|", true, screen},
+        {"20000|20000|0|", true, QSize()}, // cut so that the window and its frame fit the screen
         {"640|480|0|", true, QSize(640, 480)},
     };
     for (const auto& c : cases) {
@@ -101,7 +101,10 @@ TEST_F(BaseFormTest, StoredSizesThatCannotApplyKeepTheLayout)
         TUIBaseForm form("CaseForm", nullptr, c.sizeable);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        EXPECT_EQ(form.size(), c.expected) << c.value;
+        if (c.expected.isValid())
+            EXPECT_EQ(form.size(), c.expected) << c.value;
+        else
+            EXPECT_EQ(form.frameGeometry().size(), screen) << c.value;
         form.hide();
     }
 }
@@ -161,4 +164,89 @@ TEST_F(BaseFormTest, ClassicLookShowsTheGradientBehindTheHeaderLabels)
         EXPECT_FALSE(form.ToolNameLabel()->autoFillBackground());
     }
     QApplication::setStyle(QStyleFactory::create(before));
+}
+
+TEST(BaseFormScreenPlacement, WindowsAreCentredAndCutToTheAvailableArea)
+{
+    const QRect laptop(0, 0, 1366, 768);
+    const QRect right(1366, 24, 1920, 1056); // a second screen with a panel on top
+    const QMargins frame(1, 29, 1, 1);
+    const struct {
+        QSize size;
+        QRect area;
+        QMargins frame;
+        QRect expected;
+    } centred[] = {
+        {{526, 204}, laptop, {}, {420, 282, 526, 204}},
+        {{914, 645}, laptop, frame, {226, 75, 914, 645}},
+        // taller than the screen: cut to it, frame included
+        {{724, 1000}, laptop, frame, {321, 29, 724, 738}},
+        {{2000, 1000}, laptop, {}, laptop},
+        {{800, 590}, right, frame, {1926, 271, 800, 590}},
+    };
+    for (const auto& c : centred)
+        EXPECT_EQ(CentredInArea(c.size, c.area, c.frame), c.expected) << c.size.width() << "x" << c.size.height();
+
+    const struct {
+        QRect rect;
+        QRect area;
+        QRect expected;
+    } fitted[] = {
+        {{100, 50, 400, 300}, laptop, {100, 50, 400, 300}},
+        {{1200, 600, 400, 300}, laptop, {966, 468, 400, 300}},
+        {{-50, -20, 400, 300}, laptop, {0, 0, 400, 300}},
+        {{100, 300, 700, 1000}, laptop, {100, 0, 700, 768}},
+        {{1300, 10, 400, 300}, right, {1366, 24, 400, 300}},
+    };
+    for (const auto& c : fitted)
+        EXPECT_EQ(FittedIntoArea(c.rect, c.area), c.expected) << c.rect.x() << "," << c.rect.y();
+}
+
+// The fault: the form was centred while it still had the base layout's 526 x 204, so a descendant
+// that grew afterwards opened at a fixed point and ran off the bottom of the screen.
+TEST_F(BaseFormTest, ScreenPlacementTakesTheDescendantsFinalSize)
+{
+    ASSERT_EQ(vlktest::screenSizeMismatch(), QString());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QSize size;
+        QSize minimum;
+    } cases[] = {
+        {"GrownForm", {700, 500}, {}},
+        {"TallForm", {724, area.height() + 300}, {724, area.height() + 200}},
+        {"WideForm", {area.width() + 100, 400}, {}},
+    };
+    for (const auto& c : cases) {
+        TUIBaseForm form(c.name);
+        if (c.minimum.isValid())
+            form.setMinimumSize(c.minimum);
+        form.resize(c.size);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QRect shown = form.frameGeometry();
+        const QSize frame = shown.size() - form.size();
+        EXPECT_TRUE(area.contains(shown))
+            << c.name << ": " << ::testing::PrintToString(shown) << " outside " << ::testing::PrintToString(area);
+        EXPECT_EQ(form.size(), c.size.boundedTo(area.size() - frame)) << c.name;
+        EXPECT_LE(std::abs(shown.center().x() - area.center().x()), 1) << c.name;
+        EXPECT_LE(std::abs(shown.center().y() - area.center().y()), 1) << c.name;
+    }
+}
+
+TEST_F(BaseFormTest, ScreenPlacementKeepsAFormMovedOnPurposeOnScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TUIBaseForm form("MovedForm");
+    form.resize(400, 300);
+    form.move(area.right() - 100, area.top() + 40);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(400, 300));
+    EXPECT_EQ(form.frameGeometry().right(), area.right());
+    EXPECT_EQ(form.geometry().top(), area.top() + 40);
+    form.hide();
+    form.move(area.topLeft() + QPoint(10, 10));
+    form.show();
+    EXPECT_EQ(form.pos(), area.topLeft() + QPoint(10, 10)) << "a form shown again stays where it was";
 }
