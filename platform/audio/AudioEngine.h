@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // The audio engine: decoding streams read block by block, playing streams, levels, encoders fed
@@ -73,6 +75,7 @@ struct BASS_CD_INFO {
 };
 
 struct AudioEngineState;
+class EncoderOutput;
 
 // The engine behind the calls below: each call is the method of the same name on instance(), the
 // one engine of the process. Every method may come from any thread; the error of the last call on
@@ -107,6 +110,7 @@ public:
     qint32 channelGetData(quint32 handle, void* buffer, quint32 length);
     bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
     quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user);
+    quint32 encodeStart(quint32 channel, const QStringList& command, quint32 flags);
     bool encodeSetChannel(quint32 encoder, quint32 channel);
     bool encodeSetPaused(quint32 handle, bool paused);
     bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
@@ -126,6 +130,9 @@ public:
     bool cdRelease(quint32 drive);
 
 private:
+    using OutputMaker = std::function<std::unique_ptr<EncoderOutput>(int rate, int channels, int sampleBytes)>;
+    quint32 attachEncoder(quint32 channel, quint32 flags, const OutputMaker& makeOutput);
+
     std::unique_ptr<AudioEngineState> m_state;
 };
 
@@ -178,6 +185,9 @@ bool BASS_ChannelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
 // offered: proc must be null. Returns the encoder, or 0.
 quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 flags, const void* proc,
                           void* user);
+// The same with the program and its arguments one by one (not for BASS_ENCODE_PCM): no quoting
+// stands between a path and the program.
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags);
 // Moves an encoder to another channel with the same rate and channel count.
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel);
 // An encoder handle, or a channel for all its encoders.

@@ -112,6 +112,11 @@ quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 f
     return AudioEngine::instance().encodeStart(channel, commandLine, flags, proc, user);
 }
 
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags)
+{
+    return AudioEngine::instance().encodeStart(channel, command, flags);
+}
+
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel)
 {
     return AudioEngine::instance().encodeSetChannel(encoder, channel);
