@@ -539,13 +539,14 @@ void TMPEGAnalyzeForm::ScanFiles()
     connect(FSmallProgress->CancelButton(), &QPushButton::clicked,
         Action(QStringLiteral("StopScanThreadAction")), &QAction::trigger);
     // The close box and Escape cancel too; the dialog's own end after the scan does not.
-    connect(FSmallProgress, &QDialog::rejected, this, [this, &job] {
+    const QMetaObject::Connection cancelOnClose = connect(FSmallProgress, &QDialog::rejected, this, [this, &job] {
         if (!job.Ended())
             StopScanThread();
     });
     worker.SetThreadMethod([this] { ShowScanProgress(); });
     job.Start([&worker] { worker.Execute(); }, [&worker] { worker.Stop(); });
     job.Exec(*FSmallProgress);
+    disconnect(cancelOnClose);
     // A scan the dialog's end stopped (the program quitting) is as cancelled as one by the button.
     FScanAborted = FScanAborted || job.Cancelled();
     FAnalyzeThread = nullptr;
