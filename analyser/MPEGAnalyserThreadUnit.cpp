@@ -35,7 +35,12 @@ TMP3AnalyzeThread::~TMP3AnalyzeThread()
 
 void TMP3AnalyzeThread::run()
 {
-    for (FIterator = 0; FIterator < FFileList.size() && !isInterruptionRequested(); ++FIterator) {
+    Execute();
+}
+
+void TMP3AnalyzeThread::Execute()
+{
+    for (FIterator = 0; FIterator < FFileList.size() && !isInterruptionRequested() && !FStop; ++FIterator) {
         FActiveFilename = FFileList.at(FIterator);
         if (FThreadMethod)
             FUIThreadCall.Call(FThreadMethod);

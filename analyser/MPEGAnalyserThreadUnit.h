@@ -32,6 +32,11 @@ public:
     QString ActiveFilename() const { return FActiveFilename; }
     void SetThreadMethod(std::function<void()> AMethod) { FThreadMethod = std::move(AMethod); }
 
+    // The worker's loop on the calling thread (run() calls it): for a caller that brings its own.
+    void Execute();
+    // Asks the loop to stop before its next file; from any thread.
+    void Stop() { FStop = true; }
+
     // One file's result; the worker's loop calls it for every name.
     std::unique_ptr<TMPEGAnalyzeItem> AnalyseFile(const QString& AFilename);
 
@@ -48,6 +53,7 @@ private:
     TUIThreadCall& FUIThreadCall;
     int FIterator = 0;
     QString FActiveFilename;
+    std::atomic<bool> FStop = false;
 };
 
 // Starts the worker, relays its progress to the window's method and ends when the worker ends,

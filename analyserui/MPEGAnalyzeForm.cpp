@@ -1,7 +1,6 @@
 #include "analyserui/MPEGAnalyzeForm.h"
 
 #include "analyser/MPEGReportProducerUnit.h"
-#include "foundation/UIThreadCall.h"
 #include "analyserui/AnalyserTexts.h"
 #include "analyserui/BitrateChart.h"
 #include "analyserui/MPEGFileList.h"
@@ -15,6 +14,7 @@
 #include "uikit/DRVURLLabel.h"
 #include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
+#include "uikit/JobRunner.h"
 #include "uikit/SmallProgressForm.h"
 #include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -529,9 +528,11 @@ void TMPEGAnalyzeForm::ScanFiles()
 
     FStartTime = QDateTime::currentDateTime();
     FScanAborted = false;
-    TQueuedUIThreadCall uiCall(this);
-    auto thread = std::make_unique<TMP3AnalyzeWaitThread>(names, FBRFilesList, results, uiCall);
-    FAnalyzeThread = thread.get();
+    TJobRunner job;
+    // The worker waits while the window shows its progress, so the window reads it unlocked.
+    TMP3AnalyzeThread worker(names, FBRFilesList, results, job);
+    FAnalyzeThread = &worker;
+    FScanJob = &job;
 
     FSmallProgress = new TSmallProgressForm;
     FSmallProgress->SetParams(0, int(names.size()), MPEGAText(30), QString());
@@ -539,24 +540,19 @@ void TMPEGAnalyzeForm::ScanFiles()
     connect(FSmallProgress->CancelButton(), &QPushButton::clicked,
         Action(QStringLiteral("StopScanThreadAction")), &QAction::trigger);
     // The close box and Escape cancel too; the dialog's own end after the scan does not.
-    connect(FSmallProgress, &QDialog::rejected, this, [this] {
-        if (FAnalyzeThread && !FAnalyzeThread->isFinished())
+    const QMetaObject::Connection cancelOnClose = connect(FSmallProgress, &QDialog::rejected, this, [this, &job] {
+        if (!job.Ended())
             StopScanThread();
     });
-    thread->SetThreadMethod([this] { ShowScanProgress(); });
-    connect(thread.get(), &QThread::finished, this, &TMPEGAnalyzeForm::ScanFinished);
-    thread->start();
-    FSmallProgress->exec();
-    // A cancelled scan ends after the file in hand; its progress calls still need this loop.
-    if (!thread->isFinished()) {
-        QEventLoop loop;
-        connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        if (!thread->isFinished())
-            loop.exec();
-    }
-    thread->wait();
+    worker.SetThreadMethod([this] { ShowScanProgress(); });
+    job.Start([&worker] { worker.Execute(); }, [&worker] { worker.Stop(); });
+    job.Exec(*FSmallProgress);
+    disconnect(cancelOnClose);
+    // A scan the dialog's end stopped (the program quitting) is as cancelled as one by the button.
+    FScanAborted = FScanAborted || job.Cancelled();
     FAnalyzeThread = nullptr;
-    thread.reset();
+    FScanJob = nullptr;
+    ScanFinished();
     if (FSmallProgress)
         FSmallProgress->close();
 
@@ -585,7 +581,7 @@ void TMPEGAnalyzeForm::ShowScanProgress()
     if (!FAnalyzeThread || !FSmallProgress)
         return;
     const int number = FAnalyzeThread->Iterator() + 1;
-    const int count = FAnalyzeThread->IteratorMax();
+    const int count = FModel->rowCount();
     FSmallProgress->SetParams(number, count, MPEGAFormat(29, { number, count }), QString());
     FSmallProgress->FilenameLabel()->setText(FAnalyzeThread->ActiveFilename());
     FSmallProgress->FilenameLabel()->setToolTip(FAnalyzeThread->ActiveFilename());
@@ -601,8 +597,8 @@ void TMPEGAnalyzeForm::ScanFinished()
 
 void TMPEGAnalyzeForm::StopScanThread()
 {
-    if (FAnalyzeThread)
-        FAnalyzeThread->TerminateThread();
+    if (FScanJob)
+        FScanJob->Cancel();
     FScanAborted = true;
 }
 

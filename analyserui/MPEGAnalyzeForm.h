@@ -22,6 +22,7 @@ class TBitrateChart;
 class TDRVGradientPanel;
 class TDRVURLLabel;
 class TIntegerList;
+class TJobRunner;
 class TMPEGFileListModel;
 class TToolFileList;
 
@@ -111,7 +112,9 @@ private:
     QDateTime FEndTime;
     TBitrateList FBRFilesList;
     std::unique_ptr<TToolFileList> FFileList;
-    TMP3AnalyzeWaitThread* FAnalyzeThread = nullptr;
+    // While a scan runs: its worker and the runner that carries it.
+    TMP3AnalyzeThread* FAnalyzeThread = nullptr;
+    TJobRunner* FScanJob = nullptr;
     QPointer<TSmallProgressForm> FSmallProgress;
     QString FCurrentPage;
 

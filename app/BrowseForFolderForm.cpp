@@ -27,7 +27,6 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
     : TUIBaseForm(QStringLiteral("BrowseForFolderForm"), AParent)
 {
     SetCaption(QStringLiteral("Browse For Folder"));
-    ToolNameLabel()->setText(windowTitle());
     setMinimumSize(526, 408);
 
     FModel = new QFileSystemModel(this);
@@ -81,9 +80,7 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
     connect(FNewButton, &QPushButton::clicked, this, &TBrowseForFolderForm::NewButtonClick);
     connect(FOKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The base frame translated itself before these controls existed.
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
+    TranslateControls();
 }
 
 void TBrowseForFolderForm::BrowseTo(const QString& AFolder)

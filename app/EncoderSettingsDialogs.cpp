@@ -127,7 +127,7 @@ TEncoderSettingsForm::TEncoderSettingsForm(const QString& AName, const QString& 
     const QString& AHeaderText, QSize AClientSize, QWidget* AParent)
     : TUIBaseForm(AName, AParent, false)
 {
-    setWindowTitle(ACaption);
+    SetCaption(ACaption);
     ToolNameLabel()->setText(ACaption);
     HeaderInfoLabel()->setText(AHeaderText);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, ButtonStrip());
@@ -140,12 +140,6 @@ TEncoderSettingsForm::TEncoderSettingsForm(const QString& AName, const QString& 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(AClientSize);
-}
-
-void TEncoderSettingsForm::FinishControls()
-{
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
 }
 
 // ---- MP3
@@ -182,7 +176,7 @@ TMP3SettingsForm::TMP3SettingsForm(QWidget* AParent)
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*> {
              CBRRadioButton, VBRRadioButton, CustomRadioButton, Normalization.UseNormCheckBox })
         connect(b, &QAbstractButton::clicked, this, &TMP3SettingsForm::UpdateUI);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TMP3SettingsForm::MP3Settings(QWidget* AParent, TMP3EncodeParams& ASettings, bool AShowNormalize)
@@ -240,7 +234,7 @@ TMPCSettingsForm::TMPCSettingsForm(QWidget* AParent)
             QStringLiteral("Insane (~240 kbps)") },
         "CustomParamsEdit", QStringLiteral("Custom parameters:"), QualityComboBox, CustomParamsEdit);
     root->addStretch(1);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TMPCSettingsForm::MPCSettings(QWidget* AParent, TMPCEncodeParams& ASettings)
@@ -279,7 +273,7 @@ TOggSettingsForm::TOggSettingsForm(QWidget* AParent)
     Normalization = makeNormalization(this, *root, true);
     root->addStretch(1);
     connect(Normalization.UseNormCheckBox, &QAbstractButton::clicked, this, &TOggSettingsForm::UpdateUI);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TOggSettingsForm::OggSettings(QWidget* AParent, TOggEncodeParams& ASettings, bool AShowNormalize)
@@ -327,7 +321,7 @@ TFLACSettingsForm::TFLACSettingsForm(QWidget* AParent)
         "CustomEdit", QStringLiteral("Custom parameters"), QualityComboBox, CustomEdit);
     Normalization = makeNormalization(this, *root, false);
     root->addStretch(1);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TFLACSettingsForm::FLACSettings(QWidget* AParent, TFLACEncodeParams& ASettings, bool AShowNormalize)
@@ -365,7 +359,7 @@ TWAVPackSettingsForm::TWAVPackSettingsForm(QWidget* AParent)
     Normalization = makeNormalization(this, *root, true);
     root->addStretch(1);
     connect(Normalization.UseNormCheckBox, &QAbstractButton::clicked, this, &TWAVPackSettingsForm::UpdateUI);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TWAVPackSettingsForm::WavPackSettings(
@@ -442,7 +436,7 @@ TAACSettingsForm::TAACSettingsForm(TEncoderMode AType, QWidget* AParent)
             QStringLiteral("~275-310 kbps"), QStringLiteral("~285-320 kbps") },
         "CustomParamsEdit", QStringLiteral("Custom parameters:"), VBRComboBox, CustomParamsEdit);
     root->addStretch(1);
-    FinishControls();
+    TranslateControls();
     // The three formats share one form name, so a translated caption must not win over the format's.
     setWindowTitle(aacCaption(AType));
     ToolNameLabel()->setText(windowTitle());

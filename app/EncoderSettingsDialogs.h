@@ -29,8 +29,6 @@ public:
     QPushButton* CancelButton = nullptr;
 
 protected:
-    // Translates the controls built by the descendant.
-    void FinishControls();
     // Shows AForm modally; on OK only its controls go into ASettings.
     template <typename TForm, typename TRecord> static bool StoreOnOK(TForm& AForm, TRecord& ASettings)
     {

@@ -108,7 +108,7 @@ TWMASettingsForm::TWMASettingsForm(QWidget* AParent)
         connect(c, &QComboBox::currentIndexChanged, this, &TWMASettingsForm::UpdateBitrates);
     for (QRadioButton* b : { CBRRadioButton, VBRRadioButton })
         connect(b, &QAbstractButton::clicked, this, &TWMASettingsForm::UpdateUI);
-    FinishControls();
+    TranslateControls();
 }
 
 bool TWMASettingsForm::WMASettings(QWidget* AParent, TWMAEncodeParams& ASettings)

@@ -75,7 +75,6 @@ TFN2TSelectTemplateForm::TFN2TSelectTemplateForm(TDVFN2TClass* AFacade, QWidget*
 {
     const QString caption = QStringLiteral("Select Filename To Tag template");
     SetCaption(caption);
-    ToolNameLabel()->setText(caption);
     HeaderInfoLabel()->setText(QStringLiteral("Choose the template that fits the file name, or write your own"));
     setMinimumSize(560, 520);
     resize(600, 560);
@@ -171,9 +170,7 @@ TFN2TSelectTemplateForm::TFN2TSelectTemplateForm(TDVFN2TClass* AFacade, QWidget*
         [this](int, int ANew) { FCaretPosition = ANew; });
 
     showPreview(nullptr);
-    // The base frame translated itself before these controls existed.
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
+    TranslateControls();
 }
 
 void TFN2TSelectTemplateForm::buildCodesMenu()

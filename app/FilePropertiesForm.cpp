@@ -209,7 +209,6 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* AParent)
 {
     registerTagIcons();
     SetCaption(QStringLiteral("Properties"));
-    ToolNameLabel()->setText(windowTitle());
     HeaderInfoLabel()->setText(QStringLiteral("The selected file's properties are displayed below"));
     setMinimumSize(724, 645);
     resize(708, 606);
@@ -284,9 +283,7 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* AParent)
     buttons->addWidget(next);
     buttons->addStretch();
     buttons->addWidget(ok);
-    // The base frame translated itself before these controls existed.
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
+    TranslateControls();
 }
 
 void TFilePropertiesForm::buildOverview(QWidget* APage)

@@ -3,6 +3,7 @@
 
 #include "app/ColumnLayout.h"
 #include "app/KeepAside.h"
+#include "engine/OutputFormats.h"
 #include "app/TagEditorFrame.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
@@ -64,7 +65,7 @@ std::vector<SettingKey> settingKeys(TMainFormValues& V)
     const auto flag = [](const char* key, bool& v) { return K { key, K::Boolean, 0, 0, nullptr, nullptr, &v }; };
     return {
         text("SaveToFolder", V.SaveToFolder),
-        number("ActiveEncoderType", V.ActiveEncoderType, 0, TVLKMainFormSettings::kEncoderTypeCount - 1),
+        number("ActiveEncoderType", V.ActiveEncoderType, 0, TVLKMainFormSettings::EncoderTypeCount() - 1),
         flag("OutputToSameFolder", V.OutputToSameFolder),
         flag("AS_ShowWaveForm", V.ShowWaveForm),
         number("AS_Volume", V.Volume, 0, 255),
@@ -100,6 +101,27 @@ std::vector<SettingKey> settingKeys(TMainFormValues& V)
 }
 
 } // namespace
+
+TEncodeParams TMainFormValues::EncodeSettings(TEncoderMode AMode) const
+{
+    TEncodeParams params;
+    params.EncoderMode = AMode;
+    params.MP3EncodeParams = FMP3Settings;
+    params.FLACEncodeParams = FFLACSettings;
+    params.MPCEncodeParams = FMPCSettings;
+    params.OggEncodeParams = FOggSettings;
+    params.WAVPackEncodeParams = FWAVPackSettings;
+    params.WMAEncodeParams = FWMASettings;
+    params.AACEncodeParams = FAACSettings;
+    params.MP4EncodeParams = FMP4Settings;
+    params.M4AEncodeParams = FM4ASettings;
+    return params;
+}
+
+int TVLKMainFormSettings::EncoderTypeCount()
+{
+    return int(OutputFormats().size());
+}
 
 TMainFormValues TVLKMainFormSettings::LoadSettings()
 {

@@ -27,6 +27,9 @@ struct TMainFormValues {
     TAACEncodeParams FAACSettings;
     TAACEncodeParams FMP4Settings;
     TAACEncodeParams FM4ASettings;
+
+    // The encoder records as one run's parameters for AMode, the one place that maps them.
+    TEncodeParams EncodeSettings(TEncoderMode AMode) const;
 };
 
 // What the main window keeps between runs: the column layout file and its default columns.
@@ -34,7 +37,8 @@ class TVLKMainFormSettings {
 public:
     TVLKMainFormSettings() = delete;
 
-    static constexpr int kEncoderTypeCount = 10;
+    // The length of the output-format list.
+    static int EncoderTypeCount();
 
     // Reads the window's keys; a stored integer outside what its control or record takes reads
     // as the key's default.

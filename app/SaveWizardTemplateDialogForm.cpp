@@ -102,9 +102,7 @@ TSaveWizardTemplateDialogForm::TSaveWizardTemplateDialogForm(QWidget* AOwner, TT
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(TemplatesListView, &QTreeWidget::itemSelectionChanged, this, [this] { TemplatesListViewSelectItem(); });
     connect(TemplatesListView, &QTreeWidget::itemDoubleClicked, this, [this] { TemplatesListViewDblClick(); });
-    // The base frame translated itself before these controls existed.
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
+    TranslateControls();
     FillTemplateList();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/EncodeRunRelay.h"
 #include "engine/EncodeThread.h"
 #include "engine/EncodeWaitThread.h"
+#include "engine/OutputFormats.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
@@ -102,18 +103,11 @@ TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, 
         item->EndOfs = end;
         item->ID3v2TagFilename = build.JobFolder + TVLKGlobal::GetNewGUID() + QStringLiteral(".ID32");
         item->ID3v1TagFilename = build.JobFolder + TVLKGlobal::GetNewGUID() + QStringLiteral(".ID31");
-        // The grid reports a failed cache through a box; one summary replaces a box per row.
-        QStringList boxes;
-        const vlk::ui::MessageBoxHandler old
-            = vlk::ui::SetMessageBoxHandler([&boxes](const vlk::ui::MessageBoxRequest& r) {
-                  boxes << r.text;
-                  return int(QMessageBox::Ok);
-              });
-        const bool cached = AFrame.CreateCacheFileForNode(row, item->ID3v2TagFilename, item->ID3v1TagFilename);
-        vlk::ui::SetMessageBoxHandler(old);
-        if (!cached)
+        // One summary replaces a box per row: the reason comes back instead of being shown.
+        QString reason;
+        if (!AFrame.CreateCacheFileForNode(row, item->ID3v2TagFilename, item->ID3v1TagFilename, &reason))
             build.Notes << QStringLiteral("Track %1: its tags could not be prepared (%2); the file gets no tags.")
-                               .arg(track, boxes.join(QLatin1Char(' ')));
+                               .arg(track, reason);
         QString name = SplitOutputName(AOutputFolder, row + 1, AFrame.GetContent(QStringLiteral("cn_artist"), row),
             TDRVClassHelper::GetTitleString(AFrame.GetContent(QStringLiteral("cn_title"), row),
                 AFrame.GetContent(QStringLiteral("cn_subtitle"), row),
@@ -255,30 +249,34 @@ void SplitActionExecute(TVLKMainForm* AForm)
 
         const TMainFormValues& v = AForm->Values();
         TEncodeParams params;
-        auto tool = [](const char* AName) { return TEncodeThread::DefaultEncoderLocation(QString::fromLatin1(AName)); };
+        // Each format's encoder and ReplayGain tool as the format list names them.
+        auto tool = [](TEncoderMode AMode, bool AGainTool = false) {
+            const TOutputFormat& f = *OutputFormat(AMode);
+            return TEncodeThread::DefaultEncoderLocation(QString::fromLatin1(AGainTool ? f.GainTool : f.Program));
+        };
         params.MP3EncodeParams = v.FMP3Settings;
         params.MP3EncodeParams.LamePreset = GetLameArguments(v.FMP3Settings);
         params.MP3EncodeParams.CustomLameParams.clear();
-        params.MP3EncodeParams.LameLocation = tool("lame");
-        params.MP3EncodeParams.MP3GainPath = tool("mp3gain");
+        params.MP3EncodeParams.LameLocation = tool(emToMP3);
+        params.MP3EncodeParams.MP3GainPath = tool(emToMP3, true);
         params.MPCEncodeParams = v.FMPCSettings;
-        params.MPCEncodeParams.MPCEncLocation = tool("mpcenc");
+        params.MPCEncodeParams.MPCEncLocation = tool(emToMPC);
         params.OggEncodeParams = v.FOggSettings;
-        params.OggEncodeParams.OggLocation = tool("oggenc");
-        params.OggEncodeParams.VorbisGainPath = tool("vorbisgain");
+        params.OggEncodeParams.OggLocation = tool(emToOgg);
+        params.OggEncodeParams.VorbisGainPath = tool(emToOgg, true);
         params.OggEncodeParams.VerboseVorbisGain = false;
         params.FLACEncodeParams = v.FFLACSettings;
-        params.FLACEncodeParams.FLACLocation = tool("flac");
-        params.FLACEncodeParams.MetaFlacPath = tool("metaflac");
+        params.FLACEncodeParams.FLACLocation = tool(emToFLAC);
+        params.FLACEncodeParams.MetaFlacPath = tool(emToFLAC, true);
         params.WAVPackEncodeParams = v.FWAVPackSettings;
-        params.WAVPackEncodeParams.WAVPackLocation = tool("wavpack");
-        params.WAVPackEncodeParams.WVPackGainPath = tool("wvgain");
+        params.WAVPackEncodeParams.WAVPackLocation = tool(emToWAVPack);
+        params.WAVPackEncodeParams.WVPackGainPath = tool(emToWAVPack, true);
         params.WMAEncodeParams = v.FWMASettings;
         params.AACEncodeParams = v.FAACSettings;
         params.MP4EncodeParams = v.FMP4Settings;
         params.M4AEncodeParams = v.FM4ASettings;
         for (TAACEncodeParams* aac : { &params.AACEncodeParams, &params.MP4EncodeParams, &params.M4AEncodeParams })
-            aac->FAACLocation = tool("ffmpeg");
+            aac->FAACLocation = tool(emToAAC);
         params.SplitMode = true;
         params.SplitSourceFile = source;
         params.SplitList = &build.Items;

@@ -30,11 +30,6 @@ const TTagEditorModel* gridModel(const QModelIndex& AIndex)
     return qobject_cast<const TTagEditorModel*>(AIndex.model());
 }
 
-QString translated(int AIndex, const char* AFallback)
-{
-    return VLKGlobal ? VLKGlobal->TM()->MiscString(AIndex) : QString::fromLatin1(AFallback);
-}
-
 void refuse(QWidget* AParent, const QString& AText)
 {
     vlk::ui::ShowMessageBox(AParent, QString(), AText, QMessageBox::Critical, QMessageBox::Ok);
@@ -186,50 +181,48 @@ void TPropertyEditLink::TypeFirstCharacter(QWidget* AEditor, const QString& ATex
     combo->lineEdit()->end(false);
 }
 
+QVariant TPropertyEditLink::editorValue(QWidget* AEditor)
+{
+    switch (kindOf(AEditor)) {
+    case TVTEditNodeType::entText: {
+        const QString field = AEditor->property(kFieldProperty).toString();
+        const bool capitalize
+            = VLKGlobal && VLKGlobal->Session()->UseCapitalizer() && TVLQTreeHelper::IsCapitalized(field);
+        return TACSimpleCapitalizer::DoCapitalize(static_cast<QComboBox*>(AEditor)->currentText(), capitalize);
+    }
+    case TVTEditNodeType::entValue:
+        return qint32(static_cast<TDRVSpinEditXP*>(AEditor)->Value());
+    case TVTEditNodeType::entMSLength:
+        return ReadTimeText(static_cast<QLineEdit*>(AEditor)->text());
+    default:
+        return {};
+    }
+}
+
+void TPropertyEditLink::setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const
+{
+    if (FCommitting)
+        AModel->setData(AIndex, editorValue(AEditor), Qt::EditRole);
+}
+
 bool TPropertyEditLink::EndEdit(QWidget* AEditor, const QModelIndex& AIndex)
 {
     auto* model = const_cast<TTagEditorModel*>(gridModel(AIndex));
     if (!model || !AEditor)
         return false;
-    const int row = AIndex.row();
-    const int column = AIndex.column();
-    const QString field = AEditor->property(kFieldProperty).toString();
-    switch (kindOf(AEditor)) {
-    case TVTEditNodeType::entText: {
-        const bool capitalize
-            = VLKGlobal && VLKGlobal->Session()->UseCapitalizer() && TVLQTreeHelper::IsCapitalized(field);
-        model->WriteCell(row, column,
-            TACSimpleCapitalizer::DoCapitalize(static_cast<QComboBox*>(AEditor)->currentText(), capitalize));
-        return true;
-    }
-    case TVTEditNodeType::entValue:
-        model->WriteCell(row, column, qint32(static_cast<TDRVSpinEditXP*>(AEditor)->Value()));
-        return true;
-    case TVTEditNodeType::entMSLength: {
-        const double seconds = ReadTimeText(static_cast<QLineEdit*>(AEditor)->text());
-        const double total = VLKGlobal ? VLKGlobal->Session()->TotalLength() : 0.0;
-        // Compared with the full-precision length: a time in the last partial second is inside.
-        if (seconds > total + 1e-9) {
-            refuse(AEditor->parentWidget(), translated(56, "The time lies beyond the end of the file."));
-            model->MarkCellChanged(row, column);
-            return false;
-        }
-        const bool isEnd = field == QLatin1String("cn_endofs");
-        const bool isStart = field == QLatin1String("cn_startofs");
-        const double start = model->GetContentDouble(QStringLiteral("cn_startofs"), row);
-        const double end = model->GetContentDouble(QStringLiteral("cn_endofs"), row);
-        if ((isEnd && seconds <= start) || (isStart && end > 0 && end <= seconds)) {
-            refuse(AEditor->parentWidget(),
-                translated(900, "The end of a track must lie after its start."));
-            model->MarkCellChanged(row, column);
-            return false;
-        }
-        model->WriteCell(row, column, seconds > 0 ? TCellValue(seconds) : TCellValue());
-        return true;
-    }
-    default:
+    const QVariant value = editorValue(AEditor);
+    if (!value.isValid())
+        return false;
+    const QString refusal = model->EditRefusal(AIndex, value);
+    if (!refusal.isEmpty()) {
+        refuse(AEditor->parentWidget(), refusal);
+        model->MarkCellChanged(AIndex.row(), AIndex.column());
         return false;
     }
+    FCommitting = true;
+    setModelData(AEditor, model, AIndex);
+    FCommitting = false;
+    return true;
 }
 
 void TPropertyEditLink::CloseEditor(QWidget* AEditor)

@@ -32,8 +32,9 @@ public:
 
     QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override;
-    // Qt commits on every focus change; that path must store nothing.
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { }
+    // Hands the editor's value to the model's setData, during EndEdit only: Qt commits on every
+    // focus change, and that path must store nothing.
+    void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override;
     void updateEditorGeometry(QWidget* AEditor, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     // Rows at least RowHeight of the cell's font high.
     QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
@@ -62,6 +63,9 @@ protected:
 
 private:
     bool handleKey(QObject* AObject, QKeyEvent* AKey);
+    // The value an editor holds, as the model's setData takes it.
+    static QVariant editorValue(QWidget* AEditor);
 
     TCellEditorHost* FHost;
+    mutable bool FCommitting = false;
 };

@@ -268,10 +268,15 @@ bool TTagEditorFrame::SetContent(const QString& AName, double AValue, int ARow, 
 
 // ---- cache files and remembered values
 
-bool TTagEditorFrame::CreateCacheFileForNode(int ARow, const QString& AID3v2File, const QString& AID3v1File)
+bool TTagEditorFrame::CreateCacheFileForNode(
+    int ARow, const QString& AID3v2File, const QString& AID3v1File, QString* AReason)
 {
-    if (ARow < 0 || ARow >= FModel->rowCount())
+    if (ARow < 0 || ARow >= FModel->rowCount()) {
+        if (AReason)
+            *AReason = QStringLiteral("row %1 does not exist").arg(ARow + 1);
         return false;
+    }
+    QString reason;
     try {
         TDRVAudioFile file(false, false, false);
         file.InvalidateTags(true, true, false, false, false);
@@ -302,11 +307,14 @@ bool TTagEditorFrame::CreateCacheFileForNode(int ARow, const QString& AID3v2File
         file.SaveID3v1CacheAsFile(AID3v1File, false, false);
         return true;
     } catch (const EVLKException& e) {
-        vlk::ui::ShowMessageBox(this, QString(), e.message(), QMessageBox::Information, QMessageBox::Ok);
+        reason = e.message();
     } catch (const std::exception& e) {
-        vlk::ui::ShowMessageBox(
-            this, QString(), QString::fromLocal8Bit(e.what()), QMessageBox::Information, QMessageBox::Ok);
+        reason = QString::fromLocal8Bit(e.what());
     }
+    if (AReason)
+        *AReason = reason;
+    else
+        vlk::ui::ShowMessageBox(this, QString(), reason, QMessageBox::Information, QMessageBox::Ok);
     return false;
 }
 

@@ -57,8 +57,10 @@ public:
     int FindColumnByField(const QString& AField) const { return FModel->FindColumnByField(AField); }
 
     // ---- tag cache files and remembered values
-    // Failures are shown through the message-box seam and answered false; the split goes on.
-    bool CreateCacheFileForNode(int ARow, const QString& AID3v2File, const QString& AID3v1File);
+    // Failures are answered false; with AReason the reason is handed back, else it is shown through
+    // the message-box seam. The split goes on either way.
+    bool CreateCacheFileForNode(
+        int ARow, const QString& AID3v2File, const QString& AID3v1File, QString* AReason = nullptr);
     bool StoreTextualContents();
 
     // ---- playing row

@@ -1,6 +1,7 @@
 #include "app/TagEditorModel.h"
 
 #include "app/ACSimpleCapitalizer.h"
+#include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
@@ -92,8 +93,59 @@ QVariant TTagEditorModel::data(const QModelIndex& AIndex, int ARole) const
     }
 }
 
+bool TimeFitsInSource(double ASeconds, double ASourceLength)
+{
+    return std::llround(ASeconds * 1000.0) <= std::llround(ASourceLength * 1000.0);
+}
+
+bool TrackFitsInSource(double AStart, double AEnd, double ASourceLength)
+{
+    return TimeFitsInSource(AStart, ASourceLength) && TimeFitsInSource(AEnd, ASourceLength)
+        && TimeFitsInSource(AEnd - AStart, ASourceLength);
+}
+
+QString TTagEditorModel::EditRefusal(const QModelIndex& AIndex, const QVariant& AValue) const
+{
+    if (!AIndex.isValid() || ColumnKind(AIndex.column()) != TVTEditNodeType::entMSLength)
+        return {};
+    const auto text = [](int AIndex, const char* AFallback) {
+        return VLKGlobal ? VLKGlobal->TM()->MiscString(AIndex) : QString::fromLatin1(AFallback);
+    };
+    const double seconds = AValue.toDouble();
+    const double total = VLKGlobal ? VLKGlobal->Session()->TotalLength() : 0.0;
+    if (!TimeFitsInSource(seconds, total))
+        return text(56, "The time lies beyond the end of the file.");
+    const QString field = FColumns[size_t(AIndex.column())].Hint;
+    const int row = AIndex.row();
+    const double start = GetContentDouble(QStringLiteral("cn_startofs"), row);
+    const double end = GetContentDouble(QStringLiteral("cn_endofs"), row);
+    if ((field == QLatin1String("cn_endofs") && seconds <= start)
+        || (field == QLatin1String("cn_startofs") && end > 0 && end <= seconds))
+        return text(900, "The end of a track must lie after its start.");
+    return {};
+}
+
 bool TTagEditorModel::setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole)
 {
+    if (AIndex.isValid() && ARole == Qt::EditRole) {
+        if (!EditRefusal(AIndex, AValue).isEmpty())
+            return false;
+        switch (ColumnKind(AIndex.column())) {
+        case TVTEditNodeType::entText:
+            WriteCell(AIndex.row(), AIndex.column(), AValue.toString());
+            return true;
+        case TVTEditNodeType::entValue:
+            WriteCell(AIndex.row(), AIndex.column(), qint32(AValue.toInt()));
+            return true;
+        case TVTEditNodeType::entMSLength: {
+            const double seconds = AValue.toDouble();
+            WriteCell(AIndex.row(), AIndex.column(), seconds > 0 ? TCellValue(seconds) : TCellValue());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
     if (!AIndex.isValid() || ARole != Qt::CheckStateRole || AIndex.column() != 0)
         return false;
     TVLQEditNode& node = FRows.at(size_t(AIndex.row()));

@@ -13,6 +13,12 @@
 // One cell: never written, a text, a 32-bit integer, seconds, or a rating byte.
 using TCellValue = std::variant<std::monostate, QString, qint32, double, quint8>;
 
+// A track's time fits in its source when, in the whole milliseconds times are typed and shown in,
+// it does not lie after the source's length: the length's own text is inside, a millisecond more
+// is not. One rule for the grid's cells and the track dialogs.
+bool TimeFitsInSource(double ASeconds, double ASourceLength);
+bool TrackFitsInSource(double AStart, double AEnd, double ASourceLength);
+
 enum class TRowCheck : quint8 { None, Unchecked, Checked };
 
 // One row of the track list. Data[i] belongs to the column with index i (creation order);
@@ -62,7 +68,12 @@ public:
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    // The check box, and with Qt::EditRole a cell's value (text, integer, or seconds where 0 is
+    // empty), refused when EditRefusal names a reason.
     bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+    // Why the grid's rules refuse AValue for a cell, or empty: a time after the source's end, an
+    // end that does not lie after its start.
+    QString EditRefusal(const QModelIndex& AIndex, const QVariant& AValue) const;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     // Sets a column's caption (the display role of a horizontal section).
     bool setHeaderData(

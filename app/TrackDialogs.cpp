@@ -119,9 +119,7 @@ static void NameAndTranslate(TUIBaseForm& AForm, std::initializer_list<std::pair
 {
     for (const auto& [object, name] : ANames)
         object->setObjectName(QLatin1String(name));
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(&AForm);
-    AForm.ToolNameLabel()->setText(AForm.windowTitle());
+    AForm.TranslateControls();
 }
 
 // A caption set when the dialog opens, also on its header.
@@ -177,7 +175,7 @@ void TAddEditTSForm::UpdateLength()
     double end = 0;
     ShowLength(*StartMaskEdit, *EndMaskEdit, *ResLengthLabel, start, end);
     // A track that ends after the source would silently give no file.
-    const bool tooLong = ms(end - start) > ms(FTotalLength) || ms(end) > ms(FTotalLength);
+    const bool tooLong = !TrackFitsInSource(start, end, FTotalLength);
     ErrorLabel->setVisible(tooLong);
     OKButton->setEnabled(!tooLong);
 }
@@ -293,13 +291,13 @@ QString TVLKAddItemsForm::Refusal() const
             return beyond;
     } else if (SecsRadioButton->isChecked()) {
         const double len = TimeMaskEdit->Seconds();
-        if (ms(len) <= 0 || ms(len) > ms(FTotalLength))
+        if (ms(len) <= 0 || !TimeFitsInSource(len, FTotalLength))
             return beyond;
     } else if (SingleTrackRadioButton->isChecked()) {
         const double start = StartMaskEdit->Seconds();
         const double end = EndMaskEdit->Seconds();
         // A track beyond the end of the source would give no file at all.
-        if (ms(end - start) > ms(FTotalLength) || ms(end) > ms(FTotalLength))
+        if (!TrackFitsInSource(start, end, FTotalLength))
             return beyond;
     }
     return {};

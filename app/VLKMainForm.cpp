@@ -1,5 +1,7 @@
 #include "app/VLKMainForm.h"
 
+#include "engine/OutputFormats.h"
+
 #include "app/AppTexts.h"
 #include "app/BrowseForFolderForm.h"
 #include "app/ContentCacheManager.h"
@@ -8,6 +10,7 @@
 #include "app/TagEditorFrame.h"
 #include "app/VLKGraphicHelper.h"
 #include "engine/CUEFileReader.h"
+#include "engine/OutputFormats.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
@@ -78,15 +81,6 @@ QString misc(int AIndex)
             return vlk::app::MiscText(AIndex, t.Text);
     return vlk::app::MiscText(AIndex, "");
 }
-
-struct EncoderEntry {
-    const char* Item;
-    TEncoderMode Mode;
-};
-
-constexpr EncoderEntry kEncoders[] = { { "AAC", emToAAC }, { "FLAC", emToFLAC }, { "M4A", emToM4A },
-    { "MP3", emToMP3 }, { "MP4", emToMP4 }, { "MPC", emToMPC }, { "Ogg Vorbis", emToOgg }, { "Wave", emToWAVE },
-    { "WAVPack", emToWAVPack }, { "WMA", emToWMA } };
 
 // The window's pictures: the shared image list's slot of each action and the freedesktop icon
 // name drawn into it. The checked zoom button shows the zoom-out picture.
@@ -160,10 +154,7 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
     SetCaption(QStringLiteral("Velkin Audio Diradudo"));
     buildActions();
     buildLayout();
-    if (VLKGlobal)
-        VLKGlobal->TM()->Translate(this);
-    // The header's title is the caption as translated.
-    ToolNameLabel()->setText(windowTitle());
+    TranslateControls();
     ApplyStyles();
     LoadSettings();
     InitAudioEngine();
@@ -482,8 +473,8 @@ QWidget* TVLKMainForm::buildOptionsPanel()
     formatLabel->setObjectName(QStringLiteral("OutputFormatLabel"));
     EncodeToComboBox = new QComboBox(OptionsPanel);
     EncodeToComboBox->setObjectName(QStringLiteral("EncodeToComboBox"));
-    for (const EncoderEntry& e : kEncoders)
-        EncodeToComboBox->addItem(QString::fromLatin1(e.Item));
+    for (const TOutputFormat& f : OutputFormats())
+        EncodeToComboBox->addItem(QString::fromLatin1(f.Name));
     connect(EncodeToComboBox, &QComboBox::currentIndexChanged, this, &TVLKMainForm::EncodeToComboBoxChange);
     auto* button1 = new QPushButton(OptionsPanel);
     button1->setObjectName(QStringLiteral("Button1"));
@@ -614,32 +605,18 @@ void TVLKMainForm::InitAudioEngine()
 
 TEncoderMode TVLKMainForm::GetSelectedEncoderMode() const
 {
-    const int index = EncodeToComboBox->currentIndex();
-    if (index < 0 || index >= int(std::size(kEncoders)))
-        return emUnknown;
-    return kEncoders[index].Mode;
+    const TOutputFormat* format = OutputFormatAt(EncodeToComboBox->currentIndex());
+    return format ? format->Mode : emUnknown;
 }
 
 void TVLKMainForm::EncodeToComboBoxChange()
 {
     const TEncoderMode mode = GetSelectedEncoderMode();
+    const TOutputFormat* format = OutputFormat(mode);
     // Hiding the box keeps its checked state: a later split still reads it.
-    PostAnalyseCheckBox->setVisible(mode == emToMP3 || mode == emToFLAC);
+    PostAnalyseCheckBox->setVisible(format && format->Analysable);
     EncoderOptionsAction->setEnabled(mode != emToWAVE && bool(MainFormHooks().EncoderOptions));
-    QString text;
-    switch (mode) {
-    case emToAAC: text = GetAACSettingsText(FValues.FAACSettings, QStringLiteral("AAC")); break;
-    case emToFLAC: text = GetFLACSettingsText(FValues.FFLACSettings); break;
-    case emToM4A: text = GetAACSettingsText(FValues.FM4ASettings, QStringLiteral("M4A")); break;
-    case emToMP3: text = GetMP3SettingsText(FValues.FMP3Settings); break;
-    case emToMP4: text = GetAACSettingsText(FValues.FMP4Settings, QStringLiteral("MP4")); break;
-    case emToMPC: text = GetMPCSettingsText(FValues.FMPCSettings); break;
-    case emToOgg: text = GetOggSettingsText(FValues.FOggSettings); break;
-    case emToWAVE: text = QStringLiteral("Wave"); break;
-    case emToWAVPack: text = GetWAVPackSettingsText(FValues.FWAVPackSettings); break;
-    case emToWMA: text = GetWMASettingsText(FValues.FWMASettings); break;
-    default: break;
-    }
+    const QString text = format ? format->SettingsText(FValues.EncodeSettings(mode)) : QString();
     ActiveEncoderSettingsLabel->setText(text);
 }
 

@@ -127,10 +127,7 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
     connect(CheckForUpdatesButton, &QPushButton::clicked, this, [this] { CheckForUpdatesButtonClick(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The base frame translated itself before these controls existed.
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(this);
-    ToolNameLabel()->setText(windowTitle());
+    TranslateControls();
 }
 
 TVLKOptionsForm::UpdateCheck TVLKOptionsForm::SetUpdateCheck(UpdateCheck ACheck)

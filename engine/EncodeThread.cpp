@@ -1,6 +1,8 @@
 #include "engine/EncodeThread.h"
 #include "engine/SourceCopy.h"
 
+#include "engine/OutputFormats.h"
+
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "platform/audio/AudioEngine.h"
@@ -77,26 +79,12 @@ private:
     quint32 m_old;
 };
 
-// The sample rates an encoder program refuses all others of; empty where it takes any.
-QList<int> acceptedRates(TEncoderMode AMode)
+// The program when it cannot be found, else empty.
+QString missingProgram(const QString& AProgram)
 {
-    if (AMode == emToMPC)
-        return {32000, 37800, 44100, 48000};
-    return {};
-}
-
-bool isProgramEncoder(TEncoderMode AMode)
-{
-    return AMode != emToWAVE && AMode != emToWMA && AMode != emUnknown;
-}
-
-// The program of a command line when it cannot be found, else empty.
-QString missingProgram(const QString& ACommandLine)
-{
-    const QStringList parts = splitCommandLine(ACommandLine);
-    if (parts.isEmpty())
+    if (AProgram.isEmpty())
         return QStringLiteral("(none)");
-    const QString program = parts.first();
+    const QString& program = AProgram;
     if (program.contains(u'/'))
         return QFileInfo(program).isExecutable() && QFileInfo(program).isFile() ? QString() : program;
     return QStandardPaths::findExecutable(program).isEmpty() ? program : QString();
@@ -193,14 +181,15 @@ qint64 TEncodeThread::FrameAt(double ASeconds, int ARate)
 
 int TEncodeThread::EncoderInputRate(TEncoderMode AMode, int ASourceRate)
 {
-    const QList<int> accepted = acceptedRates(AMode);
-    if (accepted.isEmpty() || ASourceRate <= 0 || accepted.contains(ASourceRate))
+    const TOutputFormat* format = OutputFormat(AMode);
+    const std::span<const int> accepted = format ? format->AcceptedRates : std::span<const int>();
+    if (accepted.empty() || ASourceRate <= 0 || std::find(accepted.begin(), accepted.end(), ASourceRate) != accepted.end())
         return ASourceRate;
     // A whole ratio (96 kHz to 48 kHz, 22.05 kHz to 44.1 kHz) converts most cleanly; among rates
     // alike in that, the nearest one loses or invents the least.
     auto wholeRatio = [ASourceRate](int ARate) { return ASourceRate % ARate == 0 || ARate % ASourceRate == 0; };
     auto distance = [ASourceRate](int ARate) { return std::abs(std::log(double(ARate) / ASourceRate)); };
-    int best = accepted.first();
+    int best = accepted.front();
     for (const int rate : accepted) {
         if (wholeRatio(rate) != wholeRatio(best)) {
             if (wholeRatio(rate))
@@ -219,70 +208,21 @@ QString TEncodeThread::DefaultEncoderLocation(const QString& ATool)
     return info.isFile() && info.isExecutable() ? beside : ATool;
 }
 
+QStringList TEncodeThread::GetEncoderArguments(const QString& ADestination) const
+{
+    return EncoderCommand(FEncodeParams, ADestination, FSourceRate);
+}
+
 QString TEncodeThread::GetEncoderString(const QString& ADestination) const
 {
-    const TEncodeParams& p = FEncodeParams;
-    auto location = [](const QString& AConfigured, const QString& ATool) {
-        return TDRVClassHelper::GetShortFilename(AConfigured.isEmpty() ? DefaultEncoderLocation(ATool) : AConfigured);
-    };
-    const QString d = quoted(ADestination);
-    switch (p.EncoderMode) {
-    case emToWAVE:
-    case emToWMA:
-        return ADestination;
-    case emToMP3: {
-        const TMP3EncodeParams& r = p.MP3EncodeParams;
-        QString options = r.CustomLameParams;
-        if (options.isEmpty())
-            options = r.LamePreset.isEmpty() ? GetLameArguments(r) : r.LamePreset;
-        return location(r.LameLocation, QStringLiteral("lame")) + QStringLiteral(" ") + options +
-               QStringLiteral(" - ") + d;
-    }
-    case emToFLAC: {
-        const TFLACEncodeParams& r = p.FLACEncodeParams;
-        const QString options = r.CustomString.isEmpty() ? QStringLiteral("-") + QString::number(r.FLACCompression)
-                                                         : r.CustomString;
-        return location(r.FLACLocation, QStringLiteral("flac")) + QStringLiteral(" ") + options +
-               QStringLiteral(" -f -o ") + d + QStringLiteral(" -");
-    }
-    case emToOgg: {
-        const TOggEncodeParams& r = p.OggEncodeParams;
-        const QString options = r.CustomString.isEmpty() ? QStringLiteral("-q ") + QString::number(r.OggQuality)
-                                                         : r.CustomString;
-        return location(r.OggLocation, QStringLiteral("oggenc")) + QStringLiteral(" ") + options +
-               QStringLiteral(" -o ") + d + QStringLiteral(" -");
-    }
-    case emToMPC: {
-        // Without --overwrite the encoder may stop and ask on its standard input, which is the audio.
-        const TMPCEncodeParams& r = p.MPCEncodeParams;
-        const QString options = r.CustomString.isEmpty() ? GetMPCArguments(r) : r.CustomString + QStringLiteral(" - ");
-        return location(r.MPCEncLocation, QStringLiteral("mpcenc")) + QStringLiteral(" --overwrite ") + options +
-               QStringLiteral(" ") + d;
-    }
-    case emToWAVPack: {
-        const TWAVPackEncodeParams& r = p.WAVPackEncodeParams;
-        const QString options = r.CustomString.isEmpty() ? GetWAVPackArguments(r) : r.CustomString + QStringLiteral(" - ");
-        return location(r.WAVPackLocation, QStringLiteral("wavpack")) + QStringLiteral(" ") + options +
-               QStringLiteral("-o ") + d;
-    }
-    case emToAAC:
-    case emToMP4:
-    case emToM4A: {
-        const TAACEncodeParams& r = p.EncoderMode == emToAAC ? p.AACEncodeParams
-                                    : p.EncoderMode == emToMP4 ? p.MP4EncodeParams
-                                                               : p.M4AEncodeParams;
-        QString line = location(r.FAACLocation, QStringLiteral("ffmpeg")) +
-                       QStringLiteral(" -v error -y -f wav -i - ") +
-                       (r.CustomString.isEmpty() ? GetAACArguments(r) : r.CustomString);
-        if (p.EncoderMode == emToAAC)
-            return line + QStringLiteral(" -f adts ") + d;
-        // A time scale of the sample rate lets the edit list count samples exactly.
-        line += QStringLiteral(" -movie_timescale ") + QString::number(FSourceRate);
-        return line + (p.EncoderMode == emToMP4 ? QStringLiteral(" -f mp4 ") : QStringLiteral(" -f ipod ")) + d;
-    }
-    default:
-        return {};
-    }
+    const QStringList command = GetEncoderArguments(ADestination);
+    if (command.isEmpty())
+        return OutputFormat(FEncodeParams.EncoderMode) ? ADestination : QString();
+    // For the log only: an argument with a blank shows in quotes.
+    QStringList shown;
+    for (const QString& part : command)
+        shown << (part.isEmpty() || part.contains(u' ') ? quoted(part) : part);
+    return shown.join(u' ');
 }
 
 void TEncodeThread::Pause()
@@ -414,9 +354,9 @@ bool TEncodeThread::CopySourceIntoRunFolder(const QString& ASource, QString& ACo
 
 bool TEncodeThread::KeepsSourceDepth() const
 {
-    const TEncoderMode mode = FEncodeParams.EncoderMode;
+    const TOutputFormat* format = OutputFormat(FEncodeParams.EncoderMode);
     // Lossy encoders take 16 bits; a join moves one encoder between sources, which must agree.
-    return !FEncodeParams.JoinMode && (mode == emToWAVE || mode == emToFLAC || mode == emToWAVPack);
+    return !FEncodeParams.JoinMode && format && format->KeepsSourceDepth;
 }
 
 bool TEncodeThread::OpenSource(const QString& AOriginal, int ACDTrack, SourceStream& ASource)
@@ -459,6 +399,7 @@ quint32 TEncodeThread::StartEncoder(SourceStream& ASource, const QString& ADesti
     const QString line = GetEncoderString(ADestination);
     AddToLog(QStringLiteral("CmdLine: ") + line);
     const TEncoderMode mode = FEncodeParams.EncoderMode;
+    const TOutputFormat* format = OutputFormat(mode);
     if (mode == emToWMA) {
         const TWMAEncodeParams& wma = FEncodeParams.WMAEncodeParams;
         if (!wma.IsCBR) {
@@ -467,29 +408,31 @@ quint32 TEncodeThread::StartEncoder(SourceStream& ASource, const QString& ADesti
         }
         const quint32 encoder = BASS_WMA_EncodeOpenFile(static_cast<quint32>(wma.Frequency),
                                                         static_cast<quint32>(wma.Channels), BASS_UNICODE,
-                                                        static_cast<quint32>(wma.CBRBitrate) * 1000, line);
+                                                        static_cast<quint32>(wma.CBRBitrate) * 1000, ADestination);
         if (!encoder)
             AError = QStringLiteral("Could not start encoder (error %1)").arg(BASS_ErrorGetCode());
         return encoder;
     }
-    if (mode == emUnknown) {
+    if (!format) {
         AError = QStringLiteral("Could not start encoder: no output format");
         return 0;
     }
-    if (isProgramEncoder(mode)) {
-        const QString missing = missingProgram(line);
+    quint32 encoder = 0;
+    if (*format->Program) {
+        const QStringList command = GetEncoderArguments(ADestination);
+        const QString missing = missingProgram(command.value(0));
         if (!missing.isEmpty()) {
             AError = QStringLiteral("Could not start encoder: %1 not found").arg(missing);
             return 0;
         }
+        const int rate = EncoderInputRate(mode, ASource.Rate);
+        if (rate != ASource.Rate)
+            AddToLog(QStringLiteral("Sample rate converted from %1 to %2 Hz for the encoder").arg(ASource.Rate).arg(rate));
+        encoder = BASS_Encode_Start(ASource.Channel, command, BASS_UNICODE,
+                                    rate == ASource.Rate ? 0u : static_cast<quint32>(rate));
+    } else {
+        encoder = BASS_Encode_Start(ASource.Channel, ADestination, BASS_UNICODE | BASS_ENCODE_PCM, nullptr, nullptr);
     }
-    const quint32 flags = BASS_UNICODE | (mode == emToWAVE ? BASS_ENCODE_PCM : 0);
-    const int rate = EncoderInputRate(mode, ASource.Rate);
-    if (rate != ASource.Rate)
-        AddToLog(QStringLiteral("Sample rate converted from %1 to %2 Hz for the encoder").arg(ASource.Rate).arg(rate));
-    const quint32 encoder = rate == ASource.Rate
-                                ? BASS_Encode_Start(ASource.Channel, line, flags, nullptr, nullptr)
-                                : BASS_Encode_StartAtRate(ASource.Channel, line, flags, static_cast<quint32>(rate));
     if (!encoder)
         AError = QStringLiteral("Could not start encoder (error %1)").arg(BASS_ErrorGetCode());
     return encoder;

@@ -60,7 +60,10 @@ public:
     QString InternalLocalFolder() const;
     void GetEncodedFileNames(QStringList& AList) const;
 
-    // The encoder command line for a destination file (the output name itself for WAV and WMA).
+    // The encoder program and its arguments for a destination file; empty for WAV and WMA, which
+    // the audio engine writes itself.
+    QStringList GetEncoderArguments(const QString& ADestination) const;
+    // The same as one line for the log (the output name itself for WAV and WMA).
     QString GetEncoderString(const QString& ADestination) const;
     // The sample frame a time in seconds falls on: the nearest one, a half going up.
     static qint64 FrameAt(double ASeconds, int ARate);

@@ -92,27 +92,35 @@ QString keepAndSay(const QString& AEncoded, const QString& AFinalName, const QSt
 
 struct ToolKind {
     QString DefaultName;
-    QString Extension;
+    QString Extension; // without the dot, as the album mask takes it
     QStringList TrackArguments;
     QStringList AlbumArguments; // empty: the tool has no album mode
 };
 
 ToolKind toolKind(TReplayGainFormat AFormat)
 {
+    ToolKind kind;
+    for (const TOutputFormat& f : OutputFormats())
+        if (*f.GainTool && f.GainFormat == AFormat) {
+            kind.DefaultName = QString::fromLatin1(f.GainTool);
+            kind.Extension = QString::fromLatin1(f.Extension).mid(1);
+            break;
+        }
     switch (AFormat) {
     case TReplayGainFormat::MP3:
         // -c: never ask before clipping; -r / -a: apply the track or album gain to the frames.
-        return { QStringLiteral("mp3gain"), QStringLiteral("mp3"),
-            { QStringLiteral("-r"), QStringLiteral("-c") }, { QStringLiteral("-a"), QStringLiteral("-c") } };
+        kind.TrackArguments = { QStringLiteral("-r"), QStringLiteral("-c") };
+        kind.AlbumArguments = { QStringLiteral("-a"), QStringLiteral("-c") };
+        break;
     case TReplayGainFormat::FLAC:
-        return { QStringLiteral("metaflac"), QStringLiteral("flac"), { QStringLiteral("--add-replay-gain") },
-            {} };
+        kind.TrackArguments = { QStringLiteral("--add-replay-gain") };
+        break;
     case TReplayGainFormat::Ogg:
-        return { QStringLiteral("vorbisgain"), QStringLiteral("ogg"), {}, { QStringLiteral("-a") } };
     case TReplayGainFormat::WavPack:
-        return { QStringLiteral("wvgain"), QStringLiteral("wv"), {}, { QStringLiteral("-a") } };
+        kind.AlbumArguments = { QStringLiteral("-a") };
+        break;
     }
-    return {};
+    return kind;
 }
 
 } // namespace
@@ -271,25 +279,12 @@ QString LocateTool(const QString& AToolPath, const QString& ADefaultName)
 
 bool ReplayGainSettingsFor(const TEncodeParams& AParams, TReplayGainSettings& ASettings)
 {
-    switch (AParams.EncoderMode) {
-    case emToMP3:
-        ASettings = { TReplayGainFormat::MP3, AParams.MP3EncodeParams.MP3GainPath,
-            AParams.MP3EncodeParams.UseMP3TrackGain };
-        return AParams.MP3EncodeParams.UseMP3Gain;
-    case emToFLAC:
-        ASettings = { TReplayGainFormat::FLAC, AParams.FLACEncodeParams.MetaFlacPath, true };
-        return AParams.FLACEncodeParams.UseFLACGain;
-    case emToOgg:
-        ASettings = { TReplayGainFormat::Ogg, AParams.OggEncodeParams.VorbisGainPath,
-            AParams.OggEncodeParams.UseVorbisTrackGain };
-        return AParams.OggEncodeParams.UseVorbisGain;
-    case emToWAVPack:
-        ASettings = { TReplayGainFormat::WavPack, AParams.WAVPackEncodeParams.WVPackGainPath,
-            AParams.WAVPackEncodeParams.UseWVPackTrackGain };
-        return AParams.WAVPackEncodeParams.UseWVPackGain;
-    default:
+    const TOutputFormat* format = OutputFormat(AParams.EncoderMode);
+    if (!format || !*format->GainTool)
         return false;
-    }
+    const TReplayGainRequest request = format->ReplayGain(AParams);
+    ASettings = { format->GainFormat, request.ToolPath, request.TrackGain };
+    return request.Use;
 }
 
 QList<TToolRun> ReplayGainRuns(

@@ -6,6 +6,7 @@
 // whose errors the worker hands over as the run's per-file errors.
 
 #include "engine/EncoderUnitTypesUnit.h"
+#include "engine/OutputFormats.h"
 
 #include <QList>
 #include <QString>
@@ -103,8 +104,7 @@ TMoveResult RenameSplitFiles(const QList<TSplitTrackFiles>& ATracks, const TExis
 // Deletes the files in AFolder, except those in AKeep, and then the folder when it is empty.
 void ClearLocalFolder(const QString& AFolder, const QStringList& AKeep = {});
 
-// The formats that have a ReplayGain tool.
-enum class TReplayGainFormat { MP3, FLAC, Ogg, WavPack };
+using ::TReplayGainFormat;
 
 struct TReplayGainSettings {
     TReplayGainFormat Format = TReplayGainFormat::MP3;

@@ -1,5 +1,6 @@
 #include "engine/EncoderUnitTypesUnit.h"
 
+#include "engine/OutputFormats.h"
 #include "foundation/ACTranslationEngine.h"
 
 #include <array>
@@ -60,9 +61,8 @@ void ResetEncoderTexts()
 
 QString TEncodingHelpers::GetFileExtByType(TEncoderMode AType)
 {
-    static const std::array<const char*, 11> kExtensions = {"",    ".wav", ".mp3", ".flac", ".ogg", ".mpc",
-                                                            ".wv", ".wma", ".aac", ".mp4",  ".m4a"};
-    return QString::fromLatin1(byStep(kExtensions, static_cast<int>(AType), ""));
+    const TOutputFormat* format = OutputFormat(AType);
+    return format ? QString::fromLatin1(format->Extension) : QString();
 }
 
 TEncoderBitrateMode TEncodingHelpers::GetActiveBitrateMode(TEncoderMode AEncoderMode, TMP3EncodeParams AMP3Settings,

@@ -134,6 +134,11 @@ void TDownloadUpdateThread::notifyProgress(const TDownloadUpdateEvent& AEvent)
 
 void TDownloadUpdateThread::run()
 {
+    Execute();
+}
+
+void TDownloadUpdateThread::Execute()
+{
     m_result = {};
     const QString folder = makePrivateFolder(m_tempRoot);
     if (folder.isEmpty()) {

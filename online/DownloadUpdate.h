@@ -50,6 +50,8 @@ public:
     void Cancel() { m_cancel = true; }
     // Valid once the thread has finished.
     const DownloadUpdateResult& Result() const { return m_result; }
+    // The download on the calling thread (run() calls it), for a caller that brings its own.
+    void Execute();
 
 protected:
     void run() override;

@@ -29,9 +29,7 @@ QHBoxLayout* buttonLayout(TUIBaseForm& AForm)
 
 void finishForm(TUIBaseForm& AForm, QSize AMinimum, QWidget* ACentre)
 {
-    if (VLKGlobal && VLKGlobal->TM())
-        VLKGlobal->TM()->Translate(&AForm);
-    AForm.ToolNameLabel()->setText(AForm.windowTitle());
+    AForm.TranslateControls();
     // Word-wrapped labels need their height for the final width, not for their preferred one.
     const int width = std::max(AForm.sizeHint().width(), AMinimum.width());
     QLayout* layout = AForm.layout();

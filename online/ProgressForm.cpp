@@ -5,6 +5,7 @@
 #include "online/OnlineEndpoints.h"
 #include "online/OnlineForms.h"
 #include "uikit/DesktopOpen.h"
+#include "uikit/JobRunner.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -50,17 +51,15 @@ bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
     DownloadUpdateResult result;
     {
         TProgressForm form(AMainWindow);
-        TDownloadUpdateWaitThread wait(VLKGlobal->GetTempPath(),
-            OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()), &form,
-            [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
-        connect(&wait, &QThread::finished, &form, [&form] {
-            form.m_finished = true;
-            form.accept();
-        });
-        wait.start();
-        form.exec();
-        wait.wait();
-        result = wait.Result();
+        TDownloadUpdateThread download(
+            VLKGlobal->GetTempPath(), OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()));
+        TJobRunner job;
+        // Progress arrives as copies on the runner's thread; the download never waits for the window.
+        download.SetUpdateEvent(&job, [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
+        connect(&job, &TJobRunner::finished, &form, [&form] { form.m_finished = true; });
+        job.Start([&download] { download.Execute(); }, [&download] { download.Cancel(); });
+        job.Exec(form);
+        result = download.Result();
     }
     QApplication::restoreOverrideCursor();
     if (!result.succeeded) {

@@ -5,9 +5,7 @@
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/OleDate.h"
 #include "online/OnlineEndpoints.h"
-
-#include <QEventLoop>
-#include <QThread>
+#include "uikit/JobRunner.h"
 
 #include <cmath>
 #include <mutex>
@@ -69,14 +67,10 @@ UpdateReply RequestUpdateReply(const HttpProxy& AProxy)
 UpdateReply FetchUpdateReply(const HttpProxy& AProxy)
 {
     UpdateReply reply;
-    QEventLoop loop;
-    // The request ends by itself (every time-out is bounded), so the loop always ends.
-    QThread* worker = QThread::create([&reply, AProxy] { reply = RequestUpdateReply(AProxy); });
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
+    TJobRunner job;
+    job.Start([&reply, AProxy] { reply = RequestUpdateReply(AProxy); });
+    // The request ends by itself (every time-out is bounded), so the wait always ends.
+    job.WaitEnded(-1);
     return reply;
 }
 

@@ -152,6 +152,13 @@ void TUIBaseForm::SetCaption(const QString& ACaption)
     setWindowTitle(ACaption);
 }
 
+void TUIBaseForm::TranslateControls()
+{
+    if (VLKGlobal && VLKGlobal->TM())
+        VLKGlobal->TM()->Translate(this);
+    FToolNameLabel->setText(windowTitle());
+}
+
 bool TUIBaseForm::isMaximized() const
 {
     return windowState() & Qt::WindowMaximized;

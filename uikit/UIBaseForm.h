@@ -36,6 +36,9 @@ public:
     ~TUIBaseForm() override;
 
     void SetCaption(const QString& ACaption);
+    // The frame translates itself before a descendant's controls exist: a descendant calls this once
+    // they do, so the language file reaches them, and the header shows the translated caption.
+    void TranslateControls();
     // The main window stays open on Escape.
     void SetIgnoreEscape(bool AValue) { FIgnoreEscape = AValue; }
 

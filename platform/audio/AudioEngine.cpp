@@ -634,6 +634,25 @@ quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLi
 {
     if (proc)
         return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
+    if (flags & BASS_ENCODE_PCM)
+        return attachEncoder(channelHandle, flags, encoderRate, [&commandLine](int rate, int channels, int sampleBytes) {
+            return std::unique_ptr<EncoderOutput>(WavFileOutput::create(commandLine, rate, channels, sampleBytes));
+        });
+    return encodeStart(channelHandle, splitCommandLine(commandLine), flags, encoderRate);
+}
+
+quint32 AudioEngine::encodeStart(quint32 channelHandle, const QStringList& command, quint32 flags, quint32 encoderRate)
+{
+    if (flags & BASS_ENCODE_PCM)
+        return failWith<quint32>(BASS_ERROR_ILLPARAM, 0);
+    return attachEncoder(channelHandle, flags, encoderRate, [&command](int rate, int channels, int sampleBytes) {
+        return std::unique_ptr<EncoderOutput>(ProgramOutput::start(command, rate, channels, sampleBytes));
+    });
+}
+
+quint32 AudioEngine::attachEncoder(quint32 channelHandle, quint32 flags, quint32 encoderRate,
+                                   const OutputMaker& makeOutput)
+{
     const auto channel = findChannel(*m_state, channelHandle);
     if (!channel)
         return failWith<quint32>(BASS_ERROR_HANDLE, 0);
@@ -641,11 +660,7 @@ quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLi
     const int channels = channel->channelCount();
     const int sampleBytes = channel->bytesPerSample();
     const int outputRate = encoderRate > 0 ? static_cast<int>(encoderRate) : rate;
-    std::unique_ptr<EncoderOutput> output;
-    if (flags & BASS_ENCODE_PCM)
-        output = WavFileOutput::create(commandLine, outputRate, channels, sampleBytes);
-    else
-        output = ProgramOutput::start(commandLine, outputRate, channels, sampleBytes);
+    std::unique_ptr<EncoderOutput> output = makeOutput(outputRate, channels, sampleBytes);
     if (!output)
         return failWith<quint32>(BASS_ERROR_CREATE, 0);
     if (outputRate != rate) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // The audio engine: decoding streams read block by block, playing streams, levels, encoders fed
@@ -73,6 +75,7 @@ struct BASS_CD_INFO {
 };
 
 struct AudioEngineState;
+class EncoderOutput;
 
 // The engine behind the calls below: each call is the method of the same name on instance(), the
 // one engine of the process. Every method may come from any thread; the error of the last call on
@@ -108,6 +111,7 @@ public:
     bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
     quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user,
                         quint32 rate = 0);
+    quint32 encodeStart(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0);
     bool encodeSetChannel(quint32 encoder, quint32 channel);
     bool encodeSetPaused(quint32 handle, bool paused);
     bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
@@ -127,6 +131,10 @@ public:
     bool cdRelease(quint32 drive);
 
 private:
+    using OutputMaker = std::function<std::unique_ptr<EncoderOutput>(int rate, int channels, int sampleBytes)>;
+    // The encoder's WAV data is at encoderRate (0: the channel's own), converted on the way.
+    quint32 attachEncoder(quint32 channel, quint32 flags, quint32 encoderRate, const OutputMaker& makeOutput);
+
     std::unique_ptr<AudioEngineState> m_state;
 };
 
@@ -183,6 +191,10 @@ quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 f
 // BASS_Encode_Start for an encoder that takes another sample rate than the channel's: its WAV
 // data is at rate (0: the channel's own), converted from the channel's audio on the way.
 quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, quint32 flags, quint32 rate);
+// The same with the program and its arguments one by one (not for BASS_ENCODE_PCM): no quoting
+// stands between a path and the program. The encoder's WAV data is at rate (0: the channel's
+// own), converted on the way.
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0);
 // Moves an encoder to another channel with the same rate and channel count.
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel);
 // An encoder handle, or a channel for all its encoders.

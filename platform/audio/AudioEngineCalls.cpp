@@ -117,6 +117,11 @@ quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, qui
     return AudioEngine::instance().encodeStart(channel, commandLine, flags, nullptr, nullptr, rate);
 }
 
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate)
+{
+    return AudioEngine::instance().encodeStart(channel, command, flags, rate);
+}
+
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel)
 {
     return AudioEngine::instance().encodeSetChannel(encoder, channel);

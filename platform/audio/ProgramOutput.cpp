@@ -72,7 +72,12 @@ QString withoutTerminalCodes(const QString& text)
 std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels,
                                                     int bytesPerSample)
 {
-    const QStringList parts = splitCommandLine(commandLine);
+    return start(splitCommandLine(commandLine), sampleRate, channels, bytesPerSample);
+}
+
+std::unique_ptr<ProgramOutput> ProgramOutput::start(const QStringList& parts, int sampleRate, int channels,
+                                                    int bytesPerSample)
+{
     if (parts.isEmpty() || parts.first().isEmpty())
         return nullptr;
     ignoreBrokenPipes();

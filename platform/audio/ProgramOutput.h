@@ -24,6 +24,9 @@ public:
     // Null when the command line is empty or the program cannot be started.
     static std::unique_ptr<ProgramOutput> start(const QString& commandLine, int sampleRate, int channels,
                                                 int bytesPerSample = 2);
+    // The same for a program and its arguments given one by one: nothing is split or unquoted.
+    static std::unique_ptr<ProgramOutput> start(const QStringList& command, int sampleRate, int channels,
+                                                int bytesPerSample = 2);
     ~ProgramOutput() override;
 
     bool write(const char* data, qint64 bytes) override;

@@ -36,6 +36,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // The audio every test offers, made once per run from generated noise.
@@ -509,6 +511,36 @@ TEST_F(AnalyzeForm, CancelOnTheThirdOfFiveLeavesEveryRowUnscanned)
         EXPECT_EQ(seen, 3) << "no file after the third";
         EXPECT_EQ(qualities(*form), QList<int>(5, qrNotScanned));
     }
+}
+
+// Quitting the program during a scan ends every event loop while the worker waits on the window
+// for its progress report: the window must neither hang nor leave the worker running. Run in a
+// child process, since a quit cannot be taken back in this one.
+TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray junk(2048, 'G');
+    QStringList files;
+    for (int i = 0; i < 50; ++i) {
+        files.append(dir.file(QStringLiteral("quit %1.mp3").arg(i)));
+        vlktest::writeFileBytes(files.last(), junk);
+    }
+    EXPECT_EXIT(
+        {
+            alarm(30); // a hang ends the child with SIGALRM
+            TMPEGAnalyzeForm form;
+            for (const QString& f : files)
+                form.AddFileCallback(f, 255);
+            int seen = 0;
+            QObject::connect(&form, &TMPEGAnalyzeForm::scanProgress, &form, [&seen](int n, int) {
+                seen = n;
+                if (n == 3)
+                    QCoreApplication::exit(0);
+            });
+            form.ScanFiles();
+            std::_Exit(form.ScanAborted() && seen < 50 ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // Many small files: every one is reported to the progress dialog, and a cancel stops at once.

@@ -181,6 +181,15 @@ TEST_F(CacheFiles, FailureIsReportedOnceAndAnsweredFalse)
     frame->AddSplitItemWithMS(0, 10);
     const QString nowhere = QStringLiteral("/nonexistent-folder/x.ID3v2");
     EXPECT_FALSE(frame->CreateCacheFileForNode(0, nowhere, nowhere));
+    ASSERT_EQ(messages.size(), 1);
+
+    // A caller that takes the reason gets the same text back and no box is shown.
+    QString reason;
+    EXPECT_FALSE(frame->CreateCacheFileForNode(0, nowhere, nowhere, &reason));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(reason, messages.first());
+    EXPECT_FALSE(frame->CreateCacheFileForNode(5, nowhere, nowhere, &reason));
     EXPECT_EQ(messages.size(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "GridTestSupport.h"
 
 #include "app/TagCellEditors.h"
+#include "app/TrackDialogs.h"
 #include "engine/CUEFileReader.h"
 #include "uikit/DRVSpinEditXP.h"
 
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
@@ -106,6 +108,68 @@ TEST_F(Grid, TimeEditorAcceptsTimesInsideTheSourceOnly)
         EXPECT_EQ(messages.size(), c.refused ? 1 : 0);
     }
     EXPECT_EQ(VLKGlobal->Session()->EditControl(), nullptr);
+}
+
+// A source whose length lies inside a millisecond: its length as shown is the last time that fits,
+// in the grid's cells, in the model's own check and in the track dialog alike.
+TEST_F(Grid, TheSourcesLengthAsShownFitsInCellsAndDialogsAlike)
+{
+    const double total = 215.7346; // shown "03:35.735"
+    VLKGlobal->Session()->SetTotalLength(total);
+    addRows({ { 10.0, total } });
+    struct Case {
+        const char* typed;
+        bool fits;
+    };
+    const Case cases[] = { { "03:35.735", true }, { "03:35.736", false }, { "03:35.734", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const double typed = TPropertyEditLink::ReadTimeText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(TimeFitsInSource(typed, total), c.fits);
+        EXPECT_EQ(TrackFitsInSource(10.0, typed, total), c.fits);
+
+        messages.clear();
+        ASSERT_NE(openTimeEditor(0, "cn_endofs"), nullptr);
+        typeAndEnd(QString::fromLatin1(c.typed), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(messages.size(), c.fits ? 0 : 1);
+
+        TAddEditTSForm dialog(total);
+        dialog.StartMaskEdit->SetSeconds(10.0);
+        dialog.EndMaskEdit->SetSeconds(typed);
+        dialog.UpdateLength();
+        EXPECT_EQ(dialog.OKButton->isEnabled(), c.fits);
+    }
+    // Committing the unchanged end of the last track stores it again.
+    frame->SetContent(QStringLiteral("cn_endofs"), total, 0);
+    messages.clear();
+    QLineEdit* edit = openTimeEditor(0, "cn_endofs");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("03:35.735"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u' ').toStdString();
+    EXPECT_FALSE(frame->IsEditing());
+}
+
+// The model keeps its rules whoever writes: a refused value leaves the cell as it was.
+TEST_F(Grid, TheModelRefusesWhatBreaksItsRules)
+{
+    VLKGlobal->Session()->SetTotalLength(100);
+    addRows({ { 10.0, 20.0 } });
+    TTagEditorModel& model = *frame->Model();
+    const QModelIndex start = model.index(0, column("cn_startofs"));
+    const QModelIndex end = model.index(0, column("cn_endofs"));
+    EXPECT_FALSE(model.setData(end, 100.001, Qt::EditRole));
+    EXPECT_FALSE(model.setData(end, 5.0, Qt::EditRole));
+    EXPECT_FALSE(model.setData(start, 20.0, Qt::EditRole));
+    EXPECT_EQ(seconds(0, "cn_startofs"), 10.0);
+    EXPECT_EQ(seconds(0, "cn_endofs"), 20.0);
+    EXPECT_EQ(model.EditRefusal(end, 5.0), QStringLiteral("The end of a track must lie after its start."));
+    EXPECT_EQ(model.EditRefusal(end, 101.0), QStringLiteral("The time lies beyond the end of the file."));
+    EXPECT_TRUE(model.setData(end, 100.0, Qt::EditRole));
+    EXPECT_EQ(seconds(0, "cn_endofs"), 100.0);
+    EXPECT_TRUE(model.setData(model.index(0, column("cn_artist")), QStringLiteral("Nina"), Qt::EditRole));
+    EXPECT_EQ(frame->GetContent(QStringLiteral("cn_artist"), 0), QStringLiteral("Nina"));
 }
 
 TEST_F(Grid, StartAfterEndIsRefusedWithItsOwnText)

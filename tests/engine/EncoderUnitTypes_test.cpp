@@ -124,66 +124,26 @@ TEST(EncoderRecords, HelpersByMode)
     EXPECT_EQ(rate(emUnknown), 128);
 }
 
-// Every format's command line, plain and custom: a custom text replaces only the quality
-// options; standard input and the output always stay.
-TEST(EncoderCommandLines, EveryFormatPlainAndCustom)
+// The log's line is the worker's argument list: an argument with a blank is quoted, WAV and WMA
+// name the output file.
+TEST(EncoderCommandLines, TheLogLineShowsTheArgumentList)
 {
-    struct Case {
-        TEncoderMode mode;
-        bool custom;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {emToWAVE, false, "/out/a b.wav"},
-        {emToWMA, false, "/out/a b.wav"},
-        {emToMP3, false, "/enc/lame -h -b 192 - \"/out/a b.wav\""},
-        {emToMP3, true, "/enc/lame CUSTOM - \"/out/a b.wav\""},
-        {emToFLAC, false, "/enc/flac -5 -f -o \"/out/a b.wav\" -"},
-        {emToFLAC, true, "/enc/flac CUSTOM -f -o \"/out/a b.wav\" -"},
-        {emToOgg, false, "/enc/oggenc -q 6 -o \"/out/a b.wav\" -"},
-        {emToOgg, true, "/enc/oggenc CUSTOM -o \"/out/a b.wav\" -"},
-        {emToMPC, false, "/enc/mpcenc --overwrite --standard -  \"/out/a b.wav\""},
-        {emToMPC, true, "/enc/mpcenc --overwrite CUSTOM -  \"/out/a b.wav\""},
-        {emToWAVPack, false, "/enc/wavpack -i -h - -o \"/out/a b.wav\""},
-        {emToWAVPack, true, "/enc/wavpack CUSTOM - -o \"/out/a b.wav\""},
-        {emToAAC, false, "/enc/ffmpeg -v error -y -f wav -i - -c:a aac -b:a 130k -f adts \"/out/a b.wav\""},
-        {emToAAC, true, "/enc/ffmpeg -v error -y -f wav -i - CUSTOM -f adts \"/out/a b.wav\""},
-        {emToMP4, false,
-         "/enc/ffmpeg -v error -y -f wav -i - -c:a aac -b:a 130k -movie_timescale 44100 -f mp4 \"/out/a b.wav\""},
-        {emToM4A, true, "/enc/ffmpeg -v error -y -f wav -i - CUSTOM -movie_timescale 44100 -f ipod \"/out/a b.wav\""},
-        {emUnknown, false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        TEncodeParams params;
-        params.EncoderMode = c.mode;
-        const QString custom = c.custom ? QStringLiteral("CUSTOM") : QString();
-        params.MP3EncodeParams.LameLocation = QStringLiteral("/enc/lame");
-        params.MP3EncodeParams.LamePreset = QStringLiteral("-h -b 192");
-        params.MP3EncodeParams.CustomLameParams = custom;
-        params.FLACEncodeParams = {QStringLiteral("/enc/flac"), 5, custom, false, {}, false};
-        params.OggEncodeParams.OggLocation = QStringLiteral("/enc/oggenc");
-        params.OggEncodeParams.OggQuality = 6;
-        params.OggEncodeParams.CustomString = custom;
-        params.MPCEncodeParams = {QStringLiteral("/enc/mpcenc"), 2, custom};
-        params.WAVPackEncodeParams.WAVPackLocation = QStringLiteral("/enc/wavpack");
-        params.WAVPackEncodeParams.Quality = 1;
-        params.WAVPackEncodeParams.CustomString = custom;
-        for (TAACEncodeParams* aac : {&params.AACEncodeParams, &params.MP4EncodeParams, &params.M4AEncodeParams})
-            *aac = {QStringLiteral("/enc/ffmpeg"), 2, custom};
-        const TEncodeThread worker(params);
-        EXPECT_EQ(worker.GetEncoderString(QStringLiteral("/out/a b.wav")), QString::fromUtf8(c.expected));
-    }
-}
-
-TEST(EncoderCommandLines, ToolsComeFromTheEncodersFolderElsePath)
-{
-    EXPECT_EQ(TEncodeThread::DefaultEncoderLocation(QStringLiteral("no-such-encoder")), QStringLiteral("no-such-encoder"));
     TEncodeParams params;
     params.EncoderMode = emToFLAC;
     params.FLACEncodeParams.FLACCompression = 8;
-    const TEncodeThread worker(params);
-    EXPECT_EQ(worker.GetEncoderString(QStringLiteral("o.flac")), QStringLiteral("flac -8 -f -o \"o.flac\" -"));
+    params.FLACEncodeParams.FLACLocation = QStringLiteral("/enc/flac");
+    const TEncodeThread flac(params);
+    EXPECT_EQ(flac.GetEncoderArguments(QStringLiteral("/out/a b.flac")),
+        QStringList({ "/enc/flac", "-8", "-f", "-o", "/out/a b.flac", "-" }));
+    EXPECT_EQ(flac.GetEncoderString(QStringLiteral("/out/a b.flac")), QStringLiteral("/enc/flac -8 -f -o \"/out/a b.flac\" -"));
+    for (TEncoderMode mode : { emToWAVE, emToWMA }) {
+        params.EncoderMode = mode;
+        const TEncodeThread worker(params);
+        EXPECT_TRUE(worker.GetEncoderArguments(QStringLiteral("/out/a b.wav")).isEmpty());
+        EXPECT_EQ(worker.GetEncoderString(QStringLiteral("/out/a b.wav")), QStringLiteral("/out/a b.wav"));
+    }
+    params.EncoderMode = emUnknown;
+    EXPECT_TRUE(TEncodeThread(params).GetEncoderString(QStringLiteral("x")).isEmpty());
 }
 
 TEST(SampleExactCuts, TimesFallOnTheNearestFrameAHalfGoingUp)

@@ -96,6 +96,25 @@ TEST(SplitFailures, BadSources)
     EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
 }
 
+// Blanks and double quotes are ordinary characters of a Linux folder name; the encoder must write
+// its track there, not into a path whose quotes were taken as grouping.
+TEST(SplitFailures, QuotesAndBlanksInTheFolderReachTheEncoder)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"), QStringLiteral("lame"));
+    const QString source = audiotest::sourceFile(QStringLiteral("flac"));
+    for (TEncoderMode mode : {emToFLAC, emToMP3}) {
+        SCOPED_TRACE(mode);
+        vlktest::TempDir root;
+        const QString folder = root.file(QStringLiteral("say \"hi\" now"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const SplitResult result = runSplit(source, {{0, 2}}, paramsFor(mode), folder);
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
+        ASSERT_EQ(result.completed.size(), 1);
+        EXPECT_GT(QFileInfo(result.tracks[0]).size(), 0);
+        EXPECT_TRUE(result.tracks[0].startsWith(folder));
+    }
+}
+
 // A full disc is played by a file size limit in a child process: writes beyond it fail, as on a
 // full disc. The tracks that fit are complete, those that do not failed, and the run ends.
 TEST(SplitFailuresDeathTest, AFullDiscFailsTheTracksThatDoNotFit)

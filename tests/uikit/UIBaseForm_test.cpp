@@ -28,7 +28,9 @@ protected:
         ASSERT_TRUE(vlktest::writeFileBytes(m_folders->nativeFile(),
             "<language><metadata><name>English</name><author>a</author><language>English</language>"
             "<modified>m</modified></metadata><forms>"
-            "<form name=\"TranslatedForm\" caption=\"Translated title\"><objects/></form>"
+            "<form name=\"TranslatedForm\" caption=\"Translated title\"><objects>"
+            "<object name=\"LateLabel\"><attributes><Caption>Translated late</Caption></attributes></object>"
+            "</objects></form>"
             "</forms><categories/></language>"));
         m_context = std::make_unique<TVLKGlobal>();
         VLKGlobal = m_context.get();
@@ -125,6 +127,22 @@ TEST_F(BaseFormTest, TitleShowsTheTranslatedCaptionAndEscapeCanBeIgnored)
     form.SetIgnoreEscape(false);
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(BaseFormTest, ControlsBuiltAfterTheFrameAreTranslatedAndTheHeaderFollowsTheCaption)
+{
+    // A descendant sets its own caption and builds its controls after the frame translated itself.
+    TUIBaseForm form("TranslatedForm");
+    form.SetCaption(QStringLiteral("Built title"));
+    auto* late = new QLabel(QStringLiteral("Built late"), form.EmbedPanel());
+    late->setObjectName(QStringLiteral("LateLabel"));
+    EXPECT_EQ(late->text(), "Built late");
+    EXPECT_EQ(form.ToolNameLabel()->text(), "Translated title");
+
+    form.TranslateControls();
+    EXPECT_EQ(late->text(), "Translated late");
+    EXPECT_EQ(form.windowTitle(), "Translated title");
+    EXPECT_EQ(form.ToolNameLabel()->text(), form.windowTitle());
 }
 
 TEST_F(BaseFormTest, FrameLooksAsDesigned)
