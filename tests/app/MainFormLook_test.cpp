@@ -307,14 +307,16 @@ TEST(MainFormSizeChild, StoredSizes)
     UserFolders folders;
     ApplicationLifetime lifetime;
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 768));
+    // A size larger than the screen is cut so that the window and its frame fill the screen.
     const struct {
         const char* stored;
         QSize expected;
+        bool withFrame;
     } cases[] = {
-        { "1000|700|0|", QSize(1000, 700) },
-        { "3000|2000|0|", QSize(1366, 768) },
-        { "", QSize(800, 590) },
-        { "300|200|0|", QSize(800, 590) },
+        { "1000|700|0|", QSize(1000, 700), false },
+        { "3000|2000|0|", QSize(1366, 768), true },
+        { "", QSize(800, 590), false },
+        { "300|200|0|", QSize(800, 590), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -323,7 +325,7 @@ TEST(MainFormSizeChild, StoredSizes)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QTest::qWait(20);
-        EXPECT_EQ(Text(form.size()), Text(c.expected));
+        EXPECT_EQ(Text(c.withFrame ? form.frameGeometry().size() : form.size()), Text(c.expected));
         form.hide();
     }
 }
