@@ -263,15 +263,20 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         FAACFile->LoadFromStream(AStream, FActiveFilename, 0);
         RunFallBack(AStream, *FAACFile);
         break;
-    case FT::aftM4A:
+    case FT::aftM4A: {
         FM4AFile->LoadFromStream(AStream, FActiveFilename, 0);
         if (APropertiesOnly)
             break;
-        if (const TM4AAtom* meta = FM4AFile->FindAtomByName(QStringLiteral("meta"))) {
+        // The movie's tag, which the writer writes; a file without one keeps to the first meta.
+        const TM4AAtom* meta = FM4AFile->MovieMetaAtom();
+        if (!meta)
+            meta = FM4AFile->FindAtomByName(QStringLiteral("meta"));
+        if (meta) {
             FM4ATag->LoadFromStream(&AStream, FActiveFilename, meta->Offset + 8, TSeekOrigin::soBeginning);
             RunFallBack(AStream, *FM4AFile);
         }
         break;
+    }
     case FT::aftOGG: {
         const int skipped = SkipLeadingID3v2(AStream, false);
         FOGGFile->LoadFromStream(AStream, FActiveFilename, skipped);
