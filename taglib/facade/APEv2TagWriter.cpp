@@ -11,7 +11,6 @@
 #include "taglib/tags/apev2/DRVAPE2TextField.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
-#include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 
 #include <QFile>
@@ -222,11 +221,12 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     refuseCorruptTag(working, AFilename);
     // The caller's choice about read-only files holds for the write as well.
     working.SetOverrideReadOnly(FOverrideReadOnly);
-    // A leading ID3v2 tag outranks the APEv2 tag in the merged read (and other players show it):
-    // left as it was, the save would read back the old values. It becomes the cache, which holds
-    // the saved values; without a cache its values are the ones the new APEv2 tag took.
+    // A leading ID3v2 tag outranks the APEv2 tag in the merged read, and other players show it
+    // (Musepack's too, which is skipped unread): left as it was, it would contradict the save. It
+    // becomes the cache, which holds the saved values; without a cache its values are the ones
+    // the new APEv2 tag took.
     QByteArray leading;
-    if (working.FID3v2Tag->Exists() && QFileInfo::exists(AID3v2CacheName))
+    if (working.AudioStartPosition() > 0 && QFileInfo::exists(AID3v2CacheName))
         leading = ReadCacheFile(AID3v2CacheName, MaximumID3v2CacheSize);
     working.WriteAPEv2Tail(AFilename, AID3v1CacheName, apeCache, leading.isEmpty() ? nullptr : &leading);
 }

@@ -493,6 +493,9 @@ private:
     // right after it, which a tagger left when it put its own tag in front; they belong to neither
     // the tags read nor the audio.
     qint64 FStackedID3v2Size = 0;
+    // A leading ID3v2 tag that is skipped unread (Musepack): not a tag of the file's, yet the audio
+    // begins behind it.
+    qint64 FSkippedID3v2Size = 0;
     // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
     bool FReloadOggComments = false;
 };

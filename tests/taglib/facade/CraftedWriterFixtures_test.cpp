@@ -39,6 +39,7 @@ const Fixture fixtures[] = {
     { "wave/id3-chunk-without-info.wav", true, false, nullptr, nullptr },
     { "wave/two-info-lists.wav", false, false, nullptr, "First List" },
     { "wavpack/leading-id3v2-outranks-apev2.wv", true, false, nullptr, "Old ID3v2 Title" },
+    { "musepack/leading-id3v2-beside-apev2.mpc", true, false, nullptr, "Old APEv2 Title" },
     { "mp4/phone-mdta-keys-without-udta.m4a", true, false, "com.example.recorder.software=Recorder 13", nullptr },
     { "wavpack/id3v2-size-past-end.wv", false, true, nullptr, nullptr },
     { "wavpack/id3v2-frame-past-end.wv", false, true, nullptr, nullptr },
