@@ -197,7 +197,8 @@ void roundTripOgg(const QString& path, const QByteArray& original)
     checkRewrite(path, original, "Ogg", [&] { ogg.SaveTag(path, &tag, true); }, oggAudio);
 }
 
-// The bodies of the chunks that are not the "INFO" list, in file order, as the RIFF size allows.
+// The bodies of the chunks that are not a tag ("INFO" list, ID3 chunk), in file order, as the RIFF
+// size allows.
 QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
 {
     const ByteView view(bytes);
@@ -208,7 +209,9 @@ QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
         const qint64 size = view.uint32LE(position + 4);
         const qint64 body = std::min(size, view.size() - position - 8);
         const bool info = id == "LIST" && view.bytes(position + 8, 4) == "INFO";
-        if (!info)
+        // The ID3 chunk is a tag too: a save replaces it and a removal drops it.
+        const bool id3 = id.toLower() == "id3 ";
+        if (!info && !id3)
             kept += id + view.bytes(position + 8, body);
         position += 8 + body + (size & 1);
     }

@@ -174,6 +174,8 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     TDRVAudioFile working(false, false, false);
     LoadTarget(working, AFilename, false);
     refuseCorruptTag(working, AFilename);
+    // Refused before anything, the APEv2 cache included, is written.
+    RequireEstablishedAudio(working, AFilename, QFileInfo(AFilename).size());
 
     // The target's items are read before the cache is loaded over them.
     QList<std::pair<QString, QString>> stored;
@@ -219,11 +221,24 @@ void TDRVAudioFile::WriteAPETagToFileFromID3v2Tag(const QString& AFilename, cons
     refuseCorruptTag(working, AFilename);
     // The caller's choice about read-only files holds for the write as well.
     working.SetOverrideReadOnly(FOverrideReadOnly);
-    working.ApplyCachedAPE2Tag(AFilename, AID3v1CacheName, apeCache);
+    // A leading ID3v2 tag outranks the APEv2 tag in the merged read, and other players show it
+    // (Musepack's too, which is skipped unread): left as it was, it would contradict the save. It
+    // becomes the cache, which holds the saved values; without a cache its values are the ones
+    // the new APEv2 tag took.
+    QByteArray leading;
+    if (working.AudioStartPosition() > 0 && QFileInfo::exists(AID3v2CacheName))
+        leading = ReadCacheFile(AID3v2CacheName, MaximumID3v2CacheSize);
+    working.WriteAPEv2Tail(AFilename, AID3v1CacheName, apeCache, leading.isEmpty() ? nullptr : &leading);
 }
 
 void TDRVAudioFile::ApplyCachedAPE2Tag(
     const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile)
+{
+    WriteAPEv2Tail(AFilename, AID3v1CacheFile, ACacheFile, nullptr);
+}
+
+void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3v1CacheFile,
+    const QString& ACacheFile, const QByteArray* ALeadingID3v2)
 {
     if (QFileInfo(FActiveFilename).absoluteFilePath() != QFileInfo(AFilename).absoluteFilePath())
         throw EDRVAudioFile(QStringLiteral("\"%1\" is not the file that was loaded").arg(AFilename));
@@ -250,6 +265,7 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(
     // into the audio.
     if (fileSize != ActiveFileClass()->FileSize())
         throw EDRVAudioFile(QStringLiteral("\"%1\" changed since it was read").arg(AFilename));
+    RequireEstablishedAudio(*this, AFilename, fileSize);
     const TrailingTagRanges trailing = TrailingTags(*this, AFilename, fileSize);
     const qint64 audioEnd = AudioEndPosition();
 
@@ -257,6 +273,14 @@ void TDRVAudioFile::ApplyCachedAPE2Tag(
     tail += readRange(file, trailing.Lyrics3, AFilename);
     tail += id3v1.isEmpty() ? readRange(file, trailing.ID3v1, AFilename) : id3v1;
 
+    if (ALeadingID3v2) {
+        // The audio moves: the file is built anew beside itself.
+        file.close();
+        RequireDiscSpace(AFilename, AudioDataSize() + ALeadingID3v2->size() + tail.size() + SpareDiscSpace);
+        Rewrite(AFilename,
+            { Piece::Of(*ALeadingID3v2), Piece::Range(AudioStartPosition(), AudioDataSize()), Piece::Of(tail) });
+        return;
+    }
     RequireDiscSpace(AFilename, AudioDataSize() + ape.size() + SpareDiscSpace);
 
     // Everything before the audio's end stays where it is; only the tags behind it are replaced.

@@ -163,6 +163,7 @@ bool TDRVAudioFile::Load(const QString& AFilename, bool ASkipID3v1, bool AProper
     if (!APropertiesOnly)
         FErrorWMA = false;
     FStackedID3v2Size = 0;
+    FSkippedID3v2Size = 0;
 
     {
         FileStream stream;
@@ -245,6 +246,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         const int skipped = APropertiesOnly ? 0 : SkipLeadingID3v2(AStream, true);
         FMPCFile->LoadFromStream(AStream, FActiveFilename, skipped);
         FID3v2Tag->Clear();
+        FSkippedID3v2Size = skipped;
         RunFallBack(AStream, *FMPCFile);
         break;
     }
@@ -263,15 +265,20 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
         FAACFile->LoadFromStream(AStream, FActiveFilename, 0);
         RunFallBack(AStream, *FAACFile);
         break;
-    case FT::aftM4A:
+    case FT::aftM4A: {
         FM4AFile->LoadFromStream(AStream, FActiveFilename, 0);
         if (APropertiesOnly)
             break;
-        if (const TM4AAtom* meta = FM4AFile->FindAtomByName(QStringLiteral("meta"))) {
+        // The movie's tag, which the writer writes; a file without one keeps to the first meta.
+        const TM4AAtom* meta = FM4AFile->MovieMetaAtom();
+        if (!meta)
+            meta = FM4AFile->FindAtomByName(QStringLiteral("meta"));
+        if (meta) {
             FM4ATag->LoadFromStream(&AStream, FActiveFilename, meta->Offset + 8, TSeekOrigin::soBeginning);
             RunFallBack(AStream, *FM4AFile);
         }
         break;
+    }
     case FT::aftOGG: {
         const int skipped = SkipLeadingID3v2(AStream, false);
         FOGGFile->LoadFromStream(AStream, FActiveFilename, skipped);
@@ -383,7 +390,7 @@ void TDRVAudioFile::LoadTrailingTags(Stream& AStream, bool ASkipID3v1, bool APro
 qint64 TDRVAudioFile::AudioStartPosition() const
 {
     if (!FID3v2Tag->Exists())
-        return 0;
+        return FSkippedID3v2Size;
     return FID3v2Tag->Size() + FStackedID3v2Size;
 }
 

@@ -422,6 +422,10 @@ private:
         TDRVAudioFileVorbisCommentTag& ATag, TDRVAudioFile& ASource, bool AWithPictures, bool AWithSubtracks);
     void MapPropertiesToWAVTag(TDRVWavTag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks, bool AKeepUnset);
     void MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks);
+    // ApplyCachedAPE2Tag; with ALeadingID3v2 set, the leading ID3v2 tags are replaced by it in the
+    // same rewrite.
+    void WriteAPEv2Tail(const QString& AFilename, const QString& AID3v1CacheFile, const QString& ACacheFile,
+        const QByteArray* ALeadingID3v2);
     void RewriteWithoutTags(
         const QString& AFilename, bool ARemoveID3v1, bool ARemoveID3v2, bool ARemoveLyrics3, bool ARemoveAPEv2);
     void DeleteVorbisTagsFromFile(const QString& AFilename, bool APreserveReplayGain);
@@ -489,6 +493,9 @@ private:
     // right after it, which a tagger left when it put its own tag in front; they belong to neither
     // the tags read nor the audio.
     qint64 FStackedID3v2Size = 0;
+    // A leading ID3v2 tag that is skipped unread (Musepack): not a tag of the file's, yet the audio
+    // begins behind it.
+    qint64 FSkippedID3v2Size = 0;
     // The Ogg comment packet was cut by a page header: read it again by name once the stream is closed.
     bool FReloadOggComments = false;
 };

@@ -249,8 +249,12 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
             const qint64 end = udta->Offset + qint64(udta->Size);
             splice = { end, end, {}, { udta, moov } };
         } else {
-            const qint64 end = movieStart + qint64(moov->Size);
-            splice = { end, end, {}, { moov } };
+            // Readers that take every meta for a full box lose their way in the version-less,
+            // key-indexed one that phones put into moov and never reach what follows it: the new
+            // udta goes in front of that box, which stays as it is.
+            const TM4AAtom* phoneMeta = childNamed(atoms, moov, "meta");
+            const qint64 at = phoneMeta ? phoneMeta->Offset : movieStart + qint64(moov->Size);
+            splice = { at, at, {}, { moov } };
         }
     }
 

@@ -22,8 +22,6 @@ namespace {
 
 // Room the rewrite keeps free beside what it writes.
 constexpr qint64 SpareDiscSpace = 10 * 1024 * 1024;
-// The largest tag an ID3v2 header can announce (28-bit size) and its header.
-constexpr qint64 MaximumID3v2CacheSize = (qint64(1) << 28) + 10;
 // A Lyrics3v2 tag announces at most six decimal digits of size.
 constexpr qint64 MaximumLyrics3CacheSize = 999999 + 15;
 
@@ -132,7 +130,7 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     const bool id3v2CacheExists = !AID3v2Cache.isEmpty() && QFileInfo::exists(AID3v2Cache);
     QByteArray id3v2Block;
     if (id3v2CacheExists) {
-        id3v2Block = TagWriterSupport::ReadCacheFile(AID3v2Cache, MaximumID3v2CacheSize);
+        id3v2Block = TagWriterSupport::ReadCacheFile(AID3v2Cache, TagWriterSupport::MaximumID3v2CacheSize);
         checkID3v2Cache(AID3v2Cache, id3v2Block);
     }
     const bool lyrics3CacheExists = !ALyrics3Cache.isEmpty() && QFileInfo::exists(ALyrics3Cache);
@@ -156,6 +154,7 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     if (!source.open(AFilename, FileStream::Mode::Read))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, source.errorString()));
     const qint64 fileSize = source.size();
+    TagWriterSupport::RequireEstablishedAudio(*this, AFilename, fileSize);
     const qint64 audioStart = AudioStartPosition();
     const qint64 audioEnd = AudioEndPosition();
     const qint64 audioSize = audioEnd - audioStart;

@@ -22,23 +22,6 @@
 using namespace TagWriterSupport;
 using FT = TDRVAudioFileFileTypes;
 
-namespace {
-
-// The movie's own tag: the meta atom in moov/udta, never one that belongs to a track.
-const TM4AAtom* movieMeta(const TM4AFile& AFile)
-{
-    for (int i = 0; i < AFile.AtomCount(); ++i) {
-        const TM4AAtom* meta = AFile.GetAtom(i);
-        const TM4AAtom* udta = AFile.ParentAtom(meta);
-        const TM4AAtom* moov = AFile.ParentAtom(udta);
-        if (meta->Name == QLatin1String("meta") && udta && udta->Name == QLatin1String("udta") && moov
-            && moov->Name == QLatin1String("moov") && moov->ParentID < 0)
-            return meta;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // The tag becomes a free atom of the same size, so no offset in the file moves.
 void TDRVAudioFile::DeleteM4ATagFromFile(const QString& AFilename)
@@ -49,7 +32,7 @@ void TDRVAudioFile::DeleteM4ATagFromFile(const QString& AFilename)
             QStringLiteral("Cannot open file \"%1\" for writing. %2").arg(AFilename, file.errorString()));
     TM4AFile atoms;
     atoms.LoadFromStream(file, AFilename, 0);
-    const TM4AAtom* meta = movieMeta(atoms);
+    const TM4AAtom* meta = atoms.MovieMetaAtom();
     if (!meta)
         return;
     if (qint64(meta->Size) > file.size() - meta->Offset)
@@ -114,9 +97,8 @@ void TDRVAudioFile::RewriteWithoutTags(
     const qint64 fileSize = QFileInfo(AFilename).size();
     if (fileSize != ActiveFileClass()->FileSize())
         throw EDRVAudioFile(QStringLiteral("\"%1\" changed since it was read").arg(AFilename));
+    RequireEstablishedAudio(*this, AFilename, fileSize);
     const qint64 audioStart = AudioStartPosition();
-    if (audioStart < 0 || audioStart > AudioEndPosition())
-        throw EDRVAudioFile(QStringLiteral("The tags of \"%1\" overlap its audio").arg(AFilename));
     const TrailingTagRanges trailing = TrailingTags(*this, AFilename, fileSize);
 
     QList<Piece> pieces;

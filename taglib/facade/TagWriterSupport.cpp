@@ -131,6 +131,21 @@ void RequireDiscSpace(const QString& AFilename, qint64 ASize)
         throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
 }
 
+void RequireEstablishedAudio(const TDRVAudioFile& AFile, const QString& AFilename, qint64 AFileSize)
+{
+    // A file the kind's analyser could not read has no audio range: a tag put anywhere into it
+    // might land in whatever it holds.
+    if (AFile.IsUnknownFile())
+        throw EDRVAudioFile(
+            QStringLiteral("Cannot write tags into \"%1\": its audio stream is not recognised").arg(AFilename));
+    const qint64 start = AFile.AudioStartPosition();
+    const qint64 end = AFile.AudioEndPosition();
+    if (start < 0 || start > end || end > AFileSize)
+        throw EDRVAudioFile(QStringLiteral("Cannot write tags into \"%1\": its tags overlap its audio or run past "
+                                           "the end of the file")
+                                .arg(AFilename));
+}
+
 TrailingTagRanges TrailingTags(const TDRVAudioFile& AFile, const QString& AFilename, qint64 AFileSize)
 {
     TrailingTagRanges ranges;

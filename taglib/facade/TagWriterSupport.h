@@ -59,9 +59,16 @@ private:
 
 // The whole of a tag cache file; raises when it cannot be read or is larger than any tag of its kind.
 QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize);
+// The largest ID3v2 tag: a 28-bit size and the header.
+constexpr qint64 MaximumID3v2CacheSize = (qint64(1) << 28) + 10;
 
 // Asks about free disc space until the answer is not Retry; Abort and Cancel raise.
 void RequireDiscSpace(const QString& AFilename, qint64 ASize);
+
+// A writer writes only into a file whose audio its reader established: the analyser of the file's
+// kind recognised the stream, and the audio begins no later than it ends, inside a file of
+// AFileSize bytes (the size at loading). Raises, naming the file, before anything is written.
+void RequireEstablishedAudio(const TDRVAudioFile& AFile, const QString& AFilename, qint64 AFileSize);
 
 // Where the loaded file's trailing tags lie on disc, as they are (Length 0 for a tag it lacks).
 struct TagRange {

@@ -115,7 +115,11 @@ void TDRVAudioFile::WriteTagToWAVFileFromID3v2Tag(
                 stored.append({ field->Key(), field->Content() });
         }
     }
-    if (!LoadCache(working, AID3v2CacheName))
+    // The cache is the ID3v2 tag of the saved values: an ID3 chunk of the file takes it whole.
+    QByteArray id3v2;
+    if (LoadCache(working, AID3v2CacheName))
+        id3v2 = ReadCacheFile(AID3v2CacheName, MaximumID3v2CacheSize);
+    else
         working.ClearWavTag();
 
     // A key the map writes is the cache's to set even where the field list calls it unknown
@@ -129,7 +133,7 @@ void TDRVAudioFile::WriteTagToWAVFileFromID3v2Tag(
     }
     MapPropertiesToWAVTag(tag, working, ACopyOriginalFields, ACopyOriginalFields);
     try {
-        TDRVWAVFile::SaveTag(AFilename, tag, true);
+        TDRVWAVFile::SaveTag(AFilename, tag, true, id3v2);
     } catch (const EVLKException& error) {
         // The RIFF writer's own text does not say which of a run's files it refused.
         throw EDRVAudioFile(QStringLiteral("%1 (%2)").arg(error.message(), AFilename));

@@ -262,6 +262,18 @@ TM4AAtom* TM4AFile::FindAtomByName(const QString& AName) const
     return nullptr;
 }
 
+TM4AAtom* TM4AFile::MovieMetaAtom() const
+{
+    for (const auto& meta : FAtoms) {
+        const TM4AAtom* udta = ParentAtom(meta.get());
+        const TM4AAtom* moov = ParentAtom(udta);
+        if (meta->Name == QLatin1String("meta") && udta && udta->Name == QLatin1String("udta") && moov
+            && moov->Name == QLatin1String("moov") && moov->ParentID < 0)
+            return meta.get();
+    }
+    return nullptr;
+}
+
 TM4AAtom* TM4AFile::ParentAtom(const TM4AAtom* AAtom) const
 {
     if (!AAtom || AAtom->ParentID < 0)

@@ -61,6 +61,9 @@ public:
     TM4AAtom* FindAtomByName(const QString& AName) const;
     TM4AAtom* ParentAtom(const TM4AAtom* AAtom) const;
     TM4AAtom* FirstChildAtom(const TM4AAtom* AAtom) const;
+    // The movie's own tag: the meta atom in the top-level moov/udta, never one that belongs to a
+    // track, nor the key-indexed meta that phones put straight into moov.
+    TM4AAtom* MovieMetaAtom() const;
     // Takes over the free atom that opens "udta" as the place of a new "meta" atom: renames it
     // in the list (the file is not touched) and answers it; nullptr when there is none.
     TM4AAtom* CreateMETAAtom();

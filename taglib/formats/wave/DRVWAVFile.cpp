@@ -126,8 +126,15 @@ bool infoList(TDRVWavTag& ATag, QByteArray& AList)
     return AList.size() - 8 == qint64(ATag.GetSize());
 }
 
-// ATag null: every INFO list is left out.
-void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
+// An ID3v2 tag in its own chunk, which other players read before the INFO list or instead of it.
+bool isID3Chunk(const ChunkHeader& AChunk)
+{
+    return sameId(AChunk.id, QByteArrayLiteral("id3 "));
+}
+
+// ATag null: every INFO list is left out. The first INFO list takes ATag and the first ID3 chunk
+// takes AID3v2 (left out when empty); a later list or chunk would only repeat or contradict them.
+void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v2, bool AModifyTime)
 {
     FileStream source(AFilename, FileStream::Mode::Read);
     if (!source.isOpen())
@@ -139,16 +146,28 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, bool AModifyTime)
     QByteArray list;
     if (ATag && !infoList(*ATag, list))
         writeFailed();
+    if (AID3v2.size() > qint64(std::numeric_limits<quint32>::max()) - 1)
+        writeFailed();
     FileRewrite::Plan plan;
     bool tagWritten = false;
+    bool infoSeen = false;
+    bool id3Seen = false;
     const qint64 fileSize = source.size();
     source.setPosition(12);
     ChunkHeader chunk;
     while (source.position() < fileSize && readChunkHeader(source, chunk)) {
         if (isInfoList(source, chunk)) {
-            if (ATag)
+            if (ATag && !infoSeen)
                 plan.Add(list);
             tagWritten = ATag != nullptr;
+            infoSeen = true;
+        } else if (isID3Chunk(chunk)) {
+            if (!AID3v2.isEmpty() && !id3Seen) {
+                plan.Add(chunk.id + ByteEncode::uint32LE(quint32(AID3v2.size())) + AID3v2);
+                if (AID3v2.size() % 2)
+                    plan.Add(QByteArray(1, '\0'));
+            }
+            id3Seen = true;
         } else {
             plan.Add(chunk.id + ByteEncode::uint32LE(chunk.size));
             // A last chunk may lack its pad byte, so a fresh one is written.
@@ -219,8 +238,8 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
         } else if (sameId(chunk.id, QByteArrayLiteral("data"))) {
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
-        } else if (isInfoList(AStream, chunk)) {
-            // A later INFO list replaces an earlier one.
+        } else if (LISTPosition == 0 && isInfoList(AStream, chunk)) {
+            // The first INFO list is the tag, as other readers take it and as the writer replaces it.
             LISTPosition = chunk.dataStart + 4;
             LISTSize = chunk.size;
         }
@@ -246,13 +265,13 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     FProfileName = profileName(FFormat.CompressionCode);
 }
 
-void TDRVWAVFile::SaveTag(const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime)
+void TDRVWAVFile::SaveTag(const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime, const QByteArray& AID3v2)
 {
-    rewrite(AFilename, &AWAVTag, AModifyTime);
+    rewrite(AFilename, &AWAVTag, AID3v2, AModifyTime);
 }
 
 void TDRVWAVFile::DeleteTag(const QString& AFilename, bool AModifyTime)
 {
-    rewrite(AFilename, nullptr, AModifyTime);
+    rewrite(AFilename, nullptr, QByteArray(), AModifyTime);
 }
 

@@ -2,6 +2,7 @@
 
 #include "taglib/model/DRVAbstractFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 class TDRVWavTag;
@@ -20,7 +21,7 @@ struct TWaveFmtHeader {
 // (the file's tag), and rewrites a file with a new "INFO" list or without one.
 class TDRVWAVFile : public TDRVAbstractFile {
 public:
-    // Where the sub-chunks of the last "INFO" list begin (just after "INFO"); 0 when none.
+    // Where the sub-chunks of the first "INFO" list begin (just after "INFO"); 0 when none.
     qint64 LISTPosition = 0;
     // That "LIST" chunk's size field.
     quint32 LISTSize = 0;
@@ -36,13 +37,17 @@ public:
     bool GetIsVBR() const override { return false; }
     QString GetFileType() const override { return QStringLiteral("WAV"); }
 
-    // Rewrites AFilename with AWAVTag as its "INFO" list: in the place of the old one, or at the
-    // end when there was none. A file whose RIFF header or chunk sizes do not agree with its
-    // length is refused untouched, because copying by lying sizes would drop audio. Raises
+    // Rewrites AFilename with AWAVTag as its "INFO" list: in the place of the first one, or at
+    // the end when there was none; later "INFO" lists are left out. An ID3 chunk ("ID3 " or
+    // "id3 ", an ID3v2 tag that other players show) takes AID3v2 in the place of the first one and
+    // is left out when AID3v2 is empty, so that no tag in the file contradicts the saved one; none
+    // is added to a file without one. A file whose RIFF header or chunk sizes do not agree with
+    // its length is refused untouched, because copying by lying sizes would drop audio. Raises
     // EVLKException "Error writing WAV file" on any failure. With AModifyTime false the file keeps
     // its modification time.
-    static void SaveTag(const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime);
-    // The same, leaving every "INFO" list out.
+    static void SaveTag(
+        const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime, const QByteArray& AID3v2 = QByteArray());
+    // The same, leaving every "INFO" list and every ID3 chunk out.
     static void DeleteTag(const QString& AFilename, bool AModifyTime);
 
 private:

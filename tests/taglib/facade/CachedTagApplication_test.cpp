@@ -87,8 +87,9 @@ QByteArray mpegFile()
 
 TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
 {
-    // The target holds MPEG audio under every name: the APEv2 writer puts its tag behind any
-    // audio, every other writer refuses a file that is not of its kind.
+    // The target holds MPEG audio under every name. A writer writes only where the reader of the
+    // file's kind found its audio: the MPEG and AAC readers do here, the Musepack, WavPack and
+    // Monkey's Audio readers do not, and every other writer refuses a file that is not of its kind.
     const struct {
         const char* Name;
         bool UseAPE2AndID3v2;
@@ -99,12 +100,12 @@ TEST_F(CachedTags, EachExtensionGoesToItsWriterOrIsRefusedWithAReason)
         { "track.mp3", false, true, "" },
         { "track.MP2", false, true, "" },
         { "track.mp3", true, true, "" },
-        { "track.MP+", false, true, "" },
-        { "track.mpc", false, true, "" },
-        { "track.WVC", false, true, "" },
-        { "track.wv", false, true, "" },
+        { "track.MP+", false, false, "its audio stream is not recognised" },
+        { "track.mpc", false, false, "its audio stream is not recognised" },
+        { "track.WVC", false, false, "its audio stream is not recognised" },
+        { "track.wv", false, false, "its audio stream is not recognised" },
         { "track.aac", false, true, "" },
-        { "track.ape", false, true, "" },
+        { "track.ape", false, false, "its audio stream is not recognised" },
         { "track.M4B", false, false, "holds no movie atom" },
         { "track.m4a", false, false, "holds no movie atom" },
         { "track.ogg", false, false, "does not contain a valid Ogg Vorbis stream" },

@@ -279,7 +279,8 @@ TEST_F(FacadeFiles, MusepackTextsNeverComeFromID3v2)
     EXPECT_EQ(facade.Artist(), "Artist1");
     EXPECT_EQ(facade.CurrentTrack(), 7);
     EXPECT_FALSE(facade.GetTags().ID3v2);
-    EXPECT_EQ(facade.AudioStartPosition(), 0);
+    // Unread, the tag still lies in front of the audio: a writer keeps it out of the audio range.
+    EXPECT_EQ(facade.AudioStartPosition(), id3v2WithArtist("Artist2").size());
 }
 
 TEST(AudioFileGetters, FreshFacadeAnswersNumbersButNoTexts)

@@ -97,7 +97,8 @@ TEST(WAVFile, ProfileNamesByFormatCode)
     }
 }
 
-TEST(WAVFile, ReadsFormatAndFindsTheLastInfoListPastOddChunks)
+// Two INFO lists: the first is the tag, as other readers take it and the writer replaces it.
+TEST(WAVFile, ReadsFormatAndFindsTheFirstInfoListPastOddChunks)
 {
     const QByteArray body = fmtChunk(1, 1, 22050, 16) + chunk("odd ", QByteArray("abc"))
         + infoList(item("INAM", "first")) + chunk("data", Samples) + chunk("LIST", QByteArray("adtlxx"))
@@ -114,9 +115,9 @@ TEST(WAVFile, ReadsFormatAndFindsTheLastInfoListPastOddChunks)
     EXPECT_EQ(file.FileSize(), bytes.size() - 8);
     EXPECT_EQ(file.FileType(), QStringLiteral("WAV"));
     EXPECT_FALSE(file.IsVBR());
-    const qint64 second = bytes.lastIndexOf("INFO") + 4;
-    EXPECT_EQ(file.LISTPosition, second);
-    EXPECT_EQ(file.LISTSize, 4u + 8u + 8u);
+    const qint64 first = bytes.indexOf("INFO") + 4;
+    EXPECT_EQ(file.LISTPosition, first);
+    EXPECT_EQ(file.LISTSize, 4u + 8u + 6u);
 }
 
 TEST(WAVFile, NotRiffWaveOrHostileChunksStopCleanly)
@@ -218,6 +219,44 @@ TEST_F(WAVRewrite, AppendsWhenThereWasNoListAndDeleteRemovesEveryList)
 
     TDRVWAVFile::DeleteTag(path, true);
     EXPECT_EQ(vlktest::readFileBytes(path), riff(body));
+}
+
+// Another player shows the ID3 chunk before or instead of the INFO list: a save gives it the saved
+// tag (padded to an even size), a save without one and a removal leave it out, and a second list
+// or chunk is dropped instead of repeating the first.
+TEST_F(WAVRewrite, IdThreeChunkAndLaterListsFollowTheSavedTag)
+{
+    const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
+    const QByteArray data = chunk("data", Samples);
+    const QByteArray source = riff(chunk("id3 ", QByteArray("ID3-old")) + infoList(item("INAM", "a")) + fmt
+        + data + chunk("ID3 ", QByteArray("ID3-older")) + infoList(item("IART", "b")));
+    const QByteArray id3v2("ID3-new");
+    struct Case {
+        const char* Name;
+        bool Save;
+        QByteArray ID3v2;
+        QByteArray Expected;
+    };
+    const Case cases[] = {
+        { "save", true, id3v2, riff(chunk("id3 ", id3v2) + expectedList() + fmt + data) },
+        { "save without ID3v2", true, {}, riff(expectedList() + fmt + data) },
+        { "removal", false, {}, riff(fmt + data) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = write(source);
+        TDRVWavTag tag;
+        if (c.Save)
+            TDRVWAVFile::SaveTag(path, titled(tag), true, c.ID3v2);
+        else
+            TDRVWAVFile::DeleteTag(path, true);
+        EXPECT_EQ(vlktest::readFileBytes(path).toHex(' ').toStdString(), c.Expected.toHex(' ').toStdString());
+    }
+    // No ID3 chunk is added to a file that had none.
+    const QString plain = write(riff(fmt + data), QStringLiteral("plain.wav"));
+    TDRVWavTag tag;
+    TDRVWAVFile::SaveTag(plain, titled(tag), true, id3v2);
+    EXPECT_EQ(vlktest::readFileBytes(plain), riff(fmt + data + expectedList()));
 }
 
 TEST_F(WAVRewrite, OddLastChunkWithoutItsPadGetsOne)
