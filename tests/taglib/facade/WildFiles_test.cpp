@@ -94,6 +94,7 @@ const WildFile wildFiles[] = {
     // sample entry's 16-bit field (0 as ffmpeg writes it, or half the rate).
     { "mp4-flac-rate-only-in-dfla.mp4", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Duration | Channels, Stream },
     { "mp4-flac-entry-rate-halved.mp4", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Duration | Channels, Stream },
+    { "mp4-alac-rate-above-16-bits.m4a", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Stream, Stream },
 };
 
 // What an outside reader gave: absent members mean the reader had no value.
