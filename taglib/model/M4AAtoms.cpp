@@ -82,6 +82,9 @@ constexpr quint32 AacObjectSbr = 5;
 constexpr quint32 AacObjectPs = 29;
 constexpr quint32 AacSyncExtension = 0x2B7;
 constexpr quint32 AacPsSyncExtension = 0x548;
+// A configuration is a few bytes (more only with a program configuration); the search for the sync
+// word goes no further than this.
+constexpr qint64 MaxAudioSpecificConfigBytes = 256;
 
 quint32 aacObjectType(BitReader& bits)
 {
@@ -121,10 +124,10 @@ DecoderOutput outputOfEsds(const ByteView& esds)
     pos += 13;
     if (!readDescriptor(esds, pos, 0x05, length) || !esds.has(pos, 2))
         return {};
-    BitReader bits(esds.mid(pos, std::min<qint64>(length, esds.size() - pos)));
+    BitReader bits(esds.mid(pos, std::min({ length, esds.size() - pos, MaxAudioSpecificConfigBytes })));
 
     DecoderOutput output;
-    quint32 objectType = aacObjectType(bits);
+    const quint32 objectType = aacObjectType(bits);
     output.sampleRate = aacSampleRate(bits);
     const quint32 configuration = bits.read(4);
     if (bits.overrun())
@@ -138,7 +141,6 @@ DecoderOutput outputOfEsds(const ByteView& esds)
         if (objectType == AacObjectPs)
             parametricStereo = 1;
         sbrRate = aacSampleRate(bits);
-        objectType = aacObjectType(bits);
     } else {
         // The sync word follows the core's own configuration, whose length depends on the core;
         // decoders search for it bit by bit.
@@ -205,26 +207,33 @@ DecoderOutput outputOfAlac(const ByteView& alac)
     return output;
 }
 
-// What the configuration child of an entry (from its first child on) says.
+// The box inside a sample entry that configures the entry's decoder, and how it is read.
+struct DecoderConfigurationBox {
+    const char* format;
+    const char* box;
+    DecoderOutput (*read)(const ByteView& body);
+};
+
+const DecoderConfigurationBox DecoderConfigurationBoxes[] = {
+    { "mp4a", "esds", outputOfEsds },
+    { "fLaC", "dfLa", outputOfDfla },
+    { "alac", "alac", outputOfAlac },
+};
+
+// What the configuration box among an entry's children (from childStart on) says.
 DecoderOutput outputOfChildren(const ByteView& entry, const QString& format, qint64 childStart)
 {
-    const QByteArray configuration = format == QLatin1String("mp4a") ? QByteArrayLiteral("esds")
-        : format == QLatin1String("fLaC")                             ? QByteArrayLiteral("dfLa")
-        : format == QLatin1String("alac")                             ? QByteArrayLiteral("alac")
-                                                                      : QByteArray();
-    if (configuration.isEmpty())
+    const auto kind = std::find_if(std::begin(DecoderConfigurationBoxes), std::end(DecoderConfigurationBoxes),
+        [&format](const DecoderConfigurationBox& k) { return format == QLatin1String(k.format); });
+    if (kind == std::end(DecoderConfigurationBoxes))
         return {};
     qint64 pos = childStart;
     while (entry.has(pos, 8)) {
         const qint64 size = entry.uint32BE(pos);
         if (size < 8 || size > entry.size() - pos)
             return {};
-        if (entry.matches(pos + 4, configuration)) {
-            const ByteView body = entry.mid(pos + 8, size - 8);
-            if (configuration == "esds")
-                return outputOfEsds(body);
-            return configuration == "dfLa" ? outputOfDfla(body) : outputOfAlac(body);
-        }
+        if (entry.matches(pos + 4, kind->box))
+            return kind->read(entry.mid(pos + 8, size - 8));
         pos += size;
     }
     return {};
