@@ -36,12 +36,15 @@ bool isKnownEncoding(quint8 encoding)
     return encoding <= 3;
 }
 
-// A UTF-16 text starts with its byte-order mark: a mark right after the three language bytes
-// places the description there, whatever the language bytes are.
+// A UTF-16 text starts with its byte-order mark: a mark right after the three language bytes,
+// followed by a terminator, places the description there, whatever the language bytes are.
 bool markedDescriptionAfterLanguage(const QByteArray& AData, quint8 AEncoding)
 {
     const ByteView data(AData);
-    return AEncoding == 1 && (data.matches(4, "\xFF\xFE") || data.matches(4, "\xFE\xFF"));
+    if (AEncoding != 1 || !(data.matches(4, "\xFF\xFE") || data.matches(4, "\xFE\xFF")))
+        return false;
+    const QByteArray afterLanguage = AData.mid(4);
+    return H::SplitAtTerminator(afterLanguage, AEncoding, nullptr).size() < afterLanguage.size();
 }
 
 // A zero second byte may mean a frame written without its language, whose description starts

@@ -232,6 +232,9 @@ TEST(ID3v2CommentField, ReadsLanguageDescriptionAndText)
             QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 'D', 0, 0, 0, 0xFF, 0xFE, 'H', 0 }), "e", "D", "H" },
         { "odd language in big-endian UTF-16",
             QByteArray("\x01\0e\0", 4) + bytes({ 0xFE, 0xFF, 0, 0, 0xFE, 0xFF, 0, 'H' }), "e", "", "H" },
+        // A mark there that ends no description belongs to the text of a frame without language.
+        { "without language, marked text only", QByteArray("\x01\0\0\0", 4) + bytes({ 0xFF, 0xFE, 'H', 0 }), "",
+            "", "H" },
     };
     for (const Case& c : zeroSecondByte) {
         const auto field = readFrame<TDRVID3v2CommentField>("COMM", c.data);
