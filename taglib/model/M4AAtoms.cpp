@@ -76,8 +76,8 @@ private:
     qint64 FPosition = 0;
 };
 
-constexpr quint32 AacSampleRates[] = { 96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000,
-    11025, 8000, 7350 };
+constexpr quint32 AacSampleRates[]
+    = { 96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350 };
 constexpr quint32 AacObjectSbr = 5;
 constexpr quint32 AacObjectPs = 29;
 constexpr quint32 AacSyncExtension = 0x2B7;
@@ -526,7 +526,8 @@ bool TM4ASTSDAtom::LoadFromStream(Stream& AStream)
             if (entry.Size >= 36 && entry.Size <= quint64(body.size() - pos)) {
                 // Versions 1 and 2 of the sound entry carry 16 and 36 more bytes before the children.
                 const qint64 childStart = 36 + (entry.EncoderVersion == 1 ? 16 : entry.EncoderVersion == 2 ? 36 : 0);
-                const DecoderOutput output = outputOfChildren(body.mid(pos, entry.Size), entry.DataFormat, childStart);
+                const DecoderOutput output
+                    = outputOfChildren(body.mid(pos, entry.Size), entry.DataFormat, childStart);
                 if (output.channels != 0)
                     entry.AudioChannels = output.channels;
                 if (output.sampleRate != 0)

@@ -223,14 +223,16 @@ TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
         { "header cut short", bareBlock(441000, 0, 22050, rate44100).left(20), 0, false, 0, 0, 0, 0 },
         // DSD64 as WavPack 5 keeps it: a quarter of the byte rate in the header, the shift of 2 in
         // the DSD sub-block.
-        { "DSD rate shifted by its sub-block", bareBlock(705600, 0, 44100, rate88200 | dsd, dsdShift2), 0, true,
-            352800, 8, 2, 2 },
+        { "DSD rate shifted by its sub-block", bareBlock(705600, 0, 44100, rate88200 | dsd, dsdShift2), 0,
+            true, 352800, 8, 2, 2 },
         { "DSD without its sub-block", bareBlock(705600, 0, 44100, rate88200 | dsd), 0, false, 0, 0, 0, 0 },
-        { "DSD shift no stream has", bareBlock(705600, 0, 44100, rate88200 | dsd, subBlock(0x0E, QByteArray("\x09\x00", 2))), 0,
-            false, 0, 0, 0, 0 },
+        { "DSD shift no stream has",
+            bareBlock(705600, 0, 44100, rate88200 | dsd, subBlock(0x0E, QByteArray("\x09\x00", 2))), 0, false,
+            0, 0, 0, 0 },
         { "DSD shift past any rate",
             bareBlock(705600, 0, 44100, customRate | dsd,
-                subBlock(0x27, ByteEncode::uint32LE(16000000).left(3) + '\0') + subBlock(0x0E, QByteArray("\x08\x00", 2))),
+                subBlock(0x27, ByteEncode::uint32LE(16000000).left(3) + '\0')
+                    + subBlock(0x0E, QByteArray("\x08\x00", 2))),
             0, false, 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
