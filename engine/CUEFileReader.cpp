@@ -61,6 +61,16 @@ ECUEFileError notACueSheet(const QString& filename)
     return ECUEFileError(QStringLiteral("Not a CUE sheet: %1").arg(filename));
 }
 
+QString sheetText(const QByteArray& bytes, const QString& filename)
+{
+    if (bytes.size() > kMaxSheetBytes)
+        throw notACueSheet(filename);
+    const QString text = textOfUnknownEncoding(bytes, userLanguage());
+    if (text.contains(QChar(0)))
+        throw notACueSheet(filename);
+    return text;
+}
+
 QString readSheetText(const QString& filename)
 {
     QFile file(filename);
@@ -72,12 +82,7 @@ QString readSheetText(const QString& filename)
     const QByteArray bytes = vlk::readAtMost(file, kMaxSheetBytes);
     if (file.error() != QFileDevice::NoError)
         throw ECUEFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(filename, file.errorString()));
-    if (bytes.size() > kMaxSheetBytes)
-        throw notACueSheet(filename);
-    const QString text = textOfUnknownEncoding(bytes, userLanguage());
-    if (text.contains(QChar(0)))
-        throw notACueSheet(filename);
-    return text;
+    return sheetText(bytes, filename);
 }
 
 QStringList linesOf(const QString& text)
@@ -324,7 +329,21 @@ QString TCUEFileReader::GetSourceFilename(const QString& AFilename)
     return reader.MainFilename();
 }
 
+std::unique_ptr<TCUEFileReader> TCUEFileReader::CreateFromBytes(
+    const QByteArray& ABytes, const QString& AFilename, const QString& ASourceFile, double AAudioLength)
+{
+    std::unique_ptr<TCUEFileReader> reader(new TCUEFileReader);
+    reader->Read(AFilename, ASourceFile, false, &ABytes, AAudioLength);
+    return reader;
+}
+
 void TCUEFileReader::ReadCUEFile(const QString& AFilename, const QString& ASourceFile, bool ASkipParse)
+{
+    Read(AFilename, ASourceFile, ASkipParse, nullptr, std::nullopt);
+}
+
+void TCUEFileReader::Read(const QString& AFilename, const QString& ASourceFile, bool ASkipParse,
+    const QByteArray* ABytes, std::optional<double> AAudioLength)
 {
     FCUEList.clear();
     FMainArtist.clear();
@@ -332,7 +351,7 @@ void TCUEFileReader::ReadCUEFile(const QString& AFilename, const QString& ASourc
     FMainFilename.clear();
     FWarnings.clear();
 
-    const Sheet sheet = parseSheet(readSheetText(AFilename));
+    const Sheet sheet = parseSheet(ABytes ? sheetText(*ABytes, AFilename) : readSheetText(AFilename));
     if (!sheet.anyKeyword)
         throw notACueSheet(AFilename);
     FMainTitle = sheet.title;
@@ -356,7 +375,7 @@ void TCUEFileReader::ReadCUEFile(const QString& AFilename, const QString& ASourc
             FWarnings << QStringLiteral("The audio file %1 was not found").arg(audio);
         return;
     }
-    const std::optional<double> length = exactAudioLength(audio);
+    const std::optional<double> length = AAudioLength ? AAudioLength : exactAudioLength(audio);
     if (!length)
         FWarnings
             << QStringLiteral("The length of %1 could not be read; the last track has no length").arg(audio);

@@ -2,10 +2,12 @@
 
 #include "foundation/VLKException.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One track read from a CUE sheet; times in seconds from the start of the audio.
@@ -36,6 +38,11 @@ public:
     // sheet names (its length ends the last track). Throws ECUEFileError.
     static std::unique_ptr<TCUEFileReader> CreateWithFilename(
         const QString& AFilename, const QString& ASourceFile);
+    // As CreateWithFilename for a sheet held in memory: ABytes are what the file AFilename would
+    // hold (the name still places the audio the sheet names and stands in messages), and the
+    // audio's length in seconds is known, so that no audio is opened. Throws ECUEFileError.
+    static std::unique_ptr<TCUEFileReader> CreateFromBytes(
+        const QByteArray& ABytes, const QString& AFilename, const QString& ASourceFile, double AAudioLength);
     // The audio file the sheet names, found as ReadCUEFile finds it; the audio itself is not read.
     static QString GetSourceFilename(const QString& AFilename);
 
@@ -56,6 +63,9 @@ public:
 
 private:
     TCUEFileReader() = default;
+    // ReadCUEFile with the sheet's bytes (when ABytes is set) and the audio's length given.
+    void Read(const QString& AFilename, const QString& ASourceFile, bool ASkipParse, const QByteArray* ABytes,
+        std::optional<double> AAudioLength);
 
     std::vector<std::unique_ptr<TCUEItem>> FCUEList;
     QString FMainArtist;

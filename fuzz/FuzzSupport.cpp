@@ -35,9 +35,13 @@ void removeScratchFolder()
 }
 
 // Writers sync what they write; on a busy shared disc one sync can outlast the fuzzer's timeout.
-// A memory file system, where there is one, makes the sync free.
+// A memory file system, where there is one, makes the sync free. The fuzz runner names a folder of
+// its own for each run and removes it afterwards: a target that dies on a finding never reaches
+// its exit handler.
 std::filesystem::path scratchBase()
 {
+    if (const char* given = std::getenv("VLK_FUZZ_SCRATCH_BASE"); given && *given)
+        return given;
     const std::filesystem::path memory("/dev/shm");
     std::error_code error;
     if (std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK | X_OK) == 0)

@@ -35,16 +35,25 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
+# Each run's scratch files go into a folder of its own (in memory where there is /dev/shm), removed
+# when the run ends: a target that aborts on a finding cannot remove its own.
+scratch_parent=/dev/shm
+[ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent=${TMPDIR:-/tmp}
+
 run_one() {
   local target=$1
   local work="$build/work/$target" artifacts="$build/artifacts/$target/"
   mkdir -p "$work" "$artifacts"
   local seeds=("$root/fuzz/corpus/$target" "$root/tests/fixtures")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="${FUZZ_RUNS:-2000000}" -max_len=16384 -rss_limit_mb=2048 -timeout=1 \
+  local scratch
+  scratch=$(mktemp -d "$scratch_parent/vlk-fuzz-$target-XXXXXX")
+  VLK_FUZZ_SCRATCH_BASE="$scratch" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" \
+    -runs="${FUZZ_RUNS:-2000000}" -max_len=16384 -rss_limit_mb=2048 -timeout=1 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$work" "${seeds[@]}" >"$build/$target.log" 2>&1
   echo $? >"$build/$target.rc"
+  rm -rf "$scratch"
 }
 
 mkdir -p "$build"

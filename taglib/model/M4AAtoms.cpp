@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -39,15 +41,76 @@ bool readDescriptor(const ByteView& bytes, qint64& pos, quint8 expectedTag, qint
     return true;
 }
 
-// The channel count of the AudioSpecificConfig inside an "esds" body (version and flags first),
-// 0 when it cannot be read. The sample entry's own channel field says 2 for mono AAC as
-// encoders write it; the decoder configuration is what players use.
-quint32 channelsFromEsds(const ByteView& esds)
+// What a decoder makes of a sample entry, as the entry's configuration box says; 0 where it says
+// nothing. The entry's own fields are what the container was told, often wrongly: 2 channels for
+// mono AAC, the core rate of HE-AAC, 16 bits of a 16.16 rate that cannot hold 96,000.
+struct DecoderOutput {
+    quint32 channels = 0;
+    quint32 sampleRate = 0;
+    quint32 bits = 0;
+};
+
+// Reads a bit string most significant bit first; reads past the end give zeros and mark it.
+class BitReader {
+public:
+    explicit BitReader(const ByteView& bytes)
+        : FBytes(bytes)
+    {
+    }
+    quint32 read(int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i, ++FPosition) {
+            const quint8 byte = FBytes.at(FPosition / 8);
+            value = (value << 1) | ((byte >> (7 - FPosition % 8)) & 1);
+        }
+        return value;
+    }
+    qint64 left() const { return FBytes.size() * 8 - FPosition; }
+    bool overrun() const { return left() < 0; }
+    qint64 position() const { return FPosition; }
+    void setPosition(qint64 APosition) { FPosition = APosition; }
+
+private:
+    ByteView FBytes;
+    qint64 FPosition = 0;
+};
+
+constexpr quint32 AacSampleRates[]
+    = { 96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350 };
+constexpr quint32 AacObjectSbr = 5;
+constexpr quint32 AacObjectPs = 29;
+constexpr quint32 AacSyncExtension = 0x2B7;
+constexpr quint32 AacPsSyncExtension = 0x548;
+// A configuration is a few bytes (more only with a program configuration); the search for the sync
+// word goes no further than this.
+constexpr qint64 MaxAudioSpecificConfigBytes = 256;
+
+quint32 aacObjectType(BitReader& bits)
+{
+    const quint32 type = bits.read(5);
+    return type == 31 ? 32 + bits.read(6) : type;
+}
+
+// A frequency index, or the escape 15 and the rate itself; 0 for an index without a rate.
+quint32 aacSampleRate(BitReader& bits)
+{
+    const quint32 index = bits.read(4);
+    if (index == 15)
+        return bits.read(24);
+    return index < std::size(AacSampleRates) ? AacSampleRates[index] : 0;
+}
+
+// The AudioSpecificConfig of an "esds" body (version and flags first): what an AAC decoder puts
+// out. SBR, announced by its own object type or by the sync extension after the core's
+// configuration, doubles the rate; a mono stream with SBR comes out in stereo unless the
+// configuration rules parametric stereo out, since parametric stereo may follow unannounced.
+DecoderOutput outputOfEsds(const ByteView& esds)
 {
     qint64 pos = 4;
     qint64 length = 0;
     if (!readDescriptor(esds, pos, 0x03, length))
-        return 0;
+        return {};
     const quint8 flags = esds.at(pos + 2);
     pos += 3;
     if (flags & 0x80)
@@ -57,41 +120,123 @@ quint32 channelsFromEsds(const ByteView& esds)
     if (flags & 0x20)
         pos += 2;
     if (!readDescriptor(esds, pos, 0x04, length))
-        return 0;
+        return {};
     pos += 13;
     if (!readDescriptor(esds, pos, 0x05, length) || !esds.has(pos, 2))
-        return 0;
-    // Object type (5 bits, or 6 more after the escape 31), frequency index (4 bits, or 24 more
-    // after the escape 15), then the channel configuration (4 bits).
-    quint64 bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = (bits << 8) | esds.at(pos + i);
-    int used = 5;
-    if ((bits >> (64 - 5)) == 31)
-        used += 6;
-    const quint64 frequency = (bits >> (64 - used - 4)) & 0xF;
-    used += 4;
-    if (frequency == 15)
-        used += 24;
-    const quint32 configuration = quint32((bits >> (64 - used - 4)) & 0xF);
+        return {};
+    BitReader bits(esds.mid(pos, std::min({ length, esds.size() - pos, MaxAudioSpecificConfigBytes })));
+
+    DecoderOutput output;
+    const quint32 objectType = aacObjectType(bits);
+    output.sampleRate = aacSampleRate(bits);
+    const quint32 configuration = bits.read(4);
+    if (bits.overrun())
+        return {};
+    bool sbr = false;
+    // -1: the configuration does not say whether parametric stereo is there.
+    int parametricStereo = -1;
+    quint32 sbrRate = 0;
+    if (objectType == AacObjectSbr || objectType == AacObjectPs) {
+        sbr = true;
+        if (objectType == AacObjectPs)
+            parametricStereo = 1;
+        sbrRate = aacSampleRate(bits);
+    } else {
+        // The sync word follows the core's own configuration, whose length depends on the core;
+        // decoders search for it bit by bit.
+        while (bits.left() >= 16) {
+            const qint64 at = bits.position();
+            if (bits.read(11) != AacSyncExtension) {
+                bits.setPosition(at + 1);
+                continue;
+            }
+            if (aacObjectType(bits) == AacObjectSbr && bits.read(1) == 1) {
+                sbr = true;
+                sbrRate = aacSampleRate(bits);
+            }
+            if (bits.left() >= 12 && bits.read(11) == AacPsSyncExtension)
+                parametricStereo = int(bits.read(1));
+            break;
+        }
+    }
+    if (bits.overrun()) {
+        sbr = false;
+        parametricStereo = -1;
+    }
+    if (sbr && sbrRate != 0 && sbrRate != output.sampleRate)
+        output.sampleRate = sbrRate;
+    else
+        sbr = false;
+
     if (configuration >= 1 && configuration <= 6)
-        return configuration;
-    return configuration == 7 ? 8 : 0;
+        output.channels = configuration;
+    else if (configuration == 7)
+        output.channels = 8;
+    if (output.channels == 1 && (parametricStereo == 1 || (sbr && parametricStereo != 0)))
+        output.channels = 2;
+    return output;
 }
 
-// The channel count from the "esds" child of an "mp4a" entry, 0 when there is none.
-quint32 channelsFromChildren(const ByteView& entry, qint64 childStart)
+// The STREAMINFO block that starts a "dfLa" body (version and flags first): 20 bits of rate,
+// 3 of channels less one, 5 of bits per sample less one.
+DecoderOutput outputOfDfla(const ByteView& dfla)
 {
+    constexpr qint64 blockStart = 4;
+    constexpr qint64 streamInfoBytes = 34;
+    if ((dfla.at(blockStart) & 0x7F) != 0 || dfla.uint24BE(blockStart + 1) < streamInfoBytes
+        || !dfla.has(blockStart + 4, streamInfoBytes))
+        return {};
+    BitReader bits(dfla.mid(blockStart + 4 + 10, 4));
+    DecoderOutput output;
+    output.sampleRate = bits.read(20);
+    output.channels = bits.read(3) + 1;
+    output.bits = bits.read(5) + 1;
+    return output;
+}
+
+// The "alac" box inside an "alac" entry (version and flags first): the frame length, a version,
+// the bit depth, three tuning bytes, the channels, then after three more fields the 32-bit rate.
+DecoderOutput outputOfAlac(const ByteView& alac)
+{
+    if (!alac.has(4, 24))
+        return {};
+    DecoderOutput output;
+    output.bits = alac.at(4 + 5);
+    output.channels = alac.at(4 + 9);
+    output.sampleRate = alac.uint32BE(4 + 20);
+    return output;
+}
+
+// The box inside a sample entry that configures the entry's decoder, and how it is read.
+struct DecoderConfigurationBox {
+    const char* format;
+    const char* box;
+    DecoderOutput (*read)(const ByteView& body);
+};
+
+const DecoderConfigurationBox DecoderConfigurationBoxes[] = {
+    { "mp4a", "esds", outputOfEsds },
+    { "fLaC", "dfLa", outputOfDfla },
+    { "alac", "alac", outputOfAlac },
+};
+
+// What the configuration box among an entry's children (from childStart on) says.
+DecoderOutput outputOfChildren(const ByteView& entry, const QString& format, qint64 childStart)
+{
+    const auto kind = std::find_if(std::begin(DecoderConfigurationBoxes), std::end(DecoderConfigurationBoxes),
+        [&format](const DecoderConfigurationBox& k) { return format == QLatin1String(k.format); });
+    if (kind == std::end(DecoderConfigurationBoxes))
+        return {};
     qint64 pos = childStart;
     while (entry.has(pos, 8)) {
         const qint64 size = entry.uint32BE(pos);
         if (size < 8 || size > entry.size() - pos)
-            return 0;
-        if (entry.matches(pos + 4, "esds"))
-            return channelsFromEsds(entry.mid(pos + 8, size - 8));
+            return {};
+        if (entry.matches(pos + 4, kind->box))
+            return kind->read(entry.mid(pos + 8, size - 8));
         pos += size;
     }
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -378,11 +523,17 @@ bool TM4ASTSDAtom::LoadFromStream(Stream& AStream)
             entry.AudioCompressionID = body.uint16BE(pos + 28);
             entry.AudioPacketSize = body.uint16BE(pos + 30);
             entry.AudioSampleRate = M4AAtoms::RoundToUInt32(fixedPoint16(body, pos + 32));
-            if (entry.DataFormat == QLatin1String("mp4a") && entry.Size >= 36 && entry.Size <= quint64(body.size() - pos)) {
+            if (entry.Size >= 36 && entry.Size <= quint64(body.size() - pos)) {
                 // Versions 1 and 2 of the sound entry carry 16 and 36 more bytes before the children.
                 const qint64 childStart = 36 + (entry.EncoderVersion == 1 ? 16 : entry.EncoderVersion == 2 ? 36 : 0);
-                if (const quint32 channels = channelsFromChildren(body.mid(pos, entry.Size), childStart))
-                    entry.AudioChannels = channels;
+                const DecoderOutput output
+                    = outputOfChildren(body.mid(pos, entry.Size), entry.DataFormat, childStart);
+                if (output.channels != 0)
+                    entry.AudioChannels = output.channels;
+                if (output.sampleRate != 0)
+                    entry.AudioSampleRate = output.sampleRate;
+                if (output.bits != 0)
+                    entry.AudioBitDepth = output.bits;
             }
         }
         SampleDescriptionTable = entry;

@@ -503,6 +503,37 @@ TEST_F(CUEFileReaderCases, FilesThatAreNoSheetGiveAnError)
     }
 }
 
+TEST_F(CUEFileReaderCases, SheetInMemoryReadsAsItsFileWithTheLengthGiven)
+{
+    vlktest::TempDir dir;
+    // No audio at all under the audio's name: a reader that opened it could not tell its length.
+    placeAudio(dir.path(), { "album.wav", Audio::NotAudio });
+    const QString sheet = dir.file(QStringLiteral("album.cue"));
+    const QByteArray bytes = replaced(plainSheet(), "\"A1\"", "\"Bj\xC3\xB6rk\"");
+    constexpr double length = 200.25;
+
+    const auto reader = TCUEFileReader::CreateFromBytes(bytes, sheet, QString(), length);
+    EXPECT_EQ(reader->MainFilename(), dir.file(QStringLiteral("album.wav")));
+    EXPECT_EQ(reader->MainTitle(), QStringLiteral("Album"));
+    EXPECT_EQ(reader->Warnings(), QStringList());
+    ASSERT_EQ(reader->CUEItems().size(), 3u);
+    EXPECT_EQ(reader->CUEItems()[0]->Artist, QStringLiteral(u"Bj\u00F6rk"));
+    EXPECT_NEAR(reader->CUEItems()[2]->SongLength, length - kThird, 1e-9);
+
+    // The same sheet as a file: the audio is opened and its length cannot be read.
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet, bytes));
+    const auto fromFile = TCUEFileReader::CreateWithFilename(sheet, QString());
+    ASSERT_EQ(fromFile->CUEItems().size(), 3u);
+    EXPECT_EQ(fromFile->CUEItems()[2]->SongLength, 0);
+
+    try {
+        TCUEFileReader::CreateFromBytes(bytes + QByteArray(1, '\0'), sheet, QString(), length);
+        ADD_FAILURE() << "no error";
+    } catch (const ECUEFileError& e) {
+        EXPECT_EQ(e.message(), "Not a CUE sheet: " + sheet);
+    }
+}
+
 TEST(CUEFileReader, UnreadableFileGivesTheReadError)
 {
     vlktest::TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,12 @@ constexpr quint8 SubBlockLargeFlag = 0x80;
 constexpr quint8 RiffHeaderId = 0x21;
 constexpr quint8 ChannelInfoId = 0x0D;
 constexpr quint8 SampleRateId = 0x27;
+constexpr quint8 DsdBlockId = 0x0E;
+// A DSD stream is kept as bytes of eight 1-bit samples; its blocks give a base rate that the first
+// byte of the DSD sub-block shifts up (by 2 for DSD64: 88,200 to 352,800 bytes a second, what the
+// decoder puts out). Shifts beyond this give rates no DSD stream has.
+constexpr quint32 DsdFlag = 0x80000000;
+constexpr int MaxDsdRateShift = 8;
 // Bits 23 to 26 of the flags index the sample rates below; 15 means a rate stored in a sub-block.
 constexpr int SampleRateShift = 23;
 constexpr quint32 SampleRateMask = 0xF;
@@ -234,6 +241,21 @@ bool TDRVAudioFileWavePackFile::ReadBareBlock(Stream& AStream, qint64 AOffset)
     }
     if (sampleRate <= 0)
         return false;
+    if (flags & DsdFlag) {
+        qint64 length = 0;
+        const qint64 at = FindSubBlock(AStream, AOffset, DsdBlockId, &length);
+        if (at < 0 || length < 1) {
+            ParseStopped("WavPack", QStringLiteral("a DSD stream without its DSD sub-block"));
+            return false;
+        }
+        AStream.seek(at, TSeekOrigin::soBeginning);
+        const int shift = ByteView(AStream.read(1)).at(0);
+        if (shift > MaxDsdRateShift || (qint64(sampleRate) << shift) > std::numeric_limits<int>::max()) {
+            ParseStopped("WavPack", QStringLiteral("a DSD rate shift of %1").arg(shift));
+            return false;
+        }
+        sampleRate <<= shift;
+    }
 
     FVersion = version;
     FSampleRate = sampleRate;

@@ -36,13 +36,24 @@ bool isKnownEncoding(quint8 encoding)
     return encoding <= 3;
 }
 
+// A UTF-16 text starts with its byte-order mark: a mark right after the three language bytes,
+// followed by a terminator, places the description there, whatever the language bytes are.
+bool markedDescriptionAfterLanguage(const QByteArray& AData, quint8 AEncoding)
+{
+    const ByteView data(AData);
+    if (AEncoding != 1 || !(data.matches(4, "\xFF\xFE") || data.matches(4, "\xFE\xFF")))
+        return false;
+    const QByteArray afterLanguage = AData.mid(4);
+    return H::SplitAtTerminator(afterLanguage, AEncoding, nullptr).size() < afterLanguage.size();
+}
+
 // A zero second byte may mean a frame written without its language, whose description starts
 // right there, or merely an odd language (0, "e", 0 or three zeros). The shift is taken only when
 // the bytes then read as description, terminator and text, and a text holds no terminator of its
 // own (trailing ones aside); otherwise the frame has its normal layout.
 bool languageLeftOut(const QByteArray& AData, quint8 AEncoding)
 {
-    if (ByteView(AData).at(1) != 0)
+    if (ByteView(AData).at(1) != 0 || markedDescriptionAfterLanguage(AData, AEncoding))
         return false;
     if (!isKnownEncoding(AEncoding))
         return true;

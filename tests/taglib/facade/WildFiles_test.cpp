@@ -79,6 +79,24 @@ const WildFile wildFiles[] = {
         Stream | Tag },
     { "id3v2-comment-zero-language.mp3", "MPEG", 3, 8000, 3, 1, "comment", "Zero Language", Stream | Tag,
         Stream | Tag },
+    // Language 0, "e", 0 and a UTF-16 description that is empty but for its byte-order mark: the
+    // normal layout, not a frame without a language.
+    { "id3v2-comment-odd-language-utf16.mp3", "MPEG", 3, 8000, 3, 1, "comment", "Marked Comment",
+        Stream | Tag, Stream | Tag },
+    // DSD64 kept as bytes: 352,800 of them a second, 2.4 s; the header's rate index says a quarter.
+    { "wavpack-dsd-rate-factor.wv", "APE", 2, 352800, 2, 2, nullptr, nullptr, Stream, Stream },
+    // AAC at 22,050 Hz whose configuration announces SBR: the decoder gives 44,100 Hz, and stereo
+    // from mono, as parametric stereo may follow.
+    { "mp4-he-aac-explicit-sbr.m4a", "M4A", 1, 44100, 2, 2, nullptr, nullptr, Stream, Stream },
+    { "mp4-he-aac-explicit-ps.m4a", "M4A", 1, 44100, 2, 2, nullptr, nullptr, Stream, Stream },
+    { "mp4-he-aac-sync-extension-sbr.m4a", "M4A", 1, 44100, 2, 2, nullptr, nullptr, Stream, Stream },
+    // FLAC at 96 kHz in MP4: the rate comes from the STREAMINFO in "dfLa"; mutagen repeats the
+    // sample entry's 16-bit field (0 as ffmpeg writes it, or half the rate).
+    { "mp4-flac-rate-only-in-dfla.mp4", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Duration | Channels,
+        Stream },
+    { "mp4-flac-entry-rate-halved.mp4", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Duration | Channels,
+        Stream },
+    { "mp4-alac-rate-above-16-bits.m4a", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Stream, Stream },
 };
 
 // What an outside reader gave: absent members mean the reader had no value.

@@ -188,6 +188,8 @@ TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
     constexpr quint32 bytes2 = 1, bytes3 = 2, mono = 0x04, unknown = 0xFFFFFFFF;
     const QByteArray rate37800 = subBlock(0x27, ByteEncode::uint32LE(37800).left(3) + '\0');
     const QByteArray sixChannels = subBlock(0x0D, QByteArray("\x06\x3F\x00\x00", 4));
+    constexpr quint32 rate88200 = 12u << 23, dsd = 0x80000000;
+    const QByteArray dsdShift2 = subBlock(0x0E, QByteArray("\x02\x00", 2));
     // Three blocks of a stream whose length was not known when its first block was written;
     // an APEv2 footer after them ends the walk.
     const QByteArray streamed = bareBlock(unknown, 0, 48000, rate48000 | bytes2)
@@ -219,6 +221,19 @@ TEST(WavePackFile, WithoutARiffHeaderTheBlockHeadersGiveTheProperties)
         { "version no encoder writes", bareBlock(441000, 0, 22050, rate44100, QByteArray(16, '\0'), 0x999), 0,
             false, 0, 0, 0, 0 },
         { "header cut short", bareBlock(441000, 0, 22050, rate44100).left(20), 0, false, 0, 0, 0, 0 },
+        // DSD64 as WavPack 5 keeps it: a quarter of the byte rate in the header, the shift of 2 in
+        // the DSD sub-block.
+        { "DSD rate shifted by its sub-block", bareBlock(705600, 0, 44100, rate88200 | dsd, dsdShift2), 0,
+            true, 352800, 8, 2, 2 },
+        { "DSD without its sub-block", bareBlock(705600, 0, 44100, rate88200 | dsd), 0, false, 0, 0, 0, 0 },
+        { "DSD shift no stream has",
+            bareBlock(705600, 0, 44100, rate88200 | dsd, subBlock(0x0E, QByteArray("\x09\x00", 2))), 0, false,
+            0, 0, 0, 0 },
+        { "DSD shift past any rate",
+            bareBlock(705600, 0, 44100, customRate | dsd,
+                subBlock(0x27, ByteEncode::uint32LE(16000000).left(3) + '\0')
+                    + subBlock(0x0E, QByteArray("\x08\x00", 2))),
+            0, false, 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

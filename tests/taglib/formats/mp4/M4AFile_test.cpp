@@ -185,6 +185,82 @@ TEST(M4AFile, ProfileAndAudioFieldsFromTheSampleDescription)
     }
 }
 
+// The rate, channels and bits a decoder puts out, from the codec's own configuration box where the
+// sample entry's fields say something else: AAC with SBR (announced by its object type or by the
+// sync extension after the core) plays at twice the core rate, and mono with SBR in stereo unless
+// parametric stereo is ruled out; FLAC and ALAC carry rates the 16-bit field cannot hold.
+TEST(M4AFile, RateChannelsAndBitsAreWhatTheDecoderPutsOut)
+{
+    const QByteArray streamInfo96k24Bits
+        = QByteArray::fromHex("100010000000000000001770037000005dc000000000000000000000000000000000");
+    const auto dfLa = [](quint8 blockType, const QByteArray& block) {
+        return fullAtom(
+            "dfLa", 0, 0, QByteArray(1, char(0x80 | blockType)) + be32(quint32(block.size())).mid(1) + block);
+    };
+    const QByteArray alacConfig = be32(4096) + QByteArray(1, '\0') + QByteArray(1, char(24))
+        + QByteArray::fromHex("280a0e") + QByteArray(1, char(2)) + QByteArray::fromHex("00ff") + be32(0)
+        + be32(0) + be32(96000);
+    struct Case {
+        const char* name;
+        QByteArray entry;
+        quint32 rate;
+        quint8 channels;
+        quint32 bits;
+    };
+    const Case cases[] = {
+        { "explicit SBR",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("2b8a0800"))),
+            44100, 2, 16 },
+        { "explicit parametric stereo",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("eb8a0800"))),
+            44100, 2, 16 },
+        { "sync extension, SBR present",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("138856e5a0"))),
+            44100, 2, 16 },
+        { "sync extension, SBR absent",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("138856e500"))),
+            22050, 1, 16 },
+        { "sync extension, SBR without parametric stereo",
+            audioEntry(
+                "mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("138856e5a54800"))),
+            44100, 1, 16 },
+        // An SBR rate equal to the core's doubles nothing.
+        { "sync extension, SBR at the core rate",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("138856e5b8"))),
+            22050, 1, 16 },
+        { "stereo SBR over a 48 kHz core",
+            audioEntry("mp4a", 2, 16, 48000, QByteArray(4, '\0'), esds(QByteArray::fromHex("119056e580"))),
+            96000, 2, 16 },
+        { "escaped rate",
+            audioEntry("mp4a", 2, 16, 8000, QByteArray(4, '\0'), esds(QByteArray::fromHex("1780562210"))),
+            44100, 2, 16 },
+        // A configuration cut short reads as zeros past its end: the core rate stays.
+        { "configuration cut short",
+            audioEntry("mp4a", 2, 16, 22050, QByteArray(4, '\0'), esds(QByteArray::fromHex("13"))), 22050, 2,
+            16 },
+        { "FLAC, rate only in STREAMINFO",
+            audioEntry("fLaC", 2, 16, 0, QByteArray(4, '\0'), dfLa(0, streamInfo96k24Bits)), 96000, 2, 24 },
+        { "FLAC, first block not STREAMINFO",
+            audioEntry("fLaC", 2, 16, 48000, QByteArray(4, '\0'), dfLa(4, streamInfo96k24Bits)), 48000, 2,
+            16 },
+        { "FLAC, STREAMINFO cut short",
+            audioEntry("fLaC", 2, 16, 48000, QByteArray(4, '\0'), dfLa(0, streamInfo96k24Bits.left(12))),
+            48000, 2, 16 },
+        { "ALAC",
+            audioEntry(
+                "alac", 2, 16, 96000 & 0xFFFF, QByteArray(4, '\0'), fullAtom("alac", 0, 0, alacConfig)),
+            96000, 2, 24 },
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes
+            = atom("ftyp", "M4A ") + atom("moov", mvhd0(1, 1) + track("soun", stsd({ c.entry }), stco({})));
+        LoadedFile f(bytes);
+        EXPECT_EQ(f.file.SampleRate(), c.rate) << c.name;
+        EXPECT_EQ(f.file.Channels(), c.channels) << c.name;
+        EXPECT_EQ(f.file.BitsPerSample(), c.bits) << c.name;
+    }
+}
+
 TEST(M4AFile, SoundTrackIsPreferredOverAVideoTrackBeforeIt)
 {
     const QByteArray video = QByteArray(6, '\0') + be16(1) + QByteArray(16, '\0') + be16(640) + be16(480)

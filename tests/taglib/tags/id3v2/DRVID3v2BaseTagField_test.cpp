@@ -224,9 +224,18 @@ TEST(ID3v2CommentField, ReadsLanguageDescriptionAndText)
         { "odd language", QByteArray("\0\0e\0\0Odd", 9), "e", "", "Odd" },
         { "language of zeros", QByteArray("\0\0\0\0\0Zero", 10), "", "", "Zero" },
         { "language of zeros and a description", QByteArray("\0\0\0\0Desc\0Zero", 14), "", "Desc", "Zero" },
-        // Both layouts parse here; the shifted one wins and the text is still whole.
-        { "odd language in UTF-16",
-            QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'H', 0 }), "", "e", "H" },
+        // A UTF-16 description starts with its byte-order mark: one right after the three language
+        // bytes places the description there, however odd the language.
+        { "odd language in UTF-16, empty description",
+            QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'H', 0 }), "e", "", "H" },
+        { "odd language in UTF-16, described",
+            QByteArray("\x01\0e\0", 4) + bytes({ 0xFF, 0xFE, 'D', 0, 0, 0, 0xFF, 0xFE, 'H', 0 }), "e", "D",
+            "H" },
+        { "odd language in big-endian UTF-16",
+            QByteArray("\x01\0e\0", 4) + bytes({ 0xFE, 0xFF, 0, 0, 0xFE, 0xFF, 0, 'H' }), "e", "", "H" },
+        // A mark there that ends no description belongs to the text of a frame without language.
+        { "without language, marked text only", QByteArray("\x01\0\0\0", 4) + bytes({ 0xFF, 0xFE, 'H', 0 }),
+            "", "", "H" },
     };
     for (const Case& c : zeroSecondByte) {
         const auto field = readFrame<TDRVID3v2CommentField>("COMM", c.data);
