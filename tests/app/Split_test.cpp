@@ -1,4 +1,5 @@
 #include "app/MainFormHooks.h"
+#include "app/MainFormSettings.h"
 #include "app/SplitAction.h"
 #include "app/TagEditorFrame.h"
 #include "app/TagEditorModel.h"
@@ -100,6 +101,30 @@ QStringList entries(const QString& AFolder)
     return QDir(AFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// The album every format is split from, made once for the program: 180.4 s whose samples count
+// up, and a sheet of three tracks beside it, one starting on a CUE frame (01:02:37).
+struct Album {
+    QString source;
+    QString sheet;
+};
+
+const Album& album()
+{
+    static vlktest::TempDir folder;
+    static const Album made = [] {
+        Album a { folder.file(QStringLiteral("album.flac")), folder.file(QStringLiteral("album.cue")) };
+        if (!makeCountingFlac(a.source, 180.4)
+            || !vlktest::writeFileBytes(a.sheet,
+                "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Artist\"\nFILE \"album.flac\" WAVE\n"
+                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P1\"\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"P2\"\n    INDEX 01 01:02:37\n"
+                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    PERFORMER \"P3\"\n    INDEX 01 02:10:00\n"))
+            a = {};
+        return a;
+    }();
+    return made;
+}
+
 class Split : public testing::Test {
 protected:
     void SetUp() override
@@ -163,6 +188,15 @@ protected:
         }
         ADD_FAILURE() << "no such format in the list";
     }
+    // The album in two tracks of 150 s and the rest, no message said yet.
+    TVLKMainForm& OpenAlbumOfTwo()
+    {
+        TVLKMainForm& f = Open(album().source);
+        Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
+        Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
+        messages.clear();
+        return f;
+    }
     // What the run's private folder holds.
     QStringList leftInPrivateFolder() const { return entries(TVLKGlobal::GetPrivateTempPath()); }
 
@@ -215,6 +249,55 @@ TEST(TranscodeProgressForm, ProgressSitsOnTheGradientMainPanel)
     EXPECT_NE(shown.pixelColor(panel->mapTo(&dialog, besideCaption)), dialog.palette().color(QPalette::Window));
 }
 
+// The run's parameters: the window's records, custom LAME parameters as the preset, a quiet Ogg
+// gain, each tool as the format list names it, and the split's items, source and folders.
+TEST(SplitParams, TheWindowsRecordsWithEachFormatsToolsAndTheSplitsItems)
+{
+    TMainFormValues values;
+    values.FMP3Settings.CustomLameParams = QStringLiteral("-V 2 --vbr-new");
+    values.FOggSettings.VerboseVorbisGain = true;
+    values.FWAVPackSettings.VerboseWVPackGain = true;
+    values.FFLACSettings.FLACCompression = 8;
+    TSplitCUEItemList items;
+    TToolFileList files;
+    const TEncodeParams p = BuildSplitParams(values, emToFLAC, QStringLiteral("/music/album.flac"),
+        QStringLiteral("/out"), QStringLiteral("/tmp/job"), items, files);
+    EXPECT_EQ(p.MP3EncodeParams.LamePreset, QStringLiteral("-V 2 --vbr-new"));
+    EXPECT_TRUE(p.MP3EncodeParams.CustomLameParams.isEmpty());
+    EXPECT_FALSE(p.OggEncodeParams.VerboseVorbisGain);
+    EXPECT_TRUE(p.WAVPackEncodeParams.VerboseWVPackGain) << "only the Ogg gain is made quiet";
+    EXPECT_EQ(p.FLACEncodeParams.FLACCompression, 8);
+    const struct {
+        const char* field;
+        QString path;
+        const char* tool;
+    } tools[] = {
+        { "LameLocation", p.MP3EncodeParams.LameLocation, "lame" },
+        { "MP3GainPath", p.MP3EncodeParams.MP3GainPath, "mp3gain" },
+        { "MPCEncLocation", p.MPCEncodeParams.MPCEncLocation, "mpcenc" },
+        { "OggLocation", p.OggEncodeParams.OggLocation, "oggenc" },
+        { "VorbisGainPath", p.OggEncodeParams.VorbisGainPath, "vorbisgain" },
+        { "FLACLocation", p.FLACEncodeParams.FLACLocation, "flac" },
+        { "MetaFlacPath", p.FLACEncodeParams.MetaFlacPath, "metaflac" },
+        { "WAVPackLocation", p.WAVPackEncodeParams.WAVPackLocation, "wavpack" },
+        { "WVPackGainPath", p.WAVPackEncodeParams.WVPackGainPath, "wvgain" },
+        { "AAC", p.AACEncodeParams.FAACLocation, "ffmpeg" },
+        { "MP4", p.MP4EncodeParams.FAACLocation, "ffmpeg" },
+        { "M4A", p.M4AEncodeParams.FAACLocation, "ffmpeg" },
+    };
+    for (const auto& t : tools)
+        EXPECT_EQ(QFileInfo(t.path).fileName(), QString::fromLatin1(t.tool)) << t.field;
+    EXPECT_TRUE(p.SplitMode);
+    EXPECT_EQ(p.EncoderMode, emToFLAC);
+    EXPECT_EQ(p.SplitSourceFile, QStringLiteral("/music/album.flac"));
+    EXPECT_EQ(p.SplitList, &items);
+    EXPECT_EQ(p.FileList, &files);
+    EXPECT_EQ(p.SplitLocalFolder, QStringLiteral("/tmp/job/"));
+    EXPECT_EQ(p.CustomFolder, QStringLiteral("/out/"));
+    EXPECT_TRUE(p.OverwriteExistingFiles);
+    EXPECT_TRUE(p.AppendNumberOnExistingFiles);
+}
+
 TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
 {
     struct Case {
@@ -232,30 +315,6 @@ TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
         EXPECT_EQ(SplitOutputName(QStringLiteral("/o"), c.position, QString::fromUtf8(c.artist),
                       QString::fromUtf8(c.title), c.mode),
             QString::fromUtf8(c.expected));
-}
-
-// The album every format is split from, made once for the program: 180.4 s whose samples count
-// up, and a sheet of three tracks beside it, one starting on a CUE frame (01:02:37).
-struct Album {
-    QString source;
-    QString sheet;
-};
-
-const Album& album()
-{
-    static vlktest::TempDir folder;
-    static const Album made = [] {
-        Album a { folder.file(QStringLiteral("album.flac")), folder.file(QStringLiteral("album.cue")) };
-        if (!makeCountingFlac(a.source, 180.4)
-            || !vlktest::writeFileBytes(a.sheet,
-                "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Artist\"\nFILE \"album.flac\" WAVE\n"
-                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P1\"\n    INDEX 01 00:00:00\n"
-                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"P2\"\n    INDEX 01 01:02:37\n"
-                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    PERFORMER \"P3\"\n    INDEX 01 02:10:00\n"))
-            a = {};
-        return a;
-    }();
-    return made;
 }
 
 double probedSeconds(const QString& AFile)
@@ -636,10 +695,7 @@ TEST_F(Split, ClosingTheWindowWhileACancelledSplitEndsWaitsForIt)
     ASSERT_FALSE(album().source.isEmpty());
     SlowEndingFlac flac;
     ASSERT_TRUE(flac.Installed());
-    TVLKMainForm& f = Open(album().source);
-    Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
-    Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
-    messages.clear();
+    TVLKMainForm& f = OpenAlbumOfTwo();
     CancelAndThen(f, messages, [&f] { f.close(); });
     EXPECT_EQ(flac.Orphans(), QString()) << "the job folder was removed while its encoder still ran";
     EXPECT_FALSE(f.isVisible());
@@ -661,11 +717,8 @@ TEST_F(SplitDeathTest, QuittingWhileACancelledSplitEndsNeitherHangsNorCleansUnde
         {
             alarm(30);
             SlowEndingFlac flac;
-            TVLKMainForm& f = Open(album().source);
-            Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
-            Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
-            messages.clear();
-            CancelAndThen(f, messages, [] { QCoreApplication::exit(0); });
+            OpenAlbumOfTwo();
+            CancelAndThen(*form, messages, [] { QCoreApplication::exit(0); });
             const QString left = (entries(out.path()) + leftInPrivateFolder()).join(u' ');
             std::fprintf(stderr, "orphans: %s\nleft: %s\n", qPrintable(flac.Orphans()), qPrintable(left));
             std::_Exit(flac.Installed() && flac.Orphans().isEmpty() && left.isEmpty() ? 7 : 1);
