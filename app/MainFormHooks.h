@@ -36,8 +36,9 @@ struct TMainFormHooks {
     std::function<bool(QWidget*, int)> EncoderOptions;
     // Removes what the last split left in its private folder.
     std::function<void()> DeleteTempFiles;
-    // Stops a running split as Cancel does, without asking; true while one is still ending.
-    std::function<bool()> StopSplit;
+    // Stops the window's running split as Cancel's Yes does, without asking, and waits for it
+    // (bounded); false when it is still running.
+    std::function<bool(QWidget*)> StopSplit;
 };
 
 // The hooks every main window made from now on uses.

@@ -102,6 +102,12 @@ std::vector<SettingKey> settingKeys(TMainFormValues& V)
 
 } // namespace
 
+TEncoderMode TMainFormValues::EncoderMode() const
+{
+    const TOutputFormat* format = OutputFormatAt(ActiveEncoderType);
+    return format ? format->Mode : emUnknown;
+}
+
 TEncodeParams TMainFormValues::EncodeSettings(TEncoderMode AMode) const
 {
     TEncodeParams params;

@@ -28,6 +28,8 @@ struct TMainFormValues {
     TAACEncodeParams FMP4Settings;
     TAACEncodeParams FM4ASettings;
 
+    // The output format at ActiveEncoderType; emUnknown outside the list.
+    TEncoderMode EncoderMode() const;
     // The encoder records as one run's parameters for AMode, the one place that maps them.
     TEncodeParams EncodeSettings(TEncoderMode AMode) const;
 };

@@ -2,10 +2,10 @@
 
 #include "app/AppTexts.h"
 #include "app/MainFormHooks.h"
+#include "app/MainFormSettings.h"
 #include "app/TagEditorFrame.h"
 #include "app/TagEditorModel.h"
 #include "app/VLKMainForm.h"
-#include "engine/EncodeRunRelay.h"
 #include "engine/EncodeThread.h"
 #include "engine/EncodeWaitThread.h"
 #include "engine/OutputFormats.h"
@@ -18,14 +18,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,11 +34,6 @@ using vlk::app::MiscFormat;
 using vlk::app::MiscText;
 
 namespace {
-
-// A split still running (a cancelled one ends in the background); a second one waits for it.
-bool gSplitRunning = false;
-// Set while a split runs: stops it as Cancel's Yes does, without the question.
-std::function<void()> gStopSplit;
 
 QString withSlash(const QString& AFolder)
 {
@@ -195,29 +187,160 @@ void TTranscodeProgressForm::reject()
     CancelButton->click();
 }
 
-void SplitActionExecute(TVLKMainForm* AForm)
+void TTranscodeProgressForm::Prepare(
+    int ATotalFiles, const QString& ACancelText, const QString& AMinimizeText)
 {
-    if (gSplitRunning)
+    FTotalFiles = ATotalFiles;
+    ProgressBar1->setMaximum(ATotalFiles);
+    CancelButton->setText(ACancelText);
+    MinimizeButton->setText(AMinimizeText);
+    MinimizeButton->setVisible(true);
+    setWindowTitle(MiscText(43, "Please wait. Transcoding files."));
+}
+
+void TTranscodeProgressForm::ShowProgress(const TEncodeProgress& AProgress, const QString& AFilename)
+{
+    if (AProgress.EncoderOperation != eoTranscoding)
         return;
-    TTagEditorFrame& frame = *AForm->TagEditorFrame();
+    Label3->setText(MiscText(43, "Please wait. Transcoding files."));
+    ProgressBar1->setValue(AProgress.ActiveSplitFile);
+    Label2->setText(MiscFormat(44, "Track %d of %d", { AProgress.ActiveSplitFile + 1, FTotalFiles }));
+    ProgressBar2->setValue(AProgress.Percent);
+    Label5->setText(AFilename);
+    Label4->setText(MiscFormat(45, "%s / %s", { AProgress.CurrentPosition, AProgress.TrackLength }));
+}
+
+TEncodeParams BuildSplitParams(const TMainFormValues& AValues, TEncoderMode AMode, const QString& ASource,
+    const QString& AOutputFolder, const QString& AJobFolder, TSplitCUEItemList& AItems,
+    TToolFileList& AFileList)
+{
+    TEncodeParams params = AValues.EncodeSettings(AMode);
+    auto tool = [](TEncoderMode AFormat, bool AGainTool = false) {
+        const TOutputFormat& f = *OutputFormat(AFormat);
+        return TEncodeThread::DefaultEncoderLocation(QString::fromLatin1(AGainTool ? f.GainTool : f.Program));
+    };
+    // Custom parameters, when set, become the preset.
+    params.MP3EncodeParams.LamePreset = GetLameArguments(AValues.FMP3Settings);
+    params.MP3EncodeParams.CustomLameParams.clear();
+    params.MP3EncodeParams.LameLocation = tool(emToMP3);
+    params.MP3EncodeParams.MP3GainPath = tool(emToMP3, true);
+    params.MPCEncodeParams.MPCEncLocation = tool(emToMPC);
+    params.OggEncodeParams.OggLocation = tool(emToOgg);
+    params.OggEncodeParams.VorbisGainPath = tool(emToOgg, true);
+    params.OggEncodeParams.VerboseVorbisGain = false;
+    params.FLACEncodeParams.FLACLocation = tool(emToFLAC);
+    params.FLACEncodeParams.MetaFlacPath = tool(emToFLAC, true);
+    params.WAVPackEncodeParams.WAVPackLocation = tool(emToWAVPack);
+    params.WAVPackEncodeParams.WVPackGainPath = tool(emToWAVPack, true);
+    for (TAACEncodeParams* aac :
+        { &params.AACEncodeParams, &params.MP4EncodeParams, &params.M4AEncodeParams })
+        aac->FAACLocation = tool(emToAAC);
+    params.SplitMode = true;
+    params.SplitSourceFile = ASource;
+    params.SplitList = &AItems;
+    params.SplitLocalFolder = withSlash(AJobFolder);
+    params.CustomFolder = withSlash(AOutputFolder);
+    params.FileList = &AFileList;
+    params.OverwriteExistingFiles = true;
+    params.AppendNumberOnExistingFiles = true;
+    return params;
+}
+
+TSplitJob::TSplitJob(const TEncodeParams& AParams, QObject* AWindow)
+    : QObject(AWindow)
+    , FRun(AParams, this)
+{
+}
+
+TSplitJob::~TSplitJob() = default;
+
+TSplitJob* TSplitJob::Running(const QObject* AWindow)
+{
+    return AWindow ? AWindow->findChild<TSplitJob*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TSplitJob::Start()
+{
+    FRunner.Start(
+        [this] {
+            FRun.Start();
+            FRun.WaitFor();
+        },
+        [this] { FRun.TerminateThread(); });
+}
+
+void TSplitJob::Exec(QDialog& ADialog)
+{
+    FRunner.Exec(ADialog);
+}
+
+void TSplitJob::Pause()
+{
+    FRun.PauseThread();
+}
+
+void TSplitJob::Unpause()
+{
+    FRun.UnpauseThread();
+}
+
+void TSplitJob::Stop()
+{
+    if (Ended() || Stopped())
+        return;
+    FRunner.Cancel();
+    emit stopped();
+}
+
+bool TSplitJob::StopAndWait()
+{
+    Stop();
+    return FRunner.WaitEnded(TJobRunner::kDefaultStopWaitMs);
+}
+
+void TSplitJob::EncodeProgress(TEncodeWaitThread& ARun)
+{
+    const TEncodeProgress copy = ARun.Progress();
+    FRunner.Call([this, &copy] { emit progress(copy); });
+}
+
+void TSplitJob::EncodeDone(TEncodeWaitThread&)
+{
+    // The runner's own end says it, once the worker's thread has returned.
+}
+
+namespace {
+
+// What one split works on, as the checks leave it.
+struct TSplitPlan {
+    QString Source;
+    QString OutputFolder;
+    QString JobFolder;
+    TEncoderMode Mode = emUnknown;
+    int TotalFiles = 0;
+};
+
+// The checks before any work, each with its box, and the job folder made; false: no split.
+bool PrepareSplit(TVLKMainForm* AForm, const TMainFormValues& AValues, TSplitPlan& APlan)
+{
     const QString caption = QApplication::applicationName();
-    const int totalFiles = checkedRows(frame);
-    if (totalFiles == 0) {
+    APlan.TotalFiles = checkedRows(*AForm->TagEditorFrame());
+    if (APlan.TotalFiles == 0) {
         vlk::ui::ShowMessageBox(AForm, caption, MiscText(58, "No track is checked: check the tracks to split."),
             QMessageBox::Critical);
-        return;
+        return false;
     }
-    const QString source = AForm->SourceFilename();
-    const QString outputFolder = AForm->OutputToSameFolderCheckBox->isChecked()
-        ? QFileInfo(source).absolutePath()
-        : AForm->SaveToFolderEdit->text().trimmed();
+    APlan.Source = AForm->SourceFilename();
+    APlan.OutputFolder = AValues.OutputToSameFolder ? QFileInfo(APlan.Source).absolutePath()
+                                                    : AValues.SaveToFolder.trimmed();
+    const QString& outputFolder = APlan.OutputFolder;
     // A new user's default output folder may not exist yet.
     if (!outputFolder.isEmpty() && !QFileInfo::exists(outputFolder)) {
         const int answer = vlk::ui::ShowMessageBox(AForm, caption,
             QStringLiteral("The output folder \"%1\" does not exist. Do you want to create it?").arg(outputFolder),
             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
-            return;
+            return false;
         QDir().mkpath(outputFolder);
     }
     const QFileInfo folderInfo(outputFolder);
@@ -225,159 +348,116 @@ void SplitActionExecute(TVLKMainForm* AForm)
         vlk::ui::ShowMessageBox(AForm, caption,
             QStringLiteral("The output folder \"%1\" does not exist or cannot be written to.").arg(outputFolder),
             QMessageBox::Critical);
-        return;
+        return false;
     }
     const QString privateFolder = VLKGlobal->GetPrivateTempPath();
-    const QString jobFolder = privateFolder + TVLKGlobal::GetNewGUID() + QLatin1Char('/');
-    if (privateFolder.isEmpty() || !QDir().mkpath(jobFolder)) {
+    APlan.JobFolder = privateFolder + TVLKGlobal::GetNewGUID() + QLatin1Char('/');
+    if (privateFolder.isEmpty() || !QDir().mkpath(APlan.JobFolder)) {
         vlk::ui::ShowMessageBox(AForm, caption,
-            QStringLiteral("The temporary folder \"%1\" could not be made.").arg(jobFolder), QMessageBox::Critical);
-        return;
+            QStringLiteral("The temporary folder \"%1\" could not be made.").arg(APlan.JobFolder),
+            QMessageBox::Critical);
+        return false;
     }
-    const TEncoderMode mode = AForm->GetSelectedEncoderMode();
-    TSplitBuild build = BuildSplitList(frame, source, outputFolder, mode, jobFolder);
-    QStringList summary = build.Notes;
-    TToolFileList fileList;
-    fileList.AddFile(source, -1, true);
+    APlan.Mode = AValues.EncoderMode();
+    return true;
+}
 
-    bool aborted = false;
-    std::unique_ptr<TEncodeWaitThread> thread;
+// One line per failed track of a run that went to its end: the worker's reason when it gave one,
+// else that no file came.
+QStringList FailureLines(const TEncodeWaitThread& ARun, const TSplitCUEItemList& AItems)
+{
+    QStringList lines;
+    QStringList reported;
+    for (const auto& e : ARun.ErrorFileList()) {
+        lines << QStringLiteral("%1: %2").arg(QFileInfo(e->Filename).fileName(), e->Error);
+        reported << e->Filename;
+    }
+    for (const QString& e : ARun.ErrorList())
+        if (std::none_of(
+                reported.cbegin(), reported.cend(), [&e](const QString& r) { return e.contains(r); }))
+            lines << e;
+    for (const auto& item : AItems)
+        if (!QFileInfo(item->Filename).isFile() && !reported.contains(item->Filename))
+            lines << QStringLiteral("%1: no file was made.").arg(QFileInfo(item->Filename).fileName());
+    return lines;
+}
+
+// Runs the items under the progress dialog until the run ends or is stopped; its worker has ended
+// when this returns. False when it was stopped; a run that went to its end adds its failures to
+// ASummary.
+bool RunSplit(TVLKMainForm* AForm, const TMainFormValues& AValues, const TSplitPlan& APlan,
+    TSplitBuild& ABuild, QStringList& ASummary)
+{
+    TToolFileList fileList;
+    fileList.AddFile(APlan.Source, -1, true);
+    TSplitJob job(BuildSplitParams(AValues, APlan.Mode, APlan.Source, APlan.OutputFolder, APlan.JobFolder,
+                      ABuild.Items, fileList),
+        AForm);
+    AForm->SplitAction->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TTranscodeProgressForm dialog(AForm);
+    dialog.Prepare(APlan.TotalFiles, AForm->StopThreadAction->text(), AForm->MinimizeAction->text());
+    QObject::connect(&job, &TSplitJob::progress, &dialog, [&](const TEncodeProgress& AProgress) {
+        if (!job.Stopped())
+            dialog.ShowProgress(AProgress, fileList.GetFilename(AProgress.CurrentFile));
+    });
+    // Stopped from anywhere (Cancel's Yes, the window's close): the dialog closes at once.
+    QObject::connect(&job, &TSplitJob::stopped, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
+    QObject::connect(dialog.CancelButton, &QPushButton::clicked, &dialog, [&job, &dialog] {
+        if (job.Ended() || job.Stopped())
+            return;
+        job.Pause();
+        const int answer = vlk::ui::ShowMessageBox(&dialog, QApplication::applicationName(),
+            MiscText(1, "Do you really want to cancel the transcoding?"), QMessageBox::Question,
+            QMessageBox::Yes | QMessageBox::No);
+        job.Unpause();
+        if (answer == QMessageBox::Yes)
+            job.Stop();
+    });
+    QObject::connect(
+        dialog.MinimizeButton, &QPushButton::clicked, &dialog, [AForm] { AForm->MinimizeAction->trigger(); });
+    job.Start();
+    job.Exec(dialog);
+    QApplication::restoreOverrideCursor();
+    // Quitting ends the dialog too, and stops the run as Cancel does.
+    if (job.Stopped())
+        return false;
+    ASummary << FailureLines(job.Results(), ABuild.Items);
+    return true;
+}
+
+} // namespace
+
+void SplitActionExecute(TVLKMainForm* AForm)
+{
+    // The running split's dialog is modal: only a program's call comes here meanwhile.
+    if (TSplitJob::Running(AForm))
+        return;
+    const TMainFormValues values = AForm->CurrentValues();
+    TSplitPlan plan;
+    if (!PrepareSplit(AForm, values, plan))
+        return;
+    TSplitBuild build
+        = BuildSplitList(*AForm->TagEditorFrame(), plan.Source, plan.OutputFolder, plan.Mode, plan.JobFolder);
+    QStringList summary = build.Notes;
+    bool ran = false;
+    bool stopped = false;
     if (!build.Items.empty()) {
         AForm->UpdatePlayerState();
         if (AForm->IsPlayingOrPaused())
             AForm->StopAction->trigger();
-
-        const TMainFormValues& v = AForm->Values();
-        TEncodeParams params;
-        // Each format's encoder and ReplayGain tool as the format list names them.
-        auto tool = [](TEncoderMode AMode, bool AGainTool = false) {
-            const TOutputFormat& f = *OutputFormat(AMode);
-            return TEncodeThread::DefaultEncoderLocation(QString::fromLatin1(AGainTool ? f.GainTool : f.Program));
-        };
-        params.MP3EncodeParams = v.FMP3Settings;
-        params.MP3EncodeParams.LamePreset = GetLameArguments(v.FMP3Settings);
-        params.MP3EncodeParams.CustomLameParams.clear();
-        params.MP3EncodeParams.LameLocation = tool(emToMP3);
-        params.MP3EncodeParams.MP3GainPath = tool(emToMP3, true);
-        params.MPCEncodeParams = v.FMPCSettings;
-        params.MPCEncodeParams.MPCEncLocation = tool(emToMPC);
-        params.OggEncodeParams = v.FOggSettings;
-        params.OggEncodeParams.OggLocation = tool(emToOgg);
-        params.OggEncodeParams.VorbisGainPath = tool(emToOgg, true);
-        params.OggEncodeParams.VerboseVorbisGain = false;
-        params.FLACEncodeParams = v.FFLACSettings;
-        params.FLACEncodeParams.FLACLocation = tool(emToFLAC);
-        params.FLACEncodeParams.MetaFlacPath = tool(emToFLAC, true);
-        params.WAVPackEncodeParams = v.FWAVPackSettings;
-        params.WAVPackEncodeParams.WAVPackLocation = tool(emToWAVPack);
-        params.WAVPackEncodeParams.WVPackGainPath = tool(emToWAVPack, true);
-        params.WMAEncodeParams = v.FWMASettings;
-        params.AACEncodeParams = v.FAACSettings;
-        params.MP4EncodeParams = v.FMP4Settings;
-        params.M4AEncodeParams = v.FM4ASettings;
-        for (TAACEncodeParams* aac : { &params.AACEncodeParams, &params.MP4EncodeParams, &params.M4AEncodeParams })
-            aac->FAACLocation = tool(emToAAC);
-        params.SplitMode = true;
-        params.SplitSourceFile = source;
-        params.SplitList = &build.Items;
-        params.SplitLocalFolder = jobFolder;
-        params.CustomFolder = withSlash(outputFolder);
-        params.EncoderMode = mode;
-        params.FileList = &fileList;
-        params.OverwriteExistingFiles = true;
-        params.AppendNumberOnExistingFiles = true;
-
-        gSplitRunning = true;
-        AForm->SplitAction->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        TTranscodeProgressForm dialog(AForm);
-        dialog.ProgressBar1->setMaximum(totalFiles);
-        dialog.CancelButton->setText(AForm->StopThreadAction->text());
-        dialog.MinimizeButton->setText(AForm->MinimizeAction->text());
-        dialog.MinimizeButton->setVisible(true);
-        const QString working = MiscText(43, "Please wait. Transcoding files.");
-        dialog.setWindowTitle(working);
-
-        bool done = false;
-        QEventLoop waitForEnd;
-        TEncodeRunRelay relay(
-            &dialog,
-            [&](TEncodeWaitThread& t) {
-                if (aborted || t.EncoderOperation() != eoTranscoding)
-                    return;
-                dialog.Label3->setText(working);
-                dialog.ProgressBar1->setValue(t.ActiveSplitFile());
-                dialog.Label2->setText(MiscFormat(44, "Track %d of %d", { t.ActiveSplitFile() + 1, totalFiles }));
-                dialog.ProgressBar2->setValue(t.Percent());
-                dialog.Label5->setText(fileList.GetFilename(t.CurrentFile()));
-                dialog.Label4->setText(MiscFormat(45, "%s / %s", { t.CurrentPosition(), t.TrackLength() }));
-            },
-            [&](TEncodeWaitThread&) {
-                done = true;
-                if (!aborted)
-                    dialog.accept();
-                waitForEnd.quit();
-            });
-        thread = std::make_unique<TEncodeWaitThread>(params, &relay);
-        auto stop = [&] {
-            if (done || aborted)
-                return;
-            thread->TerminateThread();
-            aborted = true;
-            dialog.done(QDialog::Rejected);
-        };
-        auto cancel = [&] {
-            if (done || aborted)
-                return;
-            thread->PauseThread();
-            const int answer = vlk::ui::ShowMessageBox(&dialog, caption,
-                MiscText(1, "Do you really want to cancel the transcoding?"), QMessageBox::Question,
-                QMessageBox::Yes | QMessageBox::No);
-            thread->UnpauseThread();
-            if (answer == QMessageBox::Yes)
-                stop();
-        };
-        QObject::connect(dialog.CancelButton, &QPushButton::clicked, &dialog, cancel);
-        QObject::connect(dialog.MinimizeButton, &QPushButton::clicked, &dialog, [AForm] {
-            AForm->MinimizeAction->trigger();
-        });
-        gStopSplit = stop;
-        thread->Start();
-        dialog.exec();
-        QApplication::restoreOverrideCursor();
-        // A cancelled run still ends in the background; its end is awaited here, with events
-        // handled, so the relay can deliver it.
-        if (!done)
-            waitForEnd.exec();
-        thread->WaitFor();
-        gStopSplit = nullptr;
-        gSplitRunning = false;
-    }
-
-    if (!aborted && thread) {
-        // One line per failed track: the worker's reason when it gave one, else that no file came.
-        QStringList reported;
-        for (const auto& e : thread->ErrorFileList()) {
-            summary << QStringLiteral("%1: %2").arg(QFileInfo(e->Filename).fileName(), e->Error);
-            reported << e->Filename;
-        }
-        for (const QString& e : thread->ErrorList())
-            if (std::none_of(reported.cbegin(), reported.cend(), [&e](const QString& r) { return e.contains(r); }))
-                summary << e;
-        for (const auto& item : build.Items)
-            if (!QFileInfo(item->Filename).isFile() && !reported.contains(item->Filename))
-                summary << QStringLiteral("%1: no file was made.").arg(QFileInfo(item->Filename).fileName());
+        ran = RunSplit(AForm, values, plan, build, summary);
+        stopped = !ran;
     }
     // Everything this split put in the private folder goes: caches, job folder, a cancelled
-    // run's partial tracks.
-    QDir(jobFolder).removeRecursively();
+    // run's partial tracks. Its worker has ended.
+    QDir(plan.JobFolder).removeRecursively();
     AForm->UpdateActionStates();
-    if (!summary.isEmpty() && !aborted)
-        vlk::ui::ShowMessageBox(AForm, caption,
+    if (!summary.isEmpty() && !stopped)
+        vlk::ui::ShowMessageBox(AForm, QApplication::applicationName(),
             QStringLiteral("Some tracks were not split as asked:\n") + summary.join(QLatin1Char('\n')),
             QMessageBox::Warning);
-
-    if (!aborted && thread && AForm->PostAnalyseCheckBox->isChecked() && MainFormHooks().AnalyseFileList) {
+    if (ran && values.PostAnalyse && MainFormHooks().AnalyseFileList) {
         TToolFileList outputs;
         for (const auto& item : build.Items)
             outputs.AddFile(item->Filename, -1, true);
@@ -393,9 +473,8 @@ void InstallSplitHooks()
             SplitActionExecute(form);
     };
     hooks.DeleteTempFiles = DeleteSplitTempFiles;
-    hooks.StopSplit = [] {
-        if (gStopSplit)
-            gStopSplit();
-        return gSplitRunning;
+    hooks.StopSplit = [](QWidget* AWindow) {
+        TSplitJob* job = TSplitJob::Running(AWindow);
+        return !job || job->StopAndWait();
     };
 }

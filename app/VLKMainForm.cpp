@@ -57,8 +57,6 @@ namespace {
 
 const QString kSettingsNotSaved
     = QStringLiteral("The settings could not be saved completely; the journal names the file.");
-// How often a close that waits for a stopped split looks whether it has ended.
-constexpr int kSplitEndPollMs = 20;
 
 struct NativeText {
     int Index;
@@ -575,15 +573,22 @@ void TVLKMainForm::LoadSettings()
     EncodeToComboBoxChange();
 }
 
+TMainFormValues TVLKMainForm::CurrentValues() const
+{
+    TMainFormValues values = FValues;
+    values.SaveToFolder = SaveToFolderEdit->text();
+    values.ActiveEncoderType = EncodeToComboBox->currentIndex();
+    values.OutputToSameFolder = OutputToSameFolderCheckBox->isChecked();
+    values.ShowWaveForm = ShowWaveFormAction->isChecked();
+    values.Volume = VolumeTrackBar->value();
+    values.PostAnalyse = PostAnalyseCheckBox->isChecked();
+    values.UseCapitalizer = UseCapitalizerAction->isChecked();
+    return values;
+}
+
 bool TVLKMainForm::SaveSettings()
 {
-    FValues.SaveToFolder = SaveToFolderEdit->text();
-    FValues.ActiveEncoderType = EncodeToComboBox->currentIndex();
-    FValues.OutputToSameFolder = OutputToSameFolderCheckBox->isChecked();
-    FValues.ShowWaveForm = ShowWaveFormAction->isChecked();
-    FValues.Volume = VolumeTrackBar->value();
-    FValues.PostAnalyse = PostAnalyseCheckBox->isChecked();
-    FValues.UseCapitalizer = UseCapitalizerAction->isChecked();
+    FValues = CurrentValues();
     return TVLKMainFormSettings::SaveSettings(FValues, *FTagEditorFrame);
 }
 
@@ -862,8 +867,12 @@ bool TVLKMainForm::ReleaseForClose()
         BASS_ChannelStop(FBASSStream);
     FClosing = true;
     const bool saved = SaveSettings();
-    if (MainFormHooks().DeleteTempFiles)
-        MainFormHooks().DeleteTempFiles();
+    // A split still ending writes into the private folder: it is stopped and awaited first.
+    const TMainFormHooks& hooks = MainFormHooks();
+    if (hooks.StopSplit && !hooks.StopSplit(this))
+        TVLKGlobal::AddToLog(QStringLiteral("The split did not end in time; its temporary files stay."));
+    else if (hooks.DeleteTempFiles)
+        hooks.DeleteTempFiles();
     return saved;
 }
 
@@ -872,11 +881,6 @@ void TVLKMainForm::CloseWithoutQuestions(std::function<void()> AClosed)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
             box->done(QMessageBox::No);
-    }
-    // The split's worker reports through this thread: its end is awaited with events handled.
-    if (MainFormHooks().StopSplit && MainFormHooks().StopSplit()) {
-        QTimer::singleShot(kSplitEndPollMs, this, [this, AClosed] { CloseWithoutQuestions(AClosed); });
-        return;
     }
     if (!FClosing && !ReleaseForClose())
         TVLKGlobal::AddToLog(kSettingsNotSaved);

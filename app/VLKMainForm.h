@@ -70,8 +70,8 @@ public:
     ~TVLKMainForm() override;
 
     // Closes the window as the user's close does, but asks nothing (the program was told to end):
-    // a question on screen is answered No, a running split is stopped as Cancel stops it and its
-    // end awaited, then the settings are saved and the split's files removed. AClosed runs last.
+    // a question on screen is answered No, then the window is released as every close releases
+    // it (a running split stopped and awaited before its files are removed). AClosed runs last.
     void CloseWithoutQuestions(std::function<void()> AClosed);
 
     // ---- source file
@@ -84,6 +84,9 @@ public:
     double TotalLength() const { return FTotalLength; }
     // The encoder records and control values as loaded and edited.
     const TMainFormValues& Values() const { return FValues; }
+    // The settings as the window's controls hold them now, with the encoder records: what a
+    // split reads and the settings store keeps.
+    TMainFormValues CurrentValues() const;
     // For the encoder dialogs, which edit the records in place.
     TMainFormValues& EditValues() { return FValues; }
 
@@ -236,10 +239,7 @@ public:
     QScrollBar* ScrollBar1 = nullptr;
     QSlider* VolumeTrackBar = nullptr;
     QWidget* OptionsPanel = nullptr;
-    QLineEdit* SaveToFolderEdit = nullptr;
-    QCheckBox* OutputToSameFolderCheckBox = nullptr;
     QComboBox* EncodeToComboBox = nullptr;
-    QCheckBox* PostAnalyseCheckBox = nullptr;
     QLabel* ActiveEncoderSettingsLabel = nullptr;
     TDRVBitBtn* DRVBitBtn1 = nullptr;
     QTimer* PlayerTimer = nullptr;
@@ -247,6 +247,10 @@ public:
     QMenu* WaveformPopupMenu = nullptr;
 
 private:
+    // Read through CurrentValues; the window alone sets them.
+    QLineEdit* SaveToFolderEdit = nullptr;
+    QCheckBox* OutputToSameFolderCheckBox = nullptr;
+    QCheckBox* PostAnalyseCheckBox = nullptr;
     double FStoredMarkerPos = 0;
     bool FZoomed = false;
     TVLKPlayerState FVLKPlayerState = vlkUndefined;

@@ -173,13 +173,14 @@ TEST_F(MainForm, StartsWithItsTextsAndTheOutputFormatRules)
         bool PostAnalyseShown;
         bool EncoderOptions;
     };
-    f.PostAnalyseCheckBox->setChecked(true);
+    vlktest::control<QCheckBox>(f, "PostAnalyseCheckBox").setChecked(true);
     for (const Case& c : { Case { "MP3", true, true }, Case { "FLAC", true, true }, Case { "Wave", false, false },
              Case { "AAC", false, true }, Case { "WMA", false, true } }) {
         f.EncodeToComboBox->setCurrentText(QString::fromLatin1(c.Item));
-        EXPECT_EQ(!f.PostAnalyseCheckBox->isHidden(), c.PostAnalyseShown) << c.Item;
+        EXPECT_EQ(!vlktest::control<QCheckBox>(f, "PostAnalyseCheckBox").isHidden(), c.PostAnalyseShown)
+            << c.Item;
         EXPECT_EQ(f.EncoderOptionsAction->isEnabled(), c.EncoderOptions) << c.Item;
-        EXPECT_TRUE(f.PostAnalyseCheckBox->isChecked()) << c.Item;
+        EXPECT_TRUE(vlktest::control<QCheckBox>(f, "PostAnalyseCheckBox").isChecked()) << c.Item;
     }
     f.EncodeToComboBox->setCurrentText(QStringLiteral("Wave"));
     EXPECT_EQ(f.ActiveEncoderSettingsLabel->text(), QStringLiteral("Wave"));
@@ -286,8 +287,8 @@ TEST_F(MainForm, AnAlbumOpenedFromItsSheetIsReadyToSplit)
         EXPECT_EQ(grid.GetContent(QStringLiteral("cn_album"), row), QStringLiteral("Northern Lights")) << row;
     }
     f.EncodeToComboBox->setCurrentText(QStringLiteral("FLAC"));
-    f.OutputToSameFolderCheckBox->setChecked(false);
-    f.SaveToFolderEdit->setText(QStringLiteral("/home/me/Music"));
+    vlktest::control<QCheckBox>(f, "OutputToSameFolderCheckBox").setChecked(false);
+    vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(QStringLiteral("/home/me/Music"));
     SelectRow(0);
     settle();
 

@@ -1,4 +1,5 @@
 #include "app/MainFormHooks.h"
+#include "app/MainFormSettings.h"
 #include "app/SplitAction.h"
 #include "app/TagEditorFrame.h"
 #include "app/TagEditorModel.h"
@@ -24,12 +25,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +101,30 @@ QStringList entries(const QString& AFolder)
     return QDir(AFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// The album every format is split from, made once for the program: 180.4 s whose samples count
+// up, and a sheet of three tracks beside it, one starting on a CUE frame (01:02:37).
+struct Album {
+    QString source;
+    QString sheet;
+};
+
+const Album& album()
+{
+    static vlktest::TempDir folder;
+    static const Album made = [] {
+        Album a { folder.file(QStringLiteral("album.flac")), folder.file(QStringLiteral("album.cue")) };
+        if (!makeCountingFlac(a.source, 180.4)
+            || !vlktest::writeFileBytes(a.sheet,
+                "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Artist\"\nFILE \"album.flac\" WAVE\n"
+                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P1\"\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"P2\"\n    INDEX 01 01:02:37\n"
+                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    PERFORMER \"P3\"\n    INDEX 01 02:10:00\n"))
+            a = {};
+        return a;
+    }();
+    return made;
+}
+
 class Split : public testing::Test {
 protected:
     void SetUp() override
@@ -128,9 +160,9 @@ protected:
         form->WaitForScan();
         QCoreApplication::processEvents();
         form->EncodeToComboBox->setCurrentIndex(kFlacIndex);
-        form->OutputToSameFolderCheckBox->setChecked(false);
-        form->SaveToFolderEdit->setText(out.path());
-        form->PostAnalyseCheckBox->setChecked(false);
+        vlktest::control<QCheckBox>(*form, "OutputToSameFolderCheckBox").setChecked(false);
+        vlktest::control<QLineEdit>(*form, "SaveToFolderEdit").setText(out.path());
+        vlktest::control<QCheckBox>(*form, "PostAnalyseCheckBox").setChecked(false);
         // The capitalizer would rewrite the artists the names are checked against.
         if (form->UseCapitalizerAction->isChecked())
             form->UseCapitalizerAction->trigger();
@@ -155,6 +187,15 @@ protected:
                 return;
         }
         ADD_FAILURE() << "no such format in the list";
+    }
+    // The album in two tracks of 150 s and the rest, no message said yet.
+    TVLKMainForm& OpenAlbumOfTwo()
+    {
+        TVLKMainForm& f = Open(album().source);
+        Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
+        Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
+        messages.clear();
+        return f;
     }
     // What the run's private folder holds.
     QStringList leftInPrivateFolder() const { return entries(TVLKGlobal::GetPrivateTempPath()); }
@@ -208,6 +249,55 @@ TEST(TranscodeProgressForm, ProgressSitsOnTheGradientMainPanel)
     EXPECT_NE(shown.pixelColor(panel->mapTo(&dialog, besideCaption)), dialog.palette().color(QPalette::Window));
 }
 
+// The run's parameters: the window's records, custom LAME parameters as the preset, a quiet Ogg
+// gain, each tool as the format list names it, and the split's items, source and folders.
+TEST(SplitParams, TheWindowsRecordsWithEachFormatsToolsAndTheSplitsItems)
+{
+    TMainFormValues values;
+    values.FMP3Settings.CustomLameParams = QStringLiteral("-V 2 --vbr-new");
+    values.FOggSettings.VerboseVorbisGain = true;
+    values.FWAVPackSettings.VerboseWVPackGain = true;
+    values.FFLACSettings.FLACCompression = 8;
+    TSplitCUEItemList items;
+    TToolFileList files;
+    const TEncodeParams p = BuildSplitParams(values, emToFLAC, QStringLiteral("/music/album.flac"),
+        QStringLiteral("/out"), QStringLiteral("/tmp/job"), items, files);
+    EXPECT_EQ(p.MP3EncodeParams.LamePreset, QStringLiteral("-V 2 --vbr-new"));
+    EXPECT_TRUE(p.MP3EncodeParams.CustomLameParams.isEmpty());
+    EXPECT_FALSE(p.OggEncodeParams.VerboseVorbisGain);
+    EXPECT_TRUE(p.WAVPackEncodeParams.VerboseWVPackGain) << "only the Ogg gain is made quiet";
+    EXPECT_EQ(p.FLACEncodeParams.FLACCompression, 8);
+    const struct {
+        const char* field;
+        QString path;
+        const char* tool;
+    } tools[] = {
+        { "LameLocation", p.MP3EncodeParams.LameLocation, "lame" },
+        { "MP3GainPath", p.MP3EncodeParams.MP3GainPath, "mp3gain" },
+        { "MPCEncLocation", p.MPCEncodeParams.MPCEncLocation, "mpcenc" },
+        { "OggLocation", p.OggEncodeParams.OggLocation, "oggenc" },
+        { "VorbisGainPath", p.OggEncodeParams.VorbisGainPath, "vorbisgain" },
+        { "FLACLocation", p.FLACEncodeParams.FLACLocation, "flac" },
+        { "MetaFlacPath", p.FLACEncodeParams.MetaFlacPath, "metaflac" },
+        { "WAVPackLocation", p.WAVPackEncodeParams.WAVPackLocation, "wavpack" },
+        { "WVPackGainPath", p.WAVPackEncodeParams.WVPackGainPath, "wvgain" },
+        { "AAC", p.AACEncodeParams.FAACLocation, "ffmpeg" },
+        { "MP4", p.MP4EncodeParams.FAACLocation, "ffmpeg" },
+        { "M4A", p.M4AEncodeParams.FAACLocation, "ffmpeg" },
+    };
+    for (const auto& t : tools)
+        EXPECT_EQ(QFileInfo(t.path).fileName(), QString::fromLatin1(t.tool)) << t.field;
+    EXPECT_TRUE(p.SplitMode);
+    EXPECT_EQ(p.EncoderMode, emToFLAC);
+    EXPECT_EQ(p.SplitSourceFile, QStringLiteral("/music/album.flac"));
+    EXPECT_EQ(p.SplitList, &items);
+    EXPECT_EQ(p.FileList, &files);
+    EXPECT_EQ(p.SplitLocalFolder, QStringLiteral("/tmp/job/"));
+    EXPECT_EQ(p.CustomFolder, QStringLiteral("/out/"));
+    EXPECT_TRUE(p.OverwriteExistingFiles);
+    EXPECT_TRUE(p.AppendNumberOnExistingFiles);
+}
+
 TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
 {
     struct Case {
@@ -225,30 +315,6 @@ TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
         EXPECT_EQ(SplitOutputName(QStringLiteral("/o"), c.position, QString::fromUtf8(c.artist),
                       QString::fromUtf8(c.title), c.mode),
             QString::fromUtf8(c.expected));
-}
-
-// The album every format is split from, made once for the program: 180.4 s whose samples count
-// up, and a sheet of three tracks beside it, one starting on a CUE frame (01:02:37).
-struct Album {
-    QString source;
-    QString sheet;
-};
-
-const Album& album()
-{
-    static vlktest::TempDir folder;
-    static const Album made = [] {
-        Album a { folder.file(QStringLiteral("album.flac")), folder.file(QStringLiteral("album.cue")) };
-        if (!makeCountingFlac(a.source, 180.4)
-            || !vlktest::writeFileBytes(a.sheet,
-                "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Artist\"\nFILE \"album.flac\" WAVE\n"
-                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P1\"\n    INDEX 01 00:00:00\n"
-                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"P2\"\n    INDEX 01 01:02:37\n"
-                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    PERFORMER \"P3\"\n    INDEX 01 02:10:00\n"))
-            a = {};
-        return a;
-    }();
-    return made;
 }
 
 double probedSeconds(const QString& AFile)
@@ -362,7 +428,7 @@ TEST_F(Split, TheSourceIsNeverOverwritten)
     ASSERT_TRUE(makeCountingFlac(source, 2));
     const QByteArray before = vlktest::readFileBytes(source);
     TVLKMainForm& f = Open(source);
-    f.OutputToSameFolderCheckBox->setChecked(true);
+    vlktest::control<QCheckBox>(f, "OutputToSameFolderCheckBox").setChecked(true);
     Row(0, 1, QStringLiteral("A"), QStringLiteral("B"));
     f.SplitAction->trigger();
     EXPECT_EQ(vlktest::readFileBytes(source), before);
@@ -386,7 +452,7 @@ TEST_F(Split, BadRowsAndFoldersAreRefusedOrListed)
 
     f.TagEditorFrame()->Model()->Node(0).Check = TRowCheck::Checked;
     messages.clear();
-    f.SaveToFolderEdit->setText(QString());
+    vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(QString());
     f.SplitAction->trigger();
     EXPECT_EQ(messages, QStringList { QStringLiteral("The output folder \"\" does not exist or cannot be written to.") });
 
@@ -394,7 +460,7 @@ TEST_F(Split, BadRowsAndFoldersAreRefusedOrListed)
     const QString missing = out.file(QStringLiteral("new/music"));
     const QString question
         = QStringLiteral("The output folder \"%1\" does not exist. Do you want to create it?").arg(missing);
-    f.SaveToFolderEdit->setText(missing);
+    vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(missing);
     messages.clear();
     answer = QMessageBox::No;
     f.SplitAction->trigger();
@@ -408,7 +474,7 @@ TEST_F(Split, BadRowsAndFoldersAreRefusedOrListed)
     ASSERT_TRUE(QDir(out.file(QStringLiteral("new"))).removeRecursively());
 
     // An end not after the start is listed as skipped; the good row still splits.
-    f.SaveToFolderEdit->setText(out.path());
+    vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(out.path());
     Row(2, 2, QStringLiteral("A"), QStringLiteral("Two"));
     messages.clear();
     f.SplitAction->trigger();
@@ -476,7 +542,7 @@ TEST_F(Split, CancelAsksAndYesLeavesNothing)
         TVLKMainForm& f = Open(album().source);
         Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
         Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
-        f.PostAnalyseCheckBox->setChecked(true);
+        vlktest::control<QCheckBox>(f, "PostAnalyseCheckBox").setChecked(true);
         QStringList analysed;
         MainFormHooks().AnalyseFileList = [&analysed](QWidget*, const TToolFileList& AList) {
             for (int i = 0; i < AList.Count(); ++i)
@@ -560,6 +626,106 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
 }
 
+// A flac that ends slowly: the real encoder, then a second's pause before it exits, after which
+// it notes when the folder it wrote into has gone, as a clean-up under a live encoder does.
+class SlowEndingFlac {
+public:
+    SlowEndingFlac()
+        : FPath(qgetenv("PATH"))
+    {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("flac"));
+        const QString script
+            = QStringLiteral("#!/bin/sh\nout=\nprev=\n"
+                             "for a in \"$@\"; do [ \"$prev\" = \"-o\" ] && out=$a; prev=$a; done\n"
+                             "'%1' \"$@\"\nrc=$?\nsleep 1\n"
+                             "[ -d \"$(dirname \"$out\")\" ] || echo \"$out\" >> '%2'\nexit $rc\n")
+                  .arg(real, FMarker);
+        FInstalled = !real.isEmpty()
+            && vlktest::writeFileBytes(FBin.file(QStringLiteral("flac")), script.toUtf8())
+            && QFile::setPermissions(
+                FBin.file(QStringLiteral("flac")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (FInstalled)
+            qputenv("PATH", FBin.path().toUtf8() + ':' + FPath);
+    }
+    ~SlowEndingFlac() { qputenv("PATH", FPath); }
+    bool Installed() const { return FInstalled; }
+    // The outputs whose folder was gone before their encoder had ended.
+    QString Orphans() const { return QString::fromUtf8(vlktest::readFileBytes(FMarker)).trimmed(); }
+
+private:
+    vlktest::TempDir FBin;
+    QString FMarker = FBin.file(QStringLiteral("orphans.txt"));
+    QByteArray FPath;
+    bool FInstalled = false;
+};
+
+// Cancel's Yes is given while the first track encodes and AThen runs right after the answer, while
+// the cancelled run still ends; the split's own call has returned when this returns.
+void CancelAndThen(TVLKMainForm& AForm, QStringList& AMessages, const std::function<void()>& AThen)
+{
+    const QString question = QStringLiteral("Do you really want to cancel the transcoding?");
+    const vlk::ui::MessageBoxHandler outer
+        = vlk::ui::SetMessageBoxHandler([&](const vlk::ui::MessageBoxRequest& ARequest) {
+              AMessages.append(ARequest.text);
+              if (ARequest.text == question)
+                  QTimer::singleShot(0, AThen);
+              return ARequest.icon == QMessageBox::Question ? int(QMessageBox::Yes) : int(QMessageBox::Ok);
+          });
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
+        if (dialog && !clicked && dialog->ProgressBar2->value() > 0) {
+            clicked = true;
+            dialog->CancelButton->click();
+        }
+    });
+    poll.start(2);
+    AForm.SplitAction->trigger();
+    poll.stop();
+    vlk::ui::SetMessageBoxHandler(outer);
+    EXPECT_TRUE(clicked);
+}
+
+// The window closed while a cancelled split still ends (a user may, or a program's close): its
+// clean-up waits for the split, so the ending encoder's folder is never taken from under it,
+// and nothing is left.
+TEST_F(Split, ClosingTheWindowWhileACancelledSplitEndsWaitsForIt)
+{
+    ASSERT_FALSE(album().source.isEmpty());
+    SlowEndingFlac flac;
+    ASSERT_TRUE(flac.Installed());
+    TVLKMainForm& f = OpenAlbumOfTwo();
+    CancelAndThen(f, messages, [&f] { f.close(); });
+    EXPECT_EQ(flac.Orphans(), QString()) << "the job folder was removed while its encoder still ran";
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages[0], QStringLiteral("Do you really want to cancel the transcoding?"));
+    EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
+    EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+}
+
+// The program quitting while a cancelled split still ends: every event loop then returns at
+// once, yet the split waits for its worker (bounded) and the program does not hang on it. Run
+// in a child process, since a quit cannot be taken back in this one; a hang ends it by alarm.
+using SplitDeathTest = Split;
+TEST_F(SplitDeathTest, QuittingWhileACancelledSplitEndsNeitherHangsNorCleansUnderIt)
+{
+    ASSERT_FALSE(album().source.isEmpty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            SlowEndingFlac flac;
+            OpenAlbumOfTwo();
+            CancelAndThen(*form, messages, [] { QCoreApplication::exit(0); });
+            const QString left = (entries(out.path()) + leftInPrivateFolder()).join(u' ');
+            std::fprintf(stderr, "orphans: %s\nleft: %s\n", qPrintable(flac.Orphans()), qPrintable(left));
+            std::_Exit(flac.Installed() && flac.Orphans().isEmpty() && left.isEmpty() ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 // The output disc fills up at the second track: the first is in place, the second is kept out of
 // the run's reach, where the message says, whole.
 TEST_F(Split, ATrackTheFullOutputDiscCannotTakeIsKeptWhereTheMessageSays)
@@ -570,7 +736,7 @@ TEST_F(Split, ATrackTheFullOutputDiscCannotTakeIsKeptWhereTheMessageSays)
     vlktest::SmallDisc disc(QFileInfo(source).size() / 2);
     VLK_REQUIRE_SMALL_DISC(disc);
     TVLKMainForm& f = Open(source);
-    f.SaveToFolderEdit->setText(disc.path());
+    vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(disc.path());
     Row(0, 1, QStringLiteral("A"), QStringLiteral("Small"));
     Row(1, 4, QStringLiteral("A"), QStringLiteral("Large"));
     f.SplitAction->trigger();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
 
 namespace vlktest {
 
@@ -36,6 +40,16 @@ bool toolsRequired();
 // with VLK_EXPECT_SCREEN=<width>x<height>: empty when the primary screen has that size or nothing is
 // expected, else what differs, so that a configuration Qt did not take is not passed off as tested.
 QString screenSizeMismatch();
+
+// A window's control by its object name: how a test reaches a control the window keeps to itself.
+// A missing one throws, which fails the test.
+template <typename T> T& control(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw std::runtime_error(std::string("no control named ") + name);
+    return *found;
+}
 
 // A fresh temporary folder removed with the object.
 class TempDir {
