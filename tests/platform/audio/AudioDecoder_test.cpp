@@ -282,8 +282,9 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
         const auto threaded = AudioDecoder::open(path, &error, keepDepth, true);
         ASSERT_TRUE(single && threaded);
         EXPECT_FALSE(single->frameThreaded());
-        if (QString::fromLatin1(kind).startsWith(QLatin1String("flac")))
+        if (QString::fromLatin1(kind).startsWith(QLatin1String("flac"))) {
             EXPECT_TRUE(threaded->frameThreaded()) << "FLAC decodes on one thread";
+        }
 
         auto decodeAll = [](AudioDecoder& decoder) {
             QCryptographicHash md5(QCryptographicHash::Md5);
@@ -295,8 +296,9 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
         };
         const QByteArray singleMd5 = decodeAll(*single);
         EXPECT_EQ(decodeAll(*threaded), singleMd5);
-        if (!keepDepth)
+        if (!keepDepth) {
             EXPECT_EQ(QCryptographicHash::hash(ffmpegDecode(path), QCryptographicHash::Md5).toHex(), singleMd5);
+        }
 
         const int frameBytes = threaded->channels() * threaded->bytesPerSample();
         std::vector<char> a(1000 * static_cast<size_t>(frameBytes)), b(a.size());
