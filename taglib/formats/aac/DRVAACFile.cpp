@@ -2,6 +2,7 @@
 
 #include "taglib/model/ByteView.h"
 #include "taglib/model/ParseStop.h"
+#include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
 
 #include <cmath>
 
@@ -77,7 +78,11 @@ void TDRVAACFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     TDRVAbstractFile::LoadFromStream(AStream, AFilename, AOffset);
     Reset();
     FFileSize = AStream.size();
+    // Taggers put ID3v2 tags in front of raw AAC as they do in front of MPEG audio.
+    FAudioStart = EndOfStackedID3v2Tags(AStream, 0);
+    const qint64 audioBytes = FFileSize - FAudioStart;
 
+    AStream.seek(FAudioStart, TSeekOrigin::soBeginning);
     const ByteView start = AStream.read(4);
     if (start.startsWith("ADIF"))
         FHeaderTypeID = 1;
@@ -99,13 +104,14 @@ void TDRVAACFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     TDRVAbstractFile::FFileSize = FFileSize;
     TDRVAbstractFile::FBitrate = quint32(std::llround(FBitRate / 1000.0));
     TDRVAbstractFile::FDuration
-        = FBitRate > 0 ? quint32(std::llround(double(FFileSize) * 8.0 / FBitRate)) : 0;
+        = FBitRate > 0 ? quint32(std::llround(double(audioBytes) * 8.0 / FBitRate)) : 0;
     FExists = true;
 }
 
 void TDRVAACFile::ReadADIF(Stream& AStream)
 {
-    qint64 p = readBits(AStream, 32, 1) ? 107 : 35;
+    const qint64 base = FAudioStart * 8;
+    qint64 p = base + (readBits(AStream, base + 32, 1) ? 107 : 35);
     const bool variable = readBits(AStream, p, 1) != 0;
     FBitRateTypeID = variable ? 2 : 1;
     FBitRate = int(readBits(AStream, p + 1, 23));
@@ -121,7 +127,8 @@ void TDRVAACFile::ReadADIF(Stream& AStream)
 // MPEG ids: the standard's corrected header layout, which every current encoder writes.
 void TDRVAACFile::ReadADTS(Stream& AStream)
 {
-    qint64 frameStart = 0;
+    const qint64 audioBytes = FFileSize - FAudioStart;
+    qint64 frameStart = FAudioStart;
     qint64 total = 0;
     int frames = 0;
     while (true) {
@@ -136,9 +143,9 @@ void TDRVAACFile::ReadADTS(Stream& AStream)
         const qint64 frameLength = readBits(AStream, bit + 30, 13);
         total += frameLength;
         FBitRateTypeID = readBits(AStream, bit + 43, 11) == VariableRateFullness ? 2 : 1;
-        if (FBitRateTypeID == 1 || frames >= MaxADTSFrames || total >= FFileSize)
+        if (FBitRateTypeID == 1 || frames >= MaxADTSFrames || total >= audioBytes)
             break;
-        frameStart = total;
+        frameStart = FAudioStart + total;
     }
     FTotalFrames = frames;
     FBitRate = int(std::llround(double(total) * 8.0 / 1024.0 / frames * FSampleRate));

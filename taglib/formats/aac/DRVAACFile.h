@@ -41,6 +41,8 @@ private:
     // FChannels and FSampleRate shadow the common results: the header's own values, copied over
     // at the end of a load.
     qint64 FFileSize = 0;
+    // Where the AAC stream begins: after any ID3v2 tags in front of it.
+    qint64 FAudioStart = 0;
     quint8 FHeaderTypeID = 0;
     quint8 FMPEGVersionID = 0;
     quint8 FProfileID = 0;

@@ -97,6 +97,9 @@ const WildFile wildFiles[] = {
     { "mp4-flac-entry-rate-halved.mp4", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Duration | Channels,
         Stream },
     { "mp4-alac-rate-above-16-bits.m4a", "M4A", 0, 96000, 2, 2, nullptr, nullptr, Stream, Stream },
+    // Raw AAC behind an ID3v2 tag: read from where the stream starts. mutagen takes the tag for
+    // an MP3's and fails to find MPEG audio.
+    { "aac-adts-behind-id3v2.aac", "AAC", 3, 44100, 2, 2, nullptr, nullptr, None, Stream },
 };
 
 // What an outside reader gave: absent members mean the reader had no value.
