@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -62,8 +64,8 @@ QString scriptPath(const QString& path)
     return s;
 }
 
-// The walk's view of the audio: four bytes at a time from blocks read ahead, never past the end
-// of the audio data.
+// The walk's view of the audio: four bytes at a time from large blocks read ahead, never past the
+// end of the audio data.
 class HeaderReader {
 public:
     HeaderReader(Stream& stream, qint64 end)
@@ -77,14 +79,11 @@ public:
     {
         if (position < 0 || m_end - position < 4)
             return nullptr;
-        if (position < m_start || position + 4 > m_start + m_block.size()) {
-            m_stream.setPosition(position);
-            m_block = m_stream.read(std::min(BlockSize, m_end - position));
-            m_start = position;
-            if (m_block.size() < 4)
+        if (position < m_start || position + 4 > m_start + m_length) {
+            if (!load(position) || m_length < 4)
                 return nullptr;
         }
-        return m_block.constData() + (position - m_start);
+        return m_block.data() + (position - m_start);
     }
 
     void read(TMPEGFrame& frame, qint64 position) { DecodeFrameHeader(frame, at(position), position); }
@@ -96,12 +95,42 @@ public:
         return probe.FIsValid;
     }
 
+    // The first position from position on where a header could start (every header starts with
+    // a byte 0xFF and needs four bytes), or the end of the audio data when there is none.
+    qint64 nextCandidate(qint64 position)
+    {
+        const qint64 last = m_end - 4; // the last position with four bytes
+        while (position >= 0 && position <= last) {
+            if (position < m_start || position >= m_start + m_length) {
+                if (!load(position) || m_length == 0)
+                    break;
+            }
+            const qint64 limit = std::min(m_start + m_length, last + 1);
+            const char* from = m_block.data() + (position - m_start);
+            const void* found = std::memchr(from, 0xFF, size_t(limit - position));
+            if (found)
+                return position + (static_cast<const char*>(found) - from);
+            position = limit;
+        }
+        return m_end;
+    }
+
 private:
-    static constexpr qint64 BlockSize = 65536;
+    bool load(qint64 position)
+    {
+        m_stream.setPosition(position);
+        m_block.resize(size_t(std::min(BlockSize, m_end - position)));
+        m_length = m_stream.read(m_block.data(), qint64(m_block.size()));
+        m_start = position;
+        return m_length > 0;
+    }
+
+    static constexpr qint64 BlockSize = 1 << 20;
     Stream& m_stream;
     qint64 m_end;
     qint64 m_start = 0;
-    QByteArray m_block;
+    qint64 m_length = 0;
+    std::vector<char> m_block;
 };
 
 } // namespace
@@ -393,7 +422,9 @@ int TMPEGCheckerObject::ScanFrames(FileStream& AStream)
             AddSyncError(position + 4, count);
         afterError = true;
         searching = true;
-        ++position;
+        // Until a header is found again nothing more is reported: go straight to the next byte
+        // that could start one.
+        position = reader.nextCandidate(position + 1);
     }
     FReportLog.append(QStringLiteral("</MPEGSyncErrors>"));
     WriteLAMETag(FFirstFrame, FReportLog);

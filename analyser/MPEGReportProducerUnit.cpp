@@ -26,11 +26,12 @@ QString mpegaText(int AIndex, const char* AEnglish)
     return VLKGlobal ? VLKGlobal->TM()->MPEGAString(AIndex) : QString::fromLatin1(AEnglish);
 }
 
-QString withoutAngleBrackets(QString text)
+// flac's own texts on the page: angle brackets are left out, the rest is escaped for HTML.
+QString pageText(QString text)
 {
     text.remove(QLatin1Char('<'));
     text.remove(QLatin1Char('>'));
-    return text;
+    return text.toHtmlEscaped();
 }
 
 QString templateFolder()
@@ -100,7 +101,7 @@ QString TMPEGReportProducer::CreateFLACReport(const TMPEGNode& AData, const QStr
 {
     QStringList lines;
     lines.append(QStringLiteral(
-        "<html><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/><head><title>MPEG Analyser</title>"
+        "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/><title>MPEG Analyser</title>"
         "<style type=\"text/css\">"
         ".pgtitle { font-family: Tahoma, Arial, Helvetica; font-weight: lighter; font-size: 20pt; color: #888BA3; }"
         ".clsTableHead { font-family: Tahoma; font-weight: bold; font-size: 10pt; color: white; background-color: #6699cc; }"
@@ -111,27 +112,25 @@ QString TMPEGReportProducer::CreateFLACReport(const TMPEGNode& AData, const QStr
         ".bcr { font-family: \"Tahoma\", \"Verdana\", \"Arial\"; font-weight: bold; font-size: 8pt; color: #882229; }"
         ".nc { font-family: \"Tahoma\", \"Verdana\", \"Arial\"; font-weight: normal; font-size: 8pt; color: black; padding-left: 8px; padding-right: 8px; }"
         "TABLE, TD { font-family: \"Tahoma\", \"Verdana\", \"Arial\"; font-weight: normal; font-size: 8pt; color: black; }"
-        "</style></head><body bgcolor=\"#FFFFFF\"><div class=\"pgtitle\">FLAC Analysis</div><p>"));
+        "</style></head><body bgcolor=\"#FFFFFF\"><div class=\"pgtitle\">FLAC Analysis</div><div>"));
     if (AData.HasFLACError) {
         lines.append(QStringLiteral("<div class=\"clsTableHeadRed\">") + mpegaText(35, "The FLAC file failed the test")
             + QStringLiteral("</div>"));
         lines.append(QStringLiteral("<table border=\"0\" cellspacing=\"1\" cellpadding=\"1\" width=\"100%\">"));
         lines.append(QStringLiteral(
             "<tr><td width=\"150\" class=\"bcr\" bgcolor=\"#EEABAF\" valign=\"top\">FLAC Error message: </td>"));
-        lines.append(QStringLiteral("<td class=\"nc\" bgcolor=\"#F5E3E4\">") + withoutAngleBrackets(AData.FLACError)
+        lines.append(QStringLiteral("<td class=\"nc\" bgcolor=\"#F5E3E4\">") + pageText(AData.FLACError)
             + QStringLiteral("</td></tr>"));
         lines.append(QStringLiteral(
             "<tr><td width=\"150\" class=\"bcr\" bgcolor=\"#EEABAF\" valign=\"top\">FLAC Decoder state: </td>"));
-        lines.append(QStringLiteral("<td class=\"nc\" bgcolor=\"#F5E3E4\">") + withoutAngleBrackets(AData.FLACState)
+        lines.append(QStringLiteral("<td class=\"nc\" bgcolor=\"#F5E3E4\">") + pageText(AData.FLACState)
             + QStringLiteral("</td></tr>"));
         lines.append(QStringLiteral("</table>"));
     } else {
-        lines.append(QStringLiteral("<p>"));
         lines.append(QStringLiteral("<div class=\"clsTableHeadGreen\">") + mpegaText(34, "The FLAC file passed the test")
             + QStringLiteral("</div>"));
-        lines.append(QStringLiteral("</p>"));
     }
-    lines.append(QStringLiteral("</p></body></html>"));
+    lines.append(QStringLiteral("</div></body></html>"));
     return writePage(ADefaultFilename, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")) ? ADefaultFilename
                                                                                                   : QString();
 }

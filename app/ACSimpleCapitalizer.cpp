@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace {
@@ -76,6 +77,128 @@ char32_t convertOne(const QLocale& ALocale, char32_t AChar, bool AUpper)
     return points.size() == 1 ? points.front() : AChar;
 }
 
+// What the capitalizer derives from the settings and the default locale, kept per thread until
+// either changes: reading the store and lowering the fixed spellings on every call would cost more
+// than the capitalizing itself.
+struct CapitalizerSetup {
+    quint64 Revision = 0;
+    QLocale Locale;
+    bool AsciiPlain = true;
+    QString Delimiters;
+    std::vector<char32_t> DelimiterPoints;
+    std::bitset<128> AsciiDelimiters;
+    QStringList Words;
+    QHash<QString, qsizetype> BySmallForm; // the first entry of equal small forms wins
+};
+
+const CapitalizerSetup& setup()
+{
+    thread_local CapitalizerSetup cached;
+    const TACRegistryUnit& store = settings();
+    const QLocale locale;
+    if (cached.Revision == store.Revision() && cached.Locale == locale)
+        return cached;
+    CapitalizerSetup fresh;
+    fresh.Revision = store.Revision();
+    fresh.Locale = locale;
+    fresh.AsciiPlain = asciiIsPlain(locale);
+    fresh.Delimiters = store.GetString(QStringLiteral("AS_CharCapitalization"));
+    if (!fresh.Delimiters.contains(u' '))
+        fresh.Delimiters.prepend(u' ');
+    fresh.DelimiterPoints = codePoints(fresh.Delimiters);
+    for (const char32_t c : fresh.DelimiterPoints) {
+        if (c < 0x80)
+            fresh.AsciiDelimiters.set(c);
+    }
+    fresh.Words = TACSimpleCapitalizer::FixedSpellings(store.GetString(QStringLiteral("AS_WordCapitalization")));
+    // insert() keeps the last; walk backwards so the first entry of equal small forms wins.
+    for (qsizetype i = fresh.Words.size() - 1; i >= 0; --i)
+        fresh.BySmallForm.insert(locale.toLower(fresh.Words.at(i)), i);
+    cached = std::move(fresh);
+    return cached;
+}
+
+bool isAscii(const QString& AText)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(AText.constData());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i)
+        any |= units[i];
+    return any < 0x80;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+char16_t asciiUpper(char16_t c)
+{
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+// The capitalizing of ASCII text under a locale that cases ASCII as ASCII, without a code point
+// list or a locale call. The text comes back shared, not copied, when nothing changes.
+QString capitalizeAscii(const QString& AText, const CapitalizerSetup& ASetup)
+{
+    QString result = AText;
+    const auto* in = reinterpret_cast<const char16_t*>(AText.constData());
+    char16_t* out = nullptr;
+    char16_t previousLowered = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const char16_t c = in[i];
+        const char16_t wanted = i == 0 || ASetup.AsciiDelimiters.test(previousLowered) ? asciiUpper(c) : asciiLower(c);
+        previousLowered = asciiLower(c);
+        if (wanted == c)
+            continue;
+        if (!out)
+            out = reinterpret_cast<char16_t*>(result.data());
+        out[i] = wanted;
+    }
+    return result;
+}
+
+// Replaces the ASCII words found among the fixed spellings; the small form of a word is made in
+// one reused buffer.
+QString convertAsciiWords(const QString& AText, const CapitalizerSetup& ASetup)
+{
+    if (ASetup.BySmallForm.isEmpty())
+        return AText;
+    thread_local QString key;
+    QString result;
+    bool changed = false;
+    const auto* in = reinterpret_cast<const char16_t*>(AText.constData());
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        key.resize(end - start);
+        char16_t* k = reinterpret_cast<char16_t*>(key.data());
+        for (qsizetype i = start; i < end; ++i)
+            k[i - start] = asciiLower(in[i]);
+        const auto at = ASetup.BySmallForm.constFind(key);
+        const QStringView word(in + start, end - start);
+        if (at != ASetup.BySmallForm.cend() && ASetup.Words.at(*at) != word) {
+            if (!changed) {
+                result.reserve(AText.size() + 16);
+                result.append(QStringView(in, start));
+                changed = true;
+            }
+            result += ASetup.Words.at(*at);
+        } else if (changed) {
+            result += word;
+        }
+    };
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (in[i] < 0x80 && ASetup.AsciiDelimiters.test(in[i])) {
+            flush(i);
+            if (changed)
+                result += QChar(in[i]);
+            start = i + 1;
+        }
+    }
+    flush(AText.size());
+    return changed ? result : AText;
+}
+
 } // namespace
 
 char32_t TACSimpleCapitalizer::InternalUpCase(char32_t AChar)
@@ -86,14 +209,6 @@ char32_t TACSimpleCapitalizer::InternalUpCase(char32_t AChar)
 char32_t TACSimpleCapitalizer::InternalLowCase(char32_t AChar)
 {
     return convertOne(QLocale(), AChar, false);
-}
-
-QString TACSimpleCapitalizer::Delimiters()
-{
-    QString d = settings().GetString(QStringLiteral("AS_CharCapitalization"));
-    if (!d.contains(u' '))
-        d.prepend(u' ');
-    return d;
 }
 
 QStringList TACSimpleCapitalizer::FixedSpellings(const QString& ASetting)
@@ -113,15 +228,19 @@ QString TACSimpleCapitalizer::DoCapitalize(const QString& AString, bool AUseCapi
     if (!AUseCapitalizer || AString.isEmpty())
         return AString;
     QString s = AString;
-    s.remove(QChar(0x00A0));
+    if (s.contains(QChar(0x00A0)))
+        s.remove(QChar(0x00A0));
     if (s.isEmpty())
         return {};
-    const std::vector<char32_t> delimiters = codePoints(Delimiters());
+    const CapitalizerSetup& current = setup();
+    if (current.AsciiPlain && isAscii(s))
+        return convertAsciiWords(capitalizeAscii(s, current), current);
+
+    const std::vector<char32_t>& delimiters = current.DelimiterPoints;
     const auto isDelimiter = [&delimiters](char32_t c) {
         return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end();
     };
-
-    const QLocale locale;
+    const QLocale& locale = current.Locale;
     std::vector<char32_t> lowered = codePoints(s);
     for (char32_t& c : lowered)
         c = convertOne(locale, c, false);
@@ -133,51 +252,23 @@ QString TACSimpleCapitalizer::DoCapitalize(const QString& AString, bool AUseCapi
     return CaseConvertWords(result);
 }
 
-namespace {
-
-// The fixed spellings by their small form, the first entry winning. The setting is read on every
-// call; only the lowering of its entries is kept while the setting and the locale stay the same.
-struct SpellingIndex {
-    QString Raw;
-    QString LocaleName;
-    QStringList Words;
-    QHash<QString, qsizetype> BySmallForm;
-};
-
-const SpellingIndex& spellingIndex(const QString& ARaw)
-{
-    thread_local SpellingIndex index;
-    const QLocale locale;
-    if (index.Raw == ARaw && index.LocaleName == locale.name() && !index.Raw.isNull())
-        return index;
-    index.Raw = ARaw;
-    index.LocaleName = locale.name();
-    index.Words = TACSimpleCapitalizer::FixedSpellings(ARaw);
-    index.BySmallForm.clear();
-    // insert() keeps the last; walk backwards so the first entry of equal small forms wins.
-    for (qsizetype i = index.Words.size() - 1; i >= 0; --i)
-        index.BySmallForm.insert(locale.toLower(index.Words.at(i)), i);
-    return index;
-}
-
-} // namespace
-
 QString TACSimpleCapitalizer::CaseConvertWords(const QString& AString)
 {
     if (AString.isEmpty())
         return {};
-    const QString delimiters = Delimiters();
-    const QString raw = settings().GetString(QStringLiteral("AS_WordCapitalization"));
-    const SpellingIndex& index = spellingIndex(raw);
-    const QLocale locale;
+    const CapitalizerSetup& current = setup();
+    if (current.AsciiPlain && isAscii(AString))
+        return convertAsciiWords(AString, current);
+    const QString& delimiters = current.Delimiters;
+    const QLocale& locale = current.Locale;
 
     QString result;
     result.reserve(AString.size());
     qsizetype start = 0;
     const auto flush = [&](qsizetype end) {
         const QString word = AString.mid(start, end - start);
-        const auto at = index.BySmallForm.constFind(locale.toLower(word));
-        result += at != index.BySmallForm.cend() ? index.Words.at(*at) : word;
+        const auto at = current.BySmallForm.constFind(locale.toLower(word));
+        result += at != current.BySmallForm.cend() ? current.Words.at(*at) : word;
     };
     for (qsizetype i = 0; i < AString.size(); ++i) {
         if (delimiters.contains(AString.at(i))) {

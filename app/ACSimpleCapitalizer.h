@@ -5,7 +5,8 @@
 
 // Title case for tag text: the first letter and every letter after a delimiter become capitals,
 // every other letter small, and whole words found in the fixed spellings take that spelling.
-// Both lists are read from the settings on every call. Case changes go one code point for one
+// Both lists are read from the settings once, and again after the settings or the default locale
+// changed. Case changes go one code point for one
 // under the default QLocale, so nothing is lost ("ß") and no surrogate pair is split.
 class TACSimpleCapitalizer {
 public:
@@ -20,9 +21,6 @@ public:
 
     // The entries of the fixed-spelling setting, in order.
     static QStringList FixedSpellings(const QString& ASetting);
-
-private:
-    static QString Delimiters();
 };
 
 // Display names of the 15 release types, index = ordinal of TReleaseType; an index outside the

@@ -108,11 +108,15 @@ void registerTagIcons()
 
 QImage tagIcon(int AIndex)
 {
-    if (ResourceDataModule)
-        return ResourceDataModule->SmallPngImageList().Image(AIndex);
-    static const std::unique_ptr<TResourceDataModule> own = std::make_unique<TResourceDataModule>();
-    return own->SmallPngImageList().Image(AIndex);
+    return TResourceDataModule::Get().SmallPngImageList().Image(AIndex);
 }
+
+// The pictures of the dialog's actions: slot of the shared image list and freedesktop icon name.
+struct ActionImage {
+    QAction* TFilePropertiesForm::*Action;
+    int Slot;
+    const char* Icon;
+};
 
 QImage tagsStrip(const TContainedTags& ATags, const QColor& ABackground)
 {
@@ -219,6 +223,16 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* AParent)
     FDeletePicturesAction->setEnabled(false);
     FBackAction = new QAction(QStringLiteral("< Back"), this);
     FNextAction = new QAction(QStringLiteral("Next >"), this);
+    const ActionImage images[] = { { &TFilePropertiesForm::FExplorePathAction, 152, "folder-open" },
+        { &TFilePropertiesForm::FViewOriginalAction, 26, "zoom-original" },
+        { &TFilePropertiesForm::FAddPictureAction, 6, "list-add" },
+        { &TFilePropertiesForm::FEditPictureAction, 179, "accessories-text-editor" },
+        { &TFilePropertiesForm::FDeletePicturesAction, 133, "edit-delete" } };
+    for (const ActionImage& image : images) {
+        TResourceDataModule::RegisterThemeIcon(image.Slot, QString::fromLatin1(image.Icon));
+        (this->*image.Action)->setProperty("ImageIndex", image.Slot);
+        (this->*image.Action)->setIcon(TResourceDataModule::SlotIcon(image.Slot));
+    }
     connect(FExplorePathAction, &QAction::triggered, this, &TFilePropertiesForm::ExplorePathActionExecute);
     connect(FViewOriginalAction, &QAction::triggered, this, &TFilePropertiesForm::ViewOriginalActionExecute);
     connect(FAddPictureAction, &QAction::triggered, this, &TFilePropertiesForm::AddPictureActionExecute);
@@ -281,7 +295,7 @@ void TFilePropertiesForm::buildOverview(QWidget* APage)
     FPathEdit = new QLineEdit(APage);
     FPathEdit->setObjectName(QStringLiteral("PathEdit"));
     FPathEdit->setReadOnly(true);
-    auto* explore = new QPushButton(FExplorePathAction->text(), APage);
+    auto* explore = new QPushButton(FExplorePathAction->icon(), FExplorePathAction->text(), APage);
     explore->setObjectName(QStringLiteral("DRVBitBtn1"));
     connect(explore, &QPushButton::clicked, FExplorePathAction, &QAction::trigger);
     auto* pathRow = new QHBoxLayout;
@@ -348,6 +362,8 @@ void TFilePropertiesForm::buildPictures(QWidget* APage)
     strip->setContentsMargins(0, 0, 0, 0);
     auto* toolbar = new QToolBar(FBottomPanel);
     toolbar->setObjectName(QStringLiteral("PicsTBXToolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(16, 16));
     // Add, Edit and Delete stay off the toolbar and menu: the dialog is a viewer. They still run
     // from the keyboard (Delete, F2) and a double click.
     toolbar->addAction(FViewOriginalAction);

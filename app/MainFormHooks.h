@@ -36,6 +36,8 @@ struct TMainFormHooks {
     std::function<bool(QWidget*, int)> EncoderOptions;
     // Removes what the last split left in its private folder.
     std::function<void()> DeleteTempFiles;
+    // Stops a running split as Cancel does, without asking; true while one is still ending.
+    std::function<bool()> StopSplit;
 };
 
 // The hooks every main window made from now on uses.

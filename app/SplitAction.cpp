@@ -37,6 +37,8 @@ namespace {
 
 // A split still running (a cancelled one ends in the background); a second one waits for it.
 bool gSplitRunning = false;
+// Set while a split runs: stops it as Cancel's Yes does, without the question.
+std::function<void()> gStopSplit;
 
 QString withSlash(const QString& AFolder)
 {
@@ -295,6 +297,13 @@ void SplitActionExecute(TVLKMainForm* AForm)
                 waitForEnd.quit();
             });
         thread = std::make_unique<TEncodeWaitThread>(params, &relay);
+        auto stop = [&] {
+            if (done || aborted)
+                return;
+            thread->TerminateThread();
+            aborted = true;
+            dialog.done(QDialog::Rejected);
+        };
         auto cancel = [&] {
             if (done || aborted)
                 return;
@@ -303,16 +312,14 @@ void SplitActionExecute(TVLKMainForm* AForm)
                 MiscText(1, "Do you really want to cancel the transcoding?"), QMessageBox::Question,
                 QMessageBox::Yes | QMessageBox::No);
             thread->UnpauseThread();
-            if (answer == QMessageBox::Yes) {
-                thread->TerminateThread();
-                aborted = true;
-                dialog.done(QDialog::Rejected);
-            }
+            if (answer == QMessageBox::Yes)
+                stop();
         };
         QObject::connect(dialog.CancelButton, &QPushButton::clicked, &dialog, cancel);
         QObject::connect(dialog.MinimizeButton, &QPushButton::clicked, &dialog, [AForm] {
             AForm->MinimizeAction->trigger();
         });
+        gStopSplit = stop;
         thread->Start();
         dialog.exec();
         QApplication::restoreOverrideCursor();
@@ -321,6 +328,7 @@ void SplitActionExecute(TVLKMainForm* AForm)
         if (!done)
             waitForEnd.exec();
         thread->WaitFor();
+        gStopSplit = nullptr;
         gSplitRunning = false;
     }
 
@@ -363,4 +371,9 @@ void InstallSplitHooks()
             SplitActionExecute(form);
     };
     hooks.DeleteTempFiles = DeleteSplitTempFiles;
+    hooks.StopSplit = [] {
+        if (gStopSplit)
+            gStopSplit();
+        return gSplitRunning;
+    };
 }

@@ -12,10 +12,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +51,24 @@ TPropertyEditLink::TPropertyEditLink(TCellEditorHost* AHost, QObject* AParent)
     : QStyledItemDelegate(AParent)
     , FHost(AHost)
 {
+}
+
+QSize TPropertyEditLink::sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(AOption, AIndex);
+    size.setHeight(std::max(size.height(), RowHeight(AOption.font)));
+    return size;
+}
+
+int TPropertyEditLink::RowHeight(const QFont& AFont)
+{
+    constexpr int kPadding = 1;
+    const QFontMetricsF metrics(AFont);
+    const QRectF ink = metrics.boundingRect(QStringLiteral("\u00C5\u00C9\u00D6\u00C2\u00C7\u0160gjpqy|"));
+    // The line is centred in the row, so the larger overshoot is kept free on both sides.
+    const qreal overshoot
+        = std::max({ qreal(0), -ink.top() - metrics.ascent(), ink.bottom() - metrics.descent() });
+    return int(std::ceil(metrics.ascent() + metrics.descent() + 2 * overshoot)) + 2 * kPadding;
 }
 
 QString TPropertyEditLink::TimeEditorText(double ASeconds)

@@ -35,6 +35,12 @@ public:
     // Qt commits on every focus change; that path must store nothing.
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { }
     void updateEditorGeometry(QWidget* AEditor, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    // Rows at least RowHeight of the cell's font high.
+    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+
+    // A row that holds the font's accented capitals and descenders whole: the font's ascent and
+    // descent are not enough, its glyphs reach past them.
+    static int RowHeight(const QFont& AFont);
 
     // Stores the editor's value into the cell; false when the value was refused (the cell then
     // keeps its value and the user was told why).

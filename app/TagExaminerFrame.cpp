@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "uikit/DRVGradientPanel.h"
+#include "uikit/ResourceDataModule.h"
 #include "uikit/StyleManager.h"
 #include "uikit/VLKColors.h"
 #include "uikit/VSTHeaderPainter.h"
@@ -49,6 +50,9 @@ TTagExaminerFrame::TTagExaminerFrame(QWidget* AParent)
 
     FCopyValueAction = new QAction(QStringLiteral("Copy"), this);
     FCopyValueAction->setObjectName(QStringLiteral("CopyValueAction"));
+    TResourceDataModule::RegisterThemeIcon(39, QStringLiteral("edit-copy"));
+    FCopyValueAction->setProperty("ImageIndex", 39);
+    FCopyValueAction->setIcon(TResourceDataModule::SlotIcon(39));
     FCopyValueAction->setShortcut(QKeySequence::Copy);
     FCopyValueAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(FCopyValueAction, &QAction::triggered, this, &TTagExaminerFrame::CopyValueActionExecute);

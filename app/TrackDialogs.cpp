@@ -9,6 +9,7 @@
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKException.h"
+#include "foundation/VLKGlobal.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
 
@@ -60,14 +61,14 @@ void AddPartsBySeconds(TTagEditorFrame& AFrame, double ALength, double ATotalLen
         AFrame.AddSplitItem(n * ALength, ATotalLength - n * ALength);
 }
 
-bool LoadCUEFile(TTagEditorFrame& AFrame, const QString& ACUEFile, const QString& ASourceFile)
+bool LoadCUEFile(TTagEditorFrame& AFrame, const QString& ACUEFile, const QString& ASourceFile, QString* AReason)
 {
-    if (!QFileInfo(ACUEFile).isFile())
-        return false;
     std::unique_ptr<TCUEFileReader> sheet;
     try {
         sheet = TCUEFileReader::CreateWithFilename(ACUEFile, ASourceFile);
-    } catch (const EVLKException&) {
+    } catch (const EVLKException& e) {
+        if (AReason)
+            *AReason = e.message();
         return false;
     }
     AFrame.Model()->Clear();
@@ -75,6 +76,8 @@ bool LoadCUEFile(TTagEditorFrame& AFrame, const QString& ACUEFile, const QString
     for (const auto& item : sheet->CUEItems())
         items.append(*item);
     AFrame.AddCUEItems(items, sheet->MainTitle());
+    for (const QString& w : sheet->Warnings())
+        TVLKGlobal::AddToLog(w);
     return true;
 }
 
@@ -352,7 +355,9 @@ void InstallTrackDialogHooks()
         TTagEditorFrame& grid = *form->TagEditorFrame();
         switch (r.AddItemsMode) {
         case samCUE:
-            LoadCUEFile(grid, r.CUEFile, form->SourceFilename());
+            // A sheet that cannot be used is said as opening it from the main window says it.
+            if (QString reason; !LoadCUEFile(grid, r.CUEFile, form->SourceFilename(), &reason))
+                vlk::ui::ShowMessageBox(form, form->windowTitle(), reason, QMessageBox::Critical);
             break;
         case samParts:
             AddEqualParts(grid, r.NumberParts, form->TotalLength());

@@ -17,8 +17,10 @@ class TVLKMainForm;
 void AddEqualParts(TTagEditorFrame& AFrame, int ACount, double ATotalLength);
 // Rows of ALength seconds appended to the list, then the remainder when it is at least 1 ms.
 void AddPartsBySeconds(TTagEditorFrame& AFrame, double ALength, double ATotalLength);
-// The sheet's tracks for ASourceFile replace the list; false (nothing changed) when it cannot be read.
-bool LoadCUEFile(TTagEditorFrame& AFrame, const QString& ACUEFile, const QString& ASourceFile);
+// The sheet's tracks for ASourceFile replace the list; false (nothing changed) when it cannot be
+// read, with the reader's reason in AReason.
+bool LoadCUEFile(
+    TTagEditorFrame& AFrame, const QString& ACUEFile, const QString& ASourceFile, QString* AReason = nullptr);
 
 // A "mmmm:ss.mmm" edit with a ±1 s up/down pair.
 class TTimeStampEdit : public QWidget {

@@ -21,7 +21,11 @@
 #include "uikit/DRVBitmapButton.h"
 #include "uikit/DRVGradientPanel.h"
 #include "uikit/ElidedLabel.h"
+#include "uikit/ImageList.h"
+#include "uikit/ResourceDataModule.h"
+#include "uikit/StyleManager.h"
 #include "uikit/UISeams.h"
+#include "uikit/VLZ2010Skin.h"
 #include "uikit/VirtualButtonTree.h"
 
 #include <QAction>
@@ -30,11 +34,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +50,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kSettingsNotSaved
+    = QStringLiteral("The settings could not be saved completely; the journal names the file.");
+// How often a close that waits for a stopped split looks whether it has ended.
+constexpr int kSplitEndPollMs = 20;
 
 struct NativeText {
     int Index;
@@ -75,6 +86,34 @@ struct EncoderEntry {
 constexpr EncoderEntry kEncoders[] = { { "AAC", emToAAC }, { "FLAC", emToFLAC }, { "M4A", emToM4A },
     { "MP3", emToMP3 }, { "MP4", emToMP4 }, { "MPC", emToMPC }, { "Ogg Vorbis", emToOgg }, { "Wave", emToWAVE },
     { "WAVPack", emToWAVPack }, { "WMA", emToWMA } };
+
+// The window's pictures: the shared image list's slot of each action and the freedesktop icon
+// name drawn into it. The checked zoom button shows the zoom-out picture.
+struct ActionImage {
+    QAction* TVLKMainForm::*Action;
+    int Slot;
+    const char* Icon;
+};
+
+constexpr int kZoomOutSlot = 320;
+constexpr ActionImage kActionImages[] = { { &TVLKMainForm::SelectSourceFileAction, 300, "document-open" },
+    { &TVLKMainForm::AddSplitPartsAction, 301, "list-add" },
+    { &TVLKMainForm::EditTrackAction, 302, "accessories-text-editor" },
+    { &TVLKMainForm::RemoveAction, 303, "list-remove" }, { &TVLKMainForm::AnalyseAction, 304, "system-search" },
+    { &TVLKMainForm::PropertiesAction, 305, "document-properties" },
+    { &TVLKMainForm::ShowWaveFormAction, 306, "audio-x-generic" },
+    { &TVLKMainForm::OptionsAction, 307, "preferences-system" }, { &TVLKMainForm::WebsiteAction, 308, "web-browser" },
+    { &TVLKMainForm::SplitAction, 309, "edit-cut" }, { &TVLKMainForm::RewAction, 310, "media-seek-backward" },
+    { &TVLKMainForm::PlayAction, 311, "media-playback-start" },
+    { &TVLKMainForm::PauseAction, 312, "media-playback-pause" },
+    { &TVLKMainForm::StopAction, 313, "media-playback-stop" },
+    { &TVLKMainForm::FFWAction, 314, "media-seek-forward" },
+    { &TVLKMainForm::UseCapitalizerAction, 315, "tools-check-spelling" },
+    { &TVLKMainForm::AddTimeStampAction, 301, "list-add" },
+    { &TVLKMainForm::EditTSAction, 302, "accessories-text-editor" },
+    { &TVLKMainForm::RemoveTimeStampAction, 303, "list-remove" },
+    { &TVLKMainForm::UpdateStartTimeAction, 317, "go-first" },
+    { &TVLKMainForm::UpdateEndTimeAction, 318, "go-last" }, { &TVLKMainForm::ZoomAction, 319, "zoom-in" } };
 
 QAction* makeAction(QObject* AParent, const char* AName, const QString& ACaption, const QString& AHint = {},
     const QKeySequence& AShortcut = {})
@@ -260,7 +299,10 @@ void TVLKMainForm::buildLayout()
 
     auto* toolbar = new QToolBar(EmbedPanel());
     toolbar->setObjectName(QStringLiteral("MainToolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(16, 16));
+    // The painter draws the main toolbar's own background by this tag.
+    vlk::ui::SetControlTag(toolbar, 1);
     for (QAction* a : { SelectSourceFileAction, AddSplitPartsAction, EditTrackAction, RemoveAction, AnalyseAction,
              PropertiesAction, ShowWaveFormAction, OptionsAction, WebsiteAction })
         toolbar->addAction(a);
@@ -290,6 +332,8 @@ void TVLKMainForm::buildLayout()
     client->addWidget(FTagEditorFrame, 1);
     auto* player = new QToolBar(DEClientPanel);
     player->setObjectName(QStringLiteral("PlayerToolbar"));
+    player->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    player->setIconSize(QSize(16, 16));
     for (QAction* a : { RewAction, PlayAction, PauseAction, StopAction, FFWAction })
         player->addAction(a);
     auto* volumeLabel = new QLabel(QStringLiteral("Volume:"), player);
@@ -331,7 +375,8 @@ void TVLKMainForm::buildLayout()
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsInserted, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsRemoved, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::UpdateActionStates);
-    resize(800, 590);
+    // Only a minimum: the base dialog has already given the window its remembered size, and a
+    // window without one grows to this.
     setMinimumSize(800, 590);
 }
 
@@ -384,6 +429,11 @@ QWidget* TVLKMainForm::buildWaveformPanel()
     MarkEndDRVBitmapButton->setObjectName(QStringLiteral("MarkEndDRVBitmapButton"));
     MarkEndDRVBitmapButton->setToolTip(QStringLiteral("Mark end (requires that a track is selected)"));
     connect(MarkEndDRVBitmapButton, &TDRVBitmapButton::clicked, UpdateEndTimeAction, &QAction::trigger);
+    // Each button is as usable as its action.
+    for (auto [button, action] : { std::pair { ZoomDRVBitmapButton, ZoomAction },
+             std::pair { MarkStartDRVBitmapButton, UpdateStartTimeAction },
+             std::pair { MarkEndDRVBitmapButton, UpdateEndTimeAction } })
+        connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
     PlayingLabel = new QLabel(status);
     PlayingLabel->setObjectName(QStringLiteral("PlayingLabel"));
     HoverPosLabel = new QLabel(status);
@@ -459,7 +509,33 @@ QWidget* TVLKMainForm::buildOptionsPanel()
 
 void TVLKMainForm::ApplyStyles()
 {
+    TSkinManager::SetSkin(QString::fromLatin1(TVLZ2010Skin::kSkinName));
+    TVelkinStyleManager::GetInstance()->UpdateSettings();
+    TDRVStyleManager* style = TDRVStyleManager::GetInstance();
+    style->ApplySpTBXStyles(this);
+    style->ApplySpTBXStyles(FTagEditorFrame);
+
+    QFont gridFont = FTagEditorFrame->VST()->font();
+    gridFont.setFamily(style->WindowFontName());
+    gridFont.setPointSize(style->WindowFontSize());
+    FTagEditorFrame->VST()->setFont(gridFont);
+    QFont defaultFont = QApplication::font();
+    defaultFont.setFamily(style->WindowFontName());
+    defaultFont.setPointSize(style->WindowFontSize());
+    QApplication::setFont(defaultFont);
+
+    if (auto* trackHeader = findChild<TDRVGradientPanel*>(QStringLiteral("TrackListHeaderPanel"))) {
+        QFont caption = style->CaptionFont();
+        caption.setPointSize(style->CaptionFontSize());
+        trackHeader->setFont(caption);
+        QPalette p = trackHeader->palette();
+        p.setColor(QPalette::WindowText, vlk::ui::ToQColor(style->CaptionFontColor()));
+        trackHeader->setPalette(p);
+    }
     for (QLabel* l : { HoverPosLabel, PlayingLabel, WavFTopLabel }) {
+        QFont font = l->font();
+        font.setFamily(defaultFont.family());
+        l->setFont(font);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(p);
@@ -468,6 +544,28 @@ void TVLKMainForm::ApplyStyles()
     EditTSAction->setToolTip(EditTrackAction->toolTip());
     RemoveTimeStampAction->setText(RemoveAction->text());
     RemoveTimeStampAction->setToolTip(RemoveAction->toolTip());
+    applyImages();
+}
+
+void TVLKMainForm::applyImages()
+{
+    for (const ActionImage& image : kActionImages) {
+        TResourceDataModule::RegisterThemeIcon(image.Slot, QString::fromLatin1(image.Icon));
+        QAction* action = this->*image.Action;
+        action->setProperty("ImageIndex", image.Slot);
+        action->setIcon(TResourceDataModule::SlotIcon(image.Slot));
+    }
+    TResourceDataModule::RegisterThemeIcon(kZoomOutSlot, QStringLiteral("zoom-out"));
+    const TImageList& images = TResourceDataModule::Get().SmallPngImageList();
+    DRVBitBtn1->SetImageList(&images);
+    DRVBitBtn1->SetImageAlignment(iaTop);
+    DRVBitBtn1->SetImageIndex(SplitAction->property("ImageIndex").toInt());
+    const auto slotOf = [](QAction* AAction) { return AAction->property("ImageIndex").toInt(); };
+    ZoomDRVBitmapButton->SetTwoState(true);
+    ZoomDRVBitmapButton->SetPicture(
+        TDRVBitmapButton::MakeStrip(images.Image(slotOf(ZoomAction)), images.Image(kZoomOutSlot)));
+    MarkStartDRVBitmapButton->SetPicture(TDRVBitmapButton::MakeStrip(images.Image(slotOf(UpdateStartTimeAction))));
+    MarkEndDRVBitmapButton->SetPicture(TDRVBitmapButton::MakeStrip(images.Image(slotOf(UpdateEndTimeAction))));
 }
 
 void TVLKMainForm::LoadSettings()
@@ -605,8 +703,10 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
         QString reason;
         try {
             audio = TCUEFileReader::GetSourceFilename(AFilename);
-            if (audio.isEmpty() || !QFileInfo(audio).isFile())
+            if (audio.isEmpty())
                 reason = misc(55);
+            else if (!QFileInfo(audio).isFile())
+                reason = QStringLiteral("%1\n%2").arg(misc(55), QDir::toNativeSeparators(audio));
             else
                 sheet = TCUEFileReader::CreateWithFilename(AFilename, audio);
         } catch (const EVLKException& e) {
@@ -620,9 +720,10 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     // A decoding stream is tried before anything is cleared.
     const quint32 probe = BASS_StreamCreateFile(false, audio, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (probe == 0) {
-        const int code = BASS_ErrorGetCode();
+        // The engine says what is wrong with the file; only a failure it said nothing about shows a number.
+        const QString detail = BASS_ErrorGetDetail();
         vlk::ui::ShowMessageBox(this, windowTitle(),
-            QStringLiteral("%1\n\n%2 (%3)").arg(audio, BASS_ErrorGetDetail().isEmpty() ? QStringLiteral("Error") : BASS_ErrorGetDetail()).arg(code),
+            detail.isEmpty() ? QStringLiteral("%1\n\nError (%2)").arg(audio).arg(BASS_ErrorGetCode()) : detail,
             QMessageBox::Critical);
         return false;
     }
@@ -771,17 +872,39 @@ bool TVLKMainForm::FormCloseQuery()
         && vlk::ui::ShowMessageBox(this, windowTitle(), misc(7), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
         return false;
+    if (!ReleaseForClose())
+        vlk::ui::ShowMessageBox(this, windowTitle(), kSettingsNotSaved, QMessageBox::Warning);
+    return true;
+}
+
+bool TVLKMainForm::ReleaseForClose()
+{
     AbortWaveScan();
     if (IsPlayingOrPaused())
         BASS_ChannelStop(FBASSStream);
     FClosing = true;
-    if (!SaveSettings())
-        vlk::ui::ShowMessageBox(this, windowTitle(),
-            QStringLiteral("The settings could not be saved completely; the journal names the file."),
-            QMessageBox::Warning);
+    const bool saved = SaveSettings();
     if (MainFormHooks().DeleteTempFiles)
         MainFormHooks().DeleteTempFiles();
-    return true;
+    return saved;
+}
+
+void TVLKMainForm::CloseWithoutQuestions(std::function<void()> AClosed)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            box->done(QMessageBox::No);
+    }
+    // The split's worker reports through this thread: its end is awaited with events handled.
+    if (MainFormHooks().StopSplit && MainFormHooks().StopSplit()) {
+        QTimer::singleShot(kSplitEndPollMs, this, [this, AClosed] { CloseWithoutQuestions(AClosed); });
+        return;
+    }
+    if (!FClosing && !ReleaseForClose())
+        TVLKGlobal::AddToLog(kSettingsNotSaved);
+    close();
+    if (AClosed)
+        AClosed();
 }
 
 void TVLKMainForm::closeEvent(QCloseEvent* AEvent)

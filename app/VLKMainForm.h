@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/MainFormSettings.h"
 #include "app/WAVScanThread.h"
 #include "engine/EncoderUnitTypesUnit.h"
@@ -66,6 +68,11 @@ class TVLKMainForm : public TUIBaseForm {
 public:
     explicit TVLKMainForm(QWidget* AParent = nullptr);
     ~TVLKMainForm() override;
+
+    // Closes the window as the user's close does, but asks nothing (the program was told to end):
+    // a question on screen is answered No, a running split is stopped as Cancel stops it and its
+    // end awaited, then the settings are saved and the split's files removed. AClosed runs last.
+    void CloseWithoutQuestions(std::function<void()> AClosed);
 
     // ---- source file
     // False (and nothing changed) when the file cannot be decoded or a sheet cannot be used.
@@ -143,11 +150,15 @@ private:
     QWidget* buildWaveformPanel();
     QWidget* buildOptionsPanel();
     void ApplyStyles();
+    // Every action's picture from the shared image list, and the buttons' pictures made from them.
+    void applyImages();
     void InitAudioEngine();
     void LoadSettings();
     bool SaveSettings();
     void FormShow();
     bool FormCloseQuery();
+    // What every close does once it is decided; false when the settings could not be saved.
+    bool ReleaseForClose();
     void SelectSourceFile();
     void RemoveSelectedRows();
     QList<int> SelectedRows() const;

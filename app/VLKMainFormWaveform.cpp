@@ -344,6 +344,8 @@ void TVLKMainForm::ZoomActionExecute()
         ScrollBar1->setValue(0);
     }
     ZoomAction->setChecked(FZoomed);
+    // The popup menu zooms too: the button shows the state whichever way it changed.
+    ZoomDRVBitmapButton->SetChecked(FZoomed);
     SpectrumPanelResize();
 }
 

@@ -5,6 +5,7 @@
 #include "app/FilePropertiesForm.h"
 #include "app/MainFormHooks.h"
 #include "app/SplitAction.h"
+#include "app/TerminationSignals.h"
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "engine/EncoderUnitTypesUnit.h"
@@ -59,6 +60,11 @@ int main(int argc, char** argv)
         int code = 0;
         {
             TVLKMainForm form;
+            // A logout or a kill ends the program as closing its window does, without a question.
+            vlk::app::WatchTerminationSignals(&form, [&form](int ASignal) {
+                TVLKGlobal::AddToLog(QStringLiteral("Signal %1 received: the program ends").arg(ASignal));
+                form.CloseWithoutQuestions([ASignal] { QCoreApplication::exit(128 + ASignal); });
+            });
             if (!canShowWindows())
                 QTimer::singleShot(0, &form, [&form] { form.close(); });
             form.show();

@@ -1,7 +1,9 @@
-// Checks a 60-minute lame -V2 file with the stream checker and with mp3val (best of 5, warm
-// cache), and compares the checker's peak memory on that file with its peak on a 120-minute one.
+// The stream checker beside mp3val, each a whole process of its own, on a 60-minute lame -V2 file
+// and on 1 GB of bytes that hold no MPEG audio: medians and spreads of alternated runs, warm
+// cache. Then the checker's peak memory on that hour and on a 120-minute file of its own encoding.
 //
-//   bench_analyser [folder]   (the files are made there on the first run; default: the temp folder)
+//   bench_analyser [folder]        (the files are made there on the first run; default: the temp folder)
+//   bench_analyser --check FILE    checks one file with the report on, prints frames and peak kB
 
 #include "analyser/MPEGCheckerObjectUnit.h"
 #include "bench/BenchSupport.h"
@@ -10,78 +12,111 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 using bench::run;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
-bool makeFiles(const QString& folder, QString& hour, QString& twoHours)
+bool makeMp3(const QString& mp3, int seconds)
 {
-    const QString wav = folder + QStringLiteral("/analyser-hour.wav");
-    hour = folder + QStringLiteral("/analyser-hour.mp3");
-    twoHours = folder + QStringLiteral("/analyser-two-hours.mp3");
-    if (!QFile::exists(hour)) {
-        std::printf("making %s\n", qPrintable(hour));
-        std::fflush(stdout);
-        if (!run(QStringLiteral("ffmpeg"), { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("anoisesrc=duration=3600:sample_rate=44100:color=pink:amplitude=0.3"),
-                QStringLiteral("-ac"), QStringLiteral("2"), wav })
-            || !run(QStringLiteral("lame"), { QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, hour }))
+    if (QFile::exists(mp3))
+        return true;
+    const QString wav = mp3 + QStringLiteral(".wav");
+    std::printf("making %s\n", qPrintable(mp3));
+    std::fflush(stdout);
+    const bool made = bench::makeMusicLikeWav(wav, seconds)
+        && run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, mp3});
+    QFile::remove(wav);
+    return made;
+}
+
+// Bytes no MPEG parser makes sense of: noise with no byte 0xFF followed by a sync, so that
+// neither tool finds a frame (mp3val then gives up; the checker still looks at every candidate).
+bool makeJunk(const QString& path, qint64 bytes)
+{
+    if (QFileInfo(path).size() == bytes)
+        return true;
+    std::printf("making %s\n", qPrintable(path));
+    std::fflush(stdout);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QRandomGenerator generator(1);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes; done += block.size()) {
+        generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        auto* bytesOut = reinterpret_cast<quint8*>(block.data());
+        // 0xFF stays, but never before a byte that would complete a sync.
+        for (qsizetype i = 1; i < block.size(); ++i) {
+            if (bytesOut[i - 1] == 0xFF && bytesOut[i] >= 0xE0)
+                bytesOut[i] &= 0x7F;
+        }
+        if (out.write(block) != block.size())
             return false;
-        QFile::remove(wav);
-    }
-    if (!QFile::exists(twoHours)) {
-        // Two hours of frames: the hour twice over.
-        QFile in(hour);
-        QFile out(twoHours);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray bytes = in.readAll();
-        out.write(bytes);
-        out.write(bytes);
     }
     return true;
 }
 
-double checkSeconds(const QString& path, int* frames)
+struct ProcessRun {
+    double seconds = 0;
+    QByteArray out;
+    bool ok = false;
+};
+
+ProcessRun timeProcess(const QString& program, const QStringList& args)
 {
-    TMPEGCheckerObject checker;
-    TBitrateItem bitrates;
+    ProcessRun result;
+    QProcess process;
     QElapsedTimer timer;
     timer.start();
-    checker.CheckMPEG(path, &bitrates, false);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *frames = checker.SyncsRead();
-    return seconds;
+    process.start(program, args);
+    result.ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit;
+    result.seconds = timer.nsecsElapsed() / 1e9;
+    result.out = process.readAllStandardOutput();
+    return result;
 }
 
-double mp3valSeconds(const QString& path)
+ProcessRun checkProcess(const QString& path)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("mp3val"), { path });
-    process.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
+    return timeProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--check"), path});
 }
 
-// The peak resident size of a fresh process that checks one file, in kB.
-long peakKilobytes(const QString& path)
+ProcessRun mp3valProcess(const QString& path)
 {
-    QProcess process;
-    process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak"), path });
-    process.waitForFinished(-1);
-    return process.readAllStandardOutput().trimmed().toLong();
+    return timeProcess(QStringLiteral("mp3val"), {path});
+}
+
+void compare(const char* name, const QString& path, const char* goal)
+{
+    checkProcess(path); // warms the cache
+    mp3valProcess(path);
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    QByteArray answer;
+    for (int i = 0; i < kRuns; ++i) {
+        const ProcessRun mine = checkProcess(path);
+        const ProcessRun peer = mp3valProcess(path);
+        if (!mine.ok || !peer.ok)
+            std::printf("a run failed (checker %d, mp3val %d)\n", mine.ok, peer.ok);
+        answer = mine.out.trimmed();
+        ours.push_back(mine.seconds);
+        theirs.push_back(peer.seconds);
+    }
+    const double ratio = bench::median(ours) / bench::median(theirs);
+    std::printf("%-28s checker %.3f s (%s), mp3val %.3f s (%s), ratio %.2f (%s); checker: %s\n", name,
+                bench::median(ours), qPrintable(bench::spread(ours)), bench::median(theirs),
+                qPrintable(bench::spread(theirs)), ratio, goal, answer.constData());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -90,39 +125,30 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--peak")) {
-        int frames = 0;
-        checkSeconds(args[2], &frames);
-        rusage usage {};
+    if (args.size() == 3 && args[1] == QLatin1String("--check")) {
+        TMPEGCheckerObject checker;
+        TBitrateItem bitrates;
+        const QString verdict = checker.CheckMPEG(args[2], &bitrates, false);
+        rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%ld\n", usage.ru_maxrss);
+        std::printf("frames %d, sync errors %u, verdict %s, peak %ld kB\n", checker.SyncsRead(), checker.SyncErrors(),
+                    qPrintable(verdict), usage.ru_maxrss);
         return 0;
     }
     const QString folder = args.size() > 1 ? args[1] : QDir::tempPath();
-    QString hour;
-    QString twoHours;
-    if (!makeFiles(folder, hour, twoHours)) {
+    const QString hour = folder + QStringLiteral("/analyser-hour.mp3");
+    const QString twoHours = folder + QStringLiteral("/analyser-120min.mp3");
+    const QString junk = folder + QStringLiteral("/analyser-junk-1g.bin");
+    if (!makeMp3(hour, 3600) || !makeMp3(twoHours, 7200) || !makeJunk(junk, qint64(1) << 30)) {
         std::fprintf(stderr, "the input files could not be made (needs ffmpeg and lame)\n");
         return 1;
     }
-    int frames = 0;
-    checkSeconds(hour, &frames); // warms the cache
-    mp3valSeconds(hour);
-    double ours = 1e9;
-    double theirs = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        ours = std::min(ours, checkSeconds(hour, &frames));
-        theirs = std::min(theirs, mp3valSeconds(hour));
-    }
-    std::printf("60 min lame -V2, %d frames: CheckMPEG %.3f s, mp3val %.3f s, ratio %.2f (target <= 1.0)\n", frames,
-        ours, theirs, ours / theirs);
+    std::printf("%d alternated runs per file, whole processes; median (spread low/high)\n", kRuns);
+    compare("60 min lame -V2", hour, "goal <= 1.0");
+    compare("1 GB without MPEG audio", junk, "goal <= 1.5 s");
 
-    int twoHourFrames = 0;
-    checkSeconds(twoHours, &twoHourFrames);
-    const long peakHour = peakKilobytes(hour);
-    const long peakTwoHours = peakKilobytes(twoHours);
-    const double allowedKilobytes = (8.0 * (twoHourFrames - frames) + 1024 * 1024) / 1024;
-    std::printf("peak RSS: 60 min %ld kB, 120 min %ld kB, growth %ld kB, allowed %.0f kB (%d extra frames)\n",
-        peakHour, peakTwoHours, peakTwoHours - peakHour, allowedKilobytes, twoHourFrames - frames);
+    const QByteArray peakHour = checkProcess(hour).out.trimmed();
+    const QByteArray peakTwoHours = checkProcess(twoHours).out.trimmed();
+    std::printf("60 min:  %s\n120 min: %s\n", peakHour.constData(), peakTwoHours.constData());
     return 0;
 }

@@ -9,14 +9,17 @@
 // decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
 // process from the open call to the first block.
 //
-//   bench_audio_decode [folder] [--runs N]   (the files are made there on the first run;
-//                                             default: <temp>/vlk-bench-audio)
-//   bench_audio_decode --child decode|first FILE   the measured side of ours
+//   bench_audio_decode [folder] [--runs N] [--only hour.flac]   (the files are made there on the
+//                                             first run; default: <temp>/vlk-bench-audio)
+//   bench_audio_decode --child decode|decode-one-thread|first|md5 FILE   the measured side of ours
+//                                             (decode-one-thread: frame threads off; md5: of its PCM)
 
 #include "bench/BenchSupport.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,11 +64,11 @@ const Source kSources[] = {
 };
 
 // An hour of music-like sound in each of the formats compared.
-bool makeFiles(const QString& folder)
+bool makeFiles(const QString& folder, const QString& only)
 {
     const QString wav = folder + QStringLiteral("/hour.wav");
-    auto make = [](const QString& target, const QString& program, const QStringList& args) {
-        if (QFile::exists(target))
+    auto make = [&only](const QString& target, const QString& program, const QStringList& args) {
+        if (QFile::exists(target) || (!only.isEmpty() && QFileInfo(target).fileName() != only))
             return true;
         std::printf("making %s\n", qPrintable(target));
         std::fflush(stdout);
@@ -93,6 +96,20 @@ bool makeFiles(const QString& folder)
 // the split reads. Prints the open-to-first-block time and the bytes decoded.
 int child(const QString& mode, const QString& path)
 {
+    if (mode == QLatin1String("decode-one-thread")) {
+        // The decoder the engine's channels use, with frame threads off: what the threads buy.
+        AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+        const auto decoder = AudioDecoder::open(path, &error, false, false);
+        if (!decoder)
+            return 1;
+        const int frameBytes = decoder->channels() * decoder->bytesPerSample();
+        std::vector<char> frames(kBlockBytes);
+        qint64 bytes = 0;
+        for (qint64 got = 0; (got = decoder->read(frames.data(), kBlockBytes / frameBytes)) > 0;)
+            bytes += got * frameBytes;
+        std::printf("0 %lld\n", static_cast<long long>(bytes));
+        return 0;
+    }
     const auto start = Clock::now();
     const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (channel == 0)
@@ -102,16 +119,24 @@ int child(const QString& mode, const QString& path)
     const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (bytes <= 0)
         return 1;
-    if (mode == QLatin1String("decode")) {
+    const bool md5 = mode == QLatin1String("md5");
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(QByteArrayView(block.data(), bytes));
+    if (mode == QLatin1String("decode") || md5) {
         while (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING) {
             const qint32 got = BASS_ChannelGetData(channel, block.data(), kBlockBytes);
             if (got <= 0)
                 break;
+            if (md5)
+                hash.addData(QByteArrayView(block.data(), got));
             bytes += got;
         }
     }
     BASS_StreamFree(channel);
-    std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
+    if (md5)
+        std::printf("%s\n", hash.result().toHex().constData());
+    else
+        std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
     return 0;
 }
 
@@ -229,6 +254,11 @@ int main(int argc, char** argv)
         runs = std::max(args.at(at + 1).toInt(), 1);
         args.remove(at, 2);
     }
+    QString only; // one file of the table, e.g. hour.flac
+    if (const int at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
+        only = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const QString folder = args.isEmpty() ? QDir::tempPath() + QStringLiteral("/vlk-bench-audio") : args.first();
     QDir().mkpath(folder);
     for (const char* tool : {"ffmpeg", "flac", "lame", "oggenc"}) {
@@ -237,7 +267,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!makeFiles(folder)) {
+    if (!makeFiles(folder, only)) {
         std::fprintf(stderr, "making the files failed\n");
         return 1;
     }
@@ -248,16 +278,28 @@ int main(int argc, char** argv)
                 "peak RSS\n", runs);
     std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
     for (const Source& source : kSources) {
+        if (!only.isEmpty() && only != QLatin1String(source.name))
+            continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
         const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
         const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
         std::vector<Side> sides {
             {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
+            {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}, {}, 0, false},
             {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
             {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
         };
         runAlternating(sides, runs, nullptr);
         printSides(source.label, sides, 1.0, "s ");
+        // The same PCM as FFmpeg's single-threaded decode, whatever threads ours used.
+        const QByteArray ourMd5 = measure({self, QStringLiteral("--child"), QStringLiteral("md5"), path}).output.trimmed();
+        const QByteArray peerMd5 = measure(ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path,
+                                                                 QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                                                 QStringLiteral("md5"), QStringLiteral("-")})
+                                       .output.trimmed()
+                                       .mid(4); // "MD5="
+        std::printf("%-14s PCM MD5 %s, ffmpeg -threads 1 %s: %s\n", "", ourMd5.constData(), peerMd5.constData(),
+                    ourMd5 == peerMd5 && !ourMd5.isEmpty() ? "equal" : "DIFFERENT");
         std::fflush(stdout);
         for (const Side& side : sides)
             result |= side.failed ? 1 : 0;
@@ -267,6 +309,8 @@ int main(int argc, char** argv)
                 "in-process: ours from the open call to the first block\n");
     std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
     for (const Source& source : kSources) {
+        if (!only.isEmpty() && only != QLatin1String(source.name))
+            continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
         std::vector<Side> sides {
             {"ours", {self, QStringLiteral("--child"), QStringLiteral("first"), path}, {}, 0, false},

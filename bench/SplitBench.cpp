@@ -1,9 +1,12 @@
-// The split engine against the command-line tools on the same work:
-//   1. a 60-minute FLAC into 12 FLAC tracks at level 5, beside shnsplit on the same points;
+// The split engine against the command-line tools on the same work, each side a whole process,
+// alternated, medians and spreads:
+//   1. a 60-minute FLAC into 12 FLAC tracks at level 5, beside shnsplit on the same points; every
+//      track's audio MD5 must equal that of shnsplit's track;
 //   2. the hour as WAV into 12 MP3 tracks with "-V 2", beside lame -V 2 on the whole WAV;
 //   3. the process's peak memory for a 10- and a 60-minute source.
 //
-//   bench_split [folder]   (the sources are made there on the first run; default: the temp folder)
+//   bench_split [folder] [--runs N] [--no-mp3]   (sources are made in folder on the first run)
+//   bench_split --split SOURCE SECONDS MODE FOLDER   one split in this process (flac or mp3)
 
 #include "bench/BenchSupport.h"
 #include "engine/EncodeWaitThread.h"
@@ -27,6 +30,7 @@ namespace {
 using bench::run;
 
 constexpr int kTracks = 12;
+constexpr int kDefaultRuns = 5;
 
 double cpuSeconds(int who)
 {
@@ -112,15 +116,45 @@ bool sampleExact(const QStringList& tracks, qint64 framesPerTrack)
     return std::all_of(tracks.begin(), tracks.end(), [framesPerTrack](const QString& t) { return flacSamples(t) == framesPerTrack; });
 }
 
-// Run in a child process of its own, so that the peak belongs to one split alone.
-int peakRssChild(const QString& source, double seconds)
+// Run in a child process of its own, so that the time and the peak belong to one split alone.
+// Prints the peak kB, the tracks made and the CPU seconds of this process and of the encoders.
+int splitChild(const QString& source, double seconds, TEncoderMode mode, const QString& folder)
 {
-    QTemporaryDir out;
-    const SplitOutcome outcome = ourSplit(source, seconds, emToFLAC, QString(), out.path());
+    const SplitOutcome outcome = ourSplit(source, seconds, mode, mode == emToMP3 ? QStringLiteral("-V 2") : QString(), folder);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %d\n", usage.ru_maxrss, outcome.completed);
+    std::printf("%ld %d %.2f %.2f\n", usage.ru_maxrss, outcome.completed, outcome.ownCpu, outcome.encoderCpu);
     return outcome.completed == kTracks ? 0 : 1;
+}
+
+QStringList childSplit(const QString& source, double seconds, const char* mode, const QString& folder, double* elapsed)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString answer = output(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--split"), source, QString::number(seconds), QLatin1String(mode), folder});
+    *elapsed = timer.elapsed() / 1000.0;
+    return answer.split(QLatin1Char(' '));
+}
+
+QStringList tracksIn(const QString& folder, const QString& pattern)
+{
+    QStringList names = QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+    for (QString& name : names)
+        name = QDir(folder).filePath(name);
+    return names;
+}
+
+QString md5Of(const QString& flac)
+{
+    return output(QStringLiteral("metaflac"), {QStringLiteral("--show-md5sum"), flac});
+}
+
+void printRow(const char* name, const std::vector<double>& ours, const char* peerName, const std::vector<double>& theirs)
+{
+    std::printf("%s: ours %.2f s (%s), %s %.2f s (%s), ratio of medians %.2f\n", name, bench::median(ours),
+                qPrintable(bench::spread(ours)), peerName, bench::median(theirs), qPrintable(bench::spread(theirs)),
+                bench::median(ours) / bench::median(theirs));
 }
 
 } // namespace
@@ -128,8 +162,9 @@ int peakRssChild(const QString& source, double seconds)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--rss")
-        return peakRssChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toDouble());
+    QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--split"))
+        return splitChild(args[2], args[3].toDouble(), args[4] == QLatin1String("mp3") ? emToMP3 : emToFLAC, args[5]);
 
     for (const char* tool : {"ffmpeg", "flac", "metaflac", "lame", "shnsplit"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
@@ -137,7 +172,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + QStringLiteral("/vlk-bench-split");
+    int runs = kDefaultRuns;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size()) {
+        runs = std::max(1, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
+    const bool withMp3 = !args.removeOne(QStringLiteral("--no-mp3"));
+    const QString folder = args.size() > 1 ? args[1] : QDir::tempPath() + QStringLiteral("/vlk-bench-split");
     QDir().mkpath(folder);
     const QString wav = QDir(folder).filePath(QStringLiteral("hour.wav"));
     const QString flac = QDir(folder).filePath(QStringLiteral("hour.flac"));
@@ -150,43 +191,77 @@ int main(int argc, char** argv)
             return 1;
     }
     const qint64 framesPerTrack = 3600LL * 44100 / kTracks;
+    std::printf("%d alternated runs per row, whole processes, warm cache; median (spread low/high)\n", runs);
 
     // 1. FLAC into 12 FLAC tracks.
-    QTemporaryDir ours;
-    const SplitOutcome split = ourSplit(flac, 3600, emToFLAC, QString(), ours.path());
-    QTemporaryDir theirs;
+    QTemporaryDir pointsFolder;
     QString points; // every five minutes
     for (int i = 1; i < kTracks; ++i)
         points += QStringLiteral("%1:00.000\n").arg(i * 5);
-    const QString pointsFile = QDir(theirs.path()).filePath(QStringLiteral("points.txt"));
+    const QString pointsFile = QDir(pointsFolder.path()).filePath(QStringLiteral("points.txt"));
     QFile file(pointsFile);
     file.open(QIODevice::WriteOnly);
     file.write(points.toUtf8());
     file.close();
-    const double shn = timed(QStringLiteral("shnsplit"), {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("flac"),
-                                                          QStringLiteral("-d"), theirs.path(), QStringLiteral("-f"), pointsFile, flac});
-    const bool exact = split.completed == kTracks && sampleExact(split.tracks, framesPerTrack);
-    std::printf("FLAC -> 12 FLAC tracks: ours %.2f s, shnsplit %.2f s, ratio %.2f, %d tracks, sample-exact: %s\n",
-                split.seconds, shn, split.seconds / shn, split.completed, exact ? "yes" : "NO");
-    std::printf("  CPU: ours %.2f s in this process + %.2f s in the encoders\n", split.ownCpu, split.encoderCpu);
+    std::vector<double> ourTimes;
+    std::vector<double> shnTimes;
+    QString cpu;
+    bool same = true;
+    bool exact = true;
+    for (int i = -1; i < runs; ++i) { // run -1 warms the cache and is not counted
+        QTemporaryDir ours;
+        double ourSeconds = 0;
+        const QStringList answer = childSplit(flac, 3600, "flac", ours.path(), &ourSeconds);
+        QTemporaryDir theirs;
+        const double shn = timed(QStringLiteral("shnsplit"), {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("flac"),
+                                                              QStringLiteral("-d"), theirs.path(), QStringLiteral("-f"), pointsFile, flac});
+        if (i < 0) {
+            const QStringList ourTracks = tracksIn(ours.path(), QStringLiteral("track*.flac"));
+            const QStringList shnTracks = tracksIn(theirs.path(), QStringLiteral("split-track*.flac"));
+            exact = ourTracks.size() == kTracks && sampleExact(ourTracks, framesPerTrack);
+            same = ourTracks.size() == kTracks && shnTracks.size() == kTracks;
+            for (int t = 0; same && t < kTracks; ++t) {
+                const QString mine = md5Of(ourTracks[t]);
+                const QString peer = md5Of(shnTracks[t]);
+                if (mine != peer || mine.isEmpty()) {
+                    std::printf("  track %d: MD5 %s, shnsplit's %s\n", t + 1, qPrintable(mine), qPrintable(peer));
+                    same = false;
+                }
+            }
+            continue;
+        }
+        if (answer.size() == 4)
+            cpu = QStringLiteral("%1 s in the split process + %2 s in the encoders").arg(answer[2], answer[3]);
+        ourTimes.push_back(ourSeconds);
+        shnTimes.push_back(shn);
+    }
+    printRow("FLAC -> 12 FLAC tracks", ourTimes, "shnsplit", shnTimes);
+    std::printf("  every track's MD5 equal to shnsplit's: %s; sample-exact: %s; CPU of the last run: %s\n",
+                same ? "yes" : "NO", exact ? "yes" : "NO", qPrintable(cpu));
+    std::fflush(stdout);
 
     // 2. WAV into 12 MP3 tracks with -V 2.
-    QTemporaryDir mp3s;
-    const SplitOutcome mp3 = ourSplit(wav, 3600, emToMP3, QStringLiteral("-V 2"), mp3s.path());
-    const double lameCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    const double lame = timed(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav,
-                                                       QDir(mp3s.path()).filePath(QStringLiteral("whole.mp3"))});
-    const double lameCpu = cpuSeconds(RUSAGE_CHILDREN) - lameCpuBefore;
-    std::printf("WAV -> 12 MP3 tracks (-V 2): ours %.2f s, lame on the whole %.2f s, ratio %.2f, %d tracks\n", mp3.seconds,
-                lame, mp3.seconds / lame, mp3.completed);
-    std::printf("  CPU: ours %.2f s in this process + %.2f s in the encoders, lame alone %.2f s\n", mp3.ownCpu,
-                mp3.encoderCpu, lameCpu);
+    if (withMp3) {
+        std::vector<double> ourMp3;
+        std::vector<double> lameTimes;
+        for (int i = 0; i < runs; ++i) {
+            QTemporaryDir mp3s;
+            double seconds = 0;
+            childSplit(wav, 3600, "mp3", mp3s.path(), &seconds);
+            ourMp3.push_back(seconds);
+            lameTimes.push_back(timed(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"),
+                                                               wav, QDir(mp3s.path()).filePath(QStringLiteral("whole.mp3"))}));
+        }
+        printRow("WAV -> 12 MP3 tracks (-V 2)", ourMp3, "lame on the whole", lameTimes);
+    }
 
     // 3. Peak memory, each split alone in a process.
     for (const auto& [source, seconds] : {std::pair{shortFlac, 600.0}, std::pair{flac, 3600.0}}) {
-        const QString peak = output(QCoreApplication::applicationFilePath(),
-                                    {QStringLiteral("--rss"), source, QString::number(seconds)});
-        std::printf("peak RSS splitting %.0f minutes: %s kB (and tracks made)\n", seconds / 60, qPrintable(peak));
+        QTemporaryDir out;
+        double elapsed = 0;
+        const QStringList answer = childSplit(source, seconds, "flac", out.path(), &elapsed);
+        std::printf("peak RSS splitting %.0f minutes: %s kB (%s tracks made)\n", seconds / 60, qPrintable(answer.value(0)),
+                    qPrintable(answer.value(1)));
     }
     return 0;
 }

@@ -92,24 +92,29 @@ const QRegularExpression& blanks()
     return pattern;
 }
 
-// TITLE and PERFORMER: a quoted value is everything after its opening quote with the quotes taken
-// out, so that a value holding quotes keeps its words; an unquoted one is the rest of the line.
+// The text between the first and the last double quote of a value, so that quotes inside it stay;
+// a value cut before its closing quote runs to the end of the line.
+QString quotedText(const QString& rest)
+{
+    const qsizetype last = rest.lastIndexOf(QLatin1Char('"'));
+    return last > 0 ? rest.mid(1, last - 1) : rest.mid(1);
+}
+
+// TITLE and PERFORMER: a quoted value, in which \" stands for a quote; an unquoted one is the rest
+// of the line.
 QString textValue(const QString& rest)
 {
     if (!rest.startsWith(QLatin1Char('"')))
         return rest;
-    QString value = rest.mid(1);
-    value.remove(QLatin1Char('"'));
-    return value;
+    return quotedText(rest).replace(QLatin1String("\\\""), QLatin1String("\""));
 }
 
-// FILE: the quoted name, or the unquoted words before the file kind.
+// FILE: the quoted name (its backslashes are Windows separators), or the unquoted words before the
+// file kind.
 QString fileNameValue(const QString& rest)
 {
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const qsizetype end = rest.indexOf(QLatin1Char('"'), 1);
-        return end < 0 ? rest.mid(1) : rest.mid(1, end - 1);
-    }
+    if (rest.startsWith(QLatin1Char('"')))
+        return quotedText(rest);
     const qsizetype last = rest.lastIndexOf(blanks());
     if (last > 0 && fileTypes().contains(rest.mid(last + 1), Qt::CaseInsensitive))
         return rest.left(last).trimmed();
@@ -123,8 +128,8 @@ bool isPlainDecimal(const QString& text)
     });
 }
 
-// "mm:ss:ff" (minutes may pass 99; seconds and frames are taken as they stand); fewer parts are the
-// leading ones. Anything that is not a plain number makes the time unreadable.
+// "mm:ss:ff" (minutes may pass 99); fewer parts are the leading ones. Anything that is not a plain
+// number, seconds of 60 or more and frames of 75 or more make the time unreadable.
 std::optional<double> cueTime(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
@@ -136,6 +141,8 @@ std::optional<double> cueTime(const QString& text)
             return std::nullopt;
         values[i] = parts[i].toDouble();
     }
+    if (values[1] >= 60 || values[2] >= kFramesPerSecond)
+        return std::nullopt;
     return values[0] * 60 + values[1] + values[2] / kFramesPerSecond;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/EncodeThread.h"
+#include "engine/SourceCopy.h"
 
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
@@ -342,10 +343,9 @@ void TEncodeThread::RemoveRunFolder()
 bool TEncodeThread::CopySourceIntoRunFolder(const QString& ASource, QString& ACopy)
 {
     ACopy = FRunFolder + TDRVClassHelper::GetNewGUID() + QStringLiteral(".") + QFileInfo(ASource).suffix();
-    QFile source(ASource);
-    if (!source.copy(ACopy)) {
-        AddError(ASource, QStringLiteral("Could not copy the source %1: %2").arg(ASource, source.errorString()));
-        QFile::remove(ACopy);
+    QString why;
+    if (!CopySourceFile(ASource, ACopy, &why)) {
+        AddError(ASource, QStringLiteral("Could not copy the source %1: %2").arg(ASource, why));
         ACopy.clear();
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -59,6 +60,7 @@ QString TACRegistryUnit::SystemTempPath()
 
 TACRegistryUnit::TACRegistryUnit()
 {
+    bumpRevision();
     using T = TRegValueType;
     const QString temp = SystemTempPath();
     addDefault(QStringLiteral("SaveToFolder"), T::rtString, TDRVClassHelper::MyMusicPath());
@@ -120,6 +122,14 @@ TACRegistryUnit::TACRegistryUnit()
             "ABBA|ACDC|BBC|CJ|CoRo|D'Arby|DB|DeBarge|DJ|DJs@Work|feat|GB|II|III|INXS|IV|KLF|LaBelle|"
             "LP|MacColl|MC|McCoy|McLean|MCs|MTV|N'Sync|O'Connor|'Oh|O'Sullivan|R&B|RMB|Run-DMC|"
             "S'Express|TV|UB40|UK|USA|VIII|VNV|vs|"));
+}
+
+void TACRegistryUnit::bumpRevision()
+{
+    // One counter for every store, so that no two stores, nor a store made where another was,
+    // ever show the same revision.
+    static std::atomic<quint64> next{1};
+    FRevision = next.fetch_add(1, std::memory_order_relaxed);
 }
 
 TACRegistryUnit::~TACRegistryUnit()
@@ -184,6 +194,7 @@ bool TACRegistryUnit::GetBoolean(const QString& AName) const
 
 void TACRegistryUnit::setValue(const QString& AName, TRegValueType ANewType, const QString& AValue)
 {
+    bumpRevision();
     auto it = FKeyList.find(AName);
     if (it != FKeyList.end()) {
         it->second->Value = AValue;
@@ -231,6 +242,7 @@ void TACRegistryUnit::LoadSettings(const QString& AFilename)
             elInformation, false);
         return;
     }
+    bumpRevision();
     for (const XmlNode& node : doc->documentElement().childNodes()) {
         if (node.nodeType() != XmlNode::Element || !node.hasAttribute(QStringLiteral("name")))
             continue;

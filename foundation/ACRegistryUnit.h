@@ -54,6 +54,10 @@ public:
     void SetBoolean(const QString& AName, bool AValue);
     bool PropertyExists(const QString& AName) const;
 
+    // Changes with every value set or loaded, and differs between stores: a reader that keeps what
+    // it derived from the settings knows by it when to derive again.
+    quint64 Revision() const { return FRevision; }
+
     // Current keys in the order they were first entered.
     const QStringList& Keys() const { return FKeyOrder; }
     const TRegValueItem* Item(const QString& AName) const;
@@ -66,10 +70,12 @@ public:
 
 private:
     void addDefault(const QString& AName, TRegValueType AType, const QString& AValue);
+    void bumpRevision();
     void setValue(const QString& AName, TRegValueType ANewType, const QString& AValue);
     const TRegValueItem* effectiveItem(const QString& AName) const;
 
     std::map<QString, std::unique_ptr<TRegValueItem>> FKeyList;
     std::map<QString, std::unique_ptr<TRegValueItem>> FDefaultKeyList;
     QStringList FKeyOrder;
+    quint64 FRevision = 0;
 };

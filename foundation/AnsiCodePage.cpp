@@ -6,8 +6,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
 
 #include <iconv.h>
+#include <uchardet.h>
 
 namespace {
 
@@ -121,6 +124,32 @@ bool looksLikeUtf16(const QByteArray& bytes, bool littleEndian)
     return anyText;
 }
 
+// The detector guesses wildly from a handful of letters; below this many bytes outside ASCII the
+// user's own code page is the better guess.
+constexpr qsizetype kMinDetectionBytes = 16;
+
+// The code page the detector names for bytes that are not UTF-8; empty where it is unsure.
+QString detectedCodePage(const QByteArray& bytes)
+{
+    const qsizetype high
+        = std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high < kMinDetectionBytes)
+        return {};
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+        uchardet_new(), uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), bytes.constData(), size_t(bytes.size())) != 0)
+        return {};
+    uchardet_data_end(detector.get());
+    const QString name = QString::fromLatin1(uchardet_get_charset(detector.get()));
+    // Text files are written by Windows programs: their Latin-1 is Windows-1252, which also has
+    // characters where Latin-1 has control codes.
+    if (name.compare(QLatin1String("ISO-8859-1"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("CP1252");
+    if (name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
+        return {};
+    return name;
+}
+
 QString decodeWith(QStringConverter::Encoding encoding, const QByteArray& bytes)
 {
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
@@ -202,6 +231,9 @@ QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
+        return text;
+    if (const QString detected = detectedCodePage(bytes);
+        !detected.isEmpty() && codePageToUnicode(bytes, detected, &text))
         return text;
     if (codePageToUnicode(bytes, windowsCodePageOfLanguage(language), &text))
         return text;

@@ -28,6 +28,7 @@ QString windowsCodePageOfLanguage(const QString& language);
 bool codePageToUnicode(const QByteArray& bytes, const QString& codePage, QString* text);
 
 // A text file of unknown encoding: a UTF-8 or UTF-16 byte-order mark; else UTF-16 when every other
-// byte of its start is zero; else UTF-8 when it is valid UTF-8; else the code page of the language;
-// else Windows-1252, which takes any byte.
+// byte of its start is zero; else UTF-8 when it is valid UTF-8; else the code page a character-set
+// detector finds in it, when it holds enough text outside ASCII to judge; else the code page of the
+// language; else Windows-1252, which takes any byte.
 QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language);

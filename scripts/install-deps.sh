@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libxml2-dev libxslt1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev libcurl4-openssl-dev libcdio-dev
+  # the code page of text files written without a byte-order mark (CUE sheets)
+  libuchardet-dev
   # HTTPS certificates the update check verifies against; openssl makes the tests' self-signed one
   ca-certificates openssl
   zlib1g-dev libjpeg-dev libpng-dev libvorbis-dev libogg-dev
@@ -18,6 +20,8 @@ packages=(
   tzdata
   # the fonts the windows ask for by name, so offscreen pictures look the same everywhere
   fonts-dejavu-core
+  # the icon theme the toolbars and buttons fall back to when the desktop has none
+  adwaita-icon-theme
   # encoders, taggers and outside readers the program and the tests call
   ffmpeg lame flac vorbis-tools musepack-tools wavpack mp3gain vorbisgain
   # benchmark only: the split benchmark's comparison tool

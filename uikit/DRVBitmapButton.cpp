@@ -1,13 +1,68 @@
 #include "uikit/DRVBitmapButton.h"
 
+#include "uikit/DRVGraphicHelper.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// Face colours of the frames, top and bottom of the gradient and the border: the toolbar
+// painter's highlight colours for hot and down, so these buttons read like the toolbars.
+struct FrameLook {
+    TColor top, bottom, border;
+    int offset;
+    bool grey;
+};
+constexpr FrameLook kFrameLooks[4] = {
+    { 0xD0D0D0, 0xC4C4C4, 0x9A9A9A, 0, true },
+    { 0xF6F6F6, 0xD9D9D9, 0x8C8C8C, 0, false },
+    { 0xFBF5E1, 0xFBDABE, 0xEBBEA0, 0, false },
+    { 0xFBDABE, 0xF0D1B6, 0xEBBEA0, 1, false },
+};
+
+void paintFrame(QPainter& APainter, const QRect& AFrame, const QImage& AImage, const FrameLook& ALook)
+{
+    TDRVGraphicHelper::PaintGradient(APainter, AFrame.adjusted(1, 1, -1, -1), ALook.top, ALook.bottom);
+    APainter.setPen(vlk::ui::ToQColor(ALook.border));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(AFrame.adjusted(0, 0, -1, -1));
+    QImage image = AImage;
+    if (ALook.grey) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const int grey = qGray(p);
+                image.setPixel(x, y, qRgba(grey, grey, grey, qAlpha(p) / 2));
+            }
+    }
+    const QPoint at = AFrame.topLeft() + QPoint((AFrame.width() - image.width()) / 2 + ALook.offset,
+                                                    (AFrame.height() - image.height()) / 2 + ALook.offset);
+    APainter.drawImage(at, image);
+}
+
+} // namespace
+
+QImage TDRVBitmapButton::MakeStrip(const QImage& AImage, const QImage& AChecked, int AFrameSide)
+{
+    const int sets = AChecked.isNull() ? 1 : 2;
+    QImage strip(AFrameSide, AFrameSide * 4 * sets, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    for (int set = 0; set < sets; ++set)
+        for (int frame = 0; frame < 4; ++frame)
+            paintFrame(p, QRect(0, (set * 4 + frame) * AFrameSide, AFrameSide, AFrameSide),
+                set == 0 ? AImage : AChecked, kFrameLooks[frame]);
+    return strip;
+}
 
 TDRVBitmapButton::TDRVBitmapButton(QWidget* AParent)
     : QWidget(AParent)
 {
     setGeometry(0, 0, 22, 23);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     FStartTimer.setInterval(100);
     FStartTimer.setSingleShot(true);
@@ -25,7 +80,13 @@ void TDRVBitmapButton::SetPicture(const QImage& APicture)
 {
     FPicture = APicture;
     resize(FPicture.width(), frameHeight());
+    updateGeometry();
     update();
+}
+
+QSize TDRVBitmapButton::sizeHint() const
+{
+    return FPicture.isNull() ? QSize(22, 23) : QSize(FPicture.width(), frameHeight());
 }
 
 QRect TDRVBitmapButton::FrameRect() const
@@ -169,6 +230,7 @@ void TDRVBitmapButton::SetAllowAllUp(bool AValue)
 void TDRVBitmapButton::SetTwoState(bool AValue)
 {
     FTwoState = AValue;
+    updateGeometry();
     update();
 }
 

@@ -17,6 +17,10 @@ public:
     const QImage& Picture() const { return FPicture; }
     // The button takes the frame's size.
     void SetPicture(const QImage& APicture);
+    // A picture strip from a small image: one square frame of AFrameSide per state, the image
+    // centred on a button face (greyed when disabled, on the highlight when hot, one pixel further
+    // in when down). With AChecked the checked look's four frames follow, for a two-state button.
+    static QImage MakeStrip(const QImage& AImage, const QImage& AChecked = {}, int AFrameSide = 18);
     bool Down() const { return FDown; }
     void SetDown(bool AValue);
     int GroupIndex() const { return FGroupIndex; }
@@ -35,6 +39,8 @@ public:
     bool MouseInControl() const { return FMouseInControl; }
     // The picture rows shown now.
     QRect FrameRect() const;
+    // One frame of the picture, so that layouts give the button the picture's size.
+    QSize sizeHint() const override;
 
 signals:
     void clicked();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolBar>
@@ -93,6 +94,42 @@ QStyle* TSkinRegistry::Create(const QString& AName)
 {
     const auto it = registry().factories.find(AName);
     return it == registry().factories.end() ? nullptr : it->second();
+}
+
+namespace {
+
+struct ActiveSkin {
+    QString name;
+    QPointer<QStyle> style;
+};
+
+ActiveSkin& activeSkin()
+{
+    static ActiveSkin active;
+    return active;
+}
+
+} // namespace
+
+bool TSkinManager::SetSkin(const QString& AName)
+{
+    ActiveSkin& active = activeSkin();
+    if (active.style && active.style == QApplication::style() && active.name == AName)
+        return true;
+    QStyle* style = TSkinRegistry::Create(AName);
+    if (!style)
+        return false;
+    // The application owns its style from here on and deletes the one before.
+    QApplication::setStyle(style);
+    active.name = AName;
+    active.style = style;
+    return true;
+}
+
+QString TSkinManager::CurrentSkin()
+{
+    const ActiveSkin& active = activeSkin();
+    return active.style && active.style == QApplication::style() ? active.name : QString();
 }
 
 TVLZ2010Skin::TVLZ2010Skin(QStyle* ABase)
@@ -393,7 +430,7 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
             if (radio)
                 p.fillRect(mark.rect.adjusted(1, 1, -1, -1), ToQColor(clWindowText));
             else
-                QProxyStyle::drawPrimitive(PE_IndicatorMenuCheckMark, &mark, APainter, AWidget);
+                paintCheckMark(p, mark.rect, (s & State_NoChange) && !(s & State_On));
         }
         return;
     }
@@ -426,6 +463,11 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
 {
     QPainter& p = *APainter;
     switch (AElement) {
+    case CE_ToolBar:
+        // The base style draws nothing for a tool bar outside a main window; every tool bar of
+        // the program takes the skin's background.
+        proxy()->drawPrimitive(PE_PanelToolBar, AOption, APainter, AWidget);
+        return;
     case CE_MenuBarEmptyArea:
         PaintOption(p, AOption->rect, Option(C::MenuBar, S::Normal));
         return;
@@ -536,6 +578,28 @@ void TVLZ2010Skin::drawComplexControl(ComplexControl AControl, const QStyleOptio
     PaintOption(*APainter, track, Option(C::TrackBar, hot ? S::HotTrack : S::Normal));
     const bool pushed = (slider->state & State_Sunken) && (slider->activeSubControls & SC_SliderHandle);
     PaintOption(*APainter, handle, Option(C::TrackBarButton, pushed ? S::Pushed : S::Normal));
+}
+
+void TVLZ2010Skin::paintCheckMark(QPainter& APainter, const QRect& ARect, bool APartial)
+{
+    // The base style has no mark of its own for a check box's tick: a tick, or a bar for the
+    // partly checked state, in the window text colour.
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(ARect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (APartial) {
+        APainter.fillRect(QRectF(r.left() + 1, r.center().y() - 1, r.width() - 2, 2), ToQColor(clWindowText));
+    } else {
+        QPen pen(ToQColor(clWindowText), std::max(1.5, r.width() / 6));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        APainter.setPen(pen);
+        const QPointF points[] = { { r.left() + r.width() * 0.1, r.top() + r.height() * 0.5 },
+            { r.left() + r.width() * 0.4, r.top() + r.height() * 0.8 },
+            { r.left() + r.width() * 0.9, r.top() + r.height() * 0.15 } };
+        APainter.drawPolyline(points, 3);
+    }
+    APainter.restore();
 }
 
 void TVLZ2010Skin::paintGrip(QPainter& APainter, const QRect& ARect, const SkinOption& AOption, bool AAcross)

@@ -73,6 +73,8 @@ public:
     static void PaintOption(QPainter& APainter, const QRect& ARect, const SkinOption& AOption);
     // A grip of dots in the option's two body colours, along the rectangle or across it.
     static void paintGrip(QPainter& APainter, const QRect& ARect, const SkinOption& AOption, bool AAcross);
+    // A check box's tick in ARect, or its bar when APartial.
+    static void paintCheckMark(QPainter& APainter, const QRect& ARect, bool APartial);
 
     void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                        const QWidget* AWidget = nullptr) const override;
@@ -104,4 +106,14 @@ public:
     static QStringList Names();
     // A new style for the name, or null for an unknown name.
     static QStyle* Create(const QString& AName);
+};
+
+// The skin the program shows: the application's style, made from a registered skin.
+class TSkinManager {
+public:
+    // Makes the named skin the application's style (once: asking again for the skin in use
+    // changes nothing); false, and nothing changed, for a name the registry does not know.
+    static bool SetSkin(const QString& AName);
+    // The name of the skin in use; empty while the application shows its plain style.
+    static QString CurrentSkin();
 };

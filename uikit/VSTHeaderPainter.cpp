@@ -12,20 +12,17 @@ using namespace vlk::ui;
 
 namespace {
 
-// Draws the owner-drawn columns of one header; lives as long as the header.
+// Draws every section's background of one header, also of columns added later (a window loads
+// its column layout after the tree was made); lives as long as the header.
 class HeaderStyle : public QProxyStyle {
 public:
-    HeaderStyle(int AOwnerDrawColumns, QObject* AParent)
-        : FOwnerDrawColumns(AOwnerDrawColumns)
-    {
-        setParent(AParent);
-    }
+    explicit HeaderStyle(QObject* AParent) { setParent(AParent); }
 
     void drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
                      const QWidget* AWidget) const override
     {
         const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(AOption);
-        if (AElement != CE_Header || !header || header->section >= FOwnerDrawColumns) {
+        if (AElement != CE_Header || !header) {
             QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
             return;
         }
@@ -45,9 +42,6 @@ public:
         }
         APainter->restore();
     }
-
-private:
-    int FOwnerDrawColumns;
 };
 
 } // namespace
@@ -67,7 +61,7 @@ void TVSTHeaderPainter::PrepareColumns(QTreeView* ATree)
         w->setPalette(palette);
     }
     header->setFixedHeight(20);
-    header->setStyle(new HeaderStyle(header->count(), header));
+    header->setStyle(new HeaderStyle(header));
 }
 
 bool TVSTHeaderPainter::AdvancedHeaderDraw(QPainter& APainter, const QRect& ARect, bool AShowSortGlyph)

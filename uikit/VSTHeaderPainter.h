@@ -13,8 +13,7 @@ class TVSTHeaderPainter {
 public:
     TVSTHeaderPainter() = delete;
 
-    // Header font "Tahoma" 8 points, height 20, and the painter for the columns the tree has now;
-    // columns added later keep the plain look.
+    // Header font "Tahoma" 8 points, height 20, and the painter for every column's background.
     static void PrepareColumns(QTreeView* ATree);
     // One column's background; returns whether the caption is to be bold.
     static bool AdvancedHeaderDraw(QPainter& APainter, const QRect& ARect, bool AShowSortGlyph);

@@ -67,6 +67,13 @@ bool hasExactTimestamps(AVCodecID id)
     }
 }
 
+// Positions come from the demuxer's timestamps, which frames carry through the decoder whatever
+// the order packets and frames meet in; otherwise from our packet table.
+bool usesTimestamps(const AVStream* stream)
+{
+    return hasExactTimestamps(stream->codecpar->codec_id) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
+}
+
 // Codecs where every packet decodes to one frame of the codec's fixed size, so that a pass over the
 // packets, without decoding, gives the exact length and the position of every packet.
 bool hasFixedFrames(AVCodecID id)
@@ -133,13 +140,14 @@ int sourceSampleBytes(const AVCodecContext* codec)
 
 } // namespace
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError* error, bool keepDepth)
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, OpenError* error, bool keepDepth, bool frameThreads)
 {
     // Damaged files are expected input; the libraries' complaints about them are not news.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
     decoder->m_keepDepth = keepDepth;
+    decoder->m_frameThreads = frameThreads;
     const OpenError result = decoder->openFile(path);
     if (error)
         *error = result;
@@ -184,7 +192,7 @@ AudioDecoder::OpenError AudioDecoder::openFile(const QString& path)
 
     const AVStream* stream = m_format->streams[m_stream];
     const AVCodecID id = stream->codecpar->codec_id;
-    if (hasExactTimestamps(id) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    if (usesTimestamps(stream)) {
         m_mode = Mode::Timestamps;
         m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_rate});
         if (!prime())
@@ -262,7 +270,11 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
         return OpenError::OutOfMemory;
     if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
         return OpenError::CodecNotAvailable;
-    m_codec->thread_count = 1; // a frame leaves the decoder with the packet that made it
+    // The packet table counts each packet's output as the frames that leave the decoder with it,
+    // so only a decoder placed by timestamps may run frames on several threads (as many as the
+    // machine has cores); frames then leave a few packets late but carry their packets' timestamps.
+    m_codec->thread_count = m_frameThreads && usesTimestamps(stream) ? 0 : 1;
+    m_codec->thread_type = FF_THREAD_FRAME;
     m_codec->pkt_timebase = stream->time_base;
     if (avcodec_open2(m_codec, codec, nullptr) < 0)
         return OpenError::CodecNotAvailable;
@@ -412,6 +424,11 @@ void AudioDecoder::completeTable()
 {
     while (!m_tableComplete)
         extendTable(m_packetCount + 16 * kTableStep);
+}
+
+bool AudioDecoder::frameThreaded() const
+{
+    return m_codec && (m_codec->active_thread_type & FF_THREAD_FRAME) && m_codec->thread_count > 1;
 }
 
 qint64 AudioDecoder::length() const

@@ -23,7 +23,12 @@ class AudioDecoder : public PcmSource {
 public:
     enum class OpenError { None, FileNotOpened, FormatNotRecognised, CodecNotAvailable, OutOfMemory };
 
-    static std::unique_ptr<AudioDecoder> open(const QString& path, OpenError* error, bool keepDepth = false);
+    // frameThreads: a decoder read mostly from start to end (a scan, a split) decodes several frames
+    // at once where the codec can, for the same PCM; a seek then waits for a few frames more.
+    static std::unique_ptr<AudioDecoder> open(const QString& path, OpenError* error, bool keepDepth = false,
+                                              bool frameThreads = false);
+    // Frames decode on several threads (see open).
+    bool frameThreaded() const;
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
@@ -103,6 +108,7 @@ private:
     int m_rate = 0;
     int m_channels = 0;
     bool m_keepDepth = false;
+    bool m_frameThreads = false;
     int m_sampleBytes = 2;
     int m_frameBytes = 0;
     bool m_byteSeek = false;

@@ -7,6 +7,8 @@
 #include "platform/audio/ProgramOutput.h"
 #include "platform/audio/WmaFileEncoder.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,40 @@
 #include <vector>
 
 namespace {
+
+// The largest magnitude of the even samples (left) and the odd ones (right) of interleaved 16-bit
+// audio; beyond stereo, even channels count as left and odd ones as right, and mono is both. The
+// inner loop walks fixed lanes of contiguous samples so that the compiler turns it into vector code.
+quint32 peakLevels(const qint16* samples, qint64 count, int channels)
+{
+    constexpr int kLanes = 16; // even: a lane keeps its side
+    int lanes[kLanes] = {};
+    qint64 i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int k = 0; k < kLanes; ++k)
+            lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i + k])));
+    }
+    for (int k = 0; i < count; ++i, ++k)
+        lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i])));
+    int left = 0;
+    int right = 0;
+    for (int k = 0; k < kLanes; k += 2) {
+        left = std::max(left, lanes[k]);
+        right = std::max(right, lanes[k + 1]);
+    }
+    if (channels == 1)
+        right = left = std::max(left, right);
+    else if (channels % 2 != 0) {
+        // Three or five channels put one channel on alternating lanes: count it the slow way.
+        left = 0;
+        right = 0;
+        for (qint64 s = 0; s < count; ++s) {
+            int& side = (s % channels) % 2 == 0 ? left : right;
+            side = std::max(side, std::abs(static_cast<int>(samples[s])));
+        }
+    }
+    return static_cast<quint32>(left) | (static_cast<quint32>(right) << 16);
+}
 
 constexpr quint32 kFailed32 = 0xFFFFFFFFu;
 constexpr int kDefaultUpdatePeriodMs = 100;
@@ -77,6 +113,33 @@ T succeed(T value)
     t_error = BASS_OK;
     t_errorDetail.clear();
     return value;
+}
+
+// What is wrong with a file that could not be opened, in words, naming the file.
+QString openFailureText(const QString& file, AudioDecoder::OpenError error)
+{
+    const QFileInfo info(file);
+    switch (error) {
+    case AudioDecoder::OpenError::FileNotOpened:
+        if (!info.exists())
+            return QStringLiteral("The file \"%1\" does not exist.").arg(file);
+        if (info.isDir())
+            return QStringLiteral("\"%1\" is a folder, not a file.").arg(file);
+        if (!info.isReadable())
+            return QStringLiteral("The file \"%1\" cannot be read: permission denied.").arg(file);
+        return QStringLiteral("The file \"%1\" could not be opened.").arg(file);
+    case AudioDecoder::OpenError::CodecNotAvailable:
+        return QStringLiteral("The audio in \"%1\" is coded in a way this program cannot decode.").arg(file);
+    case AudioDecoder::OpenError::OutOfMemory:
+        return QStringLiteral("There was not enough memory to open \"%1\".").arg(file);
+    case AudioDecoder::OpenError::FormatNotRecognised:
+    case AudioDecoder::OpenError::None:
+        break;
+    }
+    if (info.size() == 0)
+        return QStringLiteral("The file \"%1\" is empty: it holds no audio.").arg(file);
+    return QStringLiteral("The file \"%1\" holds no audio of a kind this program reads, or it is damaged.")
+        .arg(file);
 }
 
 std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)
@@ -306,18 +369,26 @@ quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 off
     }
     const bool keepDepth = (flags & BASS_STREAM_DECODE) && (flags & BASS_STREAM_SOURCE_DEPTH);
     AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth);
+    // A decoding channel is read from start to end (the scan, the split): frames may decode in parallel.
+    const bool frameThreads = flags & BASS_STREAM_DECODE;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file, &error, keepDepth, frameThreads);
     if (!decoder) {
         switch (error) {
         case AudioDecoder::OpenError::FileNotOpened:
-            return failWith<quint32>(BASS_ERROR_FILEOPEN, 0);
+            failWith<quint32>(BASS_ERROR_FILEOPEN, 0);
+            break;
         case AudioDecoder::OpenError::CodecNotAvailable:
-            return failWith<quint32>(BASS_ERROR_CODEC, 0);
+            failWith<quint32>(BASS_ERROR_CODEC, 0);
+            break;
         case AudioDecoder::OpenError::OutOfMemory:
-            return failWith<quint32>(BASS_ERROR_MEM, 0);
+            failWith<quint32>(BASS_ERROR_MEM, 0);
+            break;
         default:
-            return failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+            failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+            break;
         }
+        t_errorDetail = openFailureText(file, error);
+        return 0;
     }
     return registerChannel(*m_state, std::move(decoder), flags, nullptr);
 }
@@ -519,19 +590,7 @@ quint32 AudioEngine::channelGetLevel(quint32 handle)
     const qint64 got = channel->readAndFeed(block.data(), frames);
     if (got <= 0)
         return failWith<quint32>(BASS_ERROR_ENDED, 0);
-    int left = 0;
-    int right = 0;
-    for (qint64 i = 0; i < got; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            const int peak = std::abs(static_cast<int>(block[static_cast<size_t>(i * channels + c)]));
-            // Beyond stereo, even channels count as left and odd ones as right.
-            int& side = (c % 2 == 0) ? left : right;
-            side = std::max(side, peak);
-        }
-    }
-    if (channels == 1)
-        right = left;
-    return succeed(static_cast<quint32>(left) | (static_cast<quint32>(right) << 16));
+    return succeed(peakLevels(block.data(), got * channels, channels));
 }
 
 qint32 AudioEngine::channelGetData(quint32 handle, void* buffer, quint32 length)

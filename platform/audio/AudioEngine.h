@@ -136,7 +136,8 @@ bool BASS_Init(int device, quint32 freq, quint32 flags, void* window, const void
 bool BASS_Free();
 int BASS_ErrorGetCode();
 // What the failing part said about the last call's failure on this thread, when it said anything:
-// for BASS_ERROR_ENCODER_FAILED, the last lines an encoder program wrote to its standard error.
+// for BASS_ERROR_ENCODER_FAILED, the last lines an encoder program wrote to its standard error;
+// for a file stream that could not be made, what is wrong with the file, in words naming it.
 QString BASS_ErrorGetDetail();
 // Every format is built in; there is nothing to load. Always 0 (BASS_ERROR_NOTAVAIL).
 quint32 BASS_PluginLoad(const QString& file, quint32 flags);

@@ -24,6 +24,9 @@ std::unique_ptr<AudioOutput> AudioOutput::open(int device, int rate)
 {
     std::unique_ptr<AudioOutput> output(new AudioOutput);
     output->m_rate = rate > 0 ? rate : 44100;
+    // SDL would otherwise take SIGINT and SIGTERM for an event queue nobody reads, and the program
+    // could no longer be ended by them; the program handles both itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (device != 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         const char* name = nullptr;
         if (device > 0) {

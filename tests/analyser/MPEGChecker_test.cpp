@@ -126,6 +126,43 @@ TEST_F(Checker, HeaderFoundBySearchingNeedsAFrameAfterIt)
     EXPECT_EQ(r.number(QStringLiteral("Summary/MPEGErrors")), 1);
 }
 
+// Junk full of would-be sync bytes (0xFF before bytes that make no header, a lone valid header
+// with nothing after it), long enough that the walk reads it in several blocks, with the audio
+// resuming in a header that straddles the first block's end. Each run of junk after audio is one
+// error at its fifth byte, unless it starts blank; no header in it counts as a frame.
+QByteArray junk(int length, bool blankStart)
+{
+    QByteArray bytes(length, 'J');
+    const QByteArray lookalikes[] = { QByteArray("\xFF\xFB\xF0\x00", 4), header(CBR128), QByteArray("\xFF\x00", 2),
+        QByteArray("\xFF\xFF\xFF\xFF", 4), QByteArray("\xFF", 1) };
+    // None within a frame's length of the end, where a lone header could lead into the audio.
+    for (int at = 8, i = 0; at + 4 < length - 500; at += 97, ++i)
+        bytes.replace(at, lookalikes[i % 5].size(), lookalikes[i % 5]);
+    if (blankStart)
+        bytes.replace(0, 4, QByteArray(4, '\0'));
+    return bytes;
+}
+
+TEST_F(Checker, JunkFullOfSyncBytesAcrossReadBlocksGivesOneErrorPerRun)
+{
+    constexpr int kBlock = 1 << 20;
+    const QByteArray first = frames(CBR128, 417, 100);
+    // The audio after the first junk starts two bytes before the walk's first block ends.
+    const QByteArray junk1 = junk(kBlock - 2 - int(first.size()), false);
+    const QByteArray second = damagedStream(50, { 20 });
+    const QByteArray blankJunk = junk(5000, true);
+    const QByteArray third = frames(CBR128, 417, 30);
+    const Checked r = run(first + junk1 + second + blankJunk + third);
+
+    const qint64 secondStart = first.size() + junk1.size();
+    EXPECT_EQ(r.texts(QStringLiteral("//MPEGSyncError/Position")),
+        (QStringList { QString::number(first.size() + 4), QString::number(secondStart + 20 * 417 + 4) }));
+    EXPECT_EQ(r.number(QStringLiteral("Summary/MPEGErrors")), 2);
+    EXPECT_EQ(r.number(QStringLiteral("MPEGHeader/NumberOfSyncs")), 100 + 49 + 30);
+    EXPECT_EQ(r.value(QStringLiteral("MPEGHeader/CompleteFile")), QStringLiteral("1"));
+    EXPECT_EQ(r.texts(QStringLiteral("//BitrateDistribution/Items/Item/Bitrate/@value")), QStringList { QStringLiteral("128") });
+}
+
 TEST_F(Checker, HeaderDescribingNoFrameIsDamage)
 {
     // Free-format and bad bitrates give no length to jump by.

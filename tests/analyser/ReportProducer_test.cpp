@@ -1,5 +1,6 @@
 #include "AnalyserTestSupport.h"
 
+#include "analyser/FLACTester.h"
 #include "analyser/MPEGReportProducerUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/UserFolders.h"
@@ -148,6 +149,72 @@ TEST_F(Report, FLACPages)
     html = QString::fromUtf8(vlktest::readFileBytes(page));
     EXPECT_TRUE(html.contains(VLKGlobal->TM()->MPEGAString(34)));
     EXPECT_FALSE(html.contains(QLatin1String("FLAC Error message")));
+}
+
+// Each page the producer writes, for good and bad MPEG and FLAC files, is HTML a strict reader
+// takes without a word: head before body content, no block inside a paragraph, entities escaped.
+TEST_F(Report, EveryPageIsCleanHtml)
+{
+    VLK_NEED_TOOLS(QStringLiteral("xmllint"), QStringLiteral("flac"), QStringLiteral("ffmpeg"));
+    struct Page {
+        QString name;
+        QString path;
+    };
+    std::vector<Page> pages;
+    auto mpegPage = [&](const QString& AName, const QByteArray& ABytes) {
+        const QString file = dir.file(AName);
+        ASSERT_TRUE(vlktest::writeFileBytes(file, ABytes));
+        const QString page = dir.file(QStringLiteral("mpeg%1.html").arg(pages.size()));
+        ASSERT_EQ(TMPEGReportProducer::CreateReport(check(file).report, page), page) << AName.toStdString();
+        pages.push_back({ AName, page });
+    };
+    QByteArray damaged = frames(FrameHeader {}, 417, 100);
+    damaged.replace(40 * 417, 4, "GGGG");
+    mpegPage(QStringLiteral("good.mp3"), frames(FrameHeader {}, 417, 20));
+    mpegPage(QStringLiteral("damaged.mp3"), damaged);
+    mpegPage(QStringLiteral("a & <b> \"c\".mp3"), damaged);
+    mpegPage(QStringLiteral("text.mp3"), "This is no audio at all.\n");
+
+    const QString good = dir.file(QStringLiteral("good.flac"));
+    ASSERT_EQ(vlktest::runTool(QStringLiteral("ffmpeg"),
+                  { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("sine=f=440:d=2"), QStringLiteral("-c:a"),
+                      QStringLiteral("flac"), good })
+                  .exitCode,
+        0);
+    QByteArray flacBytes = vlktest::readFileBytes(good);
+    flacBytes.replace(flacBytes.size() / 2, 64, QByteArray(64, '\x5A'));
+    const QString bad = dir.file(QStringLiteral("bad.flac"));
+    ASSERT_TRUE(vlktest::writeFileBytes(bad, flacBytes));
+    const QString empty = dir.file(QStringLiteral("empty.flac"));
+    ASSERT_TRUE(vlktest::writeFileBytes(empty, QByteArray()));
+    for (const QString& file : { good, bad, empty }) {
+        TFLACTester tester;
+        TMPEGNode node;
+        node.HasFLACError = !tester.TestFile(QStringLiteral("flac"), file);
+        node.FLACError = tester.ErrorMessage();
+        node.FLACState = tester.DecoderState();
+        EXPECT_EQ(node.HasFLACError, file != good) << file.toStdString();
+        const QString page = dir.file(QStringLiteral("flac%1.html").arg(pages.size()));
+        ASSERT_EQ(TMPEGReportProducer::CreateFLACReport(node, page), page);
+        pages.push_back({ QFileInfo(file).fileName(), page });
+    }
+    TMPEGNode markup;
+    markup.HasFLACError = true;
+    markup.FLACError = QStringLiteral("ERROR & \"<odd>\" text");
+    markup.FLACState = QStringLiteral("state & more");
+    const QString markupPage = dir.file(QStringLiteral("markup.html"));
+    ASSERT_EQ(TMPEGReportProducer::CreateFLACReport(markup, markupPage), markupPage);
+    pages.push_back({ QStringLiteral("FLAC reason with markup characters"), markupPage });
+
+    for (const Page& page : pages) {
+        const auto lint = vlktest::runTool(
+            QStringLiteral("xmllint"), { QStringLiteral("--html"), QStringLiteral("--noout"), page.path });
+        EXPECT_EQ(lint.exitCode, 0) << page.name.toStdString();
+        EXPECT_TRUE((lint.err + lint.out).isEmpty()) << page.name.toStdString() << ":\n"
+                                                     << (lint.err + lint.out).constData();
+    }
+    EXPECT_TRUE(vlktest::readFileBytes(markupPage).contains("ERROR &amp; &quot;odd&quot; text"));
 }
 
 TEST_F(Report, TemporaryPagesLiveInAPrivateFolderRemovedWithTheirContent)

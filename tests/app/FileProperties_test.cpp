@@ -8,6 +8,8 @@
 #include "foundation/VelkinBrowserEventManager.h"
 #include "foundation/VelkinEventListener.h"
 #include "foundation/VLKGlobal.h"
+#include "uikit/ImageList.h"
+#include "uikit/ResourceDataModule.h"
 #include "uikit/UISeams.h"
 
 #include <QCheckBox>
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -221,6 +225,38 @@ TEST(FilePropertiesForm, MissingFileShowsOnlyItsPlace)
     EXPECT_TRUE(form.PictureList()->isHidden());
     EXPECT_EQ(form.PictureStaticLabel()->text(), QStringLiteral("Not available"));
     EXPECT_EQ(form.TagExaminerFrame()->VST()->topLevelItemCount(), 0);
+}
+
+// The dialog's buttons and its examiner's Copy show pictures from the slots the dialog names.
+TEST(FilePropertiesForm, ButtonsAndMenuItemsShowTheirPictures)
+{
+    TFilePropertiesForm form;
+    auto* explore = form.findChild<QPushButton*>(QStringLiteral("DRVBitBtn1"));
+    ASSERT_NE(explore, nullptr);
+    EXPECT_FALSE(explore->icon().isNull());
+    auto* toolbar = form.findChild<QToolBar*>(QStringLiteral("PicsTBXToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    for (QToolButton* button : toolbar->findChildren<QToolButton*>()) {
+        if (!button->defaultAction())
+            continue;
+        EXPECT_FALSE(button->defaultAction()->icon().isNull()) << button->defaultAction()->text().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+    for (QAction* action : form.findChildren<QAction*>()) {
+        const QVariant slot = action->property("ImageIndex");
+        if (!slot.isValid())
+            continue;
+        const QImage image = TResourceDataModule::Get().SmallPngImageList().Image(slot.toInt());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 128;
+        EXPECT_GE(opaque, 12) << action->text().toStdString() << " in slot " << slot.toInt();
+    }
+    auto* copy = form.TagExaminerFrame()->findChild<QAction*>(QStringLiteral("CopyValueAction"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->property("ImageIndex").toInt(), 39);
+    EXPECT_FALSE(copy->icon().isNull());
 }
 
 // The gains a tool wrote show as "%g dB"; a file without them shows 0 dB.

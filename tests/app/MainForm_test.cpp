@@ -1,6 +1,7 @@
 #include "app/CrashReporter.h"
 #include "app/MainFormHooks.h"
 #include "app/TagEditorFrame.h"
+#include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "platform/audio/AudioEngine.h"
@@ -11,12 +12,15 @@
 #include "support/test_support.h"
 #include "uikit/UISeams.h"
 #include "uikit/VirtualButtonTree.h"
+#include "../foundation/QtPrinters.h"
 #include "../foundation/UserFolders.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +30,7 @@
 #include <QTest>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -258,13 +263,48 @@ TEST_F(MainForm, CueSheetRowsReopeningAndAMissingAudioFile)
     vlktest::writeFileBytes(missing, "FILE \"nothere.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
     messages.clear();
     EXPECT_FALSE(f.OpenSourceFile(missing));
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages, QStringList { VLKGlobal->TM()->MiscString(55) + QStringLiteral("\n") + Sources::Get().Dir()
+                            + QStringLiteral("/nothere.flac") })
+        << "the box names the file looked for";
     EXPECT_EQ(grid.Model()->rowCount(), 3);
     EXPECT_EQ(f.SourceFilename(), Sources::Get().Burst());
     EXPECT_EQ(f.WAVState(), wsReady);
 
     Load(Sources::Get().Burst());
     EXPECT_EQ(grid.Model()->rowCount(), 0);
+}
+
+// A sheet chosen in the add-tracks dialog that cannot be used says why, in the words opening it
+// from the window uses, and leaves the rows.
+TEST_F(MainForm, AddTracksSaysWhyASheetCannotBeUsed)
+{
+    InstallTrackDialogHooks();
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Short());
+    f.TagEditorFrame()->AddSplitItemWithMS(0.5, 1);
+    vlktest::TempDir dir;
+    const QString prose = dir.file(QStringLiteral("prose.cue"));
+    vlktest::writeFileBytes(prose, "Dear diary,\ntoday I ripped a CD.\n");
+    for (const QString& sheet : { prose, dir.file(QStringLiteral("missing.cue")) }) {
+        SCOPED_TRACE(sheet.toStdString());
+        messages.clear();
+        ASSERT_FALSE(f.OpenSourceFile(sheet));
+        ASSERT_EQ(messages.size(), 1);
+        const QString fromWindow = messages.first();
+
+        messages.clear();
+        QTimer::singleShot(0, [&sheet] {
+            auto* dialog = qobject_cast<TVLKAddItemsForm*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->CUERadioButton->setChecked(true);
+            dialog->CUEEdit->setText(sheet);
+            dialog->accept();
+        });
+        f.AddSplitPartsAction->trigger();
+        EXPECT_EQ(messages, QStringList { fromWindow });
+        EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 1);
+    }
 }
 
 TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
@@ -277,20 +317,28 @@ TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) & 0xFF);
     vlktest::writeFileBytes(dir.file(QStringLiteral("noise.mp3")), noise);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("text.mp3")), "Shopping list:\n- milk\n- bread\n");
     vlktest::writeFileBytes(dir.file(QStringLiteral("empty.flac")), QByteArray());
     QDir(dir.path()).mkdir(QStringLiteral("folder.flac"));
-    QStringList cases = { dir.file(QStringLiteral("noise.mp3")), dir.file(QStringLiteral("empty.flac")),
-        dir.file(QStringLiteral("folder.flac")) };
+    // Each says what is wrong in words, with the file's name; none is a bare error number.
+    const QString noAudio = QStringLiteral("The file \"%1\" holds no audio of a kind this program reads, or it is damaged.");
+    std::vector<std::pair<QString, QString>> cases = {
+        { dir.file(QStringLiteral("noise.mp3")), noAudio },
+        { dir.file(QStringLiteral("text.mp3")), noAudio },
+        { dir.file(QStringLiteral("empty.flac")), QStringLiteral("The file \"%1\" is empty: it holds no audio.") },
+        { dir.file(QStringLiteral("folder.flac")), QStringLiteral("\"%1\" is a folder, not a file.") },
+        { dir.file(QStringLiteral("gone.flac")), QStringLiteral("The file \"%1\" does not exist.") },
+    };
     if (geteuid() != 0) {
         QFile::copy(Sources::Get().Short(), dir.file(QStringLiteral("locked.flac")));
         ::chmod(dir.file(QStringLiteral("locked.flac")).toLocal8Bit().constData(), 0);
-        cases << dir.file(QStringLiteral("locked.flac"));
+        cases.push_back({ dir.file(QStringLiteral("locked.flac")),
+            QStringLiteral("The file \"%1\" cannot be read: permission denied.") });
     }
-    for (const QString& bad : cases) {
+    for (const auto& [bad, said] : cases) {
         messages.clear();
         EXPECT_FALSE(f.OpenSourceFile(bad)) << bad.toStdString();
-        ASSERT_EQ(messages.size(), 1) << bad.toStdString();
-        EXPECT_TRUE(messages.first().contains(bad)) << messages.first().toStdString();
+        EXPECT_EQ(messages, QStringList { said.arg(bad) });
         EXPECT_EQ(f.SourceFilename(), Sources::Get().Short());
         EXPECT_EQ(f.TotalLength(), length);
         EXPECT_EQ(f.WAVState(), wsReady);

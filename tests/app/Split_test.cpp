@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -452,6 +453,40 @@ TEST_F(Split, CancelAsksAndYesLeavesNothing)
             QFile::remove(out.file(e));
         form.reset();
     }
+}
+
+// The window told to end while a split runs (as SIGTERM does) stops the split as Cancel's Yes
+// does, asks nothing, leaves no track and no temporary file, and closes.
+TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
+{
+    ASSERT_FALSE(album().source.isEmpty());
+    TVLKMainForm& f = Open(album().source);
+    Row(0, 150, QStringLiteral("A"), QStringLiteral("One"));
+    Row(150, f.TotalLength(), QStringLiteral("A"), QStringLiteral("Two"));
+    messages.clear();
+    bool asked = false;
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
+        if (dialog && !asked && dialog->ProgressBar2->value() > 0) {
+            asked = true;
+            f.CloseWithoutQuestions([&closed] { closed = true; });
+        }
+    });
+    poll.start(2);
+    f.SplitAction->trigger();
+    poll.stop();
+    ASSERT_TRUE(asked);
+    QElapsedTimer clock;
+    clock.start();
+    while (!closed && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
+    EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
 }
 
 } // namespace

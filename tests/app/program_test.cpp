@@ -1,11 +1,17 @@
 #include "support/test_support.h"
+#include "../foundation/QtPrinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -40,7 +46,73 @@ private:
     QByteArray m_data;
 };
 
+// Whether a process has a handler of its own for a signal, as the kernel lists it.
+bool catchesSignal(qint64 APid, int ASignal)
+{
+    const QByteArray status = vlktest::readFileBytes(QStringLiteral("/proc/%1/status").arg(APid));
+    const QRegularExpressionMatch caught
+        = QRegularExpression(QStringLiteral("\\nSigCgt:\\s*([0-9a-f]+)")).match(QString::fromLatin1(status));
+    return caught.hasMatch() && (caught.captured(1).toULongLong(nullptr, 16) >> (ASignal - 1)) & 1;
+}
+
+QString lastJournalLine(const FreshHome& AHome)
+{
+    const QString folder = AHome.userBase() + QStringLiteral("logs/");
+    const QStringList journals = QDir(folder).entryList(QDir::Files);
+    if (journals.size() != 1)
+        return {};
+    const QStringList lines = QString::fromUtf8(vlktest::readFileBytes(folder + journals[0]))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
 } // namespace
+
+// A desktop's logout (SIGTERM) and Ctrl+C (SIGINT) end a running program within a second, through
+// its own clean-up: settings saved, the run's private folder removed, the journal closed.
+TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
+{
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        FreshHome home;
+        vlktest::TempDir temp;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A screen nobody looks at, on which the window stays open as on a desktop.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=800x600:port=0"));
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        program.setProcessEnvironment(environment);
+        program.start(kProgram, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (!catchesSignal(program.processId(), signal) && program.state() == QProcess::Running
+            && clock.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_TRUE(catchesSignal(program.processId(), signal)) << program.readAllStandardError().constData();
+        // The run's private folder is made when a job first needs it; whichever there is goes.
+        const auto privateFolders = [&temp] {
+            return QDir(temp.path()).entryList({ QStringLiteral("vlk-*") }, QDir::Dirs | QDir::Hidden);
+        };
+
+        clock.restart();
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(1000);
+        const qint64 took = clock.elapsed();
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running a second after the signal";
+        EXPECT_LT(took, 1000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by the signal";
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_EQ(privateFolders(), QStringList());
+        EXPECT_TRUE(QFile::exists(home.userBase() + QStringLiteral("Options.dat")));
+        EXPECT_TRUE(lastJournalLine(home).endsWith(QStringLiteral("Process terminated with exit code %1").arg(128 + signal)))
+            << lastJournalLine(home).toStdString();
+    }
+}
 
 TEST(Program, StartsAndSaysItsVersion)
 {

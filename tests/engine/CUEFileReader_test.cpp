@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -219,8 +223,18 @@ std::vector<CueCase> cueCases()
             { { "", "", 0, 720 }, { "P", "Timed", 720, kLongAudioSeconds - 720 } }, {}, "", "" },
         { "minutes above 99", timeSheet("120:00:00"), { { "long.flac", Audio::LongFlac } }, "long.flac",
             { { "", "", 0, 7200 }, { "P", "Timed", 7200, kLongAudioSeconds - 7200 } }, {}, "", "" },
-        { "seconds above 59 taken as they stand", timeSheet("00:75:00"), { { "long.flac", Audio::LongFlac } },
-            "long.flac", { { "", "", 0, 75 }, { "P", "Timed", 75, kLongAudioSeconds - 75 } }, {}, "", "" },
+        { "the last second and frame", timeSheet("00:59:74"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, 59 + 74.0 / 75 }, { "P", "Timed", 59 + 74.0 / 75, kLongAudioSeconds - 59 - 74.0 / 75 } },
+            {}, "", "" },
+        { "seconds of 60 are unreadable", timeSheet("00:60:00"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
+        { "frames of 75 are unreadable", timeSheet("00:05:75"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
+        { "seconds of 60 in minutes and seconds", timeSheet("01:60"), { { "long.flac", Audio::LongFlac } },
+            "long.flac", { { "", "", 0, kLongAudioSeconds } },
+            { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
         { "a time that is no number", timeSheet("00:1x:00"), { { "long.flac", Audio::LongFlac } },
             "long.flac", { { "", "", 0, kLongAudioSeconds } },
             { "Track 02 (line 4) has no readable INDEX time and was left out" }, "", "" },
@@ -259,6 +273,15 @@ std::vector<CueCase> cueCases()
             wav, "album.wav",
             { { "A1", "One", 0, 30 }, { "A2", "Two", 90, kAudioSeconds - 90 }, { "A3", "Three", 30, 60 } },
             { "The tracks are not in time order; each runs to the next later start" } },
+        { "quotes inside quoted values stay",
+            replaced(replaced(replaced(plain, "TITLE \"One\"", "TITLE \"12\" Mix\""), "PERFORMER \"A2\"",
+                         "PERFORMER \"The \"Band\"\" "),
+                "TITLE \"Album\"", "TITLE \"Say \\\"Hi\\\"\""),
+            wav, "album.wav",
+            { { "A1", "12\" Mix", 0, 30 }, { "The \"Band\"", "Two", 30, kThird - 30 }, kPlainItems[2] }, {},
+            "Say \"Hi\"" },
+        { "a quote inside a FILE name", replaced(plain, "FILE \"album.wav\"", "FILE \"12\" mix.wav\""),
+            { { "12\" mix.wav", Audio::Wav } }, "12\" mix.wav", kPlainItems, {} },
         { "cut mid-quote", plain + "    TITLE \"Fou", wav, "album.wav",
             { kPlainItems[0], kPlainItems[1], { "A3", "Fou", kThird, kAudioSeconds - kThird } }, {} },
     };
@@ -308,6 +331,122 @@ TEST_F(CUEFileReaderCases, ReadsEverySheetOfTheTable)
             EXPECT_EQ(item.CurrentCD, 0);
             EXPECT_EQ(item.TotalCDs, 0);
         }
+    }
+}
+
+// The bytes of text in a code page, through the C library's converter.
+QByteArray encodedAs(const QString& text, const char* codePage)
+{
+    const iconv_t converter = iconv_open(codePage, "UTF-8");
+    if (converter == iconv_t(-1))
+        return {};
+    QByteArray input = text.toUtf8();
+    char* in = input.data();
+    size_t inLeft = size_t(input.size());
+    QByteArray output(input.size() * 4 + 16, '\0');
+    char* out = output.data();
+    size_t outLeft = size_t(output.size());
+    const bool ok = iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return ok ? output.left(output.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+// The user's language as the C library's variables give it, for as long as it lives.
+class LanguageOfUser {
+public:
+    explicit LanguageOfUser(const char* language)
+    {
+        for (const char* name : kNames)
+            m_saved.push_back(qgetenv(name));
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_CTYPE");
+        qputenv("LANG", language);
+    }
+    ~LanguageOfUser()
+    {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (m_saved[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], m_saved[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = { "LC_ALL", "LC_CTYPE", "LANG" };
+    std::vector<QByteArray> m_saved;
+};
+
+// The same sheet in the code page its maker's system used, read under an English locale and under
+// the locale of its language; the titles are long enough for a detector to be sure.
+TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
+{
+    const struct {
+        const char* codePage;
+        const char* locale;
+        const char* artist;
+        const char* album;
+        std::vector<const char*> titles;
+    } cases[] = {
+        { "CP1251", "ru_RU.UTF-8", "Кино", "Группа крови",
+            { "Звезда по имени Солнце", "Спокойная ночь", "Закрой за мной дверь, я ухожу" } },
+        { "CP1252", "fr_FR.UTF-8", "Françoise Hardy", "Comment te dire adieu",
+            { "Tous les garçons et les filles de mon âge", "Le temps de l’amour à côté de l’été",
+                "Ça a été déjà très réussi" } },
+        // The Czech locale's own page is Windows-1250, which puts š, ť and ž elsewhere.
+        { "ISO-8859-2", "cs_CZ.UTF-8", "Příliš žluťoučký kůň", "Úpěl ďábelské ódy",
+            { "Příliš žluťoučký kůň úpěl ďábelské ódy", "Dívka z předměstí", "Léto je ještě daleko" } },
+        { "SHIFT_JIS", "ja_JP.UTF-8", "椎名林檎", "無罪モラトリアム", { "正しい街", "歌舞伎町の女王", "ここでキスして。" } },
+        { "EUC-KR", "ko_KR.UTF-8", "김광석", "다시 부르기", { "이등병의 편지", "서른 즈음에", "사랑했지만 그대를" } },
+        { "GB18030", "zh_CN.UTF-8", "王菲", "浮躁", { "这世界那么多人", "红豆", "容易受伤的女人" } },
+        { "BIG5", "zh_TW.UTF-8", "鄧麗君", "淡淡幽情", { "月亮代表我的心", "小城故事", "甜蜜蜜在這裡" } },
+        { "UTF-16", "en_US.UTF-8", "Кино & 椎名林檎", "Björk", { "Группа крови", "正しい街", "Jóga" } },
+    };
+    for (const auto& c : cases) {
+        QString text = QStringLiteral("PERFORMER \"%1\"\r\nTITLE \"%2\"\r\nFILE \"album.wav\" WAVE\r\n")
+                           .arg(QString::fromUtf8(c.artist), QString::fromUtf8(c.album));
+        for (std::size_t i = 0; i < c.titles.size(); ++i)
+            text += QStringLiteral("  TRACK %1 AUDIO\r\n    TITLE \"%2\"\r\n    INDEX 01 00:%3:00\r\n")
+                        .arg(i + 1, 2, 10, QLatin1Char('0'))
+                        .arg(QString::fromUtf8(c.titles[i]))
+                        .arg(i * 20, 2, 10, QLatin1Char('0'));
+        const QByteArray bytes = encodedAs(text, c.codePage);
+        ASSERT_FALSE(bytes.isEmpty()) << c.codePage;
+        ASSERT_NE(bytes, text.toUtf8()) << c.codePage;
+
+        vlktest::TempDir dir;
+        placeAudio(dir.path(), { "album.wav", Audio::Wav });
+        const QString sheet = dir.file(QStringLiteral("album.cue"));
+        ASSERT_TRUE(vlktest::writeFileBytes(sheet, bytes));
+        for (const char* locale : { "C.UTF-8", c.locale }) {
+            SCOPED_TRACE(std::string(c.codePage) + " under " + locale);
+            const LanguageOfUser language(locale);
+            const auto reader = TCUEFileReader::CreateWithFilename(sheet, QString());
+            EXPECT_EQ(reader->MainArtist(), QString::fromUtf8(c.artist));
+            EXPECT_EQ(reader->MainTitle(), QString::fromUtf8(c.album));
+            ASSERT_EQ(reader->CUEItems().size(), c.titles.size());
+            for (std::size_t i = 0; i < c.titles.size(); ++i) {
+                EXPECT_EQ(reader->CUEItems()[i]->Title, QString::fromUtf8(c.titles[i]));
+                EXPECT_EQ(reader->CUEItems()[i]->Artist, QString::fromUtf8(c.artist));
+            }
+        }
+    }
+}
+
+// A few letters outside ASCII are too few to detect from: the user's own code page reads them.
+TEST(CUEFileReader, ShortNamesAreReadInTheUsersCodePage)
+{
+    vlktest::TempDir dir;
+    const QString sheet = dir.file(QStringLiteral("album.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(sheet, "TITLE \"\xCA\xE8\xED\xEE\"\nFILE \"album.wav\" WAVE\n"));
+    const struct {
+        const char* locale;
+        const char* title;
+    } cases[] = { { "ru_RU.UTF-8", "Кино" }, { "C.UTF-8", "Êèíî" } };
+    for (const auto& c : cases) {
+        const LanguageOfUser language(c.locale);
+        EXPECT_EQ(TCUEFileReader::CreateWithFilename(sheet, QString())->MainTitle(), QString::fromUtf8(c.title))
+            << c.locale;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "SplitTestSupport.h"
 #include "foundation/VLKGlobal.h"
 
+#include "platform/audio/CdAudio.h"
 #include "platform/audio/EncoderOutput.h"
 #include "support/test_support.h"
 
@@ -123,6 +124,56 @@ TEST_F(RunKinds, EncodingToTheTemporaryFolderNamesTheOutputs)
     EXPECT_TRUE(decodeRaw(result.dest[1]) == b);
     for (const QString& output : result.dest)
         QFile::remove(output);
+}
+
+// A disc image that libcdio reads as a drive stands in for an audio CD: a rip of two of its tracks
+// gives each track's own PCM, sample for sample.
+TEST_F(RunKinds, CDRipEncodesEachChosenTrackAsTheDriveReadsIt)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"), QStringLiteral("ffmpeg"));
+    constexpr qint64 kSector = CdDisc::kSectorFrames;
+    // Tracks of 150, 162 and 163 sectors: 2 s, then lengths that are no whole second.
+    const qint64 starts[] = { 0, 150 * kSector, 312 * kSector, 475 * kSector };
+    const QByteArray disc = audiotest::indexedPcm(0, starts[3]);
+    ASSERT_TRUE(vlktest::writeFileBytes(folder.file(QStringLiteral("disc.bin")), disc));
+    const QString cue = folder.file(QStringLiteral("disc.cue"));
+    ASSERT_TRUE(vlktest::writeFileBytes(cue,
+        "FILE \"disc.bin\" BINARY\n"
+        "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+        "  TRACK 03 AUDIO\n    INDEX 01 00:04:12\n"));
+    setCdDriveDevicesForTesting({ cue.toLocal8Bit() });
+    struct ForgetDrive {
+        ~ForgetDrive() { setCdDriveDevicesForTesting({}); }
+    } forget;
+
+    TToolFileList files;
+    files.AddFile(folder.file(QStringLiteral("Track01.cda")), 0, false);
+    files.AddFile(folder.file(QStringLiteral("Track03.cda")), 2, false);
+    TEncodeParams params = paramsFor(emToFLAC);
+    params.SplitMode = false;
+    params.CDRipMode = true;
+    params.CDDriveID = 0;
+    params.FileList = &files;
+    TEncodeWaitThread run(params, nullptr);
+    run.Start();
+    run.WaitFor();
+
+    QStringList errors;
+    for (const auto& error : run.ErrorFileList())
+        errors << error->Filename + QStringLiteral(": ") + error->Error;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QStringList dest = run.DestList();
+    // Each track ends beside the name the list gives it.
+    ASSERT_EQ(dest, QStringList({ folder.file(QStringLiteral("Track01.flac")), folder.file(QStringLiteral("Track03.flac")) }));
+    const std::pair<qint64, qint64> tracks[] = { { starts[0], starts[1] }, { starts[2], starts[3] } };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(dest[i].toStdString());
+        const QByteArray expected = disc.mid(tracks[i].first * 4, (tracks[i].second - tracks[i].first) * 4);
+        const QByteArray ripped = decodeRaw(dest[i]);
+        EXPECT_EQ(ripped.size(), expected.size());
+        EXPECT_TRUE(ripped == expected);
+    }
 }
 
 } // namespace

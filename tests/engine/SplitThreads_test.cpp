@@ -83,8 +83,15 @@ TEST(SplitThreads, PauseFreezesTheRunAndUnpauseEndsItAsIfNeverPaused)
     TEncodeWaitThread& run = *running->run;
     ASSERT_TRUE(waitUntil([&run] { return run.ActiveSplitFile() >= 3 || run.Finished(); }, 30000));
     run.PauseThread();
-    QThread::msleep(50); // the block under way ends
-    const TEncodeProgress before = run.Progress();
+    // The block under way ends first; on a busy machine its decoding and its write into the
+    // encoder's pipe may take far longer than a moment, so wait until the progress settles.
+    TEncodeProgress before = run.Progress();
+    for (int settled = 0, waited = 0; settled < 4 && waited < 100; ++waited) {
+        QThread::msleep(50);
+        const TEncodeProgress now = run.Progress();
+        settled = now.Percent == before.Percent && now.CurrentPosition == before.CurrentPosition ? settled + 1 : 0;
+        before = now;
+    }
     // The encoder still works through the audio already in its pipe: wait until its output settles.
     const QString active = running->tracks[static_cast<size_t>(before.ActiveSplitFile)];
     qint64 sizeBefore = QFileInfo(active).size();

@@ -3,6 +3,7 @@
 #include "uikit/ImageList.h"
 #include "UiTestSupport.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
@@ -170,4 +171,38 @@ TEST(DRVBitmapButton, ReleaseEndsAutoRepeat)
     const int afterRelease = clicks.count();
     QTest::qWait(200);
     EXPECT_EQ(clicks.count(), afterRelease);
+}
+
+TEST(DRVBitmapButton, StripFromSmallImagesHasAFramePerStateAndKeepsItsSizeInALayout)
+{
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    const QImage strip = TDRVBitmapButton::MakeStrip(red, blue);
+    ASSERT_EQ(strip.size(), QSize(18, 8 * 18));
+    auto at = [&](int AFrame, int x, int y) { return strip.pixelColor(x, AFrame * 18 + y); };
+    EXPECT_EQ(at(1, 9, 9), QColor(Qt::red)) << "normal";
+    EXPECT_EQ(at(2, 9, 9), QColor(Qt::red)) << "hot";
+    EXPECT_EQ(at(5, 9, 9), QColor(Qt::blue)) << "checked";
+    const QColor disabled = at(0, 9, 9);
+    EXPECT_EQ(disabled.red(), disabled.green()) << "greyed";
+    EXPECT_EQ(disabled.green(), disabled.blue()) << "greyed";
+    EXPECT_EQ(at(1, 1, 1), QColor(Qt::red)) << "the image starts one pixel in";
+    EXPECT_NE(at(3, 1, 1), QColor(Qt::red)) << "pressed, it moves one pixel further";
+    EXPECT_EQ(at(3, 2, 2), QColor(Qt::red));
+    EXPECT_NE(at(2, 0, 9), at(1, 0, 9)) << "the hot frame has its own border";
+    EXPECT_EQ(TDRVBitmapButton::MakeStrip(red).height(), 4 * 18);
+
+    QWidget strip_parent;
+    auto* layout = new QHBoxLayout(&strip_parent);
+    auto* button = new TDRVBitmapButton(&strip_parent);
+    button->SetTwoState(true);
+    button->SetPicture(strip);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    strip_parent.resize(200, 60);
+    strip_parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip_parent));
+    EXPECT_EQ(button->size(), QSize(18, 18));
 }

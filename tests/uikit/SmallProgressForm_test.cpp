@@ -7,7 +7,9 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -94,4 +96,50 @@ TEST(ResourceDataModule, ExportWritesEverySlotIntoANewNestedFolder)
 
     vlktest::writeFileBytes(dir.file("blocker"), "x");
     EXPECT_THROW(module.ExportSmallList(dir.file("blocker/inside")), EVLKException);
+}
+
+TEST(ResourceDataModule, ThemeIconsComeFromTheDesktopThemeElseFromTheFallbackTheme)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme"))) {
+        if (vlktest::toolsRequired())
+            FAIL() << "the fallback icon theme is not installed";
+        GTEST_SKIP() << "the fallback icon theme is not installed";
+    }
+    // Asking once lets the module prepare the search paths before the test adds its own.
+    TResourceDataModule::ThemeIcon(QStringLiteral("zoom-in"));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+
+    // A desktop theme with one icon of its own, which names no fallback of its own.
+    vlktest::TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Desk/16x16/actions"));
+    vlktest::writeFileBytes(dir.file("Desk/index.theme"),
+        "[Icon Theme]\nName=Desk\nInherits=hicolor\nDirectories=16x16/actions\n\n"
+        "[16x16/actions]\nSize=16\nContext=Actions\nType=Fixed\n");
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.file("Desk/16x16/actions/vlk-own-icon.png")));
+    QIcon::setThemeSearchPaths(QStringList(paths) << dir.path());
+    QIcon::setThemeName(QStringLiteral("Desk"));
+
+    const QImage own = TResourceDataModule::ThemeIcon(QStringLiteral("vlk-own-icon")).pixmap(16, 16).toImage();
+    EXPECT_EQ(own.pixelColor(8, 8), QColor(Qt::red)) << "the desktop's theme comes first";
+    const QIcon fallback = TResourceDataModule::ThemeIcon(QStringLiteral("zoom-in"));
+    ASSERT_FALSE(fallback.isNull()) << "a name the desktop's theme lacks comes from the fallback theme";
+    EXPECT_TRUE(TResourceDataModule::ThemeIcon(QStringLiteral("vlk-no-such-icon")).isNull());
+
+    // A slot holding a theme icon shows it in the list and as a sharp icon at other sizes.
+    TResourceDataModule::RegisterThemeIcon(7, QStringLiteral("zoom-in"));
+    TResourceDataModule module;
+    const QImage slot = module.SmallPngImageList().Image(7);
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            opaque += slot.pixelColor(x, y).alpha() > 128;
+    EXPECT_GE(opaque, 20);
+    EXPECT_EQ(module.SmallPngImageList().Name(7), QStringLiteral("zoom-in"));
+    EXPECT_GT(TResourceDataModule::SlotIcon(7).pixmap(32, 32).width(), 16) << "not the list's 16-pixel image scaled";
+
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
 }

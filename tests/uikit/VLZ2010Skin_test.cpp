@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTest>
@@ -292,4 +293,55 @@ TEST(VLZ2010Painter, DockableCaptionTravelsAsTheHint)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QImage image = uitest::grabbed(*dock, "dock-title");
     EXPECT_EQ(hexAt(image, dock->width() / 2, 1), uitest::hexOf(0xFDFDFD)) << "tag 5 title row";
+}
+
+TEST(SkinManager, SetsANamedSkinOnceAndRefusesAnUnknownOne)
+{
+    QStyle* before = QApplication::style();
+    const QString beforeName = before->name();
+    EXPECT_FALSE(TSkinManager::SetSkin("no such skin"));
+    EXPECT_EQ(QApplication::style(), before);
+
+    ASSERT_TRUE(TSkinManager::SetSkin(TVLZ2010Skin::kSkinName));
+    QStyle* skin = QApplication::style();
+    EXPECT_NE(qobject_cast<TVLZ2010Skin*>(skin), nullptr);
+    EXPECT_EQ(TSkinManager::CurrentSkin(), TVLZ2010Skin::kSkinName);
+    ASSERT_TRUE(TSkinManager::SetSkin(TVLZ2010Skin::kSkinName));
+    EXPECT_EQ(QApplication::style(), skin) << "asking again keeps the style in use";
+
+    // Tool bars outside a main window take the painter's background; a checked box shows a tick.
+    QWidget window;
+    auto* bar = new QToolBar(&window);
+    SetControlTag(bar, 1);
+    bar->addAction("Open");
+    bar->setGeometry(0, 0, 200, 30);
+    auto* on = new QCheckBox("On", &window);
+    on->setChecked(true);
+    on->setGeometry(0, 40, 60, 20);
+    auto* off = new QCheckBox("On", &window);
+    off->setGeometry(0, 70, 60, 20);
+    TDRVStyleManager::GetInstance()->ApplySpTBXStyles(&window);
+    window.resize(220, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage image = uitest::grabbed(window, "skin-toolbar-and-check-boxes");
+    EXPECT_EQ(hexAt(image, 190, 29), "#DADADA");
+    EXPECT_EQ(hexAt(image, 0, 0), "#F5F5F5");
+    auto ink = [&](QCheckBox* ABox) {
+        QStyleOptionButton option;
+        option.initFrom(ABox);
+        const QRect box = ABox->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, ABox)
+                              .translated(ABox->pos())
+                              .adjusted(2, 2, -2, -2);
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += image.pixelColor(x, y).lightness() < 128;
+        return dark;
+    };
+    EXPECT_GE(ink(on), 6);
+    EXPECT_EQ(ink(off), 0);
+
+    QApplication::setStyle(QStyleFactory::create(beforeName));
+    EXPECT_EQ(TSkinManager::CurrentSkin(), QString()) << "another style replaced the skin";
 }

@@ -160,7 +160,14 @@ bool sixZeroBytesAfterHeader(const ByteView& data, qint64 p)
 bool searchFrame(const ByteView& window, qint64 candidates, TMPEGFrameData& frame, TMPEGVBRData& vbr)
 {
     frame = TMPEGFrameData();
+    candidates = std::clamp<qint64>(candidates, 0, window.size());
+    const char* bytes = window.bytes().constData();
     for (qint64 p = 0; p < candidates; ++p) {
+        // Every header starts with a byte 0xFF: skip to the next one.
+        const void* next = std::memchr(bytes + p, 0xFF, size_t(candidates - p));
+        if (!next)
+            break;
+        p = static_cast<const char*>(next) - bytes;
         if (!isFrameHeader(window, p))
             continue;
         decodeHeader(window, p, frame);

@@ -1,9 +1,11 @@
 #include "AudioTestFiles.h"
 
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/EncoderOutput.h"
 #include "support/test_support.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -264,3 +266,47 @@ TEST(DecodeStream, PositionsBeyondTwoGigabytesAreReached)
 }
 
 } // namespace
+
+// Decoding channels run lossless decoders on several threads; that changes how far the decoder
+// runs ahead of its packets, never the PCM: a whole decode gives the bytes of a single-threaded
+// one (and of FFmpeg's own with one thread), and seeks land on the same samples.
+TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
+{
+    for (const auto& [kind, keepDepth] : {std::pair{"flac", false}, std::pair{"flac24", true}, std::pair{"wv", false}}) {
+        SCOPED_TRACE(kind);
+        const QString path = sourceFile(QString::fromLatin1(kind));
+        if (path.isEmpty())
+            VLK_SKIP_WITHOUT_TOOL("encoder missing");
+        AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+        const auto single = AudioDecoder::open(path, &error, keepDepth, false);
+        const auto threaded = AudioDecoder::open(path, &error, keepDepth, true);
+        ASSERT_TRUE(single && threaded);
+        EXPECT_FALSE(single->frameThreaded());
+        if (QString::fromLatin1(kind).startsWith(QLatin1String("flac")))
+            EXPECT_TRUE(threaded->frameThreaded()) << "FLAC decodes on one thread";
+
+        auto decodeAll = [](AudioDecoder& decoder) {
+            QCryptographicHash md5(QCryptographicHash::Md5);
+            std::vector<char> block(4096 * static_cast<size_t>(decoder.channels() * decoder.bytesPerSample()));
+            qint64 got = 0;
+            while ((got = decoder.read(block.data(), 4096)) > 0)
+                md5.addData(QByteArrayView(block.data(), got * decoder.channels() * decoder.bytesPerSample()));
+            return md5.result().toHex();
+        };
+        const QByteArray singleMd5 = decodeAll(*single);
+        EXPECT_EQ(decodeAll(*threaded), singleMd5);
+        if (!keepDepth)
+            EXPECT_EQ(QCryptographicHash::hash(ffmpegDecode(path), QCryptographicHash::Md5).toHex(), singleMd5);
+
+        const int frameBytes = threaded->channels() * threaded->bytesPerSample();
+        std::vector<char> a(1000 * static_cast<size_t>(frameBytes)), b(a.size());
+        for (const qint64 frame : {qint64(3000000), qint64(7), qint64(4096 * 3 - 1), qint64(5000003), qint64(4607)}) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(single->seek(frame));
+            ASSERT_TRUE(threaded->seek(frame));
+            ASSERT_EQ(threaded->read(a.data(), 1000), single->read(b.data(), 1000));
+            EXPECT_TRUE(a == b) << "samples differ after a seek";
+            EXPECT_EQ(threaded->position(), frame + 1000);
+        }
+    }
+}

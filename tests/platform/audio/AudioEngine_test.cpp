@@ -192,6 +192,26 @@ TEST(ChannelLevels, EachReadingTakesTwentyMillisecondsAndPacksBothPeaks)
     EXPECT_EQ(BASS_ChannelGetLevel(mono), 0u) << "an ended channel reads as silence";
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
     BASS_StreamFree(mono);
+
+    // Beyond stereo, even channels are left and odd ones right, however many there are.
+    struct Surround {
+        int channels;
+        int frame, channel, value;
+        quint32 level;
+    };
+    for (const Surround& c : {Surround{3, 300, 2, -9000, 9000u | (7u << 16)}, Surround{3, 301, 1, 8000, 7u | (8000u << 16)},
+                              Surround{6, 17, 5, -31000, 7u | (31000u << 16)}, Surround{6, 440, 4, 30000, 30000u | (7u << 16)}}) {
+        SCOPED_TRACE(c.channels * 1000 + c.channel);
+        QByteArray surroundPcm(441 * c.channels * 2, '\0');
+        auto* values = reinterpret_cast<qint16*>(surroundPcm.data());
+        for (int i = 0; i < 441 * c.channels; ++i)
+            values[i] = i % 2 ? 7 : -7;
+        values[c.frame * c.channels + c.channel] = static_cast<qint16>(c.value);
+        const quint32 handle = openDecoding(writeWav(QStringLiteral("surround-levels.wav"), 22050, c.channels, surroundPcm));
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(BASS_ChannelGetLevel(handle), c.level);
+        BASS_StreamFree(handle);
+    }
 }
 
 TEST(ChannelEncoders, WavEncoderGetsEveryBlockReadAndItsSizesAtStop)

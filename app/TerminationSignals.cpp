@@ -1,0 +1,56 @@
+#include "app/TerminationSignals.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vlk::app {
+
+namespace {
+
+constexpr int kSignals[] = { SIGTERM, SIGINT };
+
+int gSignalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int ASignal)
+{
+    // Only async-signal-safe calls here; errno belongs to the code the signal interrupted.
+    const int savedErrno = errno;
+    const unsigned char number = static_cast<unsigned char>(ASignal);
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &number, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSignal)
+{
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, AContext);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, AOnSignal] {
+        unsigned char number = 0;
+        if (::read(gSignalPipe[0], &number, 1) != 1)
+            return;
+        notifier->setEnabled(false);
+        for (const int s : kSignals)
+            std::signal(s, SIG_DFL);
+        AOnSignal(number);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int s : kSignals) {
+        if (::sigaction(s, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace vlk::app

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace vlk::app {
+
+// SIGTERM and SIGINT end the program through its own clean-up: the handler only writes the
+// signal's number into a pipe, and the pipe's reader calls AOnSignal on AContext's thread. After
+// the first such signal both take their default action again, so a second one ends a clean-up
+// that hangs. False when the pipe or the handlers could not be set up.
+bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSignal);
+
+} // namespace vlk::app
