@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FileRewrite {
@@ -105,7 +106,100 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
     return true;
 }
 
+// Writes those bytes of the plan that differ from what the target holds at their place, cuts the
+// target to the plan's size and flushes it to disc. Answers false with AOpened false when the
+// target could not be opened for writing (nothing was touched).
+bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOptions, QString& AError,
+    Step& AStep, bool& AOpened)
+{
+    AStep = Step::Create;
+    AOpened = false;
+    const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
+    QFile file(ATarget);
+    // A read-only file is rewritten, which leaves it writable for its owner, whoever runs us
+    // (root could open it for writing as it is).
+    struct stat info {};
+    if (::stat(QFile::encodeName(ATarget).constData(), &info) != 0 || !(info.st_mode & S_IWUSR))
+        return false;
+    if (!allowed(Step::Create) || !file.open(QIODevice::ReadWrite))
+        return false;
+    AOpened = true;
+    AStep = Step::Write;
+    const qint64 oldSize = file.size();
+    Writer out(file);
+    qint64 at = 0;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Range) {
+            if (piece.Length < 0 || piece.From > oldSize || piece.Length > oldSize - piece.From) {
+                AError = QStringLiteral("cannot copy %1 bytes at %2 of %3").arg(piece.Length).arg(piece.From).arg(ATarget);
+                return false;
+            }
+            at += piece.Length;
+            continue;
+        }
+        const QByteArray& bytes = piece.Bytes;
+        QByteArray old;
+        if (at < oldSize) {
+            if (!file.seek(at)) {
+                AError = QStringLiteral("cannot read %1: %2").arg(ATarget, file.errorString());
+                return false;
+            }
+            old = file.read(std::min<qint64>(bytes.size(), oldSize - at));
+        }
+        // Only the span that changes is written: equal headers around a tag stay untouched.
+        qint64 first = 0;
+        while (first < old.size() && old.at(first) == bytes.at(first))
+            ++first;
+        qint64 last = bytes.size();
+        if (last == old.size()) {
+            while (last > first && old.at(last - 1) == bytes.at(last - 1))
+                --last;
+        }
+        if (first < last
+            && (!file.seek(at + first) || !out.write(bytes.constData() + first, last - first))) {
+            AError = QStringLiteral("cannot write %1: %2").arg(ATarget, file.errorString());
+            return false;
+        }
+        at += bytes.size();
+    }
+    if (!file.flush() || (at != oldSize && !file.resize(at))) {
+        AError = QStringLiteral("cannot write %1: %2").arg(ATarget, file.errorString());
+        return false;
+    }
+    if (!allowed(Step::Sync) || ::fdatasync(file.handle()) != 0) {
+        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+        return false;
+    }
+    // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
+    if (!AOptions.KeepFileTime)
+        ::futimens(file.handle(), nullptr);
+    file.close();
+    if (time != 0)
+        TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+    return true;
+}
+
 } // namespace
+
+bool FitsInPlace(const Plan& APlan)
+{
+    qint64 at = 0;
+    bool copiesSomething = false;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Produced)
+            return false;
+        if (piece.Kind == Plan::Piece::Kind::Range) {
+            if (piece.From != at)
+                return false;
+            copiesSomething = true;
+            at += piece.Length;
+        } else {
+            at += piece.Bytes.size();
+        }
+    }
+    // A plan of given bytes alone is a new file, which is never written over the old one.
+    return copiesSomething;
+}
 
 QString TemporaryName(const QString& AFilename)
 {
@@ -171,6 +265,19 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
     }
     QString why;
     Step step = Step::Create;
+    if (AOptions.InPlaceWhenItFits && FitsInPlace(APlan)) {
+        bool opened = false;
+        if (writeInPlace(ATarget, APlan, AOptions, why, step, opened))
+            return true;
+        if (opened) {
+            if (AError)
+                *AError = why;
+            if (AFailedAt)
+                *AFailedAt = step;
+            return false;
+        }
+        step = Step::Create;
+    }
     const auto fail = [&](const QString& AWhy) {
         if (AError)
             *AError = AWhy;

@@ -57,14 +57,25 @@ struct Options {
     // file is rewritten as a writable one), or read-write for the owner and readable by all when
     // there is no target yet.
     std::optional<QFileDevice::Permissions> Permissions;
+    // When every range the plan copies stays where it is in the target (a tag that fits where the
+    // old one was), only the bytes that differ are written into the target itself, flushed to
+    // disc, and the target is cut to the new size; the copied ranges (the audio) are never
+    // written. A failure part way may then damage the written bytes but nothing the plan copies.
+    bool InPlaceWhenItFits = false;
 };
 
 // The steps at which a rewrite can fail; tests inject a failure at each.
 enum class Step { Create, Write, Sync, Rename };
 
+// Whether the plan leaves every copied range where it is in the target and produces nothing
+// while writing: then it can be written in place.
+bool FitsInPlace(const Plan& APlan);
+
 // Writes the plan beside ATarget, syncs it to disc, gives it its mode (and time), and renames it
 // over ATarget. Answers false with AError saying why and AFailedAt at which step (a sync failure
-// counts as writing); the target is then untouched.
+// counts as writing); the target is then untouched. With InPlaceWhenItFits and a plan that fits,
+// the target is written in place instead (Create is then opening it for writing; a target that
+// cannot be opened so is rewritten as usual).
 bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = {}, QString* AError = nullptr,
     Step* AFailedAt = nullptr);
 // Called before each step; answering false makes that step fail as the system would (a write then

@@ -193,6 +193,7 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
     }
     FileRewrite::Options options;
     options.KeepFileTime = AKeepModifyTime;
+    options.InPlaceWhenItFits = true;
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
     if (!FileRewrite::Apply(ATarget, plan, options, &why, &failedAt)) {

@@ -206,3 +206,128 @@ TEST(FileRewrite, LongNameEndingInTildeKeepsTheTarget)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFileBytes(target), Original);
 }
+
+namespace {
+
+ino_t inodeOf(const QString& APath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+const FileRewrite::Options InPlace{false, {}, true};
+
+} // namespace
+
+// Original = "0123456789abcdefghij": the ranges stand for audio, the bytes for a tag.
+TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
+{
+    struct Case {
+        const char* name;
+        Plan plan;
+        FileRewrite::Options options;
+        bool inPlace;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"tag in the middle, same size", Plan().Copy(0, 5).Add("XY").Copy(7, 13), InPlace, true,
+            "01234XY789abcdefghij"},
+        {"tag at the end grows", Plan().Copy(0, 15).Add("TAIL+MORE"), InPlace, true, "0123456789abcdeTAIL+MORE"},
+        {"tag at the end shrinks", Plan().Copy(0, 15).Add("T"), InPlace, true, "0123456789abcdeT"},
+        {"tail dropped", Plan().Copy(0, 12), InPlace, true, "0123456789ab"},
+        {"head equal to the file, tag behind", Plan().Add("0123").Copy(4, 16).Add("!"), InPlace, true,
+            "0123456789abcdefghij!"},
+        {"a range that moves", Plan().Add("XY").Copy(0, 20), InPlace, false, "XY0123456789abcdefghij"},
+        {"a tag that outgrows its room", Plan().Copy(0, 5).Add("XYZ").Copy(7, 13), InPlace, false,
+            "01234XYZ789abcdefghij"},
+        {"given bytes alone", Plan().Add("new file"), InPlace, false, "new file"},
+        {"not asked for", Plan().Copy(0, 5).Add("XY").Copy(7, 13), FileRewrite::Options{}, false,
+            "01234XY789abcdefghij"},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.flac"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        const ino_t before = inodeOf(target);
+        QString error;
+        ASSERT_TRUE(FileRewrite::Apply(target, c.plan, c.options, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), c.expected) << c.name;
+        EXPECT_EQ(inodeOf(target) == before, c.inPlace) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.flac")}) << c.name;
+    }
+}
+
+// Writing in place gives up the whole-or-nothing of the rewrite for the written bytes only: a
+// failure may leave the tag half written, but the ranges (the audio) are never touched.
+TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
+{
+    const QByteArray audio(300000, 'a');
+    const QByteArray oldTag(5000, 'o');
+    const QByteArray newTag(5000, 'n');
+    for (const Step failing : {Step::Write, Step::Sync}) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.wav"));
+        ASSERT_TRUE(writeFileBytes(target, audio + oldTag + audio));
+        const ino_t before = inodeOf(target);
+        HookGuard guard([failing](Step AStep) { return AStep != failing; });
+        QString error;
+        Step failedAt = Step::Create;
+        EXPECT_FALSE(FileRewrite::Apply(
+            target, Plan().Copy(0, audio.size()).Add(newTag).Copy(audio.size() + oldTag.size(), audio.size()),
+            InPlace, &error, &failedAt));
+        EXPECT_EQ(failedAt, Step::Write) << int(failing);
+        EXPECT_FALSE(error.isEmpty());
+        const QByteArray after = readFileBytes(target);
+        ASSERT_EQ(after.size(), audio.size() * 2 + oldTag.size()) << int(failing);
+        EXPECT_EQ(after.left(audio.size()), audio) << int(failing);
+        EXPECT_EQ(after.right(audio.size()), audio) << int(failing);
+        // The injected write stores half its bytes, as a full disc would; a failed sync after a
+        // whole write leaves the new tag.
+        const QByteArray tag = after.mid(audio.size(), oldTag.size());
+        EXPECT_EQ(tag, failing == Step::Write ? newTag.left(2500) + oldTag.mid(2500) : newTag) << int(failing);
+        EXPECT_EQ(inodeOf(target), before);
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")});
+    }
+}
+
+// A target that cannot be opened for writing (read-only, or the open refused) is rewritten as
+// before: a read-only file comes back writable with the new bytes.
+TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.wv"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const ino_t before = inodeOf(target);
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 19).Add("!"), InPlace));
+    EXPECT_EQ(readFileBytes(target), QByteArray("0123456789abcdefghi!"));
+    EXPECT_NE(inodeOf(target), before);
+    EXPECT_EQ(modeBits(target), 0640);
+
+    // A refused open falls back to the rewrite, whose own create then fails: nothing changes.
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    HookGuard guard([](Step AStep) { return AStep != Step::Create; });
+    Step failedAt = Step::Write;
+    EXPECT_FALSE(FileRewrite::Apply(target, Plan().Copy(0, 19).Add("!"), InPlace, nullptr, &failedAt));
+    EXPECT_EQ(failedAt, Step::Create);
+    EXPECT_EQ(readFileBytes(target), Original);
+}
+
+TEST(FileRewriteInPlace, TimeIsKeptOnlyWhenAsked)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.m4a"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    for (const bool keep : {true, false}) {
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        // The same bytes again: nothing needs writing, yet an unkept time is the save's.
+        ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 10).Add("abcdefghij"), {keep, {}, true}));
+        EXPECT_EQ(readFileBytes(target), Original);
+        EXPECT_EQ(std::abs(QFileInfo(target).lastModified().secsTo(old)) <= 2, keep) << keep;
+    }
+}
