@@ -215,9 +215,9 @@ ino_t inodeOf(const QString& APath)
     return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-const FileRewrite::Options InPlace{false, {}, true};
-
 } // namespace
+
+using FileRewrite::ApplyInPlaceWhenItFits;
 
 // Original = "0123456789abcdefghij": the ranges stand for audio, the bytes for a tag.
 TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
@@ -225,24 +225,19 @@ TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
     struct Case {
         const char* name;
         Plan plan;
-        FileRewrite::Options options;
         bool inPlace;
         QByteArray expected;
     };
     const Case cases[] = {
-        {"tag in the middle, same size", Plan().Copy(0, 5).Add("XY").Copy(7, 13), InPlace, true,
-            "01234XY789abcdefghij"},
-        {"tag at the end grows", Plan().Copy(0, 15).Add("TAIL+MORE"), InPlace, true, "0123456789abcdeTAIL+MORE"},
-        {"tag at the end shrinks", Plan().Copy(0, 15).Add("T"), InPlace, true, "0123456789abcdeT"},
-        {"tail dropped", Plan().Copy(0, 12), InPlace, true, "0123456789ab"},
-        {"head equal to the file, tag behind", Plan().Add("0123").Copy(4, 16).Add("!"), InPlace, true,
+        {"tag in the middle, same size", Plan().Copy(0, 5).Add("XY").Copy(7, 13), true, "01234XY789abcdefghij"},
+        {"tag at the end grows", Plan().Copy(0, 15).Add("TAIL+MORE"), true, "0123456789abcdeTAIL+MORE"},
+        {"tag at the end shrinks", Plan().Copy(0, 15).Add("T"), true, "0123456789abcdeT"},
+        {"tail dropped", Plan().Copy(0, 12), true, "0123456789ab"},
+        {"head equal to the file, tag behind", Plan().Add("0123").Copy(4, 16).Add("!"), true,
             "0123456789abcdefghij!"},
-        {"a range that moves", Plan().Add("XY").Copy(0, 20), InPlace, false, "XY0123456789abcdefghij"},
-        {"a tag that outgrows its room", Plan().Copy(0, 5).Add("XYZ").Copy(7, 13), InPlace, false,
-            "01234XYZ789abcdefghij"},
-        {"given bytes alone", Plan().Add("new file"), InPlace, false, "new file"},
-        {"not asked for", Plan().Copy(0, 5).Add("XY").Copy(7, 13), FileRewrite::Options{}, false,
-            "01234XY789abcdefghij"},
+        {"a range that moves", Plan().Add("XY").Copy(0, 20), false, "XY0123456789abcdefghij"},
+        {"a tag that outgrows its room", Plan().Copy(0, 5).Add("XYZ").Copy(7, 13), false, "01234XYZ789abcdefghij"},
+        {"given bytes alone", Plan().Add("new file"), false, "new file"},
     };
     for (const Case& c : cases) {
         vlktest::TempDir dir;
@@ -250,48 +245,83 @@ TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
         ASSERT_TRUE(writeFileBytes(target, Original));
         const ino_t before = inodeOf(target);
         QString error;
-        ASSERT_TRUE(FileRewrite::Apply(target, c.plan, c.options, &error)) << c.name << ": " << error.toStdString();
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, c.plan, {}, {}, &error)) << c.name << ": " << error.toStdString();
         EXPECT_EQ(readFileBytes(target), c.expected) << c.name;
         EXPECT_EQ(inodeOf(target) == before, c.inPlace) << c.name;
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.flac")}) << c.name;
     }
+    // Apply itself always rewrites.
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.flac"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    const ino_t before = inodeOf(target);
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 5).Add("XY").Copy(7, 13)));
+    EXPECT_NE(inodeOf(target), before);
 }
 
 // Writing in place gives up the whole-or-nothing of the rewrite for the written bytes only: a
-// failure may leave the tag half written, but the ranges (the audio) are never touched.
+// write that stops part way may leave the tag half written, but the ranges (the audio) are never
+// touched. A placeholder goes first and the bytes it covers last, so that between the two the
+// file holds the placeholder.
 TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
 {
     const QByteArray audio(300000, 'a');
-    const QByteArray oldTag(5000, 'o');
-    const QByteArray newTag(5000, 'n');
-    for (const Step failing : {Step::Write, Step::Sync}) {
+    const QByteArray oldTag = QByteArray("HEAD") + QByteArray(5000, 'o');
+    const QByteArray newTag = QByteArray("HEAD") + QByteArray(5000, 'n');
+    const qint64 tagAt = audio.size();
+    // The header's first two bytes stay as they were: the end must have them, not the placeholder's.
+    const QByteArray newHead = QByteArray("HEad") + QByteArray(5000, 'n');
+    const FileRewrite::Placeholder pad{tagAt, "PAD!"};
+    struct Case {
+        const char* name;
+        QByteArray tag;
+        FileRewrite::Placeholder placeholder;
+        std::optional<int> failingWrite;
+        bool failingSync;
+        QByteArray expectedTag;
+    };
+    const Case cases[] = {
+        {"the tag's write stores half", newTag, {}, 1, false, newTag.left(2504) + oldTag.mid(2504)},
+        {"sync refused", newTag, {}, std::nullopt, true, newTag},
+        {"placeholder's write fails whole", newHead, pad, 1, false, oldTag},
+        {"tag behind the placeholder stores half", newHead, pad, 2, false,
+            "PAD!" + newHead.mid(4, 2500) + oldTag.mid(2504)},
+        {"the covered bytes' write fails whole", newHead, pad, 3, false, "PAD!" + newHead.mid(4)},
+        {"placeholder not synced", newHead, pad, std::nullopt, true, "PAD!" + oldTag.mid(4)},
+        {"placeholder, written whole", newHead, pad, std::nullopt, false, newHead},
+    };
+    for (const Case& c : cases) {
         vlktest::TempDir dir;
         const QString target = dir.file(QStringLiteral("a.wav"));
         ASSERT_TRUE(writeFileBytes(target, audio + oldTag + audio));
         const ino_t before = inodeOf(target);
-        HookGuard guard([failing](Step AStep) { return AStep != failing; });
+        int writes = 0;
+        HookGuard guard([&](Step AStep) {
+            if (AStep == Step::Sync)
+                return !c.failingSync;
+            return AStep != Step::Write || ++writes != c.failingWrite;
+        });
         QString error;
         Step failedAt = Step::Create;
-        EXPECT_FALSE(FileRewrite::Apply(
-            target, Plan().Copy(0, audio.size()).Add(newTag).Copy(audio.size() + oldTag.size(), audio.size()),
-            InPlace, &error, &failedAt));
-        EXPECT_EQ(failedAt, Step::Write) << int(failing);
-        EXPECT_FALSE(error.isEmpty());
+        const bool written = ApplyInPlaceWhenItFits(target,
+            Plan().Copy(0, audio.size()).Add(c.tag).Copy(tagAt + oldTag.size(), audio.size()), {}, c.placeholder,
+            &error, &failedAt);
+        EXPECT_EQ(written, !c.failingWrite && !c.failingSync) << c.name;
+        if (!written) {
+            EXPECT_EQ(failedAt, Step::Write) << c.name;
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
         const QByteArray after = readFileBytes(target);
-        ASSERT_EQ(after.size(), audio.size() * 2 + oldTag.size()) << int(failing);
-        EXPECT_EQ(after.left(audio.size()), audio) << int(failing);
-        EXPECT_EQ(after.right(audio.size()), audio) << int(failing);
-        // The injected write stores half its bytes, as a full disc would; a failed sync after a
-        // whole write leaves the new tag.
-        const QByteArray tag = after.mid(audio.size(), oldTag.size());
-        EXPECT_EQ(tag, failing == Step::Write ? newTag.left(2500) + oldTag.mid(2500) : newTag) << int(failing);
-        EXPECT_EQ(inodeOf(target), before);
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")});
+        ASSERT_EQ(after.size(), audio.size() * 2 + oldTag.size()) << c.name;
+        EXPECT_EQ(after.left(audio.size()), audio) << c.name;
+        EXPECT_EQ(after.right(audio.size()), audio) << c.name;
+        EXPECT_EQ(after.mid(tagAt, oldTag.size()), c.expectedTag) << c.name;
+        EXPECT_EQ(inodeOf(target), before) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")}) << c.name;
     }
 }
 
-// A target that cannot be opened for writing (read-only, or the open refused) is rewritten as
-// before: a read-only file comes back writable with the new bytes.
+// A read-only target is rewritten as before, and comes back writable with the new bytes.
 TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
 {
     vlktest::TempDir dir;
@@ -299,7 +329,7 @@ TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
     ASSERT_TRUE(writeFileBytes(target, Original));
     ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const ino_t before = inodeOf(target);
-    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 19).Add("!"), InPlace));
+    ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 19).Add("!")));
     EXPECT_EQ(readFileBytes(target), QByteArray("0123456789abcdefghi!"));
     EXPECT_NE(inodeOf(target), before);
     EXPECT_EQ(modeBits(target), 0640);
@@ -308,7 +338,7 @@ TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
     ASSERT_TRUE(writeFileBytes(target, Original));
     HookGuard guard([](Step AStep) { return AStep != Step::Create; });
     Step failedAt = Step::Write;
-    EXPECT_FALSE(FileRewrite::Apply(target, Plan().Copy(0, 19).Add("!"), InPlace, nullptr, &failedAt));
+    EXPECT_FALSE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 19).Add("!"), {}, {}, nullptr, &failedAt));
     EXPECT_EQ(failedAt, Step::Create);
     EXPECT_EQ(readFileBytes(target), Original);
 }
@@ -326,7 +356,9 @@ TEST(FileRewriteInPlace, TimeIsKeptOnlyWhenAsked)
             ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
         // The same bytes again: nothing needs writing, yet an unkept time is the save's.
-        ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 10).Add("abcdefghij"), {keep, {}, true}));
+        FileRewrite::Options options;
+        options.KeepFileTime = keep;
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 10).Add("abcdefghij"), options));
         EXPECT_EQ(readFileBytes(target), Original);
         EXPECT_EQ(std::abs(QFileInfo(target).lastModified().secsTo(old)) <= 2, keep) << keep;
     }

@@ -322,6 +322,13 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     }
     plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
     original.close();
-    if (!FileRewrite::Apply(AFilename, plan, {!AModifyTime, {}, true}))
+    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio,
+    // so that a write that stops part way leaves a file every decoder still plays.
+    FileRewrite::Placeholder padding;
+    const qint64 afterStreamInfo = kHeaderBufferSize + 4;
+    if (fits && rawDataStart - afterStreamInfo <= kMaxBlockLength)
+        padding = { kHeaderBufferSize,
+            char(kTypePadding | kLastBlockFlag) + ByteEncode::uint24BE(quint32(rawDataStart - afterStreamInfo)) };
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
         fail(QStringLiteral("Error writing FLAC file"));
 }
