@@ -196,7 +196,12 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     // With a placeholder, the file stays readable while the tag is half written: the placeholder
     // goes first and reaches the disc, the bytes it covers go last.
     const qint64 coverEnd = cover.At + cover.Bytes.size();
-    const bool covered = !spans.isEmpty() && !cover.Bytes.isEmpty() && cover.At >= 0 && coverEnd <= newSize;
+    // One change inside one sector lands whole or not at all: it needs no placeholder (a retitled
+    // track in place is one write and one flush).
+    const bool oneSector = spans.size() == 1 && newSize == file.size()
+        && spans.first().At / SectorSize == (spans.first().At + spans.first().Bytes.size() - 1) / SectorSize;
+    const bool covered
+        = !spans.isEmpty() && !oneSector && !cover.Bytes.isEmpty() && cover.At >= 0 && coverEnd <= newSize;
     QByteArray coveredBytes;
     if (covered) {
         // What belongs there in the end: the old bytes, where the plan keeps them, and the new.

@@ -289,6 +289,9 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
         {"the covered bytes' write fails whole", newHead, pad, 3, false, "PAD!" + newHead.mid(4)},
         {"placeholder not synced", newHead, pad, std::nullopt, true, "PAD!" + oldTag.mid(4)},
         {"placeholder, written whole", newHead, pad, std::nullopt, false, newHead},
+        // A change inside one sector is one write that lands whole: no placeholder goes first.
+        {"one sector", oldTag.left(100) + "NEW" + oldTag.mid(103), pad, std::nullopt, true,
+            oldTag.left(100) + "NEW" + oldTag.mid(103)},
     };
     for (const Case& c : cases) {
         vlktest::TempDir dir;
