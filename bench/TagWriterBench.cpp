@@ -6,6 +6,7 @@
 //   bench_tag_writers [folder] [runs]   (files are made there on the first run; default: the temp
 //                                         folder, 7 runs)
 //   bench_tag_writers --write FILE CACHE   our writer as a process: applies an ID3v2 tag cache
+//   bench_tag_writers --idle               starts and ends: the process's own cost
 //
 // Each case is a change of title, the picture kept: where the new tag fits where the old one was
 // ("in place"), every run changes the title of the same working copy between two titles of equal
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == "--write")
         return writeChild(args[2], args[3]);
+    if (args.size() == 2 && args[1] == "--idle")
+        return 0;
 
     QDir dir(args.size() > 1 ? args[1] : QDir::tempPath());
     const int runs = std::max(5, args.size() > 2 ? args[2].toInt() : 7);
@@ -232,8 +235,13 @@ int main(int argc, char** argv)
         { "flac rewrite", dir.filePath("tight.flac"), true, "metaflac", metaflac },
     };
 
-    std::printf("picture %.2f MB; %d rounds of ours, peer and cp in rotating order; median and -low/+high\n",
-        QFileInfo(picture).size() / 1048576.0, runs);
+    // What our process costs before it writes anything: a share of every figure of ours.
+    std::vector<double> idle;
+    for (int i = 0; i < runs; ++i)
+        idle.push_back(runChild(self, { "--idle" }).Seconds);
+    std::printf("picture %.2f MB; %d rounds of ours, peer and cp in rotating order; median and -low/+high\n"
+                "our process starting and ending without work: %.3f s %s\n",
+        QFileInfo(picture).size() / 1048576.0, runs, median(idle), qPrintable(spread(idle)));
     std::printf("%-13s %8s  %-16s  %-16s  %-16s  %-15s  %-15s %5s %5s\n", "case", "size MB", "ours s", "peer s",
         "cp s", "ours/peer", "ours/cp", "oursMB", "peerMB");
     for (const Case& c : cases) {
