@@ -326,7 +326,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     // so that a write that stops part way leaves a file every decoder still plays.
     FileRewrite::Placeholder padding;
     const qint64 afterStreamInfo = kHeaderBufferSize + 4;
-    if (fits && rawDataStart - afterStreamInfo <= kMaxBlockLength)
+    if (fits && !pictureFirst && rawDataStart - afterStreamInfo <= kMaxBlockLength)
         padding = { kHeaderBufferSize,
             char(kTypePadding | kLastBlockFlag) + ByteEncode::uint24BE(quint32(rawDataStart - afterStreamInfo)) };
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
