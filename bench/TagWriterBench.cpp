@@ -1,11 +1,19 @@
-// Tags 60-minute FLAC, WAV, M4A (movie atom first) and WavPack files from a split's tag cache with
-// a 1 MB picture, and prints each writer's time and peak memory beside cp of the same file.
+// Tags 60-minute FLAC, WAV, M4A (movie atom first) and WavPack files that carry a 1 MB picture, and
+// compares our writer with its peer doing the same change on the same file, whole process against
+// whole process: metaflac for FLAC, mutagen (/usr/bin/python3) for the others. cp of the same file
+// is shown beside them as a reference.
 //
-//   bench_tag_writers [folder]   (the files are made there on the first run; default: the temp folder)
+//   bench_tag_writers [folder] [runs]   (files are made there on the first run; default: the temp
+//                                         folder, 7 runs)
+//   bench_tag_writers --write FILE CACHE   our writer as a process: applies an ID3v2 tag cache
+//   bench_tag_writers --idle               starts and ends: the process's own cost
 //
-// Each writer and each cp runs in a child process of its own, so that its peak resident memory
-// is its own; an idle child gives the base every figure is compared with. A rewriting writer syncs
-// its new file to disc before it replaces the old one, so cp is also shown followed by sync.
+// Each case is a change of title, the picture kept: where the new tag fits where the old one was
+// ("in place"), every run changes the title of the same working copy between two titles of equal
+// length; where it cannot fit ("rewrite": a FLAC file without padding whose title grows), every run
+// starts from a fresh copy of the source made and flushed before the clock starts. Ours, the peer
+// and cp run in turn, their order rotating each round; figures are medians of the runs with the
+// lowest and highest run relative to the median, and ratios are taken round by round.
 
 #include "bench/BenchSupport.h"
 #include "taglib/facade/CachedTagApplication.h"
@@ -18,14 +26,18 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+using bench::median;
 using bench::run;
+using bench::spread;
 
 struct Child {
     double Seconds = 0;
@@ -61,18 +73,39 @@ Child runChild(const QString& program, const QStringList& args)
     return child;
 }
 
-QString makeCache(const QString& folder, const QString& picture)
+// Copies a file and flushes the copy, so that no run pays for writing back another's pages.
+bool freshCopy(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return false;
+    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+void syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString makeCache(const QString& path, const QString& title, const QString& picture)
 {
     TDRVAudioFile facade;
-    facade.SetTitle(QStringLiteral("Benchmark Title"));
+    facade.SetTitle(title);
     facade.SetArtist(QStringLiteral("Benchmark Artist"));
     facade.SetAlbum(QStringLiteral("Benchmark Album"));
     facade.SetCurrentTrack(3);
     facade.SetTotalTrack(12);
     facade.AddAPICItemToID3v2List(3, QString(), picture);
-    const QString cache = QDir(folder).filePath("master.ID32");
-    facade.SaveID3v2CacheAsFile(cache, true);
-    return cache;
+    facade.SaveID3v2CacheAsFile(path, true);
+    return path;
 }
 
 int writeChild(const QString& target, const QString& cache)
@@ -83,6 +116,60 @@ int writeChild(const QString& target, const QString& cache)
     if (!ok && !errors.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(errors.first().ExceptionMessage));
     return ok ? 0 : 1;
+}
+
+// Sets the title with mutagen, as a tagger built on it would: load, change, save.
+const char* const MutagenSetTitle = R"PY(
+import sys, mutagen
+from mutagen.id3 import TIT2
+path, title = sys.argv[1], sys.argv[2]
+f = mutagen.File(path)
+if path.endswith('.wav'):
+    f.tags.delall('TIT2'); f.tags.add(TIT2(encoding=3, text=title))
+elif path.endswith('.m4a'):
+    f.tags['\xa9nam'] = [title]
+else:
+    f.tags['Title'] = title
+f.save()
+)PY";
+
+// Puts the picture and a title into the source with mutagen where our cache does not carry it
+// into the file the same way (the ID3 chunk of a WAV file).
+const char* const MutagenAddPicture = R"PY(
+import sys, mutagen
+from mutagen.id3 import APIC, TIT2
+from mutagen.wave import WAVE
+path, picture = sys.argv[1], sys.argv[2]
+f = WAVE(path)
+if f.tags is None:
+    f.add_tags()
+f.tags.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(picture, 'rb').read()))
+f.tags.add(TIT2(encoding=3, text='Benchmark Title A'))
+f.save()
+)PY";
+
+struct Case {
+    QString Name;
+    QString Source;
+    bool Rewrite;
+    QString Peer;
+    std::function<QStringList(const QString& target, const QString& title)> PeerArgs;
+};
+
+struct Figures {
+    std::vector<double> Ours, Peer, Copy, OursByPeer, OursByCopy;
+    long OursPeakKiB = 0, PeerPeakKiB = 0;
+    bool Ok = true;
+};
+
+void printRow(const Case& c, const Figures& f)
+{
+    std::printf("%-13s %8.1f  %6.3f %-9s  %6.3f %-9s  %6.3f %-9s  %5.2f %-9s  %5.2f %-9s %5.0f %5.0f%s\n",
+        qPrintable(c.Name), QFileInfo(c.Source).size() / 1048576.0, median(f.Ours), qPrintable(spread(f.Ours)),
+        median(f.Peer), qPrintable(spread(f.Peer)), median(f.Copy), qPrintable(spread(f.Copy)),
+        median(f.OursByPeer), qPrintable(spread(f.OursByPeer)), median(f.OursByCopy), qPrintable(spread(f.OursByCopy)),
+        f.OursPeakKiB / 1024.0, f.PeerPeakKiB / 1024.0, f.Ok ? "" : "  FAILED");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -97,49 +184,121 @@ int main(int argc, char** argv)
         return 0;
 
     QDir dir(args.size() > 1 ? args[1] : QDir::tempPath());
+    const int runs = std::max(5, args.size() > 2 ? args[2].toInt() : 7);
     dir.mkpath("bench_tag_writers");
     dir.cd("bench_tag_writers");
-    const QString wav = dir.filePath("src.wav");
+    const QString wav = dir.filePath("audio.wav");
     const QString picture = dir.filePath("cover.jpg");
-    const QStringList kinds { "flac", "wav", "m4a", "wv" };
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const auto titled = [&](const QString& title) {
+        const QString name = dir.filePath("master-" + QString(title).remove(' ') + ".ID32");
+        return QFile::exists(name) ? name : makeCache(name, title, picture);
+    };
     if (!QFile::exists(dir.filePath("src.wv"))) {
         std::printf("making 60-minute files in %s ...\n", qPrintable(dir.path()));
         std::fflush(stdout);
-        run("sox",
-            { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3600", "pinknoise", "vol", "0.3" });
+        bench::makeMusicLikeWav(wav);
         run("ffmpeg",
             { "-v", "error", "-y", "-f", "lavfi", "-i",
                 "nullsrc=s=1024x1024,geq=random(1)*255:random(1)*255:random(1)*255", "-frames:v", "1", "-q:v",
                 "1", picture });
         run("flac", { "-s", "-f", wav, "-o", dir.filePath("src.flac") });
+        QFile::copy(wav, dir.filePath("src.wav"));
+        run(python, { "-c", MutagenAddPicture, dir.filePath("src.wav"), picture });
         run("ffmpeg",
             { "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                 dir.filePath("src.m4a") });
         run("wavpack", { "-q", "-y", wav, "-o", dir.filePath("src.wv") });
+        // Every source is tagged once, picture included, the way our writer lays it out.
+        for (const QString kind : { "flac", "wav", "m4a", "wv" }) {
+            const QString cache = dir.filePath("once.ID32");
+            QFile::copy(titled("Benchmark Title A"), cache);
+            writeChild(dir.filePath("src." + kind), cache);
+            QFile::remove(cache);
+        }
+        // The same FLAC file without padding: a longer title cannot fit.
+        QFile::copy(dir.filePath("src.flac"), dir.filePath("tight.flac"));
+        run("metaflac", { "--remove", "--block-type=PADDING", "--dont-use-padding", dir.filePath("tight.flac") });
     }
-    const QString cache = makeCache(dir.path(), picture);
-    const QString self = QCoreApplication::applicationFilePath();
-    const Child idle = runChild(self, { "--idle" });
-    std::printf("picture %.2f MB; an idle child peaks at %.1f MB\n", QFileInfo(picture).size() / 1048576.0,
-        idle.PeakKiB / 1024.0);
-    std::printf("%-5s %8s %7s %12s %8s %9s %14s %10s %13s\n", "kind", "size MB", "cp s", "cp+sync s",
-        "write s", "/ cp", "/ (cp+sync)", "cp peak MB", "write peak MB");
-    for (const QString& kind : kinds) {
-        const QString source = dir.filePath("src." + kind);
-        const QString target = dir.filePath("out." + kind);
-        const QString trackCache = dir.filePath("out.ID32");
-        QFile::remove(target);
-        const Child copy = runChild("cp", { source, target });
-        const Child sync = runChild("sync", { target });
-        QFile::remove(trackCache);
-        QFile::copy(cache, trackCache);
-        const Child write = runChild(self, { "--write", target, trackCache });
-        const double copySync = copy.Seconds + sync.Seconds;
-        std::printf("%-5s %8.1f %7.3f %12.3f %8.3f %9.2f %14.2f %10.1f %13.1f%s\n", qPrintable(kind),
-            QFileInfo(source).size() / 1048576.0, copy.Seconds, copySync, write.Seconds,
-            write.Seconds / copy.Seconds, write.Seconds / copySync, copy.PeakKiB / 1024.0, write.PeakKiB / 1024.0,
-            copy.Ok && sync.Ok && write.Ok ? "" : "  FAILED");
-        QFile::remove(target);
+    const auto mutagen = [&](const QString& target, const QString& title) {
+        return QStringList { "-c", MutagenSetTitle, target, title };
+    };
+    const auto metaflac = [](const QString& target, const QString& title) {
+        return QStringList { "--remove-tag=TITLE", "--set-tag=TITLE=" + title, target };
+    };
+    const QList<Case> cases {
+        { "flac in place", dir.filePath("src.flac"), false, "metaflac", metaflac },
+        { "wav in place", dir.filePath("src.wav"), false, python, mutagen },
+        { "m4a in place", dir.filePath("src.m4a"), false, python, mutagen },
+        { "wv in place", dir.filePath("src.wv"), false, python, mutagen },
+        { "flac rewrite", dir.filePath("tight.flac"), true, "metaflac", metaflac },
+    };
+
+    // What our process costs before it writes anything: a share of every figure of ours.
+    std::vector<double> idle;
+    for (int i = 0; i < runs; ++i)
+        idle.push_back(runChild(self, { "--idle" }).Seconds);
+    std::printf("picture %.2f MB; %d rounds of ours, peer and cp in rotating order; median and -low/+high\n"
+                "our process starting and ending without work: %.3f s %s\n",
+        QFileInfo(picture).size() / 1048576.0, runs, median(idle), qPrintable(spread(idle)));
+    std::printf("%-13s %8s  %-16s  %-16s  %-16s  %-15s  %-15s %5s %5s\n", "case", "size MB", "ours s", "peer s",
+        "cp s", "ours/peer", "ours/cp", "oursMB", "peerMB");
+    for (const Case& c : cases) {
+        const QString kind = QFileInfo(c.Source).suffix();
+        const QString ours = dir.filePath("ours." + kind);
+        const QString peer = dir.filePath("peer." + kind);
+        const QString copy = dir.filePath("copy." + kind);
+        const QString cache = dir.filePath("track.ID32");
+        Figures f;
+        f.Ok = freshCopy(c.Source, ours) && freshCopy(c.Source, peer);
+        for (int round = 0; round < runs && f.Ok; ++round) {
+            // Titles of equal length, so that an in-place run changes bytes but never the size.
+            const QString title = c.Rewrite ? QStringLiteral("A title that is longer than any before it")
+                                            : round % 2 ? QStringLiteral("Benchmark Title A")
+                                                        : QStringLiteral("Benchmark Title B");
+            double oursSeconds = 0, peerSeconds = 0, copySeconds = 0;
+            for (int slot = 0; slot < 3; ++slot) {
+                const int which = (round + slot) % 3;
+                if (which == 0) {
+                    if (c.Rewrite)
+                        f.Ok = f.Ok && freshCopy(c.Source, ours);
+                    QFile::remove(cache);
+                    f.Ok = f.Ok && QFile::copy(titled(title), cache);
+                    syncFile(cache);
+                    const Child child = runChild(self, { "--write", ours, cache });
+                    f.Ok = f.Ok && child.Ok;
+                    oursSeconds = child.Seconds;
+                    f.OursPeakKiB = std::max(f.OursPeakKiB, child.PeakKiB);
+                    syncFile(ours);
+                } else if (which == 1) {
+                    if (c.Rewrite)
+                        f.Ok = f.Ok && freshCopy(c.Source, peer);
+                    const Child child = runChild(c.Peer, c.PeerArgs(peer, title));
+                    f.Ok = f.Ok && child.Ok;
+                    peerSeconds = child.Seconds;
+                    f.PeerPeakKiB = std::max(f.PeerPeakKiB, child.PeakKiB);
+                    syncFile(peer);
+                } else {
+                    QFile::remove(copy);
+                    const Child child = runChild("cp", { c.Source, copy });
+                    f.Ok = f.Ok && child.Ok;
+                    copySeconds = child.Seconds;
+                    syncFile(copy);
+                }
+            }
+            f.Ours.push_back(oursSeconds);
+            f.Peer.push_back(peerSeconds);
+            f.Copy.push_back(copySeconds);
+            f.OursByPeer.push_back(oursSeconds / peerSeconds);
+            f.OursByCopy.push_back(oursSeconds / copySeconds);
+        }
+        if (f.Ours.empty())
+            f.Ours = f.Peer = f.Copy = f.OursByPeer = f.OursByCopy = { 0 };
+        printRow(c, f);
+        QFile::remove(copy);
+        QFile::remove(ours);
+        QFile::remove(peer);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FileRewrite {
@@ -32,6 +33,8 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+constexpr qint64 SectorSize = 512;
+
 class Writer {
 public:
     explicit Writer(QFile& AFile) : FFile(AFile) {}
@@ -39,8 +42,9 @@ public:
     bool write(const char* AData, qint64 ASize)
     {
         if (!allowed(Step::Write)) {
-            // What a full disc does: part of the bytes land, the rest do not.
-            FFile.write(AData, ASize / 2);
+            // What a full disc or a crash does: part of the bytes land, the rest do not. A write
+            // within one sector lands whole or not at all.
+            FFile.write(AData, ASize > SectorSize ? ASize / 2 : 0);
             return false;
         }
         // A short write is tried on: the next one fails with the system's reason (a full disc).
@@ -120,7 +124,163 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
     return true;
 }
 
+struct Span {
+    qint64 At;
+    QByteArray Bytes;
+};
+
+// The parts of the plan's given bytes that differ from what the target holds at their place;
+// false (and AError) when a range is not in the target or it cannot be read.
+bool changedSpans(QFile& AFile, const Plan& APlan, QList<Span>& ASpans, qint64& ANewSize, QString& AError)
+{
+    const qint64 oldSize = AFile.size();
+    qint64 at = 0;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Range) {
+            if (piece.Length < 0 || piece.From > oldSize || piece.Length > oldSize - piece.From) {
+                AError = QStringLiteral("cannot copy %1 bytes at %2 of %3")
+                             .arg(piece.Length)
+                             .arg(piece.From)
+                             .arg(AFile.fileName());
+                return false;
+            }
+            at += piece.Length;
+            continue;
+        }
+        const QByteArray& bytes = piece.Bytes;
+        QByteArray old;
+        if (at < oldSize) {
+            if (!AFile.seek(at)) {
+                AError = QStringLiteral("cannot read %1: %2").arg(AFile.fileName(), AFile.errorString());
+                return false;
+            }
+            old = AFile.read(std::min<qint64>(bytes.size(), oldSize - at));
+        }
+        // Only the span that changes is written: equal headers around a tag stay untouched.
+        qint64 first = 0;
+        while (first < old.size() && old.at(first) == bytes.at(first))
+            ++first;
+        qint64 last = bytes.size();
+        if (last == old.size()) {
+            while (last > first && old.at(last - 1) == bytes.at(last - 1))
+                --last;
+        }
+        if (first < last)
+            ASpans.append({ at + first, bytes.mid(first, last - first) });
+        at += bytes.size();
+    }
+    ANewSize = at;
+    return true;
+}
+
+// Writes those bytes of the plan that differ from what the target holds at their place, cuts the
+// target to the plan's size and flushes it to disc. Answers false with AOpened false when the
+// target could not be opened for writing (nothing was touched).
+bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOptions,
+    const Placeholder& cover, QString& AError, Step& AStep, bool& AOpened)
+{
+    AStep = Step::Create;
+    AOpened = false;
+    const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
+    QFile file(ATarget);
+    // A read-only file is rewritten, which leaves it writable for its owner, whoever runs us
+    // (root could open it for writing as it is).
+    struct stat info {};
+    if (::stat(QFile::encodeName(ATarget).constData(), &info) != 0 || !(info.st_mode & S_IWUSR))
+        return false;
+    if (!allowed(Step::Create) || !file.open(QIODevice::ReadWrite))
+        return false;
+    AOpened = true;
+    AStep = Step::Write;
+    QList<Span> spans;
+    qint64 newSize = 0;
+    if (!changedSpans(file, APlan, spans, newSize, AError))
+        return false;
+
+    Writer out(file);
+    const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
+        return ABytes.isEmpty() || (file.seek(AAt) && out.write(ABytes.constData(), ABytes.size()));
+    };
+    const auto sync = [&] {
+        return file.flush() && allowed(Step::Sync) && ::fdatasync(file.handle()) == 0;
+    };
+    const auto failed = [&] {
+        AError = QStringLiteral("cannot write %1: %2").arg(ATarget, file.errorString());
+        return false;
+    };
+    // With a placeholder, the file stays readable while the tag is half written: the placeholder
+    // goes first and reaches the disc, the bytes it covers go last.
+    const qint64 coverEnd = cover.At + cover.Bytes.size();
+    // One change inside one sector lands whole or not at all: it needs no placeholder (a retitled
+    // track in place is one write and one flush).
+    const bool oneSector = spans.size() == 1 && newSize == file.size()
+        && spans.first().At / SectorSize == (spans.first().At + spans.first().Bytes.size() - 1) / SectorSize;
+    const bool covered
+        = !spans.isEmpty() && !oneSector && !cover.Bytes.isEmpty() && cover.At >= 0 && coverEnd <= newSize;
+    QByteArray coveredBytes;
+    if (covered) {
+        // What belongs there in the end: the old bytes, where the plan keeps them, and the new.
+        if (!file.seek(cover.At))
+            return failed();
+        coveredBytes = file.read(cover.Bytes.size());
+        coveredBytes.resize(cover.Bytes.size());
+        if (!put(cover.At, cover.Bytes) || !sync())
+            return failed();
+        for (const Span& span : std::as_const(spans)) {
+            const qint64 from = std::max(span.At, cover.At);
+            const qint64 to = std::min(span.At + span.Bytes.size(), coverEnd);
+            if (from < to)
+                coveredBytes.replace(from - cover.At, to - from, span.Bytes.mid(from - span.At, to - from));
+        }
+    }
+    for (const Span& span : std::as_const(spans)) {
+        if (!covered || span.At + span.Bytes.size() <= cover.At || span.At >= coverEnd) {
+            if (!put(span.At, span.Bytes))
+                return failed();
+            continue;
+        }
+        if (!put(span.At, span.Bytes.left(std::max<qint64>(0, cover.At - span.At)))
+            || !put(coverEnd, span.Bytes.mid(std::max<qint64>(0, coverEnd - span.At))))
+            return failed();
+    }
+    if (covered && (!sync() || !put(cover.At, coveredBytes)))
+        return failed();
+    if (!file.flush() || (newSize != file.size() && !file.resize(newSize)))
+        return failed();
+    if (!sync()) {
+        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+        return false;
+    }
+    // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
+    if (!AOptions.KeepFileTime)
+        ::futimens(file.handle(), nullptr);
+    file.close();
+    if (time != 0)
+        TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+    return true;
+}
+
 } // namespace
+
+bool FitsInPlace(const Plan& APlan)
+{
+    qint64 at = 0;
+    bool copiesSomething = false;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Produced)
+            return false;
+        if (piece.Kind == Plan::Piece::Kind::Range) {
+            if (piece.From != at)
+                return false;
+            copiesSomething = true;
+            at += piece.Length;
+        } else {
+            at += piece.Bytes.size();
+        }
+    }
+    // A plan of given bytes alone is a new file, which is never written over the old one.
+    return copiesSomething;
+}
 
 QString TemporaryName(const QString& AFilename)
 {
@@ -225,6 +385,26 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
         || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(ATarget).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1: %2").arg(ATarget, systemError()));
     return true;
+}
+
+bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions,
+    const Placeholder& APlaceholder, QString* AError, Step* AFailedAt)
+{
+    if (!ATarget.isEmpty() && FitsInPlace(APlan)) {
+        QString why;
+        Step step = Step::Create;
+        bool opened = false;
+        if (writeInPlace(ATarget, APlan, AOptions, APlaceholder, why, step, opened))
+            return true;
+        if (opened) {
+            if (AError)
+                *AError = why;
+            if (AFailedAt)
+                *AFailedAt = step;
+            return false;
+        }
+    }
+    return Apply(ATarget, APlan, AOptions, AError, AFailedAt);
 }
 
 void SetFailureHook(std::function<bool(Step)> AHook)

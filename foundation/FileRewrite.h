@@ -50,6 +50,13 @@ private:
     QList<Piece> FPieces;
 };
 
+// Bytes written over the target before a tag is written in place, so that the file stays
+// readable while the tag is half written (a header that turns the old tag into padding).
+struct Placeholder {
+    qint64 At = -1;
+    QByteArray Bytes;
+};
+
 struct Options {
     // Carries the target's last-write time over to the new file.
     bool KeepFileTime = false;
@@ -62,11 +69,24 @@ struct Options {
 // The steps at which a rewrite can fail; tests inject a failure at each.
 enum class Step { Create, Write, Sync, Rename };
 
+// Whether the plan leaves every copied range where it is in the target and produces nothing
+// while writing: then it can be written in place.
+bool FitsInPlace(const Plan& APlan);
+
 // Writes the plan beside ATarget, syncs it to disc, gives it its mode (and time), and renames it
 // over ATarget. Answers false with AError saying why and AFailedAt at which step (a sync failure
 // counts as writing); the target is then untouched.
 bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = {}, QString* AError = nullptr,
     Step* AFailedAt = nullptr);
+
+// As Apply, but when the plan fits in place (a tag that fits where the old one was), only the
+// bytes that differ are written into the target itself, flushed to disc, and the target is cut to
+// the new size; the copied ranges (the audio) are never written. A failure part way may then
+// damage the written bytes but nothing the plan copies. APlaceholder, when given, is written and
+// flushed before anything else and the plan's own bytes at its place last. Create is opening the
+// target for writing; a target that cannot be opened so (read-only) is rewritten by Apply.
+bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions = {},
+    const Placeholder& APlaceholder = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
 // Called before each step; answering false makes that step fail as the system would (a write then
 // stores only part of its bytes, as on a full disc). An empty hook restores normal work.
 void SetFailureHook(std::function<bool(Step)> AHook);

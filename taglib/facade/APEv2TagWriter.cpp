@@ -284,8 +284,6 @@ void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3
     RequireDiscSpace(AFilename, AudioDataSize() + ape.size() + SpareDiscSpace);
 
     // Everything before the audio's end stays where it is; only the tags behind it are replaced.
-    file.setPosition(audioEnd);
-    if (file.write(tail) != tail.size() || !file.setSize(audioEnd + tail.size()) || !file.flush())
-        throw EDRVAudioFile(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
+    file.close();
+    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) });
 }

@@ -96,6 +96,32 @@ QByteArray atomHeader(const char* AName, quint32 ASize)
     return header;
 }
 
+// When the new tag fits into the old one and the free atoms right behind it in udta, a free atom
+// takes the rest: nothing moves, and only the tag's bytes need writing.
+void fillFreeSpace(const TM4AFile& AFile, Splice& ASplice)
+{
+    if (ASplice.Enclosing.size() != 2)
+        return;
+    const TM4AAtom* udta = ASplice.Enclosing.first();
+    qint64 end = ASplice.End;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int i = 0; i < AFile.AtomCount(); ++i) {
+            const TM4AAtom* atom = AFile.GetAtom(i);
+            if (atom->ParentID == udta->ID && atom->Offset == end && atom->Name == QLatin1String("free")) {
+                end += qint64(atom->Size);
+                grown = true;
+            }
+        }
+    }
+    const qint64 room = end - ASplice.Start - ASplice.Bytes.size();
+    if (room != 0 && (room < 8 || room > qint64(std::numeric_limits<quint32>::max())))
+        return;
+    if (room > 0)
+        ASplice.Bytes += atomHeader("free", quint32(room)) + QByteArray(room - 8, '\0');
+    ASplice.End = end;
+}
+
 } // namespace
 
 void TDRVAudioFile::MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks)
@@ -266,6 +292,7 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     splice.Bytes = meta.bytes();
     if (splice.Enclosing.size() == 1)
         splice.Bytes.prepend(atomHeader("udta", quint32(8 + splice.Bytes.size())));
+    fillFreeSpace(atoms, splice);
     const qint64 delta = splice.Bytes.size() - (splice.End - splice.Start);
 
     // Sizes first, in the old bytes: every header lies before the splice, so nothing moves yet.

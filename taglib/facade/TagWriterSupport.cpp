@@ -195,7 +195,7 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
     options.KeepFileTime = AKeepModifyTime;
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
-    if (!FileRewrite::Apply(ATarget, plan, options, &why, &failedAt)) {
+    if (!FileRewrite::ApplyInPlaceWhenItFits(ATarget, plan, options, {}, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));

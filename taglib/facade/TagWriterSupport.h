@@ -94,7 +94,9 @@ struct Piece {
 };
 // Builds the new file from the pieces beside the target (its name with "~"), streaming the
 // ranges in blocks, and moves it over the target. Raises when anything fails; the target is then
-// as it was and no temporary file stays.
+// as it was and no temporary file stays. When every range stays where it is in the target (the
+// new tag fits where the old one was), only the given bytes are written, in place, and a failure
+// may leave them half written but never touches the ranges.
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime = false);
 
 } // namespace TagWriterSupport

@@ -206,3 +206,163 @@ TEST(FileRewrite, LongNameEndingInTildeKeepsTheTarget)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFileBytes(target), Original);
 }
+
+namespace {
+
+ino_t inodeOf(const QString& APath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+using FileRewrite::ApplyInPlaceWhenItFits;
+
+// Original = "0123456789abcdefghij": the ranges stand for audio, the bytes for a tag.
+TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
+{
+    struct Case {
+        const char* name;
+        Plan plan;
+        bool inPlace;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"tag in the middle, same size", Plan().Copy(0, 5).Add("XY").Copy(7, 13), true, "01234XY789abcdefghij"},
+        {"tag at the end grows", Plan().Copy(0, 15).Add("TAIL+MORE"), true, "0123456789abcdeTAIL+MORE"},
+        {"tag at the end shrinks", Plan().Copy(0, 15).Add("T"), true, "0123456789abcdeT"},
+        {"tail dropped", Plan().Copy(0, 12), true, "0123456789ab"},
+        {"head equal to the file, tag behind", Plan().Add("0123").Copy(4, 16).Add("!"), true,
+            "0123456789abcdefghij!"},
+        {"a range that moves", Plan().Add("XY").Copy(0, 20), false, "XY0123456789abcdefghij"},
+        {"a tag that outgrows its room", Plan().Copy(0, 5).Add("XYZ").Copy(7, 13), false, "01234XYZ789abcdefghij"},
+        {"given bytes alone", Plan().Add("new file"), false, "new file"},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.flac"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        const ino_t before = inodeOf(target);
+        QString error;
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, c.plan, {}, {}, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), c.expected) << c.name;
+        EXPECT_EQ(inodeOf(target) == before, c.inPlace) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.flac")}) << c.name;
+    }
+    // Apply itself always rewrites.
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.flac"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    const ino_t before = inodeOf(target);
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 5).Add("XY").Copy(7, 13)));
+    EXPECT_NE(inodeOf(target), before);
+}
+
+// Writing in place gives up the whole-or-nothing of the rewrite for the written bytes only: a
+// write that stops part way may leave the tag half written, but the ranges (the audio) are never
+// touched. A placeholder goes first and the bytes it covers last, so that between the two the
+// file holds the placeholder.
+TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
+{
+    const QByteArray audio(300000, 'a');
+    const QByteArray oldTag = QByteArray("HEAD") + QByteArray(5000, 'o');
+    const QByteArray newTag = QByteArray("HEAD") + QByteArray(5000, 'n');
+    const qint64 tagAt = audio.size();
+    // The header's first two bytes stay as they were: the end must have them, not the placeholder's.
+    const QByteArray newHead = QByteArray("HEad") + QByteArray(5000, 'n');
+    const FileRewrite::Placeholder pad{tagAt, "PAD!"};
+    struct Case {
+        const char* name;
+        QByteArray tag;
+        FileRewrite::Placeholder placeholder;
+        std::optional<int> failingWrite;
+        bool failingSync;
+        QByteArray expectedTag;
+    };
+    const Case cases[] = {
+        {"the tag's write stores half", newTag, {}, 1, false, newTag.left(2504) + oldTag.mid(2504)},
+        {"sync refused", newTag, {}, std::nullopt, true, newTag},
+        {"placeholder's write fails whole", newHead, pad, 1, false, oldTag},
+        {"tag behind the placeholder stores half", newHead, pad, 2, false,
+            "PAD!" + newHead.mid(4, 2500) + oldTag.mid(2504)},
+        {"the covered bytes' write fails whole", newHead, pad, 3, false, "PAD!" + newHead.mid(4)},
+        {"placeholder not synced", newHead, pad, std::nullopt, true, "PAD!" + oldTag.mid(4)},
+        {"placeholder, written whole", newHead, pad, std::nullopt, false, newHead},
+        // A change inside one sector is one write that lands whole: no placeholder goes first.
+        {"one sector", oldTag.left(100) + "NEW" + oldTag.mid(103), pad, std::nullopt, true,
+            oldTag.left(100) + "NEW" + oldTag.mid(103)},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.wav"));
+        ASSERT_TRUE(writeFileBytes(target, audio + oldTag + audio));
+        const ino_t before = inodeOf(target);
+        int writes = 0;
+        HookGuard guard([&](Step AStep) {
+            if (AStep == Step::Sync)
+                return !c.failingSync;
+            return AStep != Step::Write || ++writes != c.failingWrite;
+        });
+        QString error;
+        Step failedAt = Step::Create;
+        const bool written = ApplyInPlaceWhenItFits(target,
+            Plan().Copy(0, audio.size()).Add(c.tag).Copy(tagAt + oldTag.size(), audio.size()), {}, c.placeholder,
+            &error, &failedAt);
+        EXPECT_EQ(written, !c.failingWrite && !c.failingSync) << c.name;
+        if (!written) {
+            EXPECT_EQ(failedAt, Step::Write) << c.name;
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
+        const QByteArray after = readFileBytes(target);
+        ASSERT_EQ(after.size(), audio.size() * 2 + oldTag.size()) << c.name;
+        EXPECT_EQ(after.left(audio.size()), audio) << c.name;
+        EXPECT_EQ(after.right(audio.size()), audio) << c.name;
+        EXPECT_EQ(after.mid(tagAt, oldTag.size()), c.expectedTag) << c.name;
+        EXPECT_EQ(inodeOf(target), before) << c.name;
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")}) << c.name;
+    }
+}
+
+// A read-only target is rewritten as before, and comes back writable with the new bytes.
+TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.wv"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const ino_t before = inodeOf(target);
+    ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 19).Add("!")));
+    EXPECT_EQ(readFileBytes(target), QByteArray("0123456789abcdefghi!"));
+    EXPECT_NE(inodeOf(target), before);
+    EXPECT_EQ(modeBits(target), 0640);
+
+    // A refused open falls back to the rewrite, whose own create then fails: nothing changes.
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    HookGuard guard([](Step AStep) { return AStep != Step::Create; });
+    Step failedAt = Step::Write;
+    EXPECT_FALSE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 19).Add("!"), {}, {}, nullptr, &failedAt));
+    EXPECT_EQ(failedAt, Step::Create);
+    EXPECT_EQ(readFileBytes(target), Original);
+}
+
+TEST(FileRewriteInPlace, TimeIsKeptOnlyWhenAsked)
+{
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.m4a"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    for (const bool keep : {true, false}) {
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        // The same bytes again: nothing needs writing, yet an unkept time is the save's.
+        FileRewrite::Options options;
+        options.KeepFileTime = keep;
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 10).Add("abcdefghij"), options));
+        EXPECT_EQ(readFileBytes(target), Original);
+        EXPECT_EQ(std::abs(QFileInfo(target).lastModified().secsTo(old)) <= 2, keep) << keep;
+    }
+}

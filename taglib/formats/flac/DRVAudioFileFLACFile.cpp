@@ -284,8 +284,19 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         if (AVorbisTag->VorbisIterator()->GetAPIC(i)->GetFrameSize() > kMaxBlockLength)
             fail(QStringLiteral("A picture of %1 is too large for a FLAC file").arg(AFilename));
     AVorbisTag->SavePicturesToStream(pictures);
-    const bool hasPadding = AOriginalHasPadding || hasPictures;
     const bool hasKept = !keptBlocks.isEmpty();
+    qint64 keptSize = 0;
+    for (const KeptBlock& block : std::as_const(keptBlocks))
+        keptSize += 4 + block.header.length;
+
+    // When the new blocks fit where the old ones were, padding fills the rest so that the audio
+    // stays where it is and only the metadata is written.
+    const qint64 unpadded = buffer.size() + 4 + comments.size() + pictures.size() + keptSize;
+    const qint64 room = start == 0 ? rawDataStart - unpadded : -1;
+    // A picture never ends the chain: padding always follows the pictures.
+    const bool fits = (room == 0 && !hasPictures) || (room >= 4 && room - 4 <= kMaxBlockLength);
+    const bool hasPadding = fits ? room > 0 : AOriginalHasPadding || hasPictures;
+    const qint64 paddingSize = fits ? room - 4 : kNewPaddingSize;
 
     QByteArray head = buffer;
     head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
@@ -295,8 +306,8 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     head += pictures.bytes();
     if (hasPadding) {
         head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
-        head += ByteEncode::uint24BE(kNewPaddingSize);
-        head += QByteArray(kNewPaddingSize, '\0');
+        head += ByteEncode::uint24BE(quint32(paddingSize));
+        head += QByteArray(paddingSize, '\0');
     }
 
     FileRewrite::Plan plan;
@@ -311,6 +322,13 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     }
     plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
     original.close();
-    if (!FileRewrite::Apply(AFilename, plan, {!AModifyTime, {}}))
+    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio,
+    // so that a write that stops part way leaves a file every decoder still plays.
+    FileRewrite::Placeholder padding;
+    const qint64 afterStreamInfo = kHeaderBufferSize + 4;
+    if (fits && !pictureFirst && rawDataStart - afterStreamInfo <= kMaxBlockLength)
+        padding = { kHeaderBufferSize,
+            char(kTypePadding | kLastBlockFlag) + ByteEncode::uint24BE(quint32(rawDataStart - afterStreamInfo)) };
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
         fail(QStringLiteral("Error writing FLAC file"));
 }

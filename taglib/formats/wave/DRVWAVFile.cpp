@@ -185,7 +185,7 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))
         writeFailed();
     plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
-    if (!FileRewrite::Apply(AFilename, plan, {!AModifyTime, {}}))
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}))
         writeFailed();
 }
 

@@ -1,0 +1,210 @@
+// A writer whose new tag fits where the old one was writes only the tag, in place: the file stays
+// the same file (its inode), the audio bytes are never written, and a write that fails part way
+// leaves them whole.
+
+#include "TagWriterTestFiles.h"
+
+#include "foundation/FileRewrite.h"
+#include "taglib/facade/CachedTagApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tagwritertest;
+
+namespace {
+
+struct Kind {
+    const char* Name;
+    QStringList Tools;
+    std::function<bool(const QString& AWav, const QString& ATarget)> Make;
+    // Whether a tag with a large picture still fits (a tag at the end of the file always does).
+    bool LargeTagFits;
+    // The WAV writer refuses a file whose chunks do not add up, a half-written INFO list among them.
+    bool SavesOverAHalfWrittenTag = true;
+};
+
+void PrintTo(const Kind& AKind, std::ostream* AStream)
+{
+    *AStream << AKind.Name;
+}
+
+std::vector<Kind> kinds()
+{
+    return {
+        { "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
+            false },
+        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true, false },
+        { "m4a", { "ffmpeg" },
+            [](const QString& w, const QString& t) {
+                return run("ffmpeg",
+                    { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", t });
+            },
+            false },
+        { "wv", { "wavpack" }, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
+            true },
+    };
+}
+
+ino_t inodeOf(const QString& APath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+class InPlaceWriters : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        for (const QString& tool : GetParam().Tools + QStringList { "sox", "ffmpeg", "/usr/bin/python3" })
+            VLK_REQUIRE_TOOL(tool);
+        const QString wav = m_dir.file("source.wav");
+        ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440" }));
+        m_target = m_dir.file(QStringLiteral("track.") + GetParam().Name);
+        ASSERT_TRUE(GetParam().Make(wav, m_target));
+        ASSERT_TRUE(run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", m_dir.file("small.jpg") }));
+        ASSERT_TRUE(run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=400x400,geq=random(1)*255:128:128", "-frames:v",
+                "1", "-q:v", "1", m_dir.file("large.jpg") }));
+        // The first save lays the file out: a tag where the later ones go.
+        ASSERT_TRUE(apply("A much longer title for the first save", "small.jpg"));
+        m_decoded = audioMD5(m_target);
+        ASSERT_FALSE(m_decoded.startsWith("ffmpeg failed")) << m_decoded.constData();
+        m_audio = audioBytes();
+        ASSERT_FALSE(m_audio.isEmpty());
+    }
+
+    QString cache(const QString& ATitle, const char* APicture)
+    {
+        TDRVAudioFile facade;
+        facade.SetTitle(ATitle);
+        facade.SetArtist(QStringLiteral("Artist"));
+        facade.AddAPICItemToID3v2List(3, QString(), m_dir.file(APicture));
+        const QString path = m_dir.file("track.ID32");
+        facade.SaveID3v2CacheAsFile(path, true);
+        return path;
+    }
+
+    bool applyCache(const QString& ACache, QString* AError = nullptr)
+    {
+        TSaveErrorList errors;
+        const bool ok = TThrededTagUpdateManager::ApplyCachedTags(
+            m_target, ACache, QString(), QString(), -1, false, true, false, true, &errors);
+        if (AError && !errors.isEmpty())
+            *AError = errors.first().ExceptionMessage;
+        return ok;
+    }
+
+    bool apply(const QString& ATitle, const char* APicture) { return applyCache(cache(ATitle, APicture)); }
+
+    // The audio's bytes, found by the file's own layout: FLAC frames behind the last metadata
+    // block, the WAV data chunk, the MP4 media data atom, WavPack blocks before the APEv2 tag.
+    QByteArray audioBytes() const
+    {
+        const QByteArray file = vlktest::readFileBytes(m_target);
+        const ByteView view(file);
+        const QByteArray kind = GetParam().Name;
+        if (kind == "flac") {
+            for (qint64 at = 4; at + 4 <= file.size();) {
+                const qint64 next = at + 4 + view.uint24BE(at + 1);
+                if (quint8(file.at(at)) & 0x80)
+                    return file.mid(next);
+                at = next;
+            }
+        } else if (kind == "wav" || kind == "m4a") {
+            for (qint64 at = kind == "wav" ? 12 : 0; at + 8 <= file.size();) {
+                const qint64 size = kind == "wav" ? view.uint32LE(at + 4) : view.uint32BE(at);
+                const QByteArray id = file.mid(kind == "wav" ? at : at + 4, 4);
+                if (id == (kind == "wav" ? "data" : "mdat"))
+                    return file.mid(at + 8, size - 8 * (kind == "m4a"));
+                at += kind == "wav" ? 8 + size + (size & 1) : size;
+                if (size <= 0 && kind == "m4a")
+                    break;
+            }
+        } else {
+            return file.left(file.indexOf("APETAGEX"));
+        }
+        return {};
+    }
+
+    QString title() const
+    {
+        TDRVAudioFile facade;
+        return facade.LoadFromFile(m_target) ? facade.Title() : QString();
+    }
+
+    vlktest::TempDir m_dir;
+    QString m_target;
+    QByteArray m_decoded;
+    QByteArray m_audio;
+};
+
+TEST_P(InPlaceWriters, ATagThatFitsIsWrittenInPlace)
+{
+    for (const char* name : { "Short", "A much longer title for the first save" }) {
+        const ino_t before = inodeOf(m_target);
+        ASSERT_TRUE(apply(QString::fromLatin1(name), "small.jpg")) << name;
+        EXPECT_EQ(inodeOf(m_target), before) << name;
+        EXPECT_EQ(audioBytes(), m_audio) << name;
+        EXPECT_EQ(audioMD5(m_target), m_decoded) << name;
+        EXPECT_EQ(title(), QString::fromLatin1(name)) << name;
+        EXPECT_FALSE(QFile::exists(m_target + "~"));
+    }
+}
+
+TEST_P(InPlaceWriters, ATagThatDoesNotFitIsRewritten)
+{
+    const ino_t before = inodeOf(m_target);
+    ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
+    EXPECT_EQ(inodeOf(m_target) == before, GetParam().LargeTagFits);
+    EXPECT_EQ(audioBytes(), m_audio);
+    EXPECT_EQ(audioMD5(m_target), m_decoded);
+    EXPECT_EQ(title(), QStringLiteral("Large"));
+}
+
+// The in-place write stops at each of its writes in turn, storing only part of what it was
+// writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
+// samples, and the next save mends the tag.
+TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
+{
+    const QString laidOut = m_dir.file("laid-out");
+    ASSERT_TRUE(QFile::copy(m_target, laidOut));
+    bool failedOnce = false;
+    for (int failing = 1;; ++failing) {
+        SCOPED_TRACE(testing::Message() << "write " << failing);
+        ASSERT_LT(failing, 10);
+        QFile::remove(m_target);
+        ASSERT_TRUE(QFile::copy(laidOut, m_target));
+        const ino_t before = inodeOf(m_target);
+        const QString shorter = cache(QStringLiteral("Short"), "small.jpg");
+        int writes = 0;
+        FileRewrite::SetFailureHook(
+            [&](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write || ++writes != failing; });
+        QString error;
+        const bool saved = applyCache(shorter, &error);
+        FileRewrite::SetFailureHook({});
+        EXPECT_EQ(inodeOf(m_target), before);
+        EXPECT_EQ(audioBytes(), m_audio);
+        EXPECT_EQ(audioMD5(m_target), m_decoded);
+        if (saved)
+            break;
+        failedOnce = true;
+        EXPECT_FALSE(error.isEmpty());
+        if (!GetParam().SavesOverAHalfWrittenTag)
+            continue;
+        ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
+        EXPECT_EQ(title(), QStringLiteral("Mended"));
+        EXPECT_EQ(audioMD5(m_target), m_decoded);
+    }
+    EXPECT_TRUE(failedOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InPlaceWriters, ::testing::ValuesIn(kinds()),
+    [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
+
+} // namespace
