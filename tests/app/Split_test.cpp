@@ -732,8 +732,10 @@ TEST_F(Split, ATrackTheFullOutputDiscCannotTakeIsKeptWhereTheMessageSays)
 {
     const QString source = src.file(QStringLiteral("noise.flac"));
     ASSERT_TRUE(makeNoiseFlac(source, 4));
-    // Room for the first quarter of the source, not for the rest.
-    vlktest::SmallDisc disc(QFileInfo(source).size() / 2);
+    // Room for the first track, not for the second: a quarter of the audio behind the encoder's
+    // own seek table and padding (flac sizes both for a long stream when the length is unknown,
+    // about 110 KB here), against three quarters behind the same.
+    vlktest::SmallDisc disc(QFileInfo(source).size() * 3 / 4);
     VLK_REQUIRE_SMALL_DISC(disc);
     TVLKMainForm& f = Open(source);
     vlktest::control<QLineEdit>(f, "SaveToFolderEdit").setText(disc.path());
