@@ -4,12 +4,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace FileRewrite {
@@ -34,88 +43,173 @@ QString systemError()
 }
 
 constexpr qint64 SectorSize = 512;
+// Ranges are copied in steps of this size, and each finished step is handed to the disc at once,
+// so that the sync before the rename waits for little more than the last step.
+constexpr qint64 CopyStep = 8 * 1024 * 1024;
 
+// Writes at positions of its own (pwrite, copy_file_range with offsets), so that it shares no file
+// offset or buffer with reads of the same file through a QFile.
 class Writer {
 public:
-    explicit Writer(QFile& AFile) : FFile(AFile) {}
+    explicit Writer(int AFd) : FFd(AFd) {}
+
+    void seek(qint64 AAt) { FAt = FHandedToDisc = AAt; }
 
     bool write(const char* AData, qint64 ASize)
     {
         if (!allowed(Step::Write)) {
             // What a full disc or a crash does: part of the bytes land, the rest do not. A write
             // within one sector lands whole or not at all.
-            FFile.write(AData, ASize > SectorSize ? ASize / 2 : 0);
+            put(AData, ASize > SectorSize ? ASize / 2 : 0);
+            FError = ENOSPC;
             return false;
         }
         // A short write is tried on: the next one fails with the system's reason (a full disc).
-        for (qint64 done = 0; done < ASize;) {
-            const qint64 written = FFile.write(AData + done, ASize - done);
-            if (written <= 0)
+        return put(AData, ASize);
+    }
+
+    // Copies ALength bytes from AFrom of ASource: inside the kernel where the file system allows
+    // (sharing blocks where it can), through a buffer elsewhere.
+    bool copy(int ASource, qint64 AFrom, qint64 ALength)
+    {
+        for (qint64 left = ALength; left > 0;) {
+            qint64 want = std::min(left, CopyStep);
+            const bool failing = !allowed(Step::Write);
+            if (failing)
+                want /= 2;
+            const qint64 copied = copyStep(ASource, AFrom, want);
+            if (copied != want || failing) {
+                if (copied >= 0 && FError == 0)
+                    FError = failing ? ENOSPC : EIO;
                 return false;
-            done += written;
+            }
+            AFrom += copied;
+            left -= copied;
+            handToDisc();
         }
         return true;
     }
 
+    QString error() const { return QString::fromLocal8Bit(std::strerror(FError)); }
+
 private:
-    QFile& FFile;
+    bool put(const char* AData, qint64 ASize)
+    {
+        for (qint64 done = 0; done < ASize;) {
+            const ssize_t written = ::pwrite(FFd, AData + done, size_t(ASize - done), FAt);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                FError = written < 0 ? errno : ENOSPC;
+                return false;
+            }
+            done += written;
+            FAt += written;
+        }
+        handToDisc();
+        return true;
+    }
+
+    // Bytes copied, short when the source ends early; -1 on an error.
+    qint64 copyStep(int ASource, qint64 AFrom, qint64 ASize)
+    {
+        qint64 done = 0;
+        while (FKernelCopy && done < ASize) {
+            loff_t in = AFrom + done;
+            loff_t out = FAt;
+            const ssize_t got = ::copy_file_range(ASource, &in, FFd, &out, size_t(ASize - done), 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                FKernelCopy = false; // no use between these files: the buffer does it
+                break;
+            }
+            if (got < 0) {
+                FError = errno;
+                return -1;
+            }
+            if (got == 0)
+                return done;
+            done += got;
+            FAt += got;
+        }
+        if (done == ASize)
+            return done;
+        QByteArray block(int(std::min<qint64>(ASize - done, 1024 * 1024)), Qt::Uninitialized);
+        while (done < ASize) {
+            const ssize_t got = ::pread(ASource, block.data(), size_t(std::min<qint64>(block.size(), ASize - done)), AFrom + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                FError = errno;
+                return -1;
+            }
+            if (got == 0 || !put(block.constData(), got))
+                return got == 0 ? done : -1;
+            done += got;
+        }
+        return done;
+    }
+
+    void handToDisc()
+    {
+        if (FAt - FHandedToDisc < CopyStep)
+            return;
+        // Starts the write-back without waiting for it; the sync at the end reports any failure.
+        ::sync_file_range(FFd, FHandedToDisc, FAt - FHandedToDisc, SYNC_FILE_RANGE_WRITE);
+        FHandedToDisc = FAt;
+    }
+
+    int FFd;
+    qint64 FAt = 0;
+    qint64 FHandedToDisc = 0;
+    bool FKernelCopy = true;
+    int FError = 0;
 };
 
-bool copyRange(QFile& ASource, qint64 AFrom, qint64 ALength, Writer& AOut)
+// "cannot write" the file, with the system's reason (a full disc).
+QString cannotWrite(const QString& AName, const Writer& AOut)
 {
-    if (AFrom < 0 || ALength < 0 || AFrom > ASource.size() || ALength > ASource.size() - AFrom)
-        return false;
-    if (!ASource.seek(AFrom))
-        return false;
-    constexpr qint64 BlockSize = 256 * 1024;
-    QByteArray block(int(std::min(BlockSize, std::max<qint64>(ALength, 1))), Qt::Uninitialized);
-    for (qint64 left = ALength; left > 0;) {
-        const qint64 want = std::min<qint64>(left, block.size());
-        if (ASource.read(block.data(), want) != want || !AOut.write(block.constData(), want))
-            return false;
-        left -= want;
-    }
-    return true;
-}
-
-// "cannot write" the file, with the system's reason (a full disc) when it gave one.
-QString cannotWrite(const QFile& AOut)
-{
-    if (AOut.error() == QFileDevice::NoError)
-        return QStringLiteral("cannot write %1").arg(AOut.fileName());
-    return QStringLiteral("cannot write %1: %2").arg(AOut.fileName(), AOut.errorString());
+    return QStringLiteral("cannot write %1: %2").arg(AName, AOut.error());
 }
 
 // Writes every piece of the plan into the open temporary file.
 bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& AError)
 {
-    Writer out(AOut);
-    QFile source(ATarget);
+    Writer out(AOut.handle());
+    int source = -1;
+    qint64 sourceSize = 0;
+    const auto closeSource = qScopeGuard([&] {
+        if (source >= 0)
+            ::close(source);
+    });
     for (const Plan::Piece& piece : APlan.Pieces()) {
         if (piece.Kind == Plan::Piece::Kind::Produced) {
             QString why;
             const Sink sink = [&out](const char* AData, qint64 ASize) { return out.write(AData, ASize); };
             if (!piece.Produce(sink, why)) {
-                AError = why.isEmpty() ? cannotWrite(AOut) : why;
+                AError = why.isEmpty() ? cannotWrite(AOut.fileName(), out) : why;
                 return false;
             }
         } else if (piece.Kind == Plan::Piece::Kind::Range) {
-            if (!source.isOpen() && !source.open(QIODevice::ReadOnly)) {
-                AError = QStringLiteral("cannot read %1: %2").arg(ATarget, source.errorString());
-                return false;
+            if (source < 0) {
+                source = ::open(QFile::encodeName(ATarget).constData(), O_RDONLY | O_CLOEXEC);
+                struct stat info {};
+                if (source < 0 || ::fstat(source, &info) != 0) {
+                    AError = QStringLiteral("cannot read %1: %2").arg(ATarget, systemError());
+                    return false;
+                }
+                sourceSize = info.st_size;
             }
-            if (!copyRange(source, piece.From, piece.Length, out)) {
+            if (piece.From < 0 || piece.Length < 0 || piece.From > sourceSize || piece.Length > sourceSize - piece.From
+                || !out.copy(source, piece.From, piece.Length)) {
                 AError = QStringLiteral("cannot copy %1 bytes at %2 of %3").arg(piece.Length).arg(piece.From).arg(ATarget);
                 return false;
             }
         } else if (!out.write(piece.Bytes.constData(), piece.Bytes.size())) {
-            AError = cannotWrite(AOut);
+            AError = cannotWrite(AOut.fileName(), out);
             return false;
         }
-    }
-    if (!AOut.flush()) {
-        AError = QStringLiteral("cannot write %1: %2").arg(AOut.fileName(), AOut.errorString());
-        return false;
     }
     if (!allowed(Step::Sync) || ::fsync(AOut.handle()) != 0) {
         AError = QStringLiteral("cannot write %1 to disc").arg(AOut.fileName());
@@ -173,22 +267,27 @@ bool changedSpans(QFile& AFile, const Plan& APlan, QList<Span>& ASpans, qint64& 
     return true;
 }
 
+// Opens the target for writing in place. A read-only file is rewritten instead, which leaves it
+// writable for its owner, whoever runs us (root could open it for writing as it is).
+bool openInPlace(const QString& ATarget, QFile& AFile)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(ATarget).constData(), &info) != 0 || !(info.st_mode & S_IWUSR))
+        return false;
+    return allowed(Step::Create) && AFile.open(QIODevice::ReadWrite);
+}
+
 // Writes those bytes of the plan that differ from what the target holds at their place, cuts the
 // target to the plan's size and flushes it to disc. Answers false with AOpened false when the
 // target could not be opened for writing (nothing was touched).
 bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOptions,
-    const Placeholder& cover, QString& AError, Step& AStep, bool& AOpened)
+    const Placeholder& APlaceholder, QString& AError, Step& AStep, bool& AOpened)
 {
     AStep = Step::Create;
     AOpened = false;
     const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
     QFile file(ATarget);
-    // A read-only file is rewritten, which leaves it writable for its owner, whoever runs us
-    // (root could open it for writing as it is).
-    struct stat info {};
-    if (::stat(QFile::encodeName(ATarget).constData(), &info) != 0 || !(info.st_mode & S_IWUSR))
-        return false;
-    if (!allowed(Step::Create) || !file.open(QIODevice::ReadWrite))
+    if (!openInPlace(ATarget, file))
         return false;
     AOpened = true;
     AStep = Step::Write;
@@ -197,34 +296,34 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     if (!changedSpans(file, APlan, spans, newSize, AError))
         return false;
 
-    Writer out(file);
+    Writer out(file.handle());
     const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
-        return ABytes.isEmpty() || (file.seek(AAt) && out.write(ABytes.constData(), ABytes.size()));
+        out.seek(AAt);
+        return ABytes.isEmpty() || out.write(ABytes.constData(), ABytes.size());
     };
-    const auto sync = [&] {
-        return file.flush() && allowed(Step::Sync) && ::fdatasync(file.handle()) == 0;
-    };
+    const auto sync = [&] { return allowed(Step::Sync) && ::fdatasync(file.handle()) == 0; };
     const auto failed = [&] {
-        AError = QStringLiteral("cannot write %1: %2").arg(ATarget, file.errorString());
+        AError = cannotWrite(ATarget, out);
         return false;
     };
     // With a placeholder, the file stays readable while the tag is half written: the placeholder
     // goes first and reaches the disc, the bytes it covers go last.
-    const qint64 coverEnd = cover.At + cover.Bytes.size();
+    const Placeholder& cover = APlaceholder;
+    const QByteArray coverBytes = cover.Header();
+    const qint64 coverEnd = cover.At + coverBytes.size();
     // One change inside one sector lands whole or not at all: it needs no placeholder (a retitled
     // track in place is one write and one flush).
     const bool oneSector = spans.size() == 1 && newSize == file.size()
         && spans.first().At / SectorSize == (spans.first().At + spans.first().Bytes.size() - 1) / SectorSize;
-    const bool covered
-        = !spans.isEmpty() && !oneSector && !cover.Bytes.isEmpty() && cover.At >= 0 && coverEnd <= newSize;
+    const bool covered = !spans.isEmpty() && !oneSector && !coverBytes.isEmpty() && coverEnd <= newSize;
     QByteArray coveredBytes;
     if (covered) {
         // What belongs there in the end: the old bytes, where the plan keeps them, and the new.
         if (!file.seek(cover.At))
             return failed();
-        coveredBytes = file.read(cover.Bytes.size());
-        coveredBytes.resize(cover.Bytes.size());
-        if (!put(cover.At, cover.Bytes) || !sync())
+        coveredBytes = file.read(coverBytes.size());
+        coveredBytes.resize(coverBytes.size());
+        if (!put(cover.At, coverBytes) || !sync())
             return failed();
         for (const Span& span : std::as_const(spans)) {
             const qint64 from = std::max(span.At, cover.At);
@@ -245,8 +344,10 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     }
     if (covered && (!sync() || !put(cover.At, coveredBytes)))
         return failed();
-    if (!file.flush() || (newSize != file.size() && !file.resize(newSize)))
-        return failed();
+    if (newSize != file.size() && ::ftruncate(file.handle(), newSize) != 0) {
+        AError = QStringLiteral("cannot write %1: %2").arg(ATarget, systemError());
+        return false;
+    }
     if (!sync()) {
         AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
         return false;
@@ -258,6 +359,169 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     if (time != 0)
         TDRVClassHelper::SetCreatedFileDate(ATarget, time);
     return true;
+}
+
+// ext4 shifts a file's extents under one journal handle, so an insertion lands whole or not at all
+// after a crash, as long as the map fits one block of the extent tree (340 extents of 4 KiB
+// blocks); a file in more pieces is rewritten. Other file systems are not trusted with it: XFS,
+// for one, shifts one extent per transaction, and a crash part way would open a gap in the audio.
+constexpr quint32 MaxExtentsToShift = 300;
+
+// The block size the file system can insert into the open file, 0 when it cannot insert safely.
+qint64 insertionUnit(int AFd)
+{
+    struct statfs fs {};
+    int flags = 0;
+    if (::fstatfs(AFd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || fs.f_bsize <= 0
+        || ::ioctl(AFd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_EXTENT_FL))
+        return 0;
+    struct fiemap map {};
+    map.fm_length = FIEMAP_MAX_OFFSET;
+    if (::ioctl(AFd, FS_IOC_FIEMAP, &map) != 0 || map.fm_mapped_extents > MaxExtentsToShift)
+        return 0;
+    return qint64(fs.f_bsize);
+}
+
+// Where a plan moves its ranges: those before a point stay, every one behind it moves by By.
+struct Shift {
+    qint64 By = 0;
+    qint64 StayingEnd = 0;
+    qint64 MovingFrom = std::numeric_limits<qint64>::max();
+    QList<std::pair<qint64, qint64>> Ranges; // from, length
+};
+
+// False when the plan's ranges do not move so (a range moved by another distance, one that stays
+// behind one that moves, a produced part) or none moves forward.
+bool shiftOf(const Plan& APlan, Shift& AShift)
+{
+    qint64 at = 0;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Produced)
+            return false;
+        if (piece.Kind != Plan::Piece::Kind::Range) {
+            at += piece.Bytes.size();
+            continue;
+        }
+        const qint64 by = at - piece.From;
+        if (by == 0) {
+            if (piece.From < AShift.StayingEnd || (!AShift.Ranges.isEmpty() && AShift.By != 0))
+                return false;
+            AShift.StayingEnd = piece.From + piece.Length;
+        } else {
+            if (AShift.By != 0 && by != AShift.By)
+                return false;
+            AShift.By = by;
+            AShift.MovingFrom = std::min(AShift.MovingFrom, piece.From);
+        }
+        AShift.Ranges.append({ piece.From, piece.Length });
+        at += piece.Length;
+    }
+    return AShift.By > 0 && AShift.StayingEnd <= AShift.MovingFrom;
+}
+
+// The headers written over the target, in order, to move from the old layout to the inserted one
+// with a readable file at every moment, and the block-aligned place of the insertion.
+struct Insertion {
+    qint64 At = -1;
+    qint64 Length = 0;
+    // Over the old tag: the placeholder reaching the audio. Then, inside what it covers, two last
+    // headers a whole insertion apart: the one at At reaches the audio once it has moved by Length,
+    // the one behind reaches it now. Then the placeholder is made to end at the second.
+    QByteArray Cover, Behind, Ahead, Chained;
+};
+
+// Plans the insertion of ALength bytes (a whole number of AUnit) into the placeholder's region,
+// every header inside that region and clear of the plan's ranges; false when there is no room.
+bool planInsertion(const Shift& AShift, qint64 ALength, qint64 AUnit, const Placeholder& APlaceholder,
+    Insertion& AInsertion)
+{
+    const Placeholder& p = APlaceholder;
+    if (!p.Filler || p.At < 0 || AUnit <= 0 || ALength <= 0 || ALength % AUnit != 0)
+        return false;
+    const qint64 header = p.Filler(0, true).size();
+    const qint64 limit = std::min(p.Until, AShift.MovingFrom);
+    if (header <= 0 || limit - ALength - header < 0)
+        return false;
+    // As far back as it goes: the fewest bytes behind the insertion get shifted through the cover.
+    const qint64 at = (limit - ALength - header) / AUnit * AUnit;
+    if (at < p.At + header || at < AShift.StayingEnd)
+        return false;
+    for (const auto& range : AShift.Ranges) {
+        if (range.first < p.At + header && range.first + range.second > p.At)
+            return false;
+    }
+    AInsertion.At = at;
+    AInsertion.Length = ALength;
+    AInsertion.Cover = p.Filler(p.Until - p.At - header, true);
+    AInsertion.Behind = p.Filler(p.Until - at - header, true);
+    AInsertion.Ahead = p.Filler(p.Until - at - ALength - header, true);
+    AInsertion.Chained = p.Filler(at + ALength - p.At - header, false);
+    // The placeholder the in-place write puts down after the insertion must be possible too.
+    const bool after = !p.Filler(p.Until + ALength - p.At - header, true).isEmpty();
+    return after && !AInsertion.Cover.isEmpty() && !AInsertion.Behind.isEmpty() && !AInsertion.Ahead.isEmpty()
+        && !AInsertion.Chained.isEmpty();
+}
+
+// The plan as it reads once the insertion is in the target: the moving ranges are where the
+// plan puts them.
+Plan afterInsertion(const Plan& APlan, const Insertion& AInsertion)
+{
+    Plan moved;
+    for (const Plan::Piece& piece : APlan.Pieces()) {
+        if (piece.Kind == Plan::Piece::Kind::Range)
+            moved.Copy(piece.From >= AInsertion.At ? piece.From + AInsertion.Length : piece.From, piece.Length);
+        else
+            moved.Add(piece.Bytes);
+    }
+    return moved;
+}
+
+enum class Inserted { No, Yes, Failed };
+
+// Grows the region under the placeholder by inserting file-system blocks into it, so that the
+// plan then fits in place; the ranges' bytes are never read or written. Every step is flushed
+// before the next, and the file is a readable one between any two: the old one, the placeholder's
+// (no tag), the one with the blocks inserted. No when the file system cannot or refuses
+// (nothing of the plan's is then lost: Apply can still rewrite it); Failed with AError when a
+// write or a flush failed.
+Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder,
+    Insertion& AInsertion, QString& AError, Step& AStep)
+{
+    QFile file(ATarget);
+    Shift shift;
+    AStep = Step::Create;
+    if (!shiftOf(APlan, shift) || !openInPlace(ATarget, file))
+        return Inserted::No;
+    const qint64 unit = insertionUnit(file.handle());
+    if (unit == 0 || !planInsertion(shift, shift.By, unit, APlaceholder, AInsertion))
+        return Inserted::No;
+    for (const auto& range : std::as_const(shift.Ranges)) {
+        if (range.first < 0 || range.second < 0 || range.first > file.size() || range.second > file.size() - range.first)
+            return Inserted::No; // Apply says which
+    }
+    AStep = Step::Write;
+    Writer out(file.handle());
+    const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
+        out.seek(AAt);
+        return out.write(ABytes.constData(), ABytes.size());
+    };
+    const auto sync = [&] { return allowed(Step::Sync) && ::fdatasync(file.handle()) == 0; };
+    const Insertion& in = AInsertion;
+    if (!put(APlaceholder.At, in.Cover) || !sync() || !put(in.At, in.Behind) || !put(in.At + in.Length, in.Ahead)
+        || !sync() || !put(APlaceholder.At, in.Chained) || !sync()) {
+        AError = cannotWrite(ATarget, out);
+        return Inserted::Failed;
+    }
+    AStep = Step::Insert;
+    if (!allowed(Step::Insert) || ::fallocate(file.handle(), FALLOC_FL_INSERT_RANGE, in.At, in.Length) != 0)
+        return Inserted::No;
+    // The in-place writes that follow must not reach the disc before the insertion does.
+    AStep = Step::Sync;
+    if (!allowed(Step::Sync) || ::fsync(file.handle()) != 0) {
+        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+        return Inserted::Failed;
+    }
+    return Inserted::Yes;
 }
 
 } // namespace
@@ -390,21 +654,64 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
 bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions,
     const Placeholder& APlaceholder, QString* AError, Step* AFailedAt)
 {
+    QString why;
+    Step step = Step::Create;
+    const auto failed = [&] {
+        if (AError)
+            *AError = why;
+        if (AFailedAt)
+            *AFailedAt = step;
+        return false;
+    };
     if (!ATarget.isEmpty() && FitsInPlace(APlan)) {
-        QString why;
-        Step step = Step::Create;
         bool opened = false;
         if (writeInPlace(ATarget, APlan, AOptions, APlaceholder, why, step, opened))
             return true;
-        if (opened) {
-            if (AError)
-                *AError = why;
-            if (AFailedAt)
-                *AFailedAt = step;
-            return false;
+        if (opened)
+            return failed();
+    } else if (!ATarget.isEmpty() && APlaceholder.Filler) {
+        const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
+        Insertion insertion;
+        const Inserted inserted = insertForPlan(ATarget, APlan, APlaceholder, insertion, why, step);
+        if (inserted == Inserted::Failed)
+            return failed();
+        if (inserted == Inserted::Yes) {
+            Placeholder grown = APlaceholder;
+            grown.Until += insertion.Length;
+            bool opened = false;
+            if (!writeInPlace(ATarget, afterInsertion(APlan, insertion), {}, grown, why, step, opened))
+                return failed();
+            if (time != 0)
+                TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+            return true;
         }
     }
     return Apply(ATarget, APlan, AOptions, AError, AFailedAt);
+}
+
+qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder)
+{
+    Shift shift;
+    if (!shiftOf(APlan, shift))
+        return -1;
+    const int fd = ::open(QFile::encodeName(ATarget).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const qint64 unit = insertionUnit(fd);
+    ::close(fd);
+    if (unit == 0)
+        return -1;
+    const qint64 length = (shift.By + unit - 1) / unit * unit;
+    Insertion insertion;
+    return planInsertion(shift, length, unit, APlaceholder, insertion) ? length - shift.By : -1;
+}
+
+QByteArray Placeholder::Header() const
+{
+    if (At < 0 || !Filler)
+        return {};
+    const qint64 header = Filler(0, true).size();
+    return Until - At - header >= 0 ? Filler(Until - At - header, true) : QByteArray();
 }
 
 void SetFailureHook(std::function<bool(Step)> AHook)

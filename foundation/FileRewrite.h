@@ -50,11 +50,17 @@ private:
     QList<Piece> FPieces;
 };
 
-// Bytes written over the target before a tag is written in place, so that the file stays
-// readable while the tag is half written (a header that turns the old tag into padding).
+// A header written over the target before a tag is written in place: it turns everything from
+// At up to Until into filler, so that the file stays readable while the tag is half written (FLAC:
+// one padding block reaching the audio).
 struct Placeholder {
     qint64 At = -1;
-    QByteArray Bytes;
+    qint64 Until = -1;
+    // The header that turns the ALength bytes behind it into filler, ALast when no header follows
+    // behind them; empty when no header can say so (too long). Every header is the same size.
+    std::function<QByteArray(qint64 ALength, bool ALast)> Filler;
+
+    QByteArray Header() const;
 };
 
 struct Options {
@@ -67,7 +73,8 @@ struct Options {
 };
 
 // The steps at which a rewrite can fail; tests inject a failure at each.
-enum class Step { Create, Write, Sync, Rename };
+// Insert is the file system inserting blocks into the target for a tag that outgrew its room.
+enum class Step { Create, Write, Sync, Rename, Insert };
 
 // Whether the plan leaves every copied range where it is in the target and produces nothing
 // while writing: then it can be written in place.
@@ -85,8 +92,18 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = 
 // damage the written bytes but nothing the plan copies. APlaceholder, when given, is written and
 // flushed before anything else and the plan's own bytes at its place last. Create is opening the
 // target for writing; a target that cannot be opened so (read-only) is rewritten by Apply.
+// A plan that moves every range behind its placeholder by the same whole number of file-system
+// blocks (see GrowthToInsert) has those blocks inserted into the target by the file system, the
+// audio's bytes staying where they are on disc, and is then written in place; where the file
+// system refuses, it is rewritten by Apply.
 bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions = {},
     const Placeholder& APlaceholder = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
+// For a plan that moves every range behind some point by the same distance (a tag that outgrew its
+// room): how many bytes to add in front of those ranges, so that the growth is a whole number of
+// blocks the target's file system can insert into the file under APlaceholder. -1 when it cannot
+// (not ext4, a file it would not shift in one step, no room in the placeholder's region): the
+// plan is then rewritten as it is.
+qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder);
 // Called before each step; answering false makes that step fail as the system would (a write then
 // stores only part of its bytes, as on a full disc). An empty hook restores normal work.
 void SetFailureHook(std::function<bool(Step)> AHook);

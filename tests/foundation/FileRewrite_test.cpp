@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 using FileRewrite::Plan;
 using FileRewrite::Step;
@@ -271,7 +275,7 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
     const qint64 tagAt = audio.size();
     // The header's first two bytes stay as they were: the end must have them, not the placeholder's.
     const QByteArray newHead = QByteArray("HEad") + QByteArray(5000, 'n');
-    const FileRewrite::Placeholder pad{tagAt, "PAD!"};
+    const FileRewrite::Placeholder pad{tagAt, tagAt + oldTag.size(), [](qint64, bool) { return QByteArray("PAD!"); }};
     struct Case {
         const char* name;
         QByteArray tag;
@@ -365,4 +369,189 @@ TEST(FileRewriteInPlace, TimeIsKeptOnlyWhenAsked)
         EXPECT_EQ(readFileBytes(target), Original);
         EXPECT_EQ(std::abs(QFileInfo(target).lastModified().secsTo(old)) <= 2, keep) << keep;
     }
+}
+
+// A tag that outgrows its room in a chain of headers, as in FLAC: "HEAD", then headers of eight
+// bytes ("TAG" or "PAD", '!' on the last, a 32-bit length) each followed by its body, the audio
+// behind the last. A seek block that moves with the audio sits between the tag and the audio.
+namespace {
+
+QByteArray chainHeader(const char* AKind, qint64 ALength, bool ALast)
+{
+    QByteArray header(AKind);
+    header += ALast ? '!' : '-';
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header += char((ALength >> shift) & 0xFF);
+    return header;
+}
+
+qint64 lengthOf(const QByteArray& AHeader)
+{
+    qint64 length = 0;
+    for (int i = 4; i < 8; ++i)
+        length = (length << 8) | quint8(AHeader.at(i));
+    return length;
+}
+
+// Walks the chain as a decoder would: the audio behind its last header, empty when the chain is
+// broken.
+QByteArray audioBehindChain(const QByteArray& AFile)
+{
+    qint64 at = 4;
+    for (int headers = 0; headers < 16 && at + 8 <= AFile.size(); ++headers) {
+        const QByteArray header = AFile.mid(at, 8);
+        if (!header.startsWith("TAG") && !header.startsWith("PAD") && !header.startsWith("SEK"))
+            return {};
+        at += 8 + lengthOf(header);
+        if (header.at(3) == '!')
+            return at <= AFile.size() ? AFile.mid(at) : QByteArray();
+    }
+    return {};
+}
+
+struct ChainFile {
+    QByteArray Audio;
+    QByteArray Seek;
+    qint64 TagLength;
+
+    qint64 seekAt() const { return 4 + 8 + TagLength; }
+    qint64 audioAt() const { return seekAt() + 8 + Seek.size(); }
+    QByteArray bytes(char AFill) const
+    {
+        return "HEAD" + chainHeader("TAG", TagLength, false) + QByteArray(TagLength, AFill)
+            + chainHeader("SEK", Seek.size(), true) + Seek + Audio;
+    }
+    // The same file with a tag grown by AGrowth, its seek block and audio copied from this one.
+    Plan grown(qint64 AGrowth) const
+    {
+        return Plan()
+            .Add("HEAD" + chainHeader("TAG", TagLength + AGrowth, false) + QByteArray(TagLength + AGrowth, 'n')
+                + chainHeader("SEK", Seek.size(), true))
+            .Copy(seekAt() + 8, Seek.size())
+            .Copy(audioAt(), Audio.size());
+    }
+    FileRewrite::Placeholder placeholder() const
+    {
+        return { 4, audioAt(), [](qint64 ALength, bool ALast) { return chainHeader("PAD", ALength, ALast); } };
+    }
+};
+
+ChainFile chainFile()
+{
+    ChainFile file { QByteArray(300000, Qt::Uninitialized), QByteArray(1000, 's'), 30000 };
+    for (int i = 0; i < file.Audio.size(); ++i)
+        file.Audio[i] = char((i * 7919) >> 3);
+    return file;
+}
+
+// Whether the folder's file system can insert blocks into a file (ext4), and whether it is tmpfs.
+bool onExt4(const QString& AFolder)
+{
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
+}
+
+bool onTmpfs(const QString& AFolder)
+{
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+} // namespace
+
+// On ext4 the grown tag takes whole blocks inserted in front of the audio: the same file, the
+// audio and the seek block where the plan puts them, never written. Where the file system cannot
+// insert (tmpfs), the plan is rewritten as it is.
+TEST(FileRewriteInsert, ATagThatOutgrowsItsRoomIsInsertedOrRewritten)
+{
+    const ChainFile original = chainFile();
+    struct Case {
+        const char* name;
+        QString folder;
+        bool inserts;
+    };
+    QTemporaryDir shm(QStringLiteral("/dev/shm/vlk-test-XXXXXX"));
+    vlktest::TempDir local;
+    if (!onExt4(local.path()) || !shm.isValid() || !onTmpfs(shm.path()))
+        GTEST_SKIP() << "needs the temporary folder on ext4 and /dev/shm on tmpfs";
+    for (const Case& c : { Case{"ext4", local.path(), true}, Case{"tmpfs", shm.path(), false} }) {
+        const QString target = c.folder + QStringLiteral("/a.chain");
+        ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
+        const ino_t before = inodeOf(target);
+        const qint64 extra = FileRewrite::GrowthToInsert(target, original.grown(100), original.placeholder());
+        EXPECT_EQ(extra, c.inserts ? 4096 - 100 : -1) << c.name;
+        const Plan plan = original.grown(100 + std::max<qint64>(0, extra));
+        const ChainFile expected { original.Audio, original.Seek, original.TagLength + 100 + std::max<qint64>(0, extra) };
+        QString error;
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, plan, {}, original.placeholder(), &error))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), expected.bytes('n')) << c.name;
+        EXPECT_EQ(inodeOf(target) == before, c.inserts) << c.name;
+        EXPECT_EQ(entries(c.folder), QStringList{QStringLiteral("a.chain")}) << c.name;
+    }
+
+    // No insertion where it cannot be placed: a growth wider than the room in front of the seek
+    // block, a range that stays behind one that moves, no placeholder.
+    const QString target = local.file(QStringLiteral("b.chain"));
+    ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
+    EXPECT_EQ(FileRewrite::GrowthToInsert(target, original.grown(original.TagLength), original.placeholder()), -1);
+    EXPECT_EQ(FileRewrite::GrowthToInsert(target,
+                  Plan().Add(QByteArray(5000, 'x')).Copy(0, 10).Copy(10, 100), original.placeholder()),
+        -1);
+    EXPECT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), {}), -1);
+}
+
+// Every step of the insertion fails in turn, as a full disc or a crash would leave it: the file
+// is a readable chain whose audio is the same bytes, on the same inode, with nothing beside it,
+// and the next save, made from what the file holds then, fits in place and mends the tag. A file
+// system refusing the insertion leaves the plan to the rewrite.
+TEST(FileRewriteInsert, AFailureAtAnyStepLeavesAReadableFileWithItsAudio)
+{
+    vlktest::TempDir dir;
+    if (!onExt4(dir.path()))
+        GTEST_SKIP() << "needs the temporary folder on ext4";
+    const ChainFile original = chainFile();
+    const QString target = dir.file(QStringLiteral("a.chain"));
+    const ChainFile expected { original.Audio, original.Seek, original.TagLength + 4096 };
+    struct Failure {
+        Step step;
+        int count;
+    };
+    std::vector<Failure> failures;
+    for (int count = 1; count <= 8; ++count)
+        failures.push_back({ Step::Write, count });
+    for (int count = 1; count <= 6; ++count)
+        failures.push_back({ Step::Sync, count });
+    failures.push_back({ Step::Insert, 1 });
+    int failed = 0;
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(testing::Message() << "step " << int(f.step) << " #" << f.count);
+        ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
+        const ino_t before = inodeOf(target);
+        ASSERT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), original.placeholder()), 4096 - 100);
+        int seen = 0;
+        bool saved = false;
+        {
+            HookGuard guard([&](Step AStep) { return AStep != f.step || ++seen != f.count; });
+            saved = ApplyInPlaceWhenItFits(target, original.grown(4096), {}, original.placeholder());
+        }
+        const QByteArray after = readFileBytes(target);
+        EXPECT_EQ(audioBehindChain(after), original.Audio);
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.chain")});
+        if (saved) {
+            EXPECT_EQ(after, expected.bytes('n'));
+            // Only a refused insertion rewrites.
+            EXPECT_EQ(inodeOf(target) == before, f.step != Step::Insert);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(inodeOf(target), before);
+        // The next save finds the audio behind the chain and writes the tag in front of it.
+        const qint64 audioAt = after.size() - original.Audio.size();
+        const QByteArray tag = chainHeader("TAG", audioAt - 4 - 8, true) + QByteArray(audioAt - 4 - 8, 'm');
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Add("HEAD" + tag).Copy(audioAt, original.Audio.size())));
+        EXPECT_EQ(readFileBytes(target), "HEAD" + tag + original.Audio);
+        EXPECT_EQ(inodeOf(target), before);
+    }
+    EXPECT_GE(failed, 8);
 }

@@ -298,37 +298,49 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     const bool hasPadding = fits ? room > 0 : AOriginalHasPadding || hasPictures;
     const qint64 paddingSize = fits ? room - 4 : kNewPaddingSize;
 
-    QByteArray head = buffer;
-    head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
-    head += char(hasPictures || hasPadding || hasKept ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
-    head += ByteEncode::uint24BE(quint32(comments.size()));
-    head += comments.bytes();
-    head += pictures.bytes();
-    if (hasPadding) {
-        head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
-        head += ByteEncode::uint24BE(quint32(paddingSize));
-        head += QByteArray(paddingSize, '\0');
-    }
-
-    FileRewrite::Plan plan;
-    plan.Add(head);
-    for (int i = 0; i < keptBlocks.size(); ++i) {
-        const KeptBlock& block = keptBlocks.at(i);
-        const bool last = i == keptBlocks.size() - 1;
-        QByteArray header;
-        header += char(block.header.type() | (last ? kLastBlockFlag : 0));
-        header += ByteEncode::uint24BE(quint32(block.header.length));
-        plan.Add(header).Copy(block.body, block.header.length);
-    }
-    plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
+    const auto planWith = [&](qint64 APaddingSize) {
+        QByteArray head = buffer;
+        head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
+        head += char(hasPictures || hasPadding || hasKept ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
+        head += ByteEncode::uint24BE(quint32(comments.size()));
+        head += comments.bytes();
+        head += pictures.bytes();
+        if (hasPadding) {
+            head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
+            head += ByteEncode::uint24BE(quint32(APaddingSize));
+            head += QByteArray(APaddingSize, '\0');
+        }
+        FileRewrite::Plan plan;
+        plan.Add(head);
+        for (int i = 0; i < keptBlocks.size(); ++i) {
+            const KeptBlock& block = keptBlocks.at(i);
+            const bool last = i == keptBlocks.size() - 1;
+            QByteArray header;
+            header += char(block.header.type() | (last ? kLastBlockFlag : 0));
+            header += ByteEncode::uint24BE(quint32(block.header.length));
+            plan.Add(header).Copy(block.body, block.header.length);
+        }
+        plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
+        return plan;
+    };
+    FileRewrite::Plan plan = planWith(paddingSize);
     original.close();
     // Written in place, the metadata after STREAMINFO is first one padding block up to the audio,
     // so that a write that stops part way leaves a file every decoder still plays.
     FileRewrite::Placeholder padding;
-    const qint64 afterStreamInfo = kHeaderBufferSize + 4;
-    if (fits && !pictureFirst && rawDataStart - afterStreamInfo <= kMaxBlockLength)
-        padding = { kHeaderBufferSize,
-            char(kTypePadding | kLastBlockFlag) + ByteEncode::uint24BE(quint32(rawDataStart - afterStreamInfo)) };
+    if (start == 0 && !pictureFirst)
+        padding = { kHeaderBufferSize, rawDataStart, [](qint64 ALength, bool ALast) {
+                       return ALength <= kMaxBlockLength
+                           ? char(ALast ? kTypePadding | kLastBlockFlag : kTypePadding) + ByteEncode::uint24BE(quint32(ALength))
+                           : QByteArray();
+                   } };
+    // A tag that outgrew its room: where the file system can insert whole blocks in front of the
+    // audio, the padding grows to a whole number of them, and the audio is not rewritten.
+    if (!fits && hasPadding) {
+        const qint64 extra = FileRewrite::GrowthToInsert(AFilename, plan, padding);
+        if (extra > 0 && paddingSize + extra <= kMaxBlockLength)
+            plan = planWith(paddingSize + extra);
+    }
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
         fail(QStringLiteral("Error writing FLAC file"));
 }
