@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 using namespace tagwritertest;
 
@@ -205,6 +208,96 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InPlaceWriters, ::testing::ValuesIn(kinds()),
+    [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
+
+// FLAC's writer sizes what precedes the audio (its padding), so that a grown tag can take whole
+// blocks the file system inserts in front of the audio.
+class InPlaceGrowth : public InPlaceWriters {
+};
+
+bool onFileSystem(const QString& AFolder, long AType)
+{
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && long(fs.f_type) == AType;
+}
+
+// A tag that outgrows its padding: on ext4 the file system inserts whole blocks in front of the
+// audio and the tag is written in place (same inode, the audio's bytes never written); on tmpfs,
+// which cannot insert, the file is rewritten. Either way the audio is the same and decodes the
+// same, and an outside reader sees the new tag.
+TEST_P(InPlaceGrowth, AGrownTagTakesBlocksInsertedInFrontOfTheAudio)
+{
+    VLK_REQUIRE_TOOL("metaflac");
+    QTemporaryDir shm(QStringLiteral("/dev/shm/vlk-test-XXXXXX"));
+    if (!onFileSystem(m_dir.path(), EXT4_SUPER_MAGIC) || !shm.isValid() || !onFileSystem(shm.path(), TMPFS_MAGIC))
+        GTEST_SKIP() << "needs the temporary folder on ext4 and /dev/shm on tmpfs";
+    // A large picture makes room in front of the audio wide enough to insert a block into.
+    ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
+    ASSERT_EQ(audioBytes(), m_audio);
+    const QString longer(3000, u'L');
+    const QString laidOut = m_target;
+    for (const bool ext4 : { true, false }) {
+        SCOPED_TRACE(ext4 ? "ext4" : "tmpfs");
+        m_target = ext4 ? m_dir.file(QStringLiteral("copy.flac")) : shm.filePath(QStringLiteral("copy.flac"));
+        ASSERT_TRUE(QFile::copy(laidOut, m_target));
+        const ino_t before = inodeOf(m_target);
+        ASSERT_TRUE(apply(longer, "large.jpg"));
+        EXPECT_EQ(inodeOf(m_target) == before, ext4);
+        EXPECT_EQ(audioBytes(), m_audio);
+        EXPECT_EQ(audioMD5(m_target), m_decoded);
+        EXPECT_EQ(title(), longer);
+        const auto shown = vlktest::runTool("metaflac", { "--show-tag=TITLE", m_target });
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(shown.out).trimmed(), "TITLE=" + longer);
+        EXPECT_EQ(vlktest::runTool("flac", { "-t", "-s", m_target }).exitCode, 0);
+        EXPECT_FALSE(QFile::exists(m_target + "~"));
+    }
+}
+
+// The grown tag's save stops at each of its writes and flushes in turn: the file stays the same
+// file, its metadata chain leads to the same audio bytes, which decode the same, and the next save
+// mends the tag.
+TEST_P(InPlaceGrowth, AGrowthThatFailsPartWayLeavesTheAudio)
+{
+    if (!onFileSystem(m_dir.path(), EXT4_SUPER_MAGIC))
+        GTEST_SKIP() << "needs the temporary folder on ext4";
+    ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
+    const QString laidOut = m_dir.file("laid-out");
+    ASSERT_TRUE(QFile::copy(m_target, laidOut));
+    const QString longer(3000, u'L');
+    int failures = 0;
+    for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+        for (int failing = 1;; ++failing) {
+            SCOPED_TRACE(testing::Message() << (step == FileRewrite::Step::Write ? "write " : "sync ") << failing);
+            ASSERT_LT(failing, 12);
+            QFile::remove(m_target);
+            ASSERT_TRUE(QFile::copy(laidOut, m_target));
+            const ino_t before = inodeOf(m_target);
+            const QString grown = cache(longer, "large.jpg");
+            int seen = 0;
+            FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++seen != failing; });
+            QString error;
+            const bool saved = applyCache(grown, &error);
+            FileRewrite::SetFailureHook({});
+            EXPECT_EQ(inodeOf(m_target), before);
+            EXPECT_EQ(audioBytes(), m_audio);
+            EXPECT_EQ(audioMD5(m_target), m_decoded);
+            if (saved) {
+                EXPECT_EQ(title(), longer);
+                break;
+            }
+            ++failures;
+            EXPECT_FALSE(error.isEmpty());
+            ASSERT_TRUE(apply(QStringLiteral("Mended"), "large.jpg")) << "the next save mends the tag";
+            EXPECT_EQ(title(), QStringLiteral("Mended"));
+            EXPECT_EQ(audioBytes(), m_audio);
+        }
+    }
+    // Four writes and four flushes come before the insertion is on disc.
+    EXPECT_GE(failures, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flac, InPlaceGrowth, ::testing::Values(kinds().front()),
     [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace
