@@ -10,8 +10,9 @@
 //
 // Each case is a change of title, the picture kept: where the new tag fits where the old one was
 // ("in place"), every run changes the title of the same working copy between two titles of equal
-// length; where it cannot fit ("rewrite": a FLAC file without padding whose title grows), every run
-// starts from a fresh copy of the source made and flushed before the clock starts. Ours, the peer
+// length; where it cannot fit ("grow": a FLAC file without padding whose title grows, "rewrite": a
+// FLAC file without picture or padding that gets the picture), every run starts from a fresh copy
+// of the source made and flushed before the clock starts. Ours, the peer
 // and cp run in turn, their order rotating each round; figures are medians of the runs with the
 // lowest and highest run relative to the median, and ratios are taken round by round.
 
@@ -221,18 +222,28 @@ int main(int argc, char** argv)
         QFile::copy(dir.filePath("src.flac"), dir.filePath("tight.flac"));
         run("metaflac", { "--remove", "--block-type=PADDING", "--dont-use-padding", dir.filePath("tight.flac") });
     }
+    // The same FLAC file with neither picture nor padding: a picture added to it cannot take room
+    // in front of the audio, and the whole file is rewritten.
+    if (!QFile::exists(dir.filePath("bare.flac"))) {
+        QFile::copy(dir.filePath("tight.flac"), dir.filePath("bare.flac"));
+        run("metaflac", { "--remove", "--block-type=PICTURE,PADDING", "--dont-use-padding", dir.filePath("bare.flac") });
+    }
     const auto mutagen = [&](const QString& target, const QString& title) {
         return QStringList { "-c", MutagenSetTitle, target, title };
     };
     const auto metaflac = [](const QString& target, const QString& title) {
         return QStringList { "--remove-tag=TITLE", "--set-tag=TITLE=" + title, target };
     };
+    const auto metaflacWithPicture = [picture](const QString& target, const QString& title) {
+        return QStringList { "--remove-tag=TITLE", "--set-tag=TITLE=" + title, "--import-picture-from=" + picture, target };
+    };
     const QList<Case> cases {
         { "flac in place", dir.filePath("src.flac"), false, "metaflac", metaflac },
         { "wav in place", dir.filePath("src.wav"), false, python, mutagen },
         { "m4a in place", dir.filePath("src.m4a"), false, python, mutagen },
         { "wv in place", dir.filePath("src.wv"), false, python, mutagen },
-        { "flac rewrite", dir.filePath("tight.flac"), true, "metaflac", metaflac },
+        { "flac grow", dir.filePath("tight.flac"), true, "metaflac", metaflac },
+        { "flac rewrite", dir.filePath("bare.flac"), true, "metaflac", metaflacWithPicture },
     };
 
     // What our process costs before it writes anything: a share of every figure of ours.

@@ -695,9 +695,11 @@ qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placehold
     if (!shiftOf(APlan, shift))
         return -1;
     const int fd = ::open(QFile::encodeName(ATarget).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
     if (fd < 0)
         return -1;
-    const qint64 unit = insertionUnit(fd);
+    // A read-only file is rewritten whatever the plan: its tag gets no more padding than usual.
+    const qint64 unit = ::fstat(fd, &info) == 0 && (info.st_mode & S_IWUSR) ? insertionUnit(fd) : 0;
     ::close(fd);
     if (unit == 0)
         return -1;
