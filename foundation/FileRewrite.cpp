@@ -361,10 +361,12 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     return true;
 }
 
-// ext4 shifts a file's extents under one journal handle, so an insertion lands whole or not at all
-// after a crash, as long as the map fits one block of the extent tree (340 extents of 4 KiB
-// blocks); a file in more pieces is rewritten. Other file systems are not trusted with it: XFS,
-// for one, shifts one extent per transaction, and a crash part way would open a gap in the audio.
+// ext4 shifts a file's extents under one journal handle, so after a crash an insertion is in
+// whole or not at all, as long as the map fits one block of the extent tree (340 extents of 4 KiB
+// blocks): the handle then makes sure of its room once, before it shifts anything (at worst the
+// file has grown by zeros behind the audio, nothing shifted). A file in more pieces is rewritten.
+// Other file systems are not trusted with it: XFS, for one, shifts extent by extent, each in a
+// transaction of its own, and a crash part way would open a gap in the audio.
 constexpr quint32 MaxExtentsToShift = 300;
 
 // The block size the file system can insert into the open file, 0 when it cannot insert safely.

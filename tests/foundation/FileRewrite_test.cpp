@@ -499,6 +499,20 @@ TEST(FileRewriteInsert, ATagThatOutgrowsItsRoomIsInsertedOrRewritten)
                   Plan().Add(QByteArray(5000, 'x')).Copy(0, 10).Copy(10, 100), original.placeholder()),
         -1);
     EXPECT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), {}), -1);
+
+    // A kept time survives the insertion as it survives the rewrite.
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const ino_t before = inodeOf(target);
+    FileRewrite::Options keep;
+    keep.KeepFileTime = true;
+    ASSERT_TRUE(ApplyInPlaceWhenItFits(target, original.grown(4096), keep, original.placeholder()));
+    EXPECT_EQ(inodeOf(target), before);
+    EXPECT_LE(std::abs(QFileInfo(target).lastModified().secsTo(old)), 2);
 }
 
 // Every step of the insertion fails in turn, as a full disc or a crash would leave it: the file
