@@ -81,7 +81,9 @@ enum class Step { Create, Write, Sync, Rename, Insert };
 bool FitsInPlace(const Plan& APlan);
 
 // Writes the plan beside ATarget, syncs it to disc, gives it its mode (and time), and renames it
-// over ATarget. Answers false with AError saying why and AFailedAt at which step (a sync failure
+// over ATarget. Ranges are copied inside the kernel where the file system allows (blocks shared
+// where it can), and what is written goes to the disc while the rest is still being written, so
+// that the sync waits for little more than the end. Answers false with AError saying why and AFailedAt at which step (a sync failure
 // counts as writing); the target is then untouched.
 bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = {}, QString* AError = nullptr,
     Step* AFailedAt = nullptr);
