@@ -301,9 +301,15 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
         out.seek(AAt);
         return ABytes.isEmpty() || out.write(ABytes.constData(), ABytes.size());
     };
-    const auto sync = [&] { return allowed(Step::Sync) && ::fdatasync(file.handle()) == 0; };
     const auto failed = [&] {
         AError = cannotWrite(ATarget, out);
+        return false;
+    };
+    // A refused flush says so, not what the last write said.
+    const auto sync = [&] {
+        if (allowed(Step::Sync) && ::fdatasync(file.handle()) == 0)
+            return true;
+        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
         return false;
     };
     // With a placeholder, the file stays readable while the tag is half written: the placeholder
@@ -323,8 +329,10 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
             return failed();
         coveredBytes = file.read(coverBytes.size());
         coveredBytes.resize(coverBytes.size());
-        if (!put(cover.At, coverBytes) || !sync())
+        if (!put(cover.At, coverBytes))
             return failed();
+        if (!sync())
+            return false;
         for (const Span& span : std::as_const(spans)) {
             const qint64 from = std::max(span.At, cover.At);
             const qint64 to = std::min(span.At + span.Bytes.size(), coverEnd);
@@ -342,16 +350,16 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
             || !put(coverEnd, span.Bytes.mid(std::max<qint64>(0, coverEnd - span.At))))
             return failed();
     }
-    if (covered && (!sync() || !put(cover.At, coveredBytes)))
+    if (covered && !sync())
+        return false;
+    if (covered && !put(cover.At, coveredBytes))
         return failed();
     if (newSize != file.size() && ::ftruncate(file.handle(), newSize) != 0) {
         AError = QStringLiteral("cannot write %1: %2").arg(ATarget, systemError());
         return false;
     }
-    if (!sync()) {
-        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+    if (!sync())
         return false;
-    }
     // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
     if (!AOptions.KeepFileTime)
         ::futimens(file.handle(), nullptr);
@@ -495,7 +503,7 @@ Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placehol
     if (!shiftOf(APlan, shift) || !openInPlace(ATarget, file))
         return Inserted::No;
     const qint64 unit = insertionUnit(file.handle());
-    if (unit == 0 || !planInsertion(shift, shift.By, unit, APlaceholder, AInsertion))
+    if (unit == 0 || APlaceholder.Until > file.size() || !planInsertion(shift, shift.By, unit, APlaceholder, AInsertion))
         return Inserted::No;
     for (const auto& range : std::as_const(shift.Ranges)) {
         if (range.first < 0 || range.second < 0 || range.first > file.size() || range.second > file.size() - range.first)
@@ -507,23 +515,28 @@ Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placehol
         out.seek(AAt);
         return out.write(ABytes.constData(), ABytes.size());
     };
-    const auto sync = [&] { return allowed(Step::Sync) && ::fdatasync(file.handle()) == 0; };
+    const auto written = [&](bool AWritten) {
+        if (!AWritten)
+            AError = cannotWrite(ATarget, out);
+        return AWritten;
+    };
+    const auto synced = [&](bool AFullSync) {
+        if (allowed(Step::Sync) && (AFullSync ? ::fsync(file.handle()) : ::fdatasync(file.handle())) == 0)
+            return true;
+        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+        return false;
+    };
     const Insertion& in = AInsertion;
-    if (!put(APlaceholder.At, in.Cover) || !sync() || !put(in.At, in.Behind) || !put(in.At + in.Length, in.Ahead)
-        || !sync() || !put(APlaceholder.At, in.Chained) || !sync()) {
-        AError = cannotWrite(ATarget, out);
+    if (!written(put(APlaceholder.At, in.Cover)) || !synced(false)
+        || !written(put(in.At, in.Behind) && put(in.At + in.Length, in.Ahead)) || !synced(false)
+        || !written(put(APlaceholder.At, in.Chained)) || !synced(false))
         return Inserted::Failed;
-    }
     AStep = Step::Insert;
     if (!allowed(Step::Insert) || ::fallocate(file.handle(), FALLOC_FL_INSERT_RANGE, in.At, in.Length) != 0)
         return Inserted::No;
     // The in-place writes that follow must not reach the disc before the insertion does.
-    AStep = Step::Sync;
-    if (!allowed(Step::Sync) || ::fsync(file.handle()) != 0) {
-        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
-        return Inserted::Failed;
-    }
-    return Inserted::Yes;
+    AStep = Step::Write;
+    return synced(true) ? Inserted::Yes : Inserted::Failed;
 }
 
 } // namespace

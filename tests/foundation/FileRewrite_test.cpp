@@ -316,7 +316,8 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
         EXPECT_EQ(written, !c.failingWrite && !c.failingSync) << c.name;
         if (!written) {
             EXPECT_EQ(failedAt, Step::Write) << c.name;
-            EXPECT_FALSE(error.isEmpty()) << c.name;
+            EXPECT_TRUE(error.contains(QLatin1String(c.failingWrite ? "cannot write" : "to disc")))
+                << c.name << ": " << error.toStdString();
         }
         const QByteArray after = readFileBytes(target);
         ASSERT_EQ(after.size(), audio.size() * 2 + oldTag.size()) << c.name;
@@ -545,9 +546,11 @@ TEST(FileRewriteInsert, AFailureAtAnyStepLeavesAReadableFileWithItsAudio)
         ASSERT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), original.placeholder()), 4096 - 100);
         int seen = 0;
         bool saved = false;
+        QString error;
+        Step failedAt = Step::Create;
         {
             HookGuard guard([&](Step AStep) { return AStep != f.step || ++seen != f.count; });
-            saved = ApplyInPlaceWhenItFits(target, original.grown(4096), {}, original.placeholder());
+            saved = ApplyInPlaceWhenItFits(target, original.grown(4096), {}, original.placeholder(), &error, &failedAt);
         }
         const QByteArray after = readFileBytes(target);
         EXPECT_EQ(audioBehindChain(after), original.Audio);
@@ -560,6 +563,10 @@ TEST(FileRewriteInsert, AFailureAtAnyStepLeavesAReadableFileWithItsAudio)
         }
         ++failed;
         EXPECT_EQ(inodeOf(target), before);
+        // A refused flush counts as writing, and says so.
+        EXPECT_EQ(failedAt, Step::Write);
+        EXPECT_TRUE(error.contains(QLatin1String(f.step == Step::Sync ? "to disc" : "cannot write")))
+            << error.toStdString();
         // The next save finds the audio behind the chain and writes the tag in front of it.
         const qint64 audioAt = after.size() - original.Audio.size();
         const QByteArray tag = chainHeader("TAG", audioAt - 4 - 8, true) + QByteArray(audioAt - 4 - 8, 'm');
