@@ -29,6 +29,10 @@ public:
                                               bool frameThreads = false);
     // Frames decode on several threads (see open).
     bool frameThreaded() const;
+    // Positions come from the demuxer's sample-exact timestamps: a seek costs no pass over the
+    // packets before it, and a decoder that seeks to a frame gives what a decode from the start
+    // gives from there on.
+    bool placedByTimestamps() const { return m_mode == Mode::Timestamps; }
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
