@@ -33,6 +33,11 @@ public:
     // packets before it, and a decoder that seeks to a frame gives what a decode from the start
     // gives from there on.
     bool placedByTimestamps() const { return m_mode == Mode::Timestamps; }
+    // Every frame decoded since the decoder was opened started where its timestamp says. A decode
+    // counts its positions from one frame to the next; where damage lost or added audio, the counted
+    // positions after it leave the timestamps, which a seek lands by, so a decoder that seeks there
+    // no longer gives what a decode from the start gives.
+    bool keptToTimestamps() const { return m_keptToTimestamps; }
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
@@ -157,6 +162,7 @@ private:
     bool m_seekLate = false; // the first frame after a seek started after the wanted one
     bool m_demuxEnded = false;
     bool m_decoderEnded = false;
+    bool m_keptToTimestamps = true;
 
     std::vector<char> m_pending; // decoded frames from m_position on
     size_t m_pendingOffset = 0;    // in bytes

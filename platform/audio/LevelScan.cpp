@@ -110,6 +110,7 @@ void LevelScan::readPart(Part& part, const std::function<bool()>& stop)
 bool LevelScan::run(int parts, const std::function<bool()>& stop, const std::function<void(quint32 level)>& take)
 {
     parts = std::clamp(parts, 1, maxParts());
+    m_partsRead = 1;
     if (parts == 1)
         return readLevels(*m_decoder, -1, stop, take) == Outcome::Ended;
 
@@ -151,17 +152,20 @@ bool LevelScan::run(int parts, const std::function<bool()>& stop, const std::fun
         const bool last = k + 1 == plan.size();
         if (part.outcome == Outcome::Stopped)
             return false;
-        if (part.outcome == Outcome::Whole || (last && part.outcome == Outcome::Ended)) {
+        const bool read = part.outcome == Outcome::Whole || (last && part.outcome == Outcome::Ended);
+        if (read && previous->keptToTimestamps() && part.decoder->keptToTimestamps()) {
             for (const quint32 level : part.levels)
                 take(level);
             std::vector<quint32>().swap(part.levels);
             outcome = part.outcome;
             previous = part.decoder.get();
+            ++m_partsRead;
             continue;
         }
-        // The part could not be read as planned (a header that promised more audio than there is,
-        // a seek that failed, no memory): the decoder of the part before, which ended exactly where
-        // this part begins, reads on to the end as one decode from the start would.
+        // The part does not continue one decode from the start (a header that promised more audio
+        // than there is, a seek that failed, damage that moved the audio off its timestamps, no
+        // memory): the decoder of the part before, which ended exactly where this part begins, reads
+        // on to the end as that decode would.
         m_abandon = true;
         return readLevels(*previous, -1, stop, take) == Outcome::Ended;
     }

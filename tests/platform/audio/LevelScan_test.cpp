@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QtEndian>
 
@@ -30,16 +31,21 @@ std::vector<quint32> channelReadings(const QString& path)
     return readings;
 }
 
-std::vector<quint32> scanReadings(const QString& path, int parts, bool* completed = nullptr)
-{
+struct Scanned {
     std::vector<quint32> readings;
+    bool completed = false;
+    int partsRead = 0;
+};
+
+Scanned scan(const QString& path, int parts)
+{
+    Scanned result;
     const auto scan = LevelScan::open(path);
     if (!scan)
-        return readings;
-    const bool done = scan->run(parts, [] { return false; }, [&readings](quint32 level) { readings.push_back(level); });
-    if (completed)
-        *completed = done;
-    return readings;
+        return result;
+    result.completed = scan->run(parts, [] { return false; }, [&result](quint32 level) { result.readings.push_back(level); });
+    result.partsRead = scan->partsRead();
+    return result;
 }
 
 // A copy of a FLAC file whose STREAMINFO promises another number of frames (0: unknown).
@@ -72,11 +78,13 @@ TEST(LevelScan, PartsGiveTheReadingsOfOneDecodeFromTheStart)
             VLK_SKIP_WITHOUT_TOOL("encoder missing");
         const std::vector<quint32> expected = channelReadings(path);
         ASSERT_EQ(expected.size(), size_t((kSourceFrames + 881) / 882));
+        const bool parted = QLatin1String(kind) != QLatin1String("mp3");
         for (const int parts : {1, 2, 3, 7, 16}) {
             SCOPED_TRACE(parts);
-            bool completed = false;
-            EXPECT_TRUE(scanReadings(path, parts, &completed) == expected) << "readings differ";
-            EXPECT_TRUE(completed);
+            const Scanned got = scan(path, parts);
+            EXPECT_TRUE(got.readings == expected) << "readings differ";
+            EXPECT_TRUE(got.completed);
+            EXPECT_EQ(got.partsRead, parted ? parts : 1);
         }
         const auto scan = LevelScan::open(path);
         ASSERT_TRUE(scan);
@@ -110,10 +118,47 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheChannelsReadings)
         ASSERT_FALSE(expected.empty());
         for (const int parts : {2, 5}) {
             SCOPED_TRACE(parts);
-            bool completed = false;
-            EXPECT_TRUE(scanReadings(path, parts, &completed) == expected)
-                << "readings differ (" << expected.size() << " expected)";
-            EXPECT_TRUE(completed);
+            const Scanned got = scan(path, parts);
+            EXPECT_TRUE(got.readings == expected) << "readings differ (" << expected.size() << " expected)";
+            EXPECT_TRUE(got.completed);
+        }
+    }
+}
+
+// Damage in the middle of the audio (runs of junk, some of them sync codes) loses or adds audio, so
+// that the audio after it no longer lies where its timestamps, which a seek lands by, say: the scan
+// still gives the readings of one decode from the start on one thread, the part before the damage
+// reading on. (A decode on frame threads, as a decoding channel runs, may lose other audio to the
+// same damage.)
+TEST(LevelScan, DamagedAudioGivesTheReadingsOfOneDecode)
+{
+    const QString flac = sourceFile(QStringLiteral("flac"));
+    if (flac.isEmpty())
+        VLK_SKIP_WITHOUT_TOOL("flac missing");
+    const QByteArray whole = vlktest::readFileBytes(flac);
+    QRandomGenerator random(20261213);
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        QByteArray damaged = whole;
+        for (int i = 0; i < 12; ++i) {
+            const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
+            for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
+                damaged[at + k] = variant == 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
+        }
+        const QString path = scratchPath(QStringLiteral("damaged-%1.flac").arg(variant));
+        writeFile(path, damaged);
+        const Scanned expected = scan(path, 1);
+        ASSERT_TRUE(expected.completed);
+        ASSERT_LT(expected.readings.size(), size_t(kSourceFrames / 882)) << "the damage lost no audio";
+        for (const int parts : {3, 8}) {
+            SCOPED_TRACE(parts);
+            const Scanned got = scan(path, parts);
+            size_t same = 0;
+            while (same < got.readings.size() && same < expected.readings.size() && got.readings[same] == expected.readings[same])
+                ++same;
+            EXPECT_TRUE(got.readings == expected.readings) << "readings differ from " << same << " on";
+            EXPECT_TRUE(got.completed);
+            EXPECT_LT(got.partsRead, parts);
         }
     }
 }
