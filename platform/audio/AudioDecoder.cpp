@@ -830,7 +830,7 @@ bool AudioDecoder::seek(qint64 frame)
     const bool found = m_mode == Mode::Timestamps ? seekByTimestamp(frame) : seekByTable(frame);
     if (found)
         return true;
-    return seekLinear(frame);
+    return m_seekFromStart && seekLinear(frame);
 }
 
 void AudioDecoder::startSeek(qint64 target)

@@ -38,6 +38,10 @@ public:
     // positions after it leave the timestamps, which a seek lands by, so a decoder that seeks there
     // no longer gives what a decode from the start gives.
     bool keptToTimestamps() const { return m_keptToTimestamps; }
+    // A seek the source's own means cannot land (a header that promised audio the file lacks,
+    // damage) decodes from the start up to the frame. A reader with another way there (a scan in
+    // parts) refuses that cost, which may be a whole decode it cannot stop; the seek then fails.
+    void setSeekFromStart(bool allowed) { m_seekFromStart = allowed; }
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
@@ -163,6 +167,7 @@ private:
     bool m_demuxEnded = false;
     bool m_decoderEnded = false;
     bool m_keptToTimestamps = true;
+    bool m_seekFromStart = true;
 
     std::vector<char> m_pending; // decoded frames from m_position on
     size_t m_pendingOffset = 0;    // in bytes

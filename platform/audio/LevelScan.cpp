@@ -30,8 +30,9 @@ std::unique_ptr<LevelScan> LevelScan::open(const QString& path)
 {
     std::unique_ptr<LevelScan> scan(new LevelScan);
     scan->m_path = path;
-    // One thread per decoder: the parts, not the frames, run side by side. A source read in one part
-    // is either short or placed by its packets, where frame threads would scramble the positions.
+    // One thread per decoder: the parts, not the frames, run side by side (frame threads inside the
+    // parts cost a third more processor time and gave nothing), and damaged audio gives the same
+    // peaks on any number of cores, where frame threads may lose other audio to the same damage.
     scan->m_decoder = AudioDecoder::open(path, nullptr, false, false);
     if (!scan->m_decoder)
         return nullptr;
@@ -90,10 +91,14 @@ void LevelScan::readPart(Part& part, const std::function<bool()>& stop)
     try {
         part.decoder = AudioDecoder::open(m_path, nullptr, false, false);
         const AudioDecoder* first = m_decoder.get();
-        // The file must still be the one the first part reads, and the seek must land.
+        // The file must still be the one the first part reads, and the seek must land by timestamps:
+        // where it cannot, the part before reads on.
         if (!part.decoder || part.decoder->sampleRate() != first->sampleRate()
             || part.decoder->channels() != first->channels() || part.decoder->length() != m_length
-            || !part.decoder->placedByTimestamps() || !part.decoder->seek(part.firstReading * m_readingFrames))
+            || !part.decoder->placedByTimestamps())
+            return;
+        part.decoder->setSeekFromStart(false);
+        if (!part.decoder->seek(part.firstReading * m_readingFrames))
             return;
         if (part.readings > 0)
             part.levels.reserve(static_cast<size_t>(part.readings));
