@@ -95,9 +95,9 @@ TEST(LevelScan, PartsGiveTheReadingsOfOneDecodeFromTheStart)
 }
 
 // A header that promises more or less audio than the file holds, or none, plans parts that do not
-// fit the audio: the readings are still the channel's (the part before a part that cannot be read
-// reads on), and the scan ends where the audio does.
-TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheChannelsReadings)
+// fit the audio: the readings are still those of one decode (the part before a part that cannot be
+// read reads on), and the scan ends where the audio does.
+TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheReadingsOfOneDecode)
 {
     const QString flac = sourceFile(QStringLiteral("flac"));
     if (flac.isEmpty())
@@ -114,8 +114,13 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheChannelsReadings)
                           Case{"unknown-length.flac", 0, -1}}) {
         SCOPED_TRACE(c.name);
         const QString path = withTotalSamples(flac, QString::fromLatin1(c.name), c.frames, c.keepBytes);
-        const std::vector<quint32> expected = channelReadings(path);
+        // One decode from the start on one thread: a decoding channel's frame threads may end a cut
+        // file's last frame differently.
+        const std::vector<quint32> expected = scan(path, 1).readings;
         ASSERT_FALSE(expected.empty());
+        if (c.keepBytes < 0) {
+            EXPECT_EQ(expected.size(), size_t((kSourceFrames + 881) / 882));
+        }
         for (const int parts : {2, 5}) {
             SCOPED_TRACE(parts);
             const Scanned got = scan(path, parts);
