@@ -63,5 +63,6 @@ void TWAVScanThread::ScanPeaks(LevelScan& AScan)
         FWaveBufR[index] = std::max(FWaveBufR[index], quint16(std::min<quint32>(level >> 16, 32768)));
         ++reading;
     };
-    FCompleted = AScan.run(parts, [this] { return isInterruptionRequested(); }, take);
+    FCompleted = AScan.run(
+        parts, [this] { return isInterruptionRequested(); }, take);
 }

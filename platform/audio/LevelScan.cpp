@@ -68,8 +68,8 @@ int LevelScan::partsFor(int threads) const
 }
 
 // Reads count readings (all to the end of the audio when count is negative).
-LevelScan::Outcome LevelScan::readLevels(AudioDecoder& decoder, qint64 count, const std::function<bool()>& stop,
-                                         const std::function<void(quint32)>& take)
+LevelScan::Outcome LevelScan::readLevels(AudioDecoder& decoder, qint64 count,
+    const std::function<bool()>& stop, const std::function<void(quint32)>& take)
 {
     const int channels = decoder.channels();
     std::vector<qint16> block(static_cast<size_t>(m_readingFrames * channels));
@@ -104,15 +104,16 @@ void LevelScan::readPart(Part& part, const std::function<bool()>& stop)
             part.levels.reserve(static_cast<size_t>(part.readings));
         // A part whose readings are no longer wanted stops like a stopped scan.
         const auto stopPart = [this, &stop] { return m_abandon.load(std::memory_order_relaxed) || stop(); };
-        part.outcome = readLevels(*part.decoder, part.readings, stopPart,
-                                  [&part](quint32 level) { part.levels.push_back(level); });
+        part.outcome = readLevels(
+            *part.decoder, part.readings, stopPart, [&part](quint32 level) { part.levels.push_back(level); });
     } catch (const std::bad_alloc&) {
         // The rest is read by the part before, as if the file could not be parted here.
         part.outcome = Outcome::Failed;
     }
 }
 
-bool LevelScan::run(int parts, const std::function<bool()>& stop, const std::function<void(quint32 level)>& take)
+bool LevelScan::run(
+    int parts, const std::function<bool()>& stop, const std::function<void(quint32 level)>& take)
 {
     parts = std::clamp(parts, 1, maxParts());
     m_partsRead = 1;
@@ -138,7 +139,7 @@ bool LevelScan::run(int parts, const std::function<bool()>& stop, const std::fun
                     part.thread.join();
             }
         }
-    } joiner{plan, m_abandon};
+    } joiner { plan, m_abandon };
     m_abandon = false;
     for (size_t k = 1; k < plan.size(); ++k) {
         try {

@@ -50,12 +50,12 @@ private:
     int maxParts() const;
     void readPart(Part& part, const std::function<bool()>& stop);
     Outcome readLevels(AudioDecoder& decoder, qint64 count, const std::function<bool()>& stop,
-                       const std::function<void(quint32)>& take);
+        const std::function<void(quint32)>& take);
 
     QString m_path;
     std::unique_ptr<AudioDecoder> m_decoder; // reads the first part, from the start
     qint64 m_length = 0;
     qint64 m_readingFrames = 1;
-    std::atomic<bool> m_abandon{false};
+    std::atomic<bool> m_abandon { false };
     int m_partsRead = 0;
 };

@@ -62,9 +62,11 @@ QString MakeFlac(const QString& ADir, const QString& AName, double ASeconds, int
     for (int c = 1; c < AChannels; ++c)
         expr += QStringLiteral("|random(%1)*sin(2*PI*t*0.%2)").arg(c).arg(11 + 7 * c);
     const auto made = vlktest::runTool(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("aevalsrc=%1:s=%2:d=%3").arg(expr).arg(ARate).arg(ASeconds),
-            QStringLiteral("-sample_fmt"), QStringLiteral("s16"), QStringLiteral("-c:a"), QStringLiteral("flac"), path });
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("aevalsrc=%1:s=%2:d=%3").arg(expr).arg(ARate).arg(ASeconds),
+            QStringLiteral("-sample_fmt"), QStringLiteral("s16"), QStringLiteral("-c:a"),
+            QStringLiteral("flac"), path });
     return made.started && made.exitCode == 0 ? path : QString();
 }
 

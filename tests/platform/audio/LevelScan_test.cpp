@@ -43,7 +43,8 @@ Scanned scan(const QString& path, int parts)
     const auto scan = LevelScan::open(path);
     if (!scan)
         return result;
-    result.completed = scan->run(parts, [] { return false; }, [&result](quint32 level) { result.readings.push_back(level); });
+    result.completed = scan->run(
+        parts, [] { return false; }, [&result](quint32 level) { result.readings.push_back(level); });
     result.partsRead = scan->partsRead();
     return result;
 }
@@ -71,7 +72,7 @@ QString withTotalSamples(const QString& source, const QString& name, quint64 fra
 // reading boundaries, land on the exact frame, and a source that cannot be parted is read once.
 TEST(LevelScan, PartsGiveTheReadingsOfOneDecodeFromTheStart)
 {
-    for (const char* kind : {"flac", "wv", "wav", "flac24", "mp3"}) {
+    for (const char* kind : { "flac", "wv", "wav", "flac24", "mp3" }) {
         SCOPED_TRACE(kind);
         const QString path = sourceFile(QString::fromLatin1(kind));
         if (path.isEmpty())
@@ -79,7 +80,7 @@ TEST(LevelScan, PartsGiveTheReadingsOfOneDecodeFromTheStart)
         const std::vector<quint32> expected = channelReadings(path);
         ASSERT_EQ(expected.size(), size_t((kSourceFrames + 881) / 882));
         const bool parted = QLatin1String(kind) != QLatin1String("mp3");
-        for (const int parts : {1, 2, 3, 7, 16}) {
+        for (const int parts : { 1, 2, 3, 7, 16 }) {
             SCOPED_TRACE(parts);
             const Scanned got = scan(path, parts);
             EXPECT_TRUE(got.readings == expected) << "readings differ";
@@ -108,10 +109,10 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheReadingsOfOneDecode)
         quint64 frames;
         qint64 keepBytes;
     };
-    for (const Case& c : {Case{"truncated.flac", quint64(kSourceFrames), size * 3 / 5},
-                          Case{"undercounted.flac", quint64(kSourceFrames / 3), -1},
-                          Case{"overcounted.flac", quint64(kSourceFrames * 2), -1},
-                          Case{"unknown-length.flac", 0, -1}}) {
+    for (const Case& c : { Case { "truncated.flac", quint64(kSourceFrames), size * 3 / 5 },
+             Case { "undercounted.flac", quint64(kSourceFrames / 3), -1 },
+             Case { "overcounted.flac", quint64(kSourceFrames * 2), -1 },
+             Case { "unknown-length.flac", 0, -1 } }) {
         SCOPED_TRACE(c.name);
         const QString path = withTotalSamples(flac, QString::fromLatin1(c.name), c.frames, c.keepBytes);
         // One decode from the start on one thread: a decoding channel's frame threads may end a cut
@@ -121,7 +122,7 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheReadingsOfOneDecode)
         if (c.keepBytes < 0) {
             EXPECT_EQ(expected.size(), size_t((kSourceFrames + 881) / 882));
         }
-        for (const int parts : {2, 5}) {
+        for (const int parts : { 2, 5 }) {
             SCOPED_TRACE(parts);
             const Scanned got = scan(path, parts);
             EXPECT_TRUE(got.readings == expected) << "readings differ (" << expected.size() << " expected)";
@@ -148,18 +149,20 @@ TEST(LevelScan, DamagedAudioGivesTheReadingsOfOneDecode)
         for (int i = 0; i < 12; ++i) {
             const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
             for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
-                damaged[at + k] = variant == 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
+                damaged[at + k]
+                    = variant == 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
         }
         const QString path = scratchPath(QStringLiteral("damaged-%1.flac").arg(variant));
         writeFile(path, damaged);
         const Scanned expected = scan(path, 1);
         ASSERT_TRUE(expected.completed);
         ASSERT_LT(expected.readings.size(), size_t(kSourceFrames / 882)) << "the damage lost no audio";
-        for (const int parts : {3, 8}) {
+        for (const int parts : { 3, 8 }) {
             SCOPED_TRACE(parts);
             const Scanned got = scan(path, parts);
             size_t same = 0;
-            while (same < got.readings.size() && same < expected.readings.size() && got.readings[same] == expected.readings[same])
+            while (same < got.readings.size() && same < expected.readings.size()
+                && got.readings[same] == expected.readings[same])
                 ++same;
             EXPECT_TRUE(got.readings == expected.readings) << "readings differ from " << same << " on";
             EXPECT_TRUE(got.completed);
@@ -176,13 +179,13 @@ TEST(LevelScan, AStopEndsEveryPart)
     if (path.isEmpty())
         VLK_SKIP_WITHOUT_TOOL("flac missing");
     const std::vector<quint32> expected = channelReadings(path);
-    for (const int askedBeforeStop : {0, 10, 2500}) {
+    for (const int askedBeforeStop : { 0, 10, 2500 }) {
         SCOPED_TRACE(askedBeforeStop);
         const auto scan = LevelScan::open(path);
         ASSERT_TRUE(scan);
-        std::atomic<int> asked{0};
-        std::atomic<bool> returned{false};
-        std::atomic<bool> askedAfterReturn{false};
+        std::atomic<int> asked { 0 };
+        std::atomic<bool> returned { false };
+        std::atomic<bool> askedAfterReturn { false };
         std::vector<quint32> readings;
         const bool completed = scan->run(
             4,
