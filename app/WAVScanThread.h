@@ -9,13 +9,17 @@
 constexpr int kWavPeakCount = 8192;
 using TWAVData = std::array<quint16, kWavPeakCount + 1>;
 
-// Decodes one file once on its own decoding channel and reduces it to kWavPeakCount peak pairs.
+class LevelScan;
+
+// Decodes one file once and reduces its level readings to kWavPeakCount peak pairs. A long source
+// is decoded in parts side by side (see LevelScan), for the peaks a single decode gives.
 // Nothing is shared while it runs: the window reads the results only after the thread ended.
 // A stop request (requestInterruption) is tested once per level reading.
 class TWAVScanThread : public QThread {
     Q_OBJECT
 public:
-    explicit TWAVScanThread(const QString& AFilename, QObject* AParent = nullptr);
+    // AParts: how many parts to decode side by side; 0 lets the core count and the length decide.
+    explicit TWAVScanThread(const QString& AFilename, QObject* AParent = nullptr, int AParts = 0);
     ~TWAVScanThread() override;
 
     void CopyBuffers(TWAVData& AWavBufferL, TWAVData& AWavBufferR) const;
@@ -31,10 +35,10 @@ protected:
     void run() override;
 
 private:
-    void ScanPeaks();
+    void ScanPeaks(LevelScan& AScan);
 
     QString FFilename;
-    quint32 FChan = 0;
+    int FParts = 0;
     bool FError = false;
     bool FCompleted = false;
     quint64 FBPP = 0;

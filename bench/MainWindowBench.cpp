@@ -1,11 +1,19 @@
 // The waveform scan of an hour of FLAC and MP3 beside ffmpeg decoding the same file (default
 // threads and one thread), each a whole process, alternated; and the program's start-up to its
-// first show. Run by hand: bench_mainwindow [work folder].
+// first show. Run by hand:
+//
+//   bench_mainwindow [work folder] [--cores 2,4] [--runs N] [--only flac|mp3] [--no-start-up]
+//
+// --cores runs the comparison once on each number of processors (the first ones this program may
+// use; every process it starts inherits them), so that users' two cores and a larger machine are
+// both seen. Before timing, the scan's peaks are checked against those of one decode in one part.
 #include "BenchSupport.h"
 
 #include "app/WAVScanThread.h"
+#include "platform/audio/LevelScan.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -13,11 +21,12 @@
 #include <algorithm>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kDefaultRuns = 5;
 
 // One whole process, from start to exit, in seconds; negative when it failed.
 double timeProcess(const QString& AProgram, const QStringList& AArgs)
@@ -44,16 +53,69 @@ double timeFfmpeg(const QString& AFile, bool AOneThread)
     return timeProcess(QStringLiteral("ffmpeg"), args);
 }
 
-int scanOnly(const QString& AFile)
+// The scan as the window runs it; with --digest it prints the MD5 of its peaks (parts: 0 lets the
+// scan choose, as the window does).
+int scanOnly(const QString& AFile, bool ADigest, int AParts)
 {
-    TWAVScanThread scan(AFile);
+    TWAVScanThread scan(AFile, nullptr, AParts);
     scan.start();
     scan.wait();
     if (scan.Error() || !scan.Completed()) {
         std::fprintf(stderr, "scan of %s failed\n", qPrintable(AFile));
         return 1;
     }
+    if (ADigest) {
+        TWAVData left {};
+        TWAVData right {};
+        scan.CopyBuffers(left, right);
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        md5.addData(QByteArrayView(reinterpret_cast<const char*>(left.data()), sizeof left));
+        md5.addData(QByteArrayView(reinterpret_cast<const char*>(right.data()), sizeof right));
+        std::printf("%s\n", md5.result().toHex().constData());
+    }
     return 0;
+}
+
+QByteArray scanDigest(const QString& AFile, int AParts)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--scan"), AFile, QStringLiteral("--digest"), QString::number(AParts) });
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? p.readAllStandardOutput().trimmed() : QByteArray();
+}
+
+// The processors this program may run on, in order.
+std::vector<int> allowedCpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+        }
+    }
+    return cpus;
+}
+
+// Keeps this program, and every process it starts from now on, to these processors.
+bool pinTo(const std::vector<int>& ACpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : ACpus)
+        CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+QString cpuList(const std::vector<int>& ACpus)
+{
+    QStringList names;
+    for (const int cpu : ACpus)
+        names << QString::number(cpu);
+    return names.join(QLatin1Char(','));
 }
 
 double startOnce()
@@ -79,33 +141,86 @@ double startOnce()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && QLatin1String(argv[1]) == QLatin1String("--scan"))
-        return scanOnly(QString::fromLocal8Bit(argv[2]));
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/vlk-bench");
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--scan")) {
+        const bool digest = args.size() >= 4 && args[2] == QLatin1String("--digest");
+        return scanOnly(args[1], digest, digest ? args[3].toInt() : 0);
+    }
+    QString dir = QStringLiteral("/tmp/vlk-bench");
+    std::vector<int> coreCounts;
+    int runs = kDefaultRuns;
+    QString only;
+    bool startUp = true;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--cores") && i + 1 < args.size()) {
+            for (const QString& n : args[++i].split(QLatin1Char(',')))
+                coreCounts.push_back(n.toInt());
+        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
+            only = args[++i];
+        } else if (args[i] == QLatin1String("--no-start-up")) {
+            startUp = false;
+        } else {
+            dir = args[i];
+        }
+    }
+    const std::vector<int> cpus = allowedCpus();
+    if (coreCounts.empty())
+        coreCounts.push_back(int(cpus.size()));
     QDir().mkpath(dir);
     const QString wav = dir + QStringLiteral("/hour.wav");
     if (!bench::makeMusicLikeWav(wav))
         return 1;
-    std::printf("waveform scan (whole process) beside ffmpeg decoding to s16le, %d alternated runs: median (spread)\n", kRuns);
+    std::printf("waveform scan (whole process) beside ffmpeg decoding to s16le, %d alternated runs: median (spread)\n", runs);
     for (const char* ext : { "flac", "mp3" }) {
+        if (!only.isEmpty() && only != QLatin1String(ext))
+            continue;
         const QString file = dir + QStringLiteral("/hour.") + QLatin1String(ext);
         if (!QFile::exists(file)
             && !bench::run(QStringLiteral("ffmpeg"), { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), wav, file }))
             return 1;
-        timeScan(file); // warms the cache
-        std::vector<double> scans, ffmpeg, ffmpegOne;
-        for (int run = 0; run < kRuns; ++run) {
-            scans.push_back(timeScan(file));
-            ffmpeg.push_back(timeFfmpeg(file, false));
-            ffmpegOne.push_back(timeFfmpeg(file, true));
+        // The peaks of the scan as it runs here, against those of one decode from the start.
+        const QByteArray chosen = scanDigest(file, 0);
+        const QByteArray single = scanDigest(file, 1);
+        std::printf("%-5s peaks of the scan %s those of one decode in one part (md5 %s)\n", ext,
+            !chosen.isEmpty() && chosen == single ? "equal" : "DIFFER FROM", single.constData());
+        for (const int count : coreCounts) {
+            const std::vector<int> use(cpus.begin(), cpus.begin() + std::clamp<size_t>(size_t(count), 1, cpus.size()));
+            if (!pinTo(use))
+                return 1;
+            const auto scanInfo = LevelScan::open(file);
+            const int parts = scanInfo ? scanInfo->partsFor(QThread::idealThreadCount()) : 0;
+            timeScan(file); // warms the cache
+            std::vector<double> scans, ffmpeg, ffmpegOne;
+            for (int run = 0; run < runs; ++run) {
+                // The first side changes from run to run.
+                if (run % 2 == 0)
+                    scans.push_back(timeScan(file));
+                ffmpeg.push_back(timeFfmpeg(file, false));
+                ffmpegOne.push_back(timeFfmpeg(file, true));
+                if (run % 2 == 1)
+                    scans.push_back(timeScan(file));
+            }
+            // Ratios of the runs side by side, so that a drift of the machine's speed cancels out.
+            std::vector<double> pairs, pairsOne;
+            for (int run = 0; run < runs; ++run) {
+                pairs.push_back(scans[size_t(run)] / ffmpeg[size_t(run)]);
+                pairsOne.push_back(scans[size_t(run)] / ffmpegOne[size_t(run)]);
+            }
+            std::printf("%-5s on %zu cores (cpus %s; scan in %d parts): scan %.2f s (%s), ffmpeg %.2f s (%s), "
+                        "ffmpeg -threads 1 %.2f s (%s)\n"
+                        "      paired ratios: %.2f (%s) of ffmpeg, %.2f (%s) of ffmpeg -threads 1\n",
+                ext, use.size(), qPrintable(cpuList(use)), parts, bench::median(scans), qPrintable(bench::spread(scans)),
+                bench::median(ffmpeg), qPrintable(bench::spread(ffmpeg)), bench::median(ffmpegOne),
+                qPrintable(bench::spread(ffmpegOne)), bench::median(pairs), qPrintable(bench::spread(pairs)),
+                bench::median(pairsOne), qPrintable(bench::spread(pairsOne)));
+            std::fflush(stdout);
         }
-        const double scan = bench::median(scans);
-        std::printf("%-5s scan %.2f s (%s), ffmpeg %.2f s (%s), ffmpeg -threads 1 %.2f s (%s); ratio %.2f, %.2f against one thread\n",
-            ext, scan, qPrintable(bench::spread(scans)), bench::median(ffmpeg), qPrintable(bench::spread(ffmpeg)),
-            bench::median(ffmpegOne), qPrintable(bench::spread(ffmpegOne)), scan / bench::median(ffmpeg),
-            scan / bench::median(ffmpegOne));
-        std::fflush(stdout);
+        pinTo(cpus);
     }
+    if (!startUp)
+        return 0;
 
     std::vector<double> starts;
     for (int i = 0; i < 10; ++i)

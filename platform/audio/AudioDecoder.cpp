@@ -684,14 +684,17 @@ qint64 AudioDecoder::frameStartFor(AVFrame* frame)
         }
         return m_decodePos;
     }
-    if (!m_needSync)
-        return m_decodePos;
     qint64 pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)
         pts = frame->pts;
+    const AVStream* stream = m_format->streams[m_stream];
+    if (!m_needSync) {
+        if (pts != AV_NOPTS_VALUE && av_rescale_q(pts, stream->time_base, AVRational{1, m_rate}) - m_origin != m_decodePos)
+            m_keptToTimestamps = false;
+        return m_decodePos;
+    }
     if (pts == AV_NOPTS_VALUE)
         return m_learnOrigin ? 0 : AV_NOPTS_VALUE;
-    const AVStream* stream = m_format->streams[m_stream];
     const qint64 frames = av_rescale_q(pts, stream->time_base, AVRational{1, m_rate});
     if (m_learnOrigin) {
         m_learnOrigin = false;
@@ -827,7 +830,7 @@ bool AudioDecoder::seek(qint64 frame)
     const bool found = m_mode == Mode::Timestamps ? seekByTimestamp(frame) : seekByTable(frame);
     if (found)
         return true;
-    return seekLinear(frame);
+    return m_seekFromStart && seekLinear(frame);
 }
 
 void AudioDecoder::startSeek(qint64 target)

@@ -29,6 +29,19 @@ public:
                                               bool frameThreads = false);
     // Frames decode on several threads (see open).
     bool frameThreaded() const;
+    // Positions come from the demuxer's sample-exact timestamps: a seek costs no pass over the
+    // packets before it, and a decoder that seeks to a frame gives what a decode from the start
+    // gives from there on.
+    bool placedByTimestamps() const { return m_mode == Mode::Timestamps; }
+    // Every frame decoded since the decoder was opened started where its timestamp says. A decode
+    // counts its positions from one frame to the next; where damage lost or added audio, the counted
+    // positions after it leave the timestamps, which a seek lands by, so a decoder that seeks there
+    // no longer gives what a decode from the start gives.
+    bool keptToTimestamps() const { return m_keptToTimestamps; }
+    // A seek the source's own means cannot land (a header that promised audio the file lacks,
+    // damage) decodes from the start up to the frame. A reader with another way there (a scan in
+    // parts) refuses that cost, which may be a whole decode it cannot stop; the seek then fails.
+    void setSeekFromStart(bool allowed) { m_seekFromStart = allowed; }
     ~AudioDecoder() override;
 
     AudioDecoder(const AudioDecoder&) = delete;
@@ -153,6 +166,8 @@ private:
     bool m_seekLate = false; // the first frame after a seek started after the wanted one
     bool m_demuxEnded = false;
     bool m_decoderEnded = false;
+    bool m_keptToTimestamps = true;
+    bool m_seekFromStart = true;
 
     std::vector<char> m_pending; // decoded frames from m_position on
     size_t m_pendingOffset = 0;    // in bytes

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CdAudio.h"
+#include "platform/audio/PeakLevels.h"
 #include "platform/audio/ProgramOutput.h"
 #include "platform/audio/RateConvertingOutput.h"
 #include "platform/audio/WmaFileEncoder.h"
@@ -19,47 +20,11 @@
 
 namespace {
 
-// The largest magnitude of the even samples (left) and the odd ones (right) of interleaved 16-bit
-// audio; beyond stereo, even channels count as left and odd ones as right, and mono is both. The
-// inner loop walks fixed lanes of contiguous samples so that the compiler turns it into vector code.
-quint32 peakLevels(const qint16* samples, qint64 count, int channels)
-{
-    constexpr int kLanes = 16; // even: a lane keeps its side
-    int lanes[kLanes] = {};
-    qint64 i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        for (int k = 0; k < kLanes; ++k)
-            lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i + k])));
-    }
-    for (int k = 0; i < count; ++i, ++k)
-        lanes[k] = std::max(lanes[k], std::abs(static_cast<int>(samples[i])));
-    int left = 0;
-    int right = 0;
-    for (int k = 0; k < kLanes; k += 2) {
-        left = std::max(left, lanes[k]);
-        right = std::max(right, lanes[k + 1]);
-    }
-    if (channels == 1)
-        right = left = std::max(left, right);
-    else if (channels % 2 != 0) {
-        // Three or five channels put one channel on alternating lanes: count it the slow way.
-        left = 0;
-        right = 0;
-        for (qint64 s = 0; s < count; ++s) {
-            int& side = (s % channels) % 2 == 0 ? left : right;
-            side = std::max(side, std::abs(static_cast<int>(samples[s])));
-        }
-    }
-    return static_cast<quint32>(left) | (static_cast<quint32>(right) << 16);
-}
-
 constexpr quint32 kFailed32 = 0xFFFFFFFFu;
 constexpr int kDefaultUpdatePeriodMs = 100;
 constexpr int kMinUpdatePeriodMs = 5;
 constexpr int kMaxUpdatePeriodMs = 100;
 constexpr int kMaxVolume = 10000;
-// A level reading takes 20 ms of audio.
-constexpr int kLevelsPerSecond = 50;
 
 thread_local int t_error = BASS_OK;
 thread_local QString t_errorDetail;
@@ -584,7 +549,7 @@ quint32 AudioEngine::channelGetLevel(quint32 handle)
     if (channel->bytesPerSample() != 2)
         return failWith(BASS_ERROR_NOTAVAIL, kFailed32);
     const int channels = channel->channelCount();
-    const qint64 frames = std::max(1, channel->sampleRate() / kLevelsPerSecond);
+    const qint64 frames = levelReadingFrames(channel->sampleRate());
     thread_local std::vector<qint16> block;
     block.resize(static_cast<size_t>(frames * channels));
     const std::lock_guard lock(channel->mutex());
