@@ -24,8 +24,6 @@ struct Kind {
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
     // Whether a tag with a large picture still fits (a tag at the end of the file always does).
     bool LargeTagFits;
-    // The WAV writer refuses a file whose chunks do not add up, a half-written INFO list among them.
-    bool SavesOverAHalfWrittenTag = true;
 };
 
 void PrintTo(const Kind& AKind, std::ostream* AStream)
@@ -38,7 +36,7 @@ std::vector<Kind> kinds()
     return {
         { "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
             false },
-        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true, false },
+        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true },
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
                 return run("ffmpeg",
@@ -195,8 +193,6 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
             break;
         failedOnce = true;
         EXPECT_FALSE(error.isEmpty());
-        if (!GetParam().SavesOverAHalfWrittenTag)
-            continue;
         ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
         EXPECT_EQ(title(), QStringLiteral("Mended"));
         EXPECT_EQ(audioMD5(m_target), m_decoded);
