@@ -322,13 +322,16 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     }
     plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
     original.close();
-    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio,
-    // so that a write that stops part way leaves a file every decoder still plays.
+    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio
+    // (or up to the kept blocks, which stay where they are), so that a write that stops part way
+    // leaves a file every decoder still plays and the next save still finds those blocks.
     FileRewrite::Placeholder padding;
     const qint64 afterStreamInfo = kHeaderBufferSize + 4;
-    if (fits && !pictureFirst && rawDataStart - afterStreamInfo <= kMaxBlockLength)
+    const qint64 covered = rawDataStart - keptSize;
+    if (fits && !pictureFirst && covered - afterStreamInfo <= kMaxBlockLength)
         padding = { kHeaderBufferSize,
-            char(kTypePadding | kLastBlockFlag) + ByteEncode::uint24BE(quint32(rawDataStart - afterStreamInfo)) };
+            char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag)
+                + ByteEncode::uint24BE(quint32(covered - afterStreamInfo)) };
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
         fail(QStringLiteral("Error writing FLAC file"));
 }
