@@ -164,6 +164,30 @@ bool isID3Chunk(const ChunkHeader& AChunk)
     return sameId(AChunk.id, QByteArrayLiteral("id3 "));
 }
 
+// How far into damaged bytes an ID3 chunk is looked for; an ID3v2 tag lies well within it.
+constexpr qint64 ID3SearchLimit = 16 * 1024 * 1024;
+
+// Finds, from AFrom on, the header of an ID3 chunk whose data begins with an ID3v2 tag and fits
+// the file: a save that failed part way over an INFO list can leave the ID3 chunk behind the list
+// out of the chunks' reach. Answers its id, empty when none.
+QByteArray id3ChunkIn(Stream& AStream, qint64 AFrom)
+{
+    constexpr qint64 BlockSize = 256 * 1024;
+    const qint64 end = std::min(AStream.size(), AFrom + ID3SearchLimit);
+    for (qint64 at = AFrom; at < end; at += BlockSize) {
+        AStream.setPosition(at);
+        // Each block reaches 10 bytes into the next, so that a header across the edge is seen.
+        const ByteView block(AStream.read(std::min(BlockSize + 10, end - at)));
+        for (qint64 hit = block.indexOf("ID3", 8); hit >= 0 && hit < BlockSize + 8; hit = block.indexOf("ID3", hit + 1)) {
+            const QByteArray id = block.bytes(hit - 8, 4);
+            const qint64 size = block.uint32LE(hit - 4);
+            if (sameId(id, QByteArrayLiteral("id3 ")) && size >= 10 && size <= AStream.size() - (at + hit))
+                return id;
+        }
+    }
+    return {};
+}
+
 // Whether the damage a walk over the chunks met can be left out of the rewritten file. The audio
 // must lie whole before it; what is damaged must be a tag chunk, the chunk just behind one, or bytes
 // that are no chunk at all: what a save written in place leaves when it fails part way. A damaged
@@ -207,6 +231,13 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     bool afterTag = false;
     bool damageLeftOut = true;
     QString damage;
+    const auto addID3 = [&](const QByteArray& AId) {
+        if (AID3v2.isEmpty())
+            return;
+        plan.Add(AId + ByteEncode::uint32LE(quint32(AID3v2.size())) + AID3v2);
+        if (AID3v2.size() % 2)
+            plan.Add(QByteArray(1, '\0'));
+    };
     const auto visit = [&](const ChunkHeader& AChunk) {
         const bool info = isInfoList(source, AChunk);
         const bool id3 = !info && isID3Chunk(AChunk);
@@ -224,11 +255,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
             tagWritten = ATag != nullptr;
             infoSeen = true;
         } else if (id3) {
-            if (!AID3v2.isEmpty() && !id3Seen) {
-                plan.Add(AChunk.id + ByteEncode::uint32LE(quint32(AID3v2.size())) + AID3v2);
-                if (AID3v2.size() % 2)
-                    plan.Add(QByteArray(1, '\0'));
-            }
+            if (!id3Seen)
+                addID3(AChunk.id);
             id3Seen = true;
         } else {
             plan.Add(AChunk.id + ByteEncode::uint32LE(AChunk.size));
@@ -263,9 +291,14 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
                                  .arg(AFilename)
                                  .arg(end.At)
                                  .arg(damage));
+    // An ID3 chunk among the damaged tag chunks (a grown list may reach over its header) keeps
+    // its place behind the list.
+    const QByteArray leftOutID3 = damage.isEmpty() || id3Seen ? QByteArray() : id3ChunkIn(source, audioEnd);
     source.close();
     if (ATag && !tagWritten)
         plan.Add(list);
+    if (!leftOutID3.isEmpty())
+        addID3(leftOutID3);
 
     const qint64 riffSize = plan.KnownSize() + 4;
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))

@@ -412,6 +412,59 @@ TEST_F(WAVRewrite, AFailedStepLeavesTheFileAsItWas)
     }
 }
 
+// A save written in place over an INFO list and an ID3 chunk at the end of the file stops at each
+// of its writes in turn, half of that write landing: the audio stays, and the next save leaves the
+// file as a save that never failed does, ID3 chunk included.
+TEST_F(WAVRewrite, TheNextSaveMendsASaveThatFailedPartWay)
+{
+    QByteArray samples;
+    for (int i = 0; i < 600; ++i)
+        samples.append(char(i * 7));
+    const QByteArray audio = fmtChunk(1, 2, 8000, 16) + chunk("data", samples);
+    const auto tagged = [](const QString& ATitle) {
+        auto tag = std::make_unique<TDRVWavTag>();
+        tag->SetContentByKey(QStringLiteral("INAM"), ATitle);
+        tag->SetContentByKey(QStringLiteral("ICMT"), QString(700, QLatin1Char('c')));
+        return tag;
+    };
+    const auto id3 = [](char AFill, int ASize) { return "ID3" + QByteArray(ASize, AFill); };
+    const QString laidOutPath = write(riff(audio), QStringLiteral("laid-out.wav"));
+    TDRVWAVFile::SaveTag(laidOutPath, *tagged(QStringLiteral("A title of middling length")), true, id3('a', 900));
+    // The ID3 chunk is kept only where there was one: the laid-out file gets it by hand.
+    const QByteArray laidOut = vlktest::readFileBytes(laidOutPath) + chunk("id3 ", id3('a', 900));
+    const QByteArray laidOutFixed = QByteArray(laidOut).replace(4, 4, ByteEncode::uint32LE(quint32(laidOut.size() - 8)));
+    const QString reference = write(laidOutFixed, QStringLiteral("reference.wav"));
+    TDRVWAVFile::SaveTag(reference, *tagged(QStringLiteral("Mended")), true, id3('m', 901));
+    const QByteArray mended = vlktest::readFileBytes(reference);
+    ASSERT_TRUE(mended.contains(chunk("id3 ", id3('m', 901))));
+
+    const std::pair<const char*, QByteArray> saves[]
+        = { { "Short", id3('s', 700) }, { "A title that is a good deal longer than the laid-out one", id3('l', 1400) } };
+    for (const auto& [title, id3v2] : saves) {
+        for (int failing = 1;; ++failing) {
+            SCOPED_TRACE(testing::Message() << title << ", write " << failing);
+            ASSERT_LT(failing, 10);
+            const QString path = write(laidOutFixed);
+            int writes = 0;
+            FileRewrite::SetFailureHook(
+                [&](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write || ++writes != failing; });
+            bool saved = true;
+            try {
+                TDRVWAVFile::SaveTag(path, *tagged(QString::fromLatin1(title)), true, id3v2);
+            } catch (const EVLKException&) {
+                saved = false;
+            }
+            FileRewrite::SetFailureHook({});
+            const QByteArray torn = vlktest::readFileBytes(path);
+            EXPECT_EQ(torn.mid(12, audio.size()), audio);
+            if (saved)
+                break;
+            TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("Mended")), true, id3('m', 901));
+            EXPECT_TRUE(vlktest::readFileBytes(path) == mended) << "torn: " << torn.toHex().toStdString();
+        }
+    }
+}
+
 TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
 {
     const QString path
