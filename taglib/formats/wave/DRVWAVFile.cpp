@@ -282,8 +282,11 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
         ParseStopped("WAVE",
             QStringLiteral("%1 is not rewritten, the range of its audio is not certain: %2")
                 .arg(AFilename,
-                    damage.isEmpty() ? QStringLiteral("the RIFF size %1 ends before the audio").arg(riff.size)
-                                     : damage));
+                    !damage.isEmpty() ? damage
+                        : audioEnd < 0    ? QStringLiteral("the RIFF size %1 does not match the file, which holds no "
+                                                           "whole data chunk")
+                                             .arg(riff.size)
+                                          : QStringLiteral("the RIFF size %1 ends before the audio").arg(riff.size)));
         writeFailed();
     }
     if (!damage.isEmpty())
