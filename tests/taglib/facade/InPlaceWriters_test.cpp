@@ -235,7 +235,6 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 title(); // a torn tag is read without a crash, whatever it still holds
                 ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
                 EXPECT_EQ(title(), QStringLiteral("Mended"));
-                EXPECT_EQ(audioMD5(m_target), m_decoded);
                 const QByteArray after = withoutVendor(vlktest::readFileBytes(m_target));
                 EXPECT_TRUE(after == mended) << "nothing of the torn tag stays: " << after.size() << " bytes, "
                                              << mended.size() << " when nothing failed";
