@@ -49,8 +49,8 @@ using fuzz::writeAll;
 const QString NewTitle = QStringLiteral("Round trip \u00e4\u00f6\u00fc");
 
 // Runs a writer over the file. A refused rewrite must leave the file as it was; a finished one must
-// keep what AKept takes out of the file (its audio) byte for byte.
-void checkRewrite(const QString& path, const QByteArray& original, const char* format,
+// keep what AKept takes out of the file (its audio) byte for byte. Answers whether it finished.
+bool checkRewrite(const QString& path, const QByteArray& original, const char* format,
     const std::function<void()>& save, const std::function<QByteArray(const QByteArray&)>& kept)
 {
     bool saved = false;
@@ -62,10 +62,11 @@ void checkRewrite(const QString& path, const QByteArray& original, const char* f
     if (!saved) {
         if (after != original)
             fail((std::string(format) + " rewrite refused, yet the file changed").c_str());
-        return;
+        return false;
     }
     if (kept(after) != kept(original))
         fail((std::string(format) + " rewrite changed the audio").c_str());
+    return true;
 }
 
 // The audio frames of a FLAC file: from the first frame to the end, less a trailing ID3v1 tag.
@@ -197,25 +198,47 @@ void roundTripOgg(const QString& path, const QByteArray& original)
     checkRewrite(path, original, "Ogg", [&] { ogg.SaveTag(path, &tag, true); }, oggAudio);
 }
 
-// The bodies of the chunks that are not a tag ("INFO" list, ID3 chunk), in file order, as the RIFF
-// size allows.
+// The bodies of the chunks that are not a tag ("INFO" list, ID3 chunk), in file order, up to the
+// damage a writer may leave out: behind a whole data chunk, a chunk that runs past the end of the
+// file or whose id is no chunk name. A data or format chunk is never such damage: cut short, it
+// is taken as far as the file goes, so that a writer that dropped audio is caught.
 QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
 {
     const ByteView view(bytes);
     QByteArray kept;
     qint64 position = 12;
+    bool audioSeen = false;
     while (view.size() - position >= 8) {
         const QByteArray id = view.bytes(position, 4);
         const qint64 size = view.uint32LE(position + 4);
         const qint64 body = std::min(size, view.size() - position - 8);
+        const bool audio = id.toLower() == "data" || id.toLower() == "fmt ";
+        const bool named = std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+        if (audioSeen && !audio && (body < size || !named))
+            break;
         const bool info = id == "LIST" && view.bytes(position + 8, 4) == "INFO";
         // The ID3 chunk is a tag too: a save replaces it and a removal drops it.
         const bool id3 = id.toLower() == "id3 ";
         if (!info && !id3)
             kept += id + view.bytes(position + 8, body);
+        audioSeen = audioSeen || (id.toLower() == "data" && body == size);
         position += 8 + body + (size & 1);
     }
     return kept;
+}
+
+// A WAVE file a writer changed has no damage left: its chunks reach its end and the RIFF size says
+// so. (A writer may finish without touching a file that is no WAVE file.)
+void checkWaveIsWhole(const QByteArray& original, const QByteArray& bytes)
+{
+    if (bytes == original)
+        return;
+    const ByteView view(bytes);
+    qint64 position = 12;
+    while (view.size() - position >= 8)
+        position += 8 + qint64(view.uint32LE(position + 4)) + (view.uint32LE(position + 4) & 1);
+    if (position != view.size() || view.uint32LE(4) != quint32(view.size() - 8))
+        fail("a saved WAVE file is not whole");
 }
 
 void roundTripWave(const QString& path, const QByteArray& original)
@@ -231,7 +254,8 @@ void roundTripWave(const QString& path, const QByteArray& original)
     tag.SetContentByKey(QStringLiteral("INAM"), NewTitle);
     tag.SetContentByKey(QStringLiteral("ITRK"), QStringLiteral("7"));
 
-    checkRewrite(path, original, "WAVE", [&] { TDRVWAVFile::SaveTag(path, tag, true); }, waveChunksOtherThanInfo);
+    if (checkRewrite(path, original, "WAVE", [&] { TDRVWAVFile::SaveTag(path, tag, true); }, waveChunksOtherThanInfo))
+        checkWaveIsWhole(original, readAll(path));
 }
 
 // Everything after the ASF header object: the data object and any index.
@@ -391,13 +415,12 @@ void roundTripWriters(const QString& path, const QByteArray& original, int kind,
         },
     };
     const char* const names[] = { "FLAC writer", "Ogg writer", "WAVE writer", "WMA writer", "MP4 writer", "APEv2 writer" };
-    if (clear) {
-        checkRewrite(path, original, names[kind],
-            [&] { facade.ClearTags(path, true, true, true, true, true, true, true, true, kind % 2 == 0); },
-            audioOf[kind]);
-        return;
-    }
-    checkRewrite(path, original, names[kind], write[kind], audioOf[kind]);
+    const bool saved = clear ? checkRewrite(path, original, names[kind],
+                                   [&] { facade.ClearTags(path, true, true, true, true, true, true, true, true, kind % 2 == 0); },
+                                   audioOf[kind])
+                             : checkRewrite(path, original, names[kind], write[kind], audioOf[kind]);
+    if (saved && kind == 2)
+        checkWaveIsWhole(original, readAll(path));
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <limits>
+
 using namespace TagWriterSupport;
 
 namespace {
@@ -284,6 +286,12 @@ void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3
     RequireDiscSpace(AFilename, AudioDataSize() + ape.size() + SpareDiscSpace);
 
     // Everything before the audio's end stays where it is; only the tags behind it are replaced.
+    // Written in place, a tag that stops part way would leave no footer at the file's end, and
+    // its bytes would be taken for audio from then on: an empty tag's footer over the whole new
+    // tag comes first.
     file.close();
-    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) });
+    FileRewrite::Placeholder footer;
+    if (ape.size() >= TDRVAPEv2Tag::HeaderSize && ape.size() <= qint64(std::numeric_limits<quint32>::max()))
+        footer = { audioEnd + ape.size() - TDRVAPEv2Tag::HeaderSize, TDRVAPEv2Tag::EmptyTagFooter(quint32(ape.size())) };
+    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer);
 }

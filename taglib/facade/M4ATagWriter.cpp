@@ -6,6 +6,7 @@
 #include "taglib/formats/mp4/M4AFile.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/FileErrors.h"
+#include "taglib/model/ParseStop.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/id3v2/ID3v2TagIterator.h"
 #include "taglib/tags/mp4/M4ATag.h"
@@ -96,9 +97,28 @@ QByteArray atomHeader(const char* AName, quint32 ASize)
     return header;
 }
 
+// Whether the bytes at AAt (an offset into AMovie) up to AEnd hold no atom: a size smaller than a
+// header or running past AEnd, or too few bytes for a header.
+bool holdsNoAtom(const ByteView& AMovie, qint64 AAt, qint64 AEnd)
+{
+    if (AEnd - AAt < 8)
+        return true;
+    quint64 size = AMovie.uint32BE(AAt);
+    qint64 header = 8;
+    if (size == 1) {
+        if (AEnd - AAt < 16)
+            return true;
+        size = AMovie.uint64BE(AAt + 8);
+        header = 16;
+    }
+    return size < quint64(header) || size > quint64(AEnd - AAt);
+}
+
 // When the new tag fits into the old one and the free atoms right behind it in udta, a free atom
-// takes the rest: nothing moves, and only the tag's bytes need writing.
-void fillFreeSpace(const TM4AFile& AFile, Splice& ASplice)
+// takes the rest: nothing moves, and only the tag's bytes need writing. Bytes behind them in udta
+// that hold no atom (what a save that failed part way leaves) are replaced too, fitting or not:
+// kept, they would stay in the file for good.
+void fillFreeSpace(const TM4AFile& AFile, Splice& ASplice, const QByteArray& AMovie, qint64 AMovieStart)
 {
     if (ASplice.Enclosing.size() != 2)
         return;
@@ -113,6 +133,15 @@ void fillFreeSpace(const TM4AFile& AFile, Splice& ASplice)
                 grown = true;
             }
         }
+    }
+    const qint64 udtaEnd = udta->Offset + qint64(udta->Size);
+    if (end < udtaEnd && holdsNoAtom(AMovie, end - AMovieStart, udtaEnd - AMovieStart)) {
+        ParseStopped("MP4",
+            QStringLiteral("the %1 bytes at %2 behind the tag in 'udta' hold no atom; they are left out")
+                .arg(udtaEnd - end)
+                .arg(end));
+        end = udtaEnd;
+        ASplice.End = end;
     }
     const qint64 room = end - ASplice.Start - ASplice.Bytes.size();
     if (room != 0 && (room < 8 || room > qint64(std::numeric_limits<quint32>::max())))
@@ -292,7 +321,7 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     splice.Bytes = meta.bytes();
     if (splice.Enclosing.size() == 1)
         splice.Bytes.prepend(atomHeader("udta", quint32(8 + splice.Bytes.size())));
-    fillFreeSpace(atoms, splice);
+    fillFreeSpace(atoms, splice, movie, movieStart);
     const qint64 delta = splice.Bytes.size() - (splice.End - splice.Start);
 
     // Sizes first, in the old bytes: every header lies before the splice, so nothing moves yet.

@@ -180,7 +180,8 @@ QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize)
     return bytes;
 }
 
-void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime)
+void Rewrite(
+    const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime, const FileRewrite::Placeholder& APlaceholder)
 {
     if (!QFileInfo::exists(ATarget))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(ATarget));
@@ -195,7 +196,7 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
     options.KeepFileTime = AKeepModifyTime;
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
-    if (!FileRewrite::ApplyInPlaceWhenItFits(ATarget, plan, options, {}, &why, &failedAt)) {
+    if (!FileRewrite::ApplyInPlaceWhenItFits(ATarget, plan, options, APlaceholder, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));

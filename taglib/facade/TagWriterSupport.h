@@ -3,6 +3,7 @@
 // What every tag writer of the facade does the same way: load the target and the ID3v2 cache
 // into a working facade, render the shared texts, and leave a read-only file as it found it.
 
+#include "foundation/FileRewrite.h"
 #include "taglib/model/DRVAudioFileTypes.h"
 
 #include <QByteArray>
@@ -96,7 +97,9 @@ struct Piece {
 // ranges in blocks, and moves it over the target. Raises when anything fails; the target is then
 // as it was and no temporary file stays. When every range stays where it is in the target (the
 // new tag fits where the old one was), only the given bytes are written, in place, and a failure
-// may leave them half written but never touches the ranges.
-void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime = false);
+// may leave them half written but never touches the ranges; APlaceholder is then written first
+// and its own bytes last (see FileRewrite::ApplyInPlaceWhenItFits).
+void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime = false,
+    const FileRewrite::Placeholder& APlaceholder = {});
 
 } // namespace TagWriterSupport

@@ -325,13 +325,15 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     };
     FileRewrite::Plan plan = planWith(paddingSize);
     original.close();
-    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio,
-    // so that a write that stops part way leaves a file every decoder still plays.
+    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio
+    // (or up to the kept blocks, which stay where they are), so that a write that stops part way
+    // leaves a file every decoder still plays and the next save still finds those blocks.
     FileRewrite::Placeholder padding;
     if (start == 0 && !pictureFirst)
-        padding = { kHeaderBufferSize, rawDataStart, [](qint64 ALength, bool ALast) {
+        padding = { kHeaderBufferSize, rawDataStart - keptSize, [hasKept](qint64 ALength, bool ALast) {
                        return ALength <= kMaxBlockLength
-                           ? char(ALast ? kTypePadding | kLastBlockFlag : kTypePadding) + ByteEncode::uint24BE(quint32(ALength))
+                           ? char(ALast && !hasKept ? kTypePadding | kLastBlockFlag : kTypePadding)
+                               + ByteEncode::uint24BE(quint32(ALength))
                            : QByteArray();
                    } };
     // A tag that outgrew its room: where the file system can insert whole blocks in front of the

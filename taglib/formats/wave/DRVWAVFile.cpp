@@ -6,7 +6,9 @@
 #include "taglib/model/ParseStop.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -33,20 +35,57 @@ struct ChunkHeader {
     QByteArray id;
     quint32 size = 0;
     qint64 dataStart = 0;
+    // The size runs past the end of the file: a file cut short, or a size that lies.
+    bool cut = false;
+    qint64 at() const { return dataStart - 8; }
     // Where the next chunk begins: past the data and the pad byte of an odd size.
     qint64 next() const { return dataStart + size + (size % 2); }
 };
 
-// Reads the 8-byte chunk header at the position; false when fewer than 8 bytes are left.
-bool readChunkHeader(Stream& AStream, ChunkHeader& AChunk)
+// How a walk over the chunks ended.
+struct WalkEnd {
+    // Past the last whole chunk (one byte past the end of the file when a last odd chunk lacks its
+    // pad byte), or where the damage or the chunk the visit stopped at begins.
+    qint64 At = 0;
+    // The damage that ended the walk; empty when the chunks reach the end or the visit stopped.
+    QString Damage;
+    // The damage is bytes too few for a chunk header; otherwise it is the last chunk visited.
+    bool Stray = false;
+};
+
+// Calls AVisit with each top-level chunk after the RIFF header, in file order, until it answers
+// false. A chunk whose size runs past the end of the file is visited (marked cut) and ends the
+// walk, as do bytes too few for a chunk header.
+WalkEnd walkChunks(Stream& AStream, const std::function<bool(const ChunkHeader&)>& AVisit)
 {
-    const ByteView bytes(AStream.read(8));
-    if (bytes.size() < 8)
-        return false;
-    AChunk.id = bytes.bytes(0, 4);
-    AChunk.size = bytes.uint32LE(4);
-    AChunk.dataStart = AStream.position();
-    return true;
+    const qint64 fileSize = AStream.size();
+    WalkEnd end;
+    end.At = 12;
+    while (end.At < fileSize) {
+        AStream.setPosition(end.At);
+        const ByteView bytes(AStream.read(8));
+        if (bytes.size() < 8) {
+            end.Damage = QStringLiteral("%1 bytes at %2 are too few for a chunk header").arg(bytes.size()).arg(end.At);
+            end.Stray = true;
+            return end;
+        }
+        ChunkHeader chunk;
+        chunk.id = bytes.bytes(0, 4);
+        chunk.size = bytes.uint32LE(4);
+        chunk.dataStart = end.At + 8;
+        chunk.cut = chunk.size > fileSize - chunk.dataStart;
+        if (chunk.cut) {
+            end.Damage = QStringLiteral("chunk \"%1\" at %2 claims %3 bytes, the file holds %4 more")
+                             .arg(QString::fromLatin1(chunk.id.toPercentEncoding(" ")))
+                             .arg(end.At)
+                             .arg(chunk.size)
+                             .arg(fileSize - chunk.dataStart);
+        }
+        if (!AVisit(chunk) || chunk.cut)
+            return end;
+        end.At = chunk.next();
+    }
+    return end;
 }
 
 bool sameId(const QByteArray& a, const QByteArray& b)
@@ -97,23 +136,16 @@ QString profileName(quint16 ACode)
     throw EVLKException(QStringLiteral("Error writing WAV file"));
 }
 
-// The chunks of a file that is to be rewritten must account for every byte of it, and the RIFF
-// size must say so too; otherwise the copy, which goes by those sizes, would drop or misplace
-// data. A last chunk of odd size may lack its pad byte (the copy writes one).
-bool chunksAgreeWithFile(Stream& AStream, quint32 ARIFFSize)
+// Four characters from space to tilde; behind the audio, anything else is the remains of a torn
+// write rather than a chunk.
+bool isChunkName(const QByteArray& AId)
 {
-    const qint64 fileSize = AStream.size();
-    qint64 position = 12;
-    AStream.setPosition(position);
-    while (position < fileSize) {
-        ChunkHeader chunk;
-        if (!readChunkHeader(AStream, chunk) || chunk.size > fileSize - chunk.dataStart)
-            return false;
-        position = chunk.next();
-        AStream.setPosition(position);
-    }
-    const qint64 riffEnd = qint64(ARIFFSize) + 8;
-    return (position == fileSize || position == fileSize + 1) && (riffEnd == fileSize || riffEnd == position);
+    return AId.size() == 4 && std::all_of(AId.begin(), AId.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool isAudioChunk(const ChunkHeader& AChunk)
+{
+    return sameId(AChunk.id, QByteArrayLiteral("data")) || sameId(AChunk.id, QByteArrayLiteral("fmt "));
 }
 
 // The INFO list as it goes into the file; false when the tag does not write the size it announced.
@@ -132,15 +164,57 @@ bool isID3Chunk(const ChunkHeader& AChunk)
     return sameId(AChunk.id, QByteArrayLiteral("id3 "));
 }
 
+// How far into damaged bytes an ID3 chunk is looked for; an ID3v2 tag lies well within it.
+constexpr qint64 ID3SearchLimit = 16 * 1024 * 1024;
+
+// Finds, from AFrom on, the header of an ID3 chunk whose data begins with an ID3v2 tag and fits
+// the file: a save that failed part way over an INFO list can leave the ID3 chunk behind the list
+// out of the chunks' reach. Answers its id, empty when none.
+QByteArray id3ChunkIn(Stream& AStream, qint64 AFrom)
+{
+    constexpr qint64 BlockSize = 256 * 1024;
+    const qint64 end = std::min(AStream.size(), AFrom + ID3SearchLimit);
+    for (qint64 at = AFrom; at < end; at += BlockSize) {
+        AStream.setPosition(at);
+        // Each block reaches 10 bytes into the next, so that a header across the edge is seen.
+        const ByteView block(AStream.read(std::min(BlockSize + 10, end - at)));
+        for (qint64 hit = block.indexOf("ID3", 8); hit >= 0 && hit < BlockSize + 8; hit = block.indexOf("ID3", hit + 1)) {
+            const QByteArray id = block.bytes(hit - 8, 4);
+            const qint64 size = block.uint32LE(hit - 4);
+            if (sameId(id, QByteArrayLiteral("id3 ")) && size >= 10 && size <= AStream.size() - (at + hit))
+                return id;
+        }
+    }
+    return {};
+}
+
+// Whether the damage a walk over the chunks met can be left out of the rewritten file. The audio
+// must lie whole before it; what is damaged must be a tag chunk, the chunk just behind one, or bytes
+// that are no chunk at all: what a save written in place leaves when it fails part way. A damaged
+// chunk of any other kind, or one in front of the audio, is not the writer's to drop.
+bool damageCanBeLeftOut(qint64 AAudioEnd, const ChunkHeader* AChunk, bool ATag, bool AAfterTag)
+{
+    if (AAudioEnd < 0)
+        return false;
+    if (!AChunk)
+        return true;
+    if (isAudioChunk(*AChunk))
+        return false;
+    return ATag || AAfterTag || !isChunkName(AChunk->id);
+}
+
 // ATag null: every INFO list is left out. The first INFO list takes ATag and the first ID3 chunk
 // takes AID3v2 (left out when empty); a later list or chunk would only repeat or contradict them.
+// Damage behind the audio that a failed save may have left (see damageCanBeLeftOut) is left out,
+// so that the next save mends the file; a tag chunk cut short is still the tag it was. The RIFF
+// size is written anew; it need only not cut into the audio.
 void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v2, bool AModifyTime)
 {
     FileStream source(AFilename, FileStream::Mode::Read);
     if (!source.isOpen())
         writeFailed();
     const RiffHeader riff = readRiffHeader(source);
-    if (!riff.valid || !chunksAgreeWithFile(source, riff.size))
+    if (!riff.valid)
         writeFailed();
 
     QByteArray list;
@@ -152,34 +226,82 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     bool tagWritten = false;
     bool infoSeen = false;
     bool id3Seen = false;
-    const qint64 fileSize = source.size();
-    source.setPosition(12);
-    ChunkHeader chunk;
-    while (source.position() < fileSize && readChunkHeader(source, chunk)) {
-        if (isInfoList(source, chunk)) {
+    // Where the last whole data chunk ends, -1 before one.
+    qint64 audioEnd = -1;
+    bool afterTag = false;
+    bool damageLeftOut = true;
+    QString damage;
+    const auto addID3 = [&](const QByteArray& AId) {
+        if (AID3v2.isEmpty())
+            return;
+        plan.Add(AId + ByteEncode::uint32LE(quint32(AID3v2.size())) + AID3v2);
+        if (AID3v2.size() % 2)
+            plan.Add(QByteArray(1, '\0'));
+    };
+    const auto visit = [&](const ChunkHeader& AChunk) {
+        const bool info = isInfoList(source, AChunk);
+        const bool id3 = !info && isID3Chunk(AChunk);
+        const bool junk = audioEnd >= 0 && !info && !id3 && !isChunkName(AChunk.id);
+        if (AChunk.cut || junk) {
+            damageLeftOut = damageCanBeLeftOut(audioEnd, &AChunk, info || id3, afterTag);
+            if (junk)
+                damage = QStringLiteral("the bytes at %1 are no chunk").arg(AChunk.at());
+            if (!damageLeftOut || !(info || id3))
+                return false;
+        }
+        if (info) {
             if (ATag && !infoSeen)
                 plan.Add(list);
             tagWritten = ATag != nullptr;
             infoSeen = true;
-        } else if (isID3Chunk(chunk)) {
-            if (!AID3v2.isEmpty() && !id3Seen) {
-                plan.Add(chunk.id + ByteEncode::uint32LE(quint32(AID3v2.size())) + AID3v2);
-                if (AID3v2.size() % 2)
-                    plan.Add(QByteArray(1, '\0'));
-            }
+        } else if (id3) {
+            if (!id3Seen)
+                addID3(AChunk.id);
             id3Seen = true;
         } else {
-            plan.Add(chunk.id + ByteEncode::uint32LE(chunk.size));
+            plan.Add(AChunk.id + ByteEncode::uint32LE(AChunk.size));
             // A last chunk may lack its pad byte, so a fresh one is written.
-            plan.Copy(chunk.dataStart, chunk.size);
-            if (chunk.size % 2)
+            plan.Copy(AChunk.dataStart, AChunk.size);
+            if (AChunk.size % 2)
                 plan.Add(QByteArray(1, '\0'));
+            if (sameId(AChunk.id, QByteArrayLiteral("data")))
+                audioEnd = AChunk.dataStart + AChunk.size;
         }
-        source.setPosition(chunk.next());
+        afterTag = info || id3;
+        return true;
+    };
+    const WalkEnd end = walkChunks(source, visit);
+    if (damage.isEmpty())
+        damage = end.Damage;
+    if (end.Stray)
+        damageLeftOut = damageCanBeLeftOut(audioEnd, nullptr, false, afterTag);
+    const qint64 fileSize = source.size();
+    const qint64 riffEnd = qint64(riff.size) + 8;
+    const bool whole = damage.isEmpty() && (riffEnd == fileSize || riffEnd == end.At);
+    if (!damageLeftOut || (!whole && (audioEnd < 0 || riffEnd < audioEnd))) {
+        ParseStopped("WAVE",
+            QStringLiteral("%1 is not rewritten, the range of its audio is not certain: %2")
+                .arg(AFilename,
+                    !damage.isEmpty() ? damage
+                        : audioEnd < 0    ? QStringLiteral("the RIFF size %1 does not match the file, which holds no "
+                                                           "whole data chunk")
+                                             .arg(riff.size)
+                                          : QStringLiteral("the RIFF size %1 ends before the audio").arg(riff.size)));
+        writeFailed();
     }
+    if (!damage.isEmpty())
+        ParseStopped("WAVE", QStringLiteral("%1: the damaged bytes behind the audio from %2 on are left out: %3")
+                                 .arg(AFilename)
+                                 .arg(end.At)
+                                 .arg(damage));
+    // An ID3 chunk among the damaged tag chunks (a grown list may reach over its header) keeps
+    // its place behind the list.
+    const QByteArray leftOutID3 = damage.isEmpty() || id3Seen ? QByteArray() : id3ChunkIn(source, audioEnd);
     source.close();
     if (ATag && !tagWritten)
         plan.Add(list);
+    if (!leftOutID3.isEmpty())
+        addID3(leftOutID3);
 
     const qint64 riffSize = plan.KnownSize() + 4;
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))
@@ -223,8 +345,7 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     const qint64 riffEnd = qint64(FRIFFSize) + 8;
     qint64 audioChunksEnd = 0;
     bool formatFound = false;
-    ChunkHeader chunk;
-    while (AStream.position() < fileSize && readChunkHeader(AStream, chunk)) {
+    const WalkEnd end = walkChunks(AStream, [&](const ChunkHeader& chunk) {
         if (sameId(chunk.id, QByteArrayLiteral("fmt "))) {
             // A format chunk shorter than the header leaves the missing fields 0.
             const ByteView fmt(AStream.read(std::min<quint32>(chunk.size, 16)));
@@ -239,12 +360,15 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
         } else if (sameId(chunk.id, QByteArrayLiteral("data"))) {
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
         } else if (LISTPosition == 0 && isInfoList(AStream, chunk)) {
-            // The first INFO list is the tag, as other readers take it and as the writer replaces it.
+            // The first INFO list is the tag, as other readers take it and as the writer replaces it;
+            // one cut short (a save that failed part way) still holds the fields before the cut.
             LISTPosition = chunk.dataStart + 4;
             LISTSize = chunk.size;
         }
-        AStream.setPosition(chunk.next());
-    }
+        return true;
+    });
+    if (!end.Damage.isEmpty())
+        ParseStopped("WAVE", end.Damage + QStringLiteral("; the chunks end there"));
     // Without a format there is no stream to describe, and a channel count of 0 would become 255
     // in the count-less-one below.
     if (!formatFound || quint8(FFormat.NumberOfChannels & 0xFF) == 0)

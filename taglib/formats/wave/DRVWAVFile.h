@@ -31,8 +31,10 @@ public:
     // Whether the last load met a RIFF/WAVE header.
     bool Valid() const { return FValid; }
 
-    // Reads the RIFF header at the stream's position, then the chunks up to the RIFF size (or the
-    // end of the stream, when that comes first). AOffset goes to the base only.
+    // Reads the RIFF header at the start of the stream, then the chunks to the end of the stream,
+    // whatever the RIFF size says, up to a chunk that runs past the end (read as far as it goes)
+    // or bytes too few for a chunk; the journal says why the chunks ended early. AOffset goes to
+    // the base only.
     void LoadFromStream(Stream& AStream, const QString& AFilename, qint64 AOffset) override;
     bool GetIsVBR() const override { return false; }
     QString GetFileType() const override { return QStringLiteral("WAV"); }
@@ -41,10 +43,13 @@ public:
     // the end when there was none; later "INFO" lists are left out. An ID3 chunk ("ID3 " or
     // "id3 ", an ID3v2 tag that other players show) takes AID3v2 in the place of the first one and
     // is left out when AID3v2 is empty, so that no tag in the file contradicts the saved one; none
-    // is added to a file without one. A file whose RIFF header or chunk sizes do not agree with
-    // its length is refused untouched, because copying by lying sizes would drop audio. Raises
-    // EVLKException "Error writing WAV file" on any failure. With AModifyTime false the file keeps
-    // its modification time.
+    // is added to a file without one. The RIFF size is written anew. Damage behind the audio that
+    // a save which failed part way leaves (a tag chunk cut short or with a lying size, the remains
+    // of a longer tag, bytes too few for a chunk) is left out, and the journal says so; a file
+    // whose audio's range is not certain (the data chunk cut short, damage in front of it, a RIFF
+    // size ending before it, a damaged chunk of another kind right behind it) is refused
+    // untouched. Raises EVLKException "Error writing WAV file" on any failure. With AModifyTime
+    // false the file keeps its modification time.
     static void SaveTag(
         const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime, const QByteArray& AID3v2 = QByteArray());
     // The same, leaving every "INFO" list and every ID3 chunk out.

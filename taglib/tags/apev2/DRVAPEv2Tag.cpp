@@ -25,6 +25,11 @@ QByteArray headerOrFooter(quint32 ATagSize, quint32 AItemCount, quint32 AFlags)
 
 } // namespace
 
+QByteArray TDRVAPEv2Tag::EmptyTagFooter(quint32 ATagSize)
+{
+    return headerOrFooter(ATagSize, 0, 0);
+}
+
 TDRVAPEv2Tag::TDRVAPEv2Tag()
 {
     FTagList = std::make_unique<TagFieldList>(true);
@@ -118,8 +123,19 @@ void TDRVAPEv2Tag::LoadFromStream(Stream* AStream, const QString& /*AFilename*/,
 void TDRVAPEv2Tag::ReadItems(const QByteArray& AItems, qint64 AItemsOffset)
 {
     MemoryStream items(AItems);
+    const ByteView bytes(AItems);
     for (quint32 i = 0; i < FNumberOfItems; ++i) {
         const qint64 start = items.position();
+        // An item whose value runs past the items is damage (a tag half written over an older
+        // one leaves such sizes): kept cut short, its key and text would be carried into every
+        // later save.
+        const qint64 keyEnd = bytes.indexOf(QByteArrayView("\0", 1), start + 8);
+        if (start < bytes.size() && (keyEnd < 0 || bytes.uint32LE(start) > quint64(bytes.size() - keyEnd - 1))) {
+            ParseStopped("APEv2", QStringLiteral("item %1 at %2 runs past the tag; the items end there")
+                                      .arg(i + 1)
+                                      .arg(AItemsOffset + start));
+            break;
+        }
         auto text = std::make_unique<TDRVAPE2TextField>(QString());
         text->LoadFromStream(items, false);
         if (text->IsImage()) {

@@ -19,6 +19,11 @@ public:
     TDRVAPEv2Tag();
     ~TDRVAPEv2Tag() override;
 
+    // The footer of a tag without header or items that takes ATagSize bytes, itself included. Put
+    // first where the footer of a tag being written in place goes, it makes a half-written tag
+    // read as an empty one, which the next save replaces whole, instead of as audio.
+    static QByteArray EmptyTagFooter(quint32 ATagSize);
+
     TAPEv2TagIterator* APEv2Iterator() const;
     // The footer announced a header that is not there; the tag then counts as absent.
     bool BadHeader() const { return FBadHeader; }

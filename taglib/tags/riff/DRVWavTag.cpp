@@ -5,6 +5,7 @@
 #include "taglib/tags/riff/DRVWAVCommentField.h"
 #include "taglib/tags/riff/DRVWavPropertyGetter.h"
 
+#include <algorithm>
 #include <memory>
 
 TDRVWavTag::TDRVWavTag()
@@ -34,7 +35,9 @@ void TDRVWavTag::LoadFromStream(
     if (!AStream)
         return;
     const qint64 start = AStream->seek(AOffset, ASeekOrigin);
-    const qint64 listEnd = start + FLISTSize;
+    // A list cut short by the end of the file (a save that failed part way) ends there: a field
+    // cut in two is left out rather than read short.
+    const qint64 listEnd = start + std::min(FLISTSize, std::max<qint64>(0, AStream->size() - start));
     qint64 roundStart = -1;
     while (FTagList->count() < MaxFieldCount) {
         const qint64 position = AStream->position();

@@ -27,8 +27,6 @@ struct Kind {
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
     // Whether a tag with a large picture still fits (a tag at the end of the file always does).
     bool LargeTagFits;
-    // The WAV writer refuses a file whose chunks do not add up, a half-written INFO list among them.
-    bool SavesOverAHalfWrittenTag = true;
 };
 
 void PrintTo(const Kind& AKind, std::ostream* AStream)
@@ -41,7 +39,7 @@ std::vector<Kind> kinds()
     return {
         { "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
             false },
-        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true, false },
+        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true },
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
                 return run("ffmpeg",
@@ -87,6 +85,7 @@ protected:
         TDRVAudioFile facade;
         facade.SetTitle(ATitle);
         facade.SetArtist(QStringLiteral("Artist"));
+        facade.SetComment(QString(700, QLatin1Char('c')));
         facade.AddAPICItemToID3v2List(3, QString(), m_dir.file(APicture));
         const QString path = m_dir.file("track.ID32");
         facade.SaveID3v2CacheAsFile(path, true);
@@ -135,6 +134,29 @@ protected:
         return {};
     }
 
+    // A FLAC file with its vendor string blanked. A save that fails part way hides the comment block
+    // under padding until it ends, so the next save no longer knows the encoder's vendor string and
+    // writes its own.
+    QByteArray withoutVendor(QByteArray AFile) const
+    {
+        if (QByteArray(GetParam().Name) != "flac")
+            return AFile;
+        const ByteView view(AFile);
+        for (qint64 at = 4; at + 4 <= AFile.size();) {
+            const qint64 length = view.uint24BE(at + 1);
+            if ((quint8(AFile.at(at)) & 0x7F) == 4) {
+                const qint64 vendor = view.uint32LE(at + 4);
+                if (view.has(at + 8, vendor))
+                    AFile.replace(at + 8, vendor, QByteArray(vendor, '?'));
+                break;
+            }
+            if (quint8(AFile.at(at)) & 0x80)
+                break;
+            at += 4 + length;
+        }
+        return AFile;
+    }
+
     QString title() const
     {
         TDRVAudioFile facade;
@@ -170,41 +192,59 @@ TEST_P(InPlaceWriters, ATagThatDoesNotFitIsRewritten)
     EXPECT_EQ(title(), QStringLiteral("Large"));
 }
 
-// The in-place write stops at each of its writes in turn, storing only part of what it was
-// writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
-// samples, and the next save mends the tag.
+// The in-place write stops at each of its writes (or flushes) in turn, storing only part of what
+// it was writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the
+// same samples, the file still loads, and the next save mends the tag as if nothing had failed. The
+// tag shrinks, grows a little and grows by a large picture; its long comment makes each write span
+// sectors, so that a write is torn.
 TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 {
     const QString laidOut = m_dir.file("laid-out");
     ASSERT_TRUE(QFile::copy(m_target, laidOut));
-    bool failedOnce = false;
-    for (int failing = 1;; ++failing) {
-        SCOPED_TRACE(testing::Message() << "write " << failing);
-        ASSERT_LT(failing, 10);
-        QFile::remove(m_target);
-        ASSERT_TRUE(QFile::copy(laidOut, m_target));
-        const ino_t before = inodeOf(m_target);
-        const QString shorter = cache(QStringLiteral("Short"), "small.jpg");
-        int writes = 0;
-        FileRewrite::SetFailureHook(
-            [&](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write || ++writes != failing; });
-        QString error;
-        const bool saved = applyCache(shorter, &error);
-        FileRewrite::SetFailureHook({});
-        EXPECT_EQ(inodeOf(m_target), before);
-        EXPECT_EQ(audioBytes(), m_audio);
-        EXPECT_EQ(audioMD5(m_target), m_decoded);
-        if (saved)
-            break;
-        failedOnce = true;
-        EXPECT_FALSE(error.isEmpty());
-        if (!GetParam().SavesOverAHalfWrittenTag)
-            continue;
-        ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
-        EXPECT_EQ(title(), QStringLiteral("Mended"));
-        EXPECT_EQ(audioMD5(m_target), m_decoded);
+    // The file as the mending save makes it when nothing failed before it.
+    ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg"));
+    const QByteArray mended = withoutVendor(vlktest::readFileBytes(m_target));
+    const std::pair<const char*, const char*> saves[] = { { "Short", "small.jpg" },
+        { "A title that is longer still than the much longer title of the first save", "small.jpg" },
+        { "Large", "large.jpg" } };
+    for (const auto& [newTitle, picture] : saves) {
+        for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+            bool failedOnce = false;
+            for (int failing = 1;; ++failing) {
+                SCOPED_TRACE(testing::Message() << newTitle << (step == FileRewrite::Step::Write ? ", write " : ", flush ")
+                                                << failing);
+                ASSERT_LT(failing, 10);
+                QFile::remove(m_target);
+                ASSERT_TRUE(QFile::copy(laidOut, m_target));
+                const ino_t before = inodeOf(m_target);
+                const QString next = cache(QString::fromLatin1(newTitle), picture);
+                int steps = 0;
+                FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
+                QString error;
+                const bool saved = applyCache(next, &error);
+                FileRewrite::SetFailureHook({});
+                // A tag that does not fit is rewritten beside the file, which stays as it was on a failure.
+                if (!saved) {
+                    EXPECT_EQ(inodeOf(m_target), before);
+                }
+                EXPECT_EQ(audioBytes(), m_audio);
+                EXPECT_EQ(audioMD5(m_target), m_decoded);
+                if (saved) {
+                    EXPECT_EQ(title(), QString::fromLatin1(newTitle));
+                    break;
+                }
+                failedOnce = true;
+                EXPECT_FALSE(error.isEmpty());
+                title(); // a torn tag is read without a crash, whatever it still holds
+                ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
+                EXPECT_EQ(title(), QStringLiteral("Mended"));
+                const QByteArray after = withoutVendor(vlktest::readFileBytes(m_target));
+                EXPECT_TRUE(after == mended) << "nothing of the torn tag stays: " << after.size() << " bytes, "
+                                             << mended.size() << " when nothing failed";
+            }
+            EXPECT_TRUE(failedOnce);
+        }
     }
-    EXPECT_TRUE(failedOnce);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InPlaceWriters, ::testing::ValuesIn(kinds()),

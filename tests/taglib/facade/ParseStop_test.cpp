@@ -1,48 +1,10 @@
 #include "taglib/facade/DRVAudioFile.h"
 
-#include "foundation/Logger.h"
-#include "support/test_support.h"
-
-#include <QFile>
+#include "support/JournalCapture.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// A journal of its own in a temporary folder, with the detailed entries that parse stops are.
-class JournalCapture {
-public:
-    JournalCapture()
-        : FOldHome(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", FDir.path().toUtf8());
-        SetDetailedLogging(true);
-        StartJournal();
-    }
-    ~JournalCapture()
-    {
-        StopJournal(0);
-        SetDetailedLogging(false);
-        qputenv("XDG_DATA_HOME", FOldHome);
-    }
-    QStringList linesNaming(const QString& AFormat) const
-    {
-        QFile file(LogJournal()->fileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList found;
-        for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n")))
-            if (line.contains(QStringLiteral("] ") + AFormat + QStringLiteral(": ")))
-                found.append(line);
-        return found;
-    }
-
-private:
-    vlktest::TempDir FDir;
-    QByteArray FOldHome;
-};
-
-} // namespace
+using vlktest::JournalCapture;
 
 // A file of each kind, damaged where its reader looks first, leaves one line saying why.
 TEST(ParseStop, EachDamagedFormatSaysWhyInTheJournal)

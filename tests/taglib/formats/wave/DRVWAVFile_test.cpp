@@ -2,6 +2,7 @@
 
 #include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
+#include "support/JournalCapture.h"
 #include "support/test_support.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/tags/riff/DRVWAVCommentField.h"
@@ -271,20 +272,44 @@ TEST_F(WAVRewrite, OddLastChunkWithoutItsPadGetsOne)
         riff(fmtChunk(1, 1, 8000, 8) + chunk("data", QByteArray("abcde")) + expectedList()));
 }
 
-TEST_F(WAVRewrite, RefusesFilesWhoseSizesDisagreeAndLeavesThemUntouched)
+// Where the audio's range is not certain, the file is refused as it is: the data chunk cut short
+// or lying, the RIFF size ending before it, damage in front of it, or a damaged chunk right behind
+// it that is no tag (a cut "cue " chunk is not the remains of a save).
+TEST_F(WAVRewrite, RefusesFilesWhoseAudioRangeIsUncertainAndLeavesThemUntouched)
 {
-    const char* fixtures[] = { "riff-size-before-data.wav", "data-past-end.wav", "riff-size-unknown.wav",
-        "short-chunk-header.wav" };
-    for (const char* name : fixtures) {
-        const QByteArray original
-            = vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("wave/") + name));
-        ASSERT_FALSE(original.isEmpty()) << name;
-        const QString path = write(original, QLatin1String(name));
+    const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
+    QByteArray cutCue = riff(fmt + chunk("data", Samples) + chunk("cue ", QByteArray(40, 'c')));
+    cutCue.chop(20);
+    QByteArray cutListBeforeData = riff(fmt + infoList(item("INAM", "a")) + chunk("data", Samples));
+    cutListBeforeData.replace(cutListBeforeData.indexOf("LIST") + 4, 4, ByteEncode::uint32LE(1000));
+    QByteArray cutDataBehindList = riff(fmt + infoList(item("INAM", "a")) + chunk("data", Samples));
+    cutDataBehindList.chop(4);
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const auto fixture = [](const char* AName) {
+        return vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("wave/") + QLatin1String(AName)));
+    };
+    const Case cases[] = {
+        { "riff-size-before-data.wav", fixture("riff-size-before-data.wav") },
+        { "data-past-end.wav", fixture("data-past-end.wav") },
+        { "a cut chunk right behind the data", cutCue },
+        { "an INFO list in front of the data running past the end", cutListBeforeData },
+        { "the data chunk cut behind an INFO list", cutDataBehindList },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        const QString path = write(c.Bytes);
+        vlktest::JournalCapture journal;
         TDRVWavTag tag;
-        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << name;
-        EXPECT_THROW(TDRVWAVFile::DeleteTag(path, true), EVLKException) << name;
-        EXPECT_EQ(vlktest::readFileBytes(path), original) << name;
-        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << name;
+        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException);
+        EXPECT_THROW(TDRVWAVFile::DeleteTag(path, true), EVLKException);
+        EXPECT_EQ(vlktest::readFileBytes(path), c.Bytes);
+        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~')));
+        const QStringList lines = journal.linesNaming(QStringLiteral("WAVE"));
+        EXPECT_EQ(lines.filter(QStringLiteral("is not rewritten")).size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
     }
     const QString notWave = write("ID3 and then some mp3 bytes", QStringLiteral("n.wav"));
     TDRVWavTag tag;
@@ -296,6 +321,78 @@ TEST_F(WAVRewrite, RefusesFilesWhoseSizesDisagreeAndLeavesThemUntouched)
     }
     EXPECT_EQ(vlktest::readFileBytes(notWave), QByteArray("ID3 and then some mp3 bytes"));
     EXPECT_THROW(TDRVWAVFile::DeleteTag(dir.file(QStringLiteral("missing.wav")), true), EVLKException);
+}
+
+// What a save written in place leaves when it fails part way lies behind the audio: a RIFF size of
+// the file to be, a tag chunk cut short, the remains of a longer list. The next save (or a removal)
+// writes a whole file around the same audio and says in the journal what it left out.
+TEST_F(WAVRewrite, DamageBehindTheAudioIsMendedByTheNextSave)
+{
+    const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
+    QByteArray samples;
+    for (int i = 0; i < 64; ++i)
+        samples.append(char(i));
+    const QByteArray audio = fmt + chunk("data", samples);
+    const QByteArray id3v2("ID3-new");
+    const auto fixture = [](const char* AName) {
+        return vlktest::readFileBytes(vlktest::fixturePath(QStringLiteral("wave/") + QLatin1String(AName)));
+    };
+    const auto withRiffSize = [](QByteArray ABytes, quint32 ASize) { return ABytes.replace(4, 4, ByteEncode::uint32LE(ASize)); };
+    QByteArray listPastEnd = riff(audio + infoList(item("INAM", "old")));
+    listPastEnd.replace(listPastEnd.indexOf("LIST") + 4, 4, ByteEncode::uint32LE(4000));
+    QByteArray cutID3 = riff(audio + infoList(item("INAM", "old")) + chunk("id3 ", "ID3" + QByteArray(60, 'i')));
+    cutID3.chop(30);
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        // The fields the reader still finds, "" for none checked.
+        const char* TitleRead;
+        QByteArray Saved;
+        // Whether the journal names damage the rewrite leaves out (a RIFF size alone is just written anew).
+        bool LeavesOut;
+    };
+    const Case cases[] = {
+        { "truncated-info-list-at-end.wav", fixture("truncated-info-list-at-end.wav"), "Torn Title",
+            riff(audio + expectedList()), true },
+        { "an INFO list whose size runs past the end", listPastEnd, "old", riff(audio + expectedList()), true },
+        { "the remains of a longer list behind a shorter one",
+            riff(audio + infoList(item("INAM", "new"))) + QByteArray("ger title than the new one\0ICMT", 30), "new",
+            riff(audio + expectedList()), true },
+        { "an ID3 chunk cut short behind the list", cutID3, "old",
+            riff(audio + expectedList() + chunk("id3 ", id3v2) ), true },
+        { "zeros behind the audio", riff(audio) + QByteArray(24, '\0'), "", riff(audio + expectedList()), true },
+        { "short-chunk-header.wav", fixture("short-chunk-header.wav"), "", riff(audio + expectedList()), true },
+        { "riff-size-unknown.wav", fixture("riff-size-unknown.wav"), "", riff(audio + expectedList()), false },
+        { "a RIFF size ending at the audio, the old list whole behind it",
+            withRiffSize(riff(audio + infoList(item("INAM", "old"))), quint32(4 + audio.size())), "old",
+            riff(audio + expectedList()), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        if (*c.TitleRead) {
+            const QString path = write(c.Bytes);
+            TDRVWAVFile file;
+            TDRVWavTag tag;
+            loadTag(path, file, tag);
+            EXPECT_TRUE(file.Exists());
+            EXPECT_EQ(textOf(tag, "INAM"), QLatin1String(c.TitleRead));
+            EXPECT_EQ(textOf(tag, "ICMT"), QStringLiteral("<none>")) << "a field cut by the end of the file is left out";
+        }
+        for (bool save : { true, false }) {
+            const QString path = write(c.Bytes);
+            vlktest::JournalCapture journal;
+            TDRVWavTag tag;
+            if (save)
+                TDRVWAVFile::SaveTag(path, titled(tag), true, id3v2);
+            else
+                TDRVWAVFile::DeleteTag(path, true);
+            const QByteArray expected = save ? c.Saved : riff(audio);
+            EXPECT_EQ(vlktest::readFileBytes(path).toHex(' ').toStdString(), expected.toHex(' ').toStdString()) << save;
+            const QStringList lines = journal.linesNaming(QStringLiteral("WAVE")).filter(QStringLiteral("left out"));
+            EXPECT_EQ(lines.size(), c.LeavesOut ? 1 : 0) << save;
+        }
+    }
 }
 
 // The writer goes through the common rewrite: a failure at any of its steps is the writer's error,
@@ -312,6 +409,59 @@ TEST_F(WAVRewrite, AFailedStepLeavesTheFileAsItWas)
         FileRewrite::SetFailureHook({});
         EXPECT_EQ(vlktest::readFileBytes(path), original) << int(failing);
         EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << int(failing);
+    }
+}
+
+// A save written in place over an INFO list and an ID3 chunk at the end of the file stops at each
+// of its writes in turn, half of that write landing: the audio stays, and the next save leaves the
+// file as a save that never failed does, ID3 chunk included.
+TEST_F(WAVRewrite, TheNextSaveMendsASaveThatFailedPartWay)
+{
+    QByteArray samples;
+    for (int i = 0; i < 600; ++i)
+        samples.append(char(i * 7));
+    const QByteArray audio = fmtChunk(1, 2, 8000, 16) + chunk("data", samples);
+    const auto tagged = [](const QString& ATitle) {
+        auto tag = std::make_unique<TDRVWavTag>();
+        tag->SetContentByKey(QStringLiteral("INAM"), ATitle);
+        tag->SetContentByKey(QStringLiteral("ICMT"), QString(700, QLatin1Char('c')));
+        return tag;
+    };
+    const auto id3 = [](char AFill, int ASize) { return "ID3" + QByteArray(ASize, AFill); };
+    const QString laidOutPath = write(riff(audio), QStringLiteral("laid-out.wav"));
+    TDRVWAVFile::SaveTag(laidOutPath, *tagged(QStringLiteral("A title of middling length")), true, id3('a', 900));
+    // The ID3 chunk is kept only where there was one: the laid-out file gets it by hand.
+    const QByteArray laidOut = vlktest::readFileBytes(laidOutPath) + chunk("id3 ", id3('a', 900));
+    const QByteArray laidOutFixed = QByteArray(laidOut).replace(4, 4, ByteEncode::uint32LE(quint32(laidOut.size() - 8)));
+    const QString reference = write(laidOutFixed, QStringLiteral("reference.wav"));
+    TDRVWAVFile::SaveTag(reference, *tagged(QStringLiteral("Mended")), true, id3('m', 901));
+    const QByteArray mended = vlktest::readFileBytes(reference);
+    ASSERT_TRUE(mended.contains(chunk("id3 ", id3('m', 901))));
+
+    const std::pair<const char*, QByteArray> saves[]
+        = { { "Short", id3('s', 700) }, { "A title that is a good deal longer than the laid-out one", id3('l', 1400) } };
+    for (const auto& [title, id3v2] : saves) {
+        for (int failing = 1;; ++failing) {
+            SCOPED_TRACE(testing::Message() << title << ", write " << failing);
+            ASSERT_LT(failing, 10);
+            const QString path = write(laidOutFixed);
+            int writes = 0;
+            FileRewrite::SetFailureHook(
+                [&](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write || ++writes != failing; });
+            bool saved = true;
+            try {
+                TDRVWAVFile::SaveTag(path, *tagged(QString::fromLatin1(title)), true, id3v2);
+            } catch (const EVLKException&) {
+                saved = false;
+            }
+            FileRewrite::SetFailureHook({});
+            const QByteArray torn = vlktest::readFileBytes(path);
+            EXPECT_EQ(torn.mid(12, audio.size()), audio);
+            if (saved)
+                break;
+            TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("Mended")), true, id3('m', 901));
+            EXPECT_TRUE(vlktest::readFileBytes(path) == mended) << "torn: " << torn.toHex().toStdString();
+        }
     }
 }
 

@@ -209,7 +209,7 @@ TEST(APEv2Tag, DamagedTags)
         QStringList keys;
     };
     const Case cases[] = { { "lying-tag-size.mp3", false, {} },
-        { "lying-item-size.mp3", true, { "Artist", "Title", "Album" } },
+        { "lying-item-size.mp3", true, { "Artist", "Title" } },
         { "lying-picture-size.mp3", true, { "Artist" } },
         { "huge-item-count.mp3", true, { "Artist", "Title" } } };
     for (const Case& c : cases) {
