@@ -1,12 +1,11 @@
 // Tags 60-minute FLAC, WAV, M4A (movie atom first) and WavPack files that carry a 1 MB picture, and
 // compares our writer with its peer doing the same change on the same file, whole process against
 // whole process: metaflac for FLAC, mutagen (/usr/bin/python3) for the others. cp of the same file
-// is shown beside them as a reference.
+// is shown beside them as a reference. Our writer runs as bench_tag_write beside this program: the
+// save step the program runs, in a process that links the tag library alone.
 //
 //   bench_tag_writers [folder] [runs]   (files are made there on the first run; default: the temp
 //                                         folder, 7 runs)
-//   bench_tag_writers --write FILE CACHE   our writer as a process: applies an ID3v2 tag cache
-//   bench_tag_writers --idle               starts and ends: the process's own cost
 //
 // Each case is a change of title, the picture kept: where the new tag fits where the old one was
 // ("in place"), every run changes the title of the same working copy between two titles of equal
@@ -14,10 +13,11 @@
 // FLAC file without picture or padding that gets the picture), every run starts from a fresh copy
 // of the source made and flushed before the clock starts. Ours, the peer
 // and cp run in turn, their order rotating each round; figures are medians of the runs with the
-// lowest and highest run relative to the median, and ratios are taken round by round.
+// lowest and highest run relative to the median, and ratios are taken round by round. The cost of
+// starting each process without work (ours, metaflac, the Python that runs mutagen) is measured
+// the same way, alternated, and printed first: it is part of every figure of its side.
 
 #include "bench/BenchSupport.h"
-#include "taglib/facade/CachedTagApplication.h"
 #include "taglib/facade/DRVAudioFile.h"
 
 #include <QCoreApplication>
@@ -109,16 +109,6 @@ QString makeCache(const QString& path, const QString& title, const QString& pict
     return path;
 }
 
-int writeChild(const QString& target, const QString& cache)
-{
-    TSaveErrorList errors;
-    const bool ok = TThrededTagUpdateManager::ApplyCachedTags(
-        target, cache, QString(), QString(), -1, false, true, false, false, &errors);
-    if (!ok && !errors.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(errors.first().ExceptionMessage));
-    return ok ? 0 : 1;
-}
-
 // Sets the title with mutagen, as a tagger built on it would: load, change, save.
 const char* const MutagenSetTitle = R"PY(
 import sys, mutagen
@@ -179,10 +169,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == "--write")
-        return writeChild(args[2], args[3]);
-    if (args.size() == 2 && args[1] == "--idle")
-        return 0;
 
     QDir dir(args.size() > 1 ? args[1] : QDir::tempPath());
     const int runs = std::max(5, args.size() > 2 ? args[2].toInt() : 7);
@@ -190,7 +176,11 @@ int main(int argc, char** argv)
     dir.cd("bench_tag_writers");
     const QString wav = dir.filePath("audio.wav");
     const QString picture = dir.filePath("cover.jpg");
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_tag_write");
+    if (!QFileInfo(writer).isExecutable()) {
+        std::fprintf(stderr, "%s is missing: build the target bench_tag_write\n", qPrintable(writer));
+        return 1;
+    }
     const QString python = QStringLiteral("/usr/bin/python3");
     const auto titled = [&](const QString& title) {
         const QString name = dir.filePath("master-" + QString(title).remove(' ') + ".ID32");
@@ -215,7 +205,7 @@ int main(int argc, char** argv)
         for (const QString kind : { "flac", "wav", "m4a", "wv" }) {
             const QString cache = dir.filePath("once.ID32");
             QFile::copy(titled("Benchmark Title A"), cache);
-            writeChild(dir.filePath("src." + kind), cache);
+            runChild(writer, { dir.filePath("src." + kind), cache });
             QFile::remove(cache);
         }
         // The same FLAC file without padding: a longer title cannot fit.
@@ -246,13 +236,23 @@ int main(int argc, char** argv)
         { "flac rewrite", dir.filePath("bare.flac"), true, "metaflac", metaflacWithPicture },
     };
 
-    // What our process costs before it writes anything: a share of every figure of ours.
-    std::vector<double> idle;
-    for (int i = 0; i < runs; ++i)
-        idle.push_back(runChild(self, { "--idle" }).Seconds);
+    // What each process costs before it does anything, alternated: a share of every figure of its side.
+    std::vector<double> idleOurs, idleMetaflac, idlePython;
+    for (int i = 0; i < runs; ++i) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const int which = (i + slot) % 3;
+            if (which == 0)
+                idleOurs.push_back(runChild(writer, { "--idle" }).Seconds);
+            else if (which == 1)
+                idleMetaflac.push_back(runChild("metaflac", { "--version" }).Seconds);
+            else
+                idlePython.push_back(runChild(python, { "-c", "pass" }).Seconds);
+        }
+    }
     std::printf("picture %.2f MB; %d rounds of ours, peer and cp in rotating order; median and -low/+high\n"
-                "our process starting and ending without work: %.3f s %s\n",
-        QFileInfo(picture).size() / 1048576.0, runs, median(idle), qPrintable(spread(idle)));
+                "starting and ending without work: ours %.3f s %s, metaflac %.3f s %s, python3 %.3f s %s\n",
+        QFileInfo(picture).size() / 1048576.0, runs, median(idleOurs), qPrintable(spread(idleOurs)),
+        median(idleMetaflac), qPrintable(spread(idleMetaflac)), median(idlePython), qPrintable(spread(idlePython)));
     std::printf("%-13s %8s  %-16s  %-16s  %-16s  %-15s  %-15s %5s %5s\n", "case", "size MB", "ours s", "peer s",
         "cp s", "ours/peer", "ours/cp", "oursMB", "peerMB");
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ int main(int argc, char** argv)
                     QFile::remove(cache);
                     f.Ok = f.Ok && QFile::copy(titled(title), cache);
                     syncFile(cache);
-                    const Child child = runChild(self, { "--write", ours, cache });
+                    const Child child = runChild(writer, { ours, cache });
                     f.Ok = f.Ok && child.Ok;
                     oursSeconds = child.Seconds;
                     f.OursPeakKiB = std::max(f.OursPeakKiB, child.PeakKiB);

@@ -25,6 +25,9 @@ function(vlk_add_library name folder)
   endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
+  # A function per section: a program linked with --gc-sections keeps only the functions it can
+  # reach, and then needs only the shared libraries those call (bench/: our tag-writer process).
+  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   vlk_link_existing(${name} ${ARG_DEPENDS})

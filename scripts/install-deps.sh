@@ -28,6 +28,8 @@ packages=(
   shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
+  # benchmark only: the linker that leaves out of our tag-writer process the libraries it never calls
+  lld
   # the fuzz build (./test.sh --fuzz)
   clang libclang-rt-14-dev
 )

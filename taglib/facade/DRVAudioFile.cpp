@@ -304,7 +304,7 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
                 &AStream, FActiveFilename, FFLACFile->VorbisCommentsOffset(), TSeekOrigin::soBeginning);
             FFLACFile->SetProfileName(FVorbisTag->VendorName());
             FVorbisTag->SetExists(true);
-            if (FFLACFile->HasPictures())
+            if (FFLACFile->HasPictures() && !FSkipFLACPictures)
                 FVorbisTag->LoadPictures(AStream, FFLACFile->PictureOffsets());
         }
         RunFallBack(AStream, *FFLACFile);

@@ -468,6 +468,8 @@ private:
     bool FSaveTrueID3v24 = false;
     bool FOverrideReadOnly = false;
     bool FForceSaveContentsFromID3v2 = false;
+    // A writer that drops the file's own tag leaves its pictures unread: a cover is often a megabyte.
+    bool FSkipFLACPictures = false;
     QString FActiveFilename;
     std::unique_ptr<TDRVAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TDRVAudioFileMPEGFile> FMPEGFile;

@@ -218,6 +218,8 @@ void TDRVAudioFile::WriteVorbisTagToFLACFileFromID3v2Tag(
     const QString& AFilename, const QString& AID3v2CacheName, bool ACopyOriginalFields)
 {
     TDRVAudioFile working(false, false, false);
+    // Without the original fields the file's own tag is dropped below: its pictures are left unread.
+    working.FSkipFLACPictures = !ACopyOriginalFields;
     LoadTarget(working, AFilename, !ACopyOriginalFields);
     const TDRVAudioFileFLACFile& layout = *working.FFLACFile;
     if (working.FActiveFileType != FT::aftFLAC || !layout.HeaderFound())

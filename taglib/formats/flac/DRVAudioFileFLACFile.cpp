@@ -10,6 +10,7 @@
 #include "taglib/tags/vorbis/DRVVorbisCommentField.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -95,6 +96,34 @@ bool blockIsSound(Stream& AStream, const BlockHeader& AHeader, qint64 ABody, qin
         return false;
     return AHeader.type() != kTypePicture
         || pictureContentLength(AStream, ABody, AHeader.length) == AHeader.length;
+}
+
+// Whether the stream holds AHead followed by ABody at AAt; read in blocks, so that a picture of a
+// megabyte costs no megabyte of memory.
+bool holdsAt(Stream& AStream, qint64 AAt, const QByteArray& AHead, const QByteArray& ABody)
+{
+    const qint64 total = qint64(AHead.size()) + ABody.size();
+    if (AAt < 0 || total > AStream.size() - AAt)
+        return false;
+    constexpr qint64 kBlock = 64 * 1024;
+    QByteArray block(int(std::min(kBlock, total)), Qt::Uninitialized);
+    AStream.setPosition(AAt);
+    for (qint64 done = 0; done < total;) {
+        const qint64 want = std::min<qint64>(block.size(), total - done);
+        if (!AStream.readExact(block.data(), want))
+            return false;
+        for (qint64 i = 0; i < want;) {
+            const qint64 from = done + i;
+            const QByteArray& part = from < AHead.size() ? AHead : ABody;
+            const qint64 partAt = from < AHead.size() ? from : from - AHead.size();
+            const qint64 run = std::min(want - i, qint64(part.size()) - partAt);
+            if (std::memcmp(block.constData() + i, part.constData() + partAt, size_t(run)) != 0)
+                return false;
+            i += run;
+        }
+        done += want;
+    }
+    return true;
 }
 
 [[noreturn]] void fail(const QString& AMessage)
@@ -245,6 +274,8 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         qint64 body;
     };
     QList<KeptBlock> keptBlocks;
+    // Where each picture block of the original starts (its header).
+    QList<qint64> oldPictures;
     QByteArray vendor;
     bool vendorFound = false;
     BlockHeader inHand;
@@ -257,6 +288,8 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         if (!blockIsSound(original, inHand, body, endLimit))
             fail(headerError);
         original.setPosition(body);
+        if (inHand.type() == kTypePicture)
+            oldPictures.append(body - 4);
         if (inHand.type() == kTypeVorbisComment && !vendorFound) {
             vendorFound = true;
             const ByteView comment(original.read(std::min<qint64>(inHand.length, 4)));
@@ -278,12 +311,14 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     AVorbisTag->SaveToStream(comments);
     if (comments.size() != AVorbisTag->GetSize() || comments.size() > kMaxBlockLength)
         fail(QStringLiteral("The comment block of %1 is too large for a FLAC file").arg(AFilename));
-    MemoryStream pictures;
     const bool hasPictures = AVorbisTag->HasPictures();
-    for (int i = 0; i < AVorbisTag->VorbisIterator()->APICCount(); ++i)
-        if (AVorbisTag->VorbisIterator()->GetAPIC(i)->GetFrameSize() > kMaxBlockLength)
+    const TVorbisCommentTagIterator& pictureList = *AVorbisTag->VorbisIterator();
+    qint64 picturesSize = 0;
+    for (int i = 0; i < pictureList.APICCount(); ++i) {
+        if (pictureList.GetAPIC(i)->GetFrameSize() > kMaxBlockLength)
             fail(QStringLiteral("A picture of %1 is too large for a FLAC file").arg(AFilename));
-    AVorbisTag->SavePicturesToStream(pictures);
+        picturesSize += 4 + pictureList.GetAPIC(i)->GetFrameSize();
+    }
     const bool hasKept = !keptBlocks.isEmpty();
     qint64 keptSize = 0;
     for (const KeptBlock& block : std::as_const(keptBlocks))
@@ -291,7 +326,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
 
     // When the new blocks fit where the old ones were, padding fills the rest so that the audio
     // stays where it is and only the metadata is written.
-    const qint64 unpadded = buffer.size() + 4 + comments.size() + pictures.size() + keptSize;
+    const qint64 unpadded = buffer.size() + 4 + comments.size() + picturesSize + keptSize;
     const qint64 room = start == 0 ? rawDataStart - unpadded : -1;
     // A picture never ends the chain: padding always follows the pictures.
     const bool fits = (room == 0 && !hasPictures) || (room >= 4 && room - 4 <= kMaxBlockLength);
@@ -299,18 +334,35 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     const qint64 paddingSize = fits ? room - 4 : kNewPaddingSize;
 
     const auto planWith = [&](qint64 APaddingSize) {
+        FileRewrite::Plan plan;
         QByteArray head = buffer;
         head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
         head += char(hasPictures || hasPadding || hasKept ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
         head += ByteEncode::uint24BE(quint32(comments.size()));
         head += comments.bytes();
-        head += pictures.bytes();
+        // A picture block the original holds byte for byte at the same place is copied from it rather
+        // than rendered: written in place, it is then neither read into memory nor written again.
+        head.reserve(head.size() + picturesSize + (hasPadding ? 4 + APaddingSize : 0));
+        qint64 at = head.size();
+        for (int i = 0; i < pictureList.APICCount(); ++i) {
+            const TFLACPicture& picture = *pictureList.GetAPIC(i);
+            const QByteArray blockHead = picture.BlockHead();
+            const qint64 blockSize = blockHead.size() + picture.PictureData().size();
+            if (start == 0 && oldPictures.contains(at) && holdsAt(original, at, blockHead, picture.PictureData())) {
+                plan.Add(head).Copy(at, blockSize);
+                head.clear();
+            } else {
+                head += blockHead;
+                head += picture.PictureData();
+            }
+            at += blockSize;
+        }
         if (hasPadding) {
             head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
             head += ByteEncode::uint24BE(quint32(APaddingSize));
             head += QByteArray(APaddingSize, '\0');
         }
-        FileRewrite::Plan plan;
+
         plan.Add(head);
         for (int i = 0; i < keptBlocks.size(); ++i) {
             const KeptBlock& block = keptBlocks.at(i);
@@ -324,7 +376,6 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         return plan;
     };
     FileRewrite::Plan plan = planWith(paddingSize);
-    original.close();
     // Written in place, the metadata after STREAMINFO is first one padding block up to the audio
     // (or up to the kept blocks, which stay where they are), so that a write that stops part way
     // leaves a file every decoder still plays and the next save still finds those blocks.
@@ -343,6 +394,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         if (extra > 0 && paddingSize + extra <= kMaxBlockLength)
             plan = planWith(paddingSize + extra);
     }
+    original.close();
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
         fail(QStringLiteral("Error writing FLAC file"));
 }

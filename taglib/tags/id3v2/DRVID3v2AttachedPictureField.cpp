@@ -146,11 +146,22 @@ void TDRVID3v2AttachedPictureField::CheckContentAgainstMIMEType(bool AFromBitmap
 
 void TDRVID3v2AttachedPictureField::LoadFromData(const QByteArray& AData)
 {
+    LoadPicture(AData);
+}
+
+void TDRVID3v2AttachedPictureField::TakeData(QByteArray&& AData)
+{
+    LoadPicture(std::move(AData));
+}
+
+void TDRVID3v2AttachedPictureField::LoadPicture(QByteArray AData)
+{
     FMIMEType.clear();
     FDescription.clear();
     FData.clear();
-    const ByteView data(AData);
-    const quint8 encoding = data.at(0);
+    // Views that end with the call: a view shares the bytes, which would make the cut below copy them.
+    const auto byteAt = [&AData](qsizetype AAt) { return ByteView(AData).at(AAt); };
+    const quint8 encoding = byteAt(0);
     FTextEncoding = encoding <= 3 ? encoding : 255;
 
     qsizetype offset = 1;
@@ -173,32 +184,40 @@ void TDRVID3v2AttachedPictureField::LoadFromData(const QByteArray& AData)
         damaged = true;
     }
 
-    FPictureType = data.at(offset);
+    FPictureType = byteAt(offset);
     if (FPictureType > kHighestPictureType)
         FPictureType = 0;
     ++offset;
 
     // The description ends at its first terminator; whatever follows is the picture.
-    QByteArray picture;
-    const QByteArray body = AData.mid(offset);
+    const qsizetype bodyStart = std::min<qsizetype>(offset, AData.size());
+    // A view, not a copy: the picture is a megabyte at times.
+    const QByteArray body = QByteArray::fromRawData(AData.constData() + bodyStart, AData.size() - bodyStart);
+    qsizetype pictureStart = -1;
+    const auto describedBy = [&](quint8 ATextEncoding) {
+        const qsizetype end = H::TerminatorAt(body, ATextEncoding);
+        if (end >= 0)
+            pictureStart = bodyStart + end + H::TerminatorLength(ATextEncoding);
+        return H::DecodeText(end >= 0 ? body.left(end) : body, ATextEncoding);
+    };
     switch (FTextEncoding) {
     case 0: {
         const ByteView view(body);
         if (view.startsWith("\xFF\xD8\xFF")) {
             // A JPEG picture right after the type byte: the description and its terminator are missing.
-            picture = body;
+            pictureStart = bodyStart;
         } else if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
             // UTF-16 text behind an encoding byte that says single bytes.
-            FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, 1, &picture), 1));
+            FDescription = trimBlanksRight(describedBy(1));
         } else {
-            FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, 0, &picture), 0));
+            FDescription = trimBlanksRight(describedBy(0));
         }
         break;
     }
     case 1:
     case 2:
     case 3:
-        FDescription = trimBlanksRight(H::DecodeText(H::SplitAtTerminator(body, FTextEncoding, &picture), FTextEncoding));
+        FDescription = trimBlanksRight(describedBy(FTextEncoding));
         FDescription.remove(QChar(0xFEFF));
         if (FTextEncoding != 3 && FMIMEType.isEmpty())
             FMIMEType = QStringLiteral("image/jpg");
@@ -206,8 +225,10 @@ void TDRVID3v2AttachedPictureField::LoadFromData(const QByteArray& AData)
     default:
         break;
     }
-    if (picture.size() > 2) {
-        FData = picture;
+    if (pictureStart >= 0 && AData.size() - pictureStart > 2) {
+        // Cutting off the front of data nobody else holds moves no byte.
+        AData.remove(0, pictureStart);
+        FData = std::move(AData);
         CheckContentAgainstMIMEType(true);
     }
     if (damaged)

@@ -56,9 +56,12 @@ public:
 
 protected:
     void LoadFromData(const QByteArray& AData) override;
+    void TakeData(QByteArray&& AData) override;
     void WriteData(Stream& AStream, TID3v2TagModes ATagModes) override;
 
 private:
+    // The frame's data; the picture keeps its bytes, the fields in front of it cut off.
+    void LoadPicture(QByteArray AData);
     void SetMIMETypeFromExtension(const QString& AExtension);
     void CheckContentAgainstMIMEType(bool AFromBitmap);
 

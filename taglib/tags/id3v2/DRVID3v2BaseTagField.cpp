@@ -113,7 +113,7 @@ void TDRVID3v2BaseTagField::LoadFromStream(Stream& AStream, bool AUnsynchronizat
     if (AUnsynchronization)
         TID3v2TagHelper::UnsynchronizeData(data);
     FFrameSize = int(data.size());
-    LoadFromData(data);
+    TakeData(std::move(data));
 }
 
 void TDRVID3v2BaseTagField::SaveToStream(Stream& AStream, TID3v2TagModes ATagModes)

@@ -47,6 +47,9 @@ public:
 protected:
     // Parses the frame's data (already de-unsynchronised); FrameSize equals its length.
     virtual void LoadFromData(const QByteArray& AData) = 0;
+    // The same, the frame's data handed over: a frame that keeps most of it (a picture) keeps it
+    // without a copy.
+    virtual void TakeData(QByteArray&& AData) { LoadFromData(AData); }
     // Changes a frame makes to itself before it is measured and written.
     virtual void PrepareForSave(TID3v2TagModes) { }
     virtual void WriteData(Stream& AStream, TID3v2TagModes ATagModes) = 0;

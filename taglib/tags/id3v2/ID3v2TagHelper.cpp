@@ -306,15 +306,23 @@ QString TID3v2TagHelper::DecodeText(const QByteArray& bytes, quint8 encoding)
     }
 }
 
-QByteArray TID3v2TagHelper::SplitAtTerminator(const QByteArray& bytes, quint8 encoding, QByteArray* rest)
+qsizetype TID3v2TagHelper::TerminatorAt(const QByteArray& bytes, quint8 encoding)
 {
     const int width = TerminatorLength(encoding);
     for (qsizetype i = 0; i + width <= bytes.size(); i += width) {
-        if (bytes.at(i) == '\0' && (width == 1 || bytes.at(i + 1) == '\0')) {
-            if (rest)
-                *rest = bytes.mid(i + width);
-            return bytes.left(i);
-        }
+        if (bytes.at(i) == '\0' && (width == 1 || bytes.at(i + 1) == '\0'))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray TID3v2TagHelper::SplitAtTerminator(const QByteArray& bytes, quint8 encoding, QByteArray* rest)
+{
+    const qsizetype at = TerminatorAt(bytes, encoding);
+    if (at >= 0) {
+        if (rest)
+            *rest = bytes.mid(at + TerminatorLength(encoding));
+        return bytes.left(at);
     }
     if (rest)
         rest->clear();

@@ -58,9 +58,11 @@ public:
     static QString DecodeText(const QByteArray& bytes, quint8 encoding);
     // Length of the terminator of an encoding: two bytes for the UTF-16 ones, else one.
     static int TerminatorLength(quint8 encoding) { return encoding == 1 || encoding == 2 ? 2 : 1; }
-    // Splits off the text up to the first terminator of the encoding (UTF-16 terminators are looked
-    // for on even offsets). Answers the bytes before it; rest receives everything after it, or an
-    // empty array when no terminator was found.
+    // Where the first terminator of the encoding lies (UTF-16 terminators are looked for on even
+    // offsets), or -1.
+    static qsizetype TerminatorAt(const QByteArray& bytes, quint8 encoding);
+    // Splits off the text up to that terminator. Answers the bytes before it; rest receives
+    // everything after it, or an empty array when no terminator was found.
     static QByteArray SplitAtTerminator(const QByteArray& bytes, quint8 encoding, QByteArray* rest);
     // A decimal integer with an optional sign and nothing around it.
     static bool ParseDecimal(const QString& text, int& value);

@@ -230,7 +230,7 @@ void TFLACPicture::LoadFromStream(Stream& AStream, qint64 AOffset)
     FPictureData = readSizedBytes(AStream, FPictureSize);
 }
 
-void TFLACPicture::SaveToStream(Stream& AStream)
+QByteArray TFLACPicture::BlockHead() const
 {
     QByteArray block;
     block += char(6);
@@ -247,7 +247,12 @@ void TFLACPicture::SaveToStream(Stream& AStream)
     block += ByteEncode::uint32BE(FColorDepth);
     block += ByteEncode::uint32BE(FColorsUsed);
     block += ByteEncode::uint32BE(quint32(FPictureData.size()));
-    AStream.write(block);
+    return block;
+}
+
+void TFLACPicture::SaveToStream(Stream& AStream)
+{
+    AStream.write(BlockHead());
     AStream.write(FPictureData);
 }
 
@@ -285,9 +290,8 @@ void TFLACPicture::AssignFromAPIC(const TDRVID3v2AttachedPictureField& APIC)
     QString mime = APIC.MIMEType();
     if (mime == QLatin1String("image/jpg"))
         mime = QStringLiteral("image/jpeg");
-    MemoryStream bytes;
-    APIC.SavePictureToStream(bytes);
-    SetPicture(APIC.PictureType(), mime, APIC.Description(), bytes.bytes());
+    // The frame's bytes are shared, not copied: a cover is often a megabyte.
+    SetPicture(APIC.PictureType(), mime, APIC.Description(), APIC.PictureData());
     const QString type = FileType();
     if (type == QLatin1String("jpg") || type == QLatin1String("png") || type == QLatin1String("bmp")) {
         // A picture that cannot be decoded keeps zeros rather than stopping the whole tag.

@@ -58,6 +58,8 @@ public:
     void LoadFromStream(Stream& AStream, bool AUnsynchronization) override;
     // The 4-byte block header (type 6, not last) and the body.
     void SaveToStream(Stream& AStream) override;
+    // What SaveToStream writes before the picture bytes: the block header and every field.
+    QByteArray BlockHead() const;
     QString ToString() const override { return {}; }
     QString ToXML() const override { return {}; }
 

@@ -340,4 +340,91 @@ TEST_P(InPlaceGrowth, AGrowthThatFailsPartWayLeavesTheAudio)
 INSTANTIATE_TEST_SUITE_P(Flac, InPlaceGrowth, ::testing::Values(kinds().front()),
     [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
 
+// A FLAC picture block that the file already holds byte for byte where the new one goes is kept
+// rather than written again; anything that differs in it (a byte of the picture, its type, its
+// description) is written. Either way the file ends as the same save rewriting the whole file
+// leaves it: the writer rewrites a file its owner cannot write.
+struct PictureChange {
+    const char* Name;
+    const char* Title;
+    const char* Picture;
+    int Type;
+    const char* Description;
+    bool InPlace;
+};
+
+void PrintTo(const PictureChange& AChange, std::ostream* AStream)
+{
+    *AStream << AChange.Name;
+}
+
+class FLACPictureBlocks : public ::testing::TestWithParam<PictureChange> {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : { "sox", "flac", "ffmpeg", "metaflac" })
+            VLK_REQUIRE_TOOL(tool);
+        const QString wav = m_dir.file("source.wav");
+        ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440" }));
+        ASSERT_TRUE(run("flac", { "-s", "-f", wav, "-o", m_dir.file("laid-out.flac") }));
+        ASSERT_TRUE(run("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=96x96,geq=random(1)*255:128:128", "-frames:v",
+                "1", "-q:v", "1", m_dir.file("cover.jpg") }));
+        // The same picture with one byte of its image data changed: same size, same geometry.
+        QByteArray changed = vlktest::readFileBytes(m_dir.file("cover.jpg"));
+        ASSERT_GT(changed.size(), 100);
+        changed[changed.size() - 10] = char(changed.at(changed.size() - 10) ^ 0x55);
+        ASSERT_TRUE(vlktest::writeFileBytes(m_dir.file("changed.jpg"), changed));
+        ASSERT_TRUE(save(m_dir.file("laid-out.flac"), "Title A", "cover.jpg", 3, "ab"));
+    }
+
+    bool save(const QString& ATarget, const char* ATitle, const char* APicture, int AType, const char* ADescription)
+    {
+        TDRVAudioFile facade;
+        facade.SetTitle(QString::fromLatin1(ATitle));
+        facade.AddAPICItemToID3v2List(AType, QString::fromLatin1(ADescription), m_dir.file(APicture));
+        const QString cache = m_dir.file("track.ID32");
+        facade.SaveID3v2CacheAsFile(cache, true);
+        TSaveErrorList errors;
+        return TThrededTagUpdateManager::ApplyCachedTags(
+            ATarget, cache, QString(), QString(), -1, false, true, false, true, &errors);
+    }
+
+    vlktest::TempDir m_dir;
+};
+
+TEST_P(FLACPictureBlocks, TheFileEndsAsARewriteLeavesIt)
+{
+    const PictureChange& change = GetParam();
+    const QString inPlace = m_dir.file("in-place.flac");
+    const QString rewritten = m_dir.file("rewritten.flac");
+    ASSERT_TRUE(QFile::copy(m_dir.file("laid-out.flac"), inPlace));
+    ASSERT_TRUE(QFile::copy(m_dir.file("laid-out.flac"), rewritten));
+    ASSERT_TRUE(QFile::setPermissions(rewritten, QFileDevice::ReadOwner));
+    const ino_t before = inodeOf(inPlace);
+    const ino_t rewrittenBefore = inodeOf(rewritten);
+
+    ASSERT_TRUE(save(inPlace, change.Title, change.Picture, change.Type, change.Description));
+    ASSERT_TRUE(save(rewritten, change.Title, change.Picture, change.Type, change.Description));
+    EXPECT_EQ(inodeOf(inPlace) == before, change.InPlace);
+    ASSERT_NE(inodeOf(rewritten), rewrittenBefore) << "the oracle must be a full rewrite";
+    EXPECT_TRUE(vlktest::readFileBytes(inPlace) == vlktest::readFileBytes(rewritten));
+
+    // And an outside reader finds the picture asked for.
+    const auto picture = vlktest::runTool("metaflac", { "--export-picture-to=-", inPlace });
+    EXPECT_TRUE(picture.out == vlktest::readFileBytes(m_dir.file(change.Picture)));
+    const auto list = vlktest::runTool("metaflac", { "--list", "--block-type=PICTURE", inPlace });
+    EXPECT_TRUE(list.out.contains(QByteArray("type: ") + QByteArray::number(change.Type)));
+    EXPECT_TRUE(list.out.contains(QByteArray("description: ") + change.Description));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FLACPictureBlocks,
+    ::testing::Values(PictureChange { "TitleOfTheSameLength", "Title B", "cover.jpg", 3, "ab", true },
+        PictureChange { "OneByteOfThePicture", "Title A", "changed.jpg", 3, "ab", true },
+        PictureChange { "PictureType", "Title A", "cover.jpg", 4, "ab", true },
+        PictureChange { "DescriptionOfTheSameLength", "Title A", "cover.jpg", 3, "cd", true },
+        PictureChange { "LongerTitleMovesThePicture", "A longer title", "cover.jpg", 3, "ab", true },
+        PictureChange { "NothingChanged", "Title A", "cover.jpg", 3, "ab", true }),
+    [](const ::testing::TestParamInfo<PictureChange>& AInfo) { return std::string(AInfo.param.Name); });
+
 } // namespace
