@@ -292,6 +292,7 @@ void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3
     file.close();
     FileRewrite::Placeholder footer;
     if (ape.size() >= TDRVAPEv2Tag::HeaderSize && ape.size() <= qint64(std::numeric_limits<quint32>::max()))
-        footer = { audioEnd + ape.size() - TDRVAPEv2Tag::HeaderSize, TDRVAPEv2Tag::EmptyTagFooter(quint32(ape.size())) };
+        footer = { audioEnd + ape.size() - TDRVAPEv2Tag::HeaderSize, audioEnd + ape.size(),
+            [size = quint32(ape.size())](qint64, bool) { return TDRVAPEv2Tag::EmptyTagFooter(size); } };
     Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer);
 }
