@@ -312,3 +312,45 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
         }
     }
 }
+
+// Damage in the middle of the audio (runs of junk, some of them sync codes) leaves packets that
+// hold more than one frame, which FFmpeg's frame threads decode otherwise than one thread does. A
+// decoding channel (a split's reader, on frame threads) still gives the PCM of a decode on one
+// thread, which is FFmpeg's own on one thread, whatever the machine's cores.
+TEST(DecodeStream, DamagedAudioGivesThePcmOfOneThread)
+{
+    for (const char* kind : {"flac", "wv"}) {
+        SCOPED_TRACE(kind);
+        const QString source = sourceFile(QString::fromLatin1(kind));
+        if (source.isEmpty())
+            VLK_SKIP_WITHOUT_TOOL("encoder missing");
+        const QByteArray whole = vlktest::readFileBytes(source);
+        QRandomGenerator random(20261213);
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(variant);
+            QByteArray damaged = whole;
+            for (int i = 0; i < 12; ++i) {
+                const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
+                for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
+                    damaged[at + k] = variant >= 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
+            }
+            const QString path = scratchPath(QStringLiteral("damaged-%1.%2").arg(variant).arg(QLatin1String(kind)));
+            ASSERT_TRUE(writeFile(path, damaged));
+
+            AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+            const auto single = AudioDecoder::open(path, &error, false, false);
+            ASSERT_TRUE(single);
+            QByteArray singlePcm(static_cast<int>(kSourceFrames * 4), '\0');
+            singlePcm.truncate(static_cast<int>(single->read(singlePcm.data(), kSourceFrames) * 4));
+            ASSERT_LT(singlePcm.size(), kSourceFrames * 4) << "the damage lost no audio";
+            EXPECT_EQ(ffmpegDecode(path, 1), singlePcm) << "FFmpeg on one thread decodes otherwise";
+
+            const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+            ASSERT_NE(channel, 0u);
+            const QByteArray channelPcm = readToEnd(channel);
+            EXPECT_EQ(channelPcm.size(), singlePcm.size());
+            EXPECT_TRUE(channelPcm == singlePcm) << "the channel's PCM differs from a decode on one thread";
+            BASS_StreamFree(channel);
+        }
+    }
+}
