@@ -286,16 +286,26 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
             EXPECT_TRUE(threaded->frameThreaded()) << "FLAC decodes on one thread";
         }
 
-        auto decodeAll = [](AudioDecoder& decoder) {
+        bool threadsToTheEnd = true;
+        auto decodeAll = [&threadsToTheEnd](AudioDecoder& decoder) {
             QCryptographicHash md5(QCryptographicHash::Md5);
             std::vector<char> block(4096 * static_cast<size_t>(decoder.channels() * decoder.bytesPerSample()));
             qint64 got = 0;
-            while ((got = decoder.read(block.data(), 4096)) > 0)
+            while ((got = decoder.read(block.data(), 4096)) > 0) {
                 md5.addData(QByteArrayView(block.data(), got * decoder.channels() * decoder.bytesPerSample()));
+                // The last packet decodes on one thread; frame threads read a few packets ahead.
+                if (decoder.position() + 10 * kRate < kSourceFrames)
+                    threadsToTheEnd = threadsToTheEnd && decoder.frameThreaded();
+            }
             return md5.result().toHex();
         };
         const QByteArray singleMd5 = decodeAll(*single);
+        const bool startsThreaded = threaded->frameThreaded();
+        threadsToTheEnd = true;
         EXPECT_EQ(decodeAll(*threaded), singleMd5);
+        if (startsThreaded) {
+            EXPECT_TRUE(threadsToTheEnd) << "an intact file left its frame threads before its end";
+        }
         if (!keepDepth) {
             EXPECT_EQ(QCryptographicHash::hash(ffmpegDecode(path), QCryptographicHash::Md5).toHex(), singleMd5);
         }
@@ -309,6 +319,9 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
             ASSERT_EQ(threaded->read(a.data(), 1000), single->read(b.data(), 1000));
             EXPECT_TRUE(a == b) << "samples differ after a seek";
             EXPECT_EQ(threaded->position(), frame + 1000);
+            if (QString::fromLatin1(kind).startsWith(QLatin1String("flac"))) {
+                EXPECT_TRUE(threaded->frameThreaded()) << "a seek did not take the frame threads up again";
+            }
         }
     }
 }
