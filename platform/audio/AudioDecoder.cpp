@@ -285,6 +285,7 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
         m_frameBytes = m_channels * m_sampleBytes;
     }
     m_byteSeek = !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    m_readEnded = false;
     m_demuxEnded = false;
     m_decoderEnded = false;
     return OpenError::None;
@@ -684,11 +685,15 @@ bool AudioDecoder::decodeMore()
 
 bool AudioDecoder::readPacket(AVPacket* packet)
 {
+    // A demuxer that failed may read on past the damage when asked again; the stream ended there.
+    if (m_readEnded)
+        return false;
     while (av_read_frame(m_format, packet) >= 0) {
         if (packet->stream_index == m_stream)
             return true;
         av_packet_unref(packet);
     }
+    m_readEnded = true;
     return false;
 }
 
@@ -911,6 +916,7 @@ void AudioDecoder::startSeek(qint64 target)
     avcodec_flush_buffers(m_codec);
     av_packet_unref(m_ahead);
     m_haveAhead = false;
+    m_readEnded = false;
     m_demuxEnded = false;
     m_decoderEnded = false;
     m_needSync = true;

@@ -124,6 +124,7 @@ private:
     AVPacket* m_packet = nullptr;
     AVPacket* m_ahead = nullptr; // read after m_packet, on frame threads, to tell whether m_packet is whole
     bool m_haveAhead = false;
+    bool m_readEnded = false; // the demuxer has given its last packet since it was opened or sought
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
     int m_rate = 0;

@@ -327,9 +327,10 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
 }
 
 // Damage in the middle of the audio (runs of junk, some of them sync codes) leaves packets that
-// hold more than one frame, which FFmpeg's frame threads decode otherwise than one thread does. A
-// decoding channel (a split's reader, on frame threads) still gives the PCM of a decode on one
-// thread, which is FFmpeg's own on one thread, whatever the machine's cores.
+// hold more than one frame, which FFmpeg's frame threads decode otherwise than one thread does; junk
+// between two blocks stops the demuxer, which, asked again, reads on past it. A decoding channel (a
+// split's reader, on frame threads) still gives the PCM of a decode on one thread, which is
+// FFmpeg's own on one thread, whatever the machine's cores.
 TEST(DecodeStream, DamagedAudioGivesThePcmOfOneThread)
 {
     for (const char* kind : {"flac", "wv"}) {
@@ -339,10 +340,16 @@ TEST(DecodeStream, DamagedAudioGivesThePcmOfOneThread)
             VLK_SKIP_WITHOUT_TOOL("encoder missing");
         const QByteArray whole = vlktest::readFileBytes(source);
         QRandomGenerator random(20261213);
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 5; ++variant) {
             SCOPED_TRACE(variant);
             QByteArray damaged = whole;
-            for (int i = 0; i < 12; ++i) {
+            if (variant == 4) {
+                // (A FLAC parser finds the next frame past junk and loses nothing.)
+                if (kind != QLatin1String("wv"))
+                    continue;
+                damaged.insert(static_cast<int>(damaged.indexOf("wvpk", damaged.size() / 2)), QByteArray(32, '\x01'));
+            }
+            for (int i = 0; i < 12 && variant < 4; ++i) {
                 const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
                 for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
                     damaged[at + k] = variant >= 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
