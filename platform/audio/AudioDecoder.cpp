@@ -319,9 +319,9 @@ AudioDecoder::OpenError AudioDecoder::openCodecContext(const AVCodec* codec, boo
     return OpenError::None;
 }
 
-// Frame threads hand each packet whole to one thread, which decodes one frame of it: the rest of a
-// packet that holds more than one (damage the parser could not split) is lost, where one thread
-// decodes it too. Such a packet shows in the next one's timestamp, or it is the last: from there
+// FFmpeg's frame threads take each packet as used up whole: of a packet that holds more than one
+// frame (damage the parser could not split) they lose what one thread decodes from the rest of it,
+// or all of it. Such a packet shows in the next one's timestamp, or it is the last: from there
 // on, the frames already in flight are taken and the stream goes on with the codec on one thread.
 // The codecs that run frame threads decode each packet on its own, so the PCM from there on is
 // that of a decode on one thread from the start.
