@@ -176,6 +176,8 @@ void AudioDecoder::closeDemuxerAndCodec()
     avcodec_free_context(&m_codec);
     avformat_close_input(&m_format);
     av_packet_free(&m_packet);
+    av_packet_free(&m_ahead);
+    m_haveAhead = false;
     av_frame_free(&m_frame);
 }
 
@@ -248,8 +250,9 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
 {
     closeDemuxerAndCodec();
     m_packet = av_packet_alloc();
+    m_ahead = av_packet_alloc();
     m_frame = av_frame_alloc();
-    if (!m_packet || !m_frame)
+    if (!m_packet || !m_ahead || !m_frame)
         return OpenError::OutOfMemory;
     if (const OpenError opened = openDemuxer(&m_format); opened != OpenError::None)
         return opened;
@@ -264,20 +267,12 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
         if (static_cast<int>(i) != m_stream)
             m_format->streams[i]->discard = AVDISCARD_ALL;
     }
-    const AVStream* stream = m_format->streams[m_stream];
-    m_codec = avcodec_alloc_context3(codec);
-    if (!m_codec)
-        return OpenError::OutOfMemory;
-    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
-        return OpenError::CodecNotAvailable;
     // The packet table counts each packet's output as the frames that leave the decoder with it,
     // so only a decoder placed by timestamps may run frames on several threads (as many as the
     // machine has cores); frames then leave a few packets late but carry their packets' timestamps.
-    m_codec->thread_count = m_frameThreads && usesTimestamps(stream) ? 0 : 1;
-    m_codec->thread_type = FF_THREAD_FRAME;
-    m_codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(m_codec, codec, nullptr) < 0)
-        return OpenError::CodecNotAvailable;
+    if (const OpenError opened = openCodec(codec, m_frameThreads && usesTimestamps(m_format->streams[m_stream]));
+        opened != OpenError::None)
+        return opened;
 
     const int rate = m_codec->sample_rate;
     const int channels = m_codec->ch_layout.nb_channels;
@@ -290,9 +285,88 @@ AudioDecoder::OpenError AudioDecoder::openDemuxerAndCodec()
         m_frameBytes = m_channels * m_sampleBytes;
     }
     m_byteSeek = !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    m_readEnded = false;
     m_demuxEnded = false;
     m_decoderEnded = false;
     return OpenError::None;
+}
+
+AudioDecoder::OpenError AudioDecoder::openCodec(const AVCodec* codec, bool frameThreads)
+{
+    AVCodecContext* opened = nullptr;
+    const OpenError result = openCodecContext(codec, frameThreads, &opened);
+    if (result == OpenError::None) {
+        avcodec_free_context(&m_codec);
+        m_codec = opened;
+    }
+    return result;
+}
+
+AudioDecoder::OpenError AudioDecoder::openCodecContext(const AVCodec* codec, bool frameThreads, AVCodecContext** out) const
+{
+    const AVStream* stream = m_format->streams[m_stream];
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context)
+        return OpenError::OutOfMemory;
+    context->thread_count = frameThreads ? 0 : 1;
+    context->thread_type = FF_THREAD_FRAME;
+    context->pkt_timebase = stream->time_base;
+    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        return OpenError::CodecNotAvailable;
+    }
+    *out = context;
+    return OpenError::None;
+}
+
+// FFmpeg's frame threads take each packet as used up whole: of a packet that holds more than one
+// frame (damage the parser could not split) they lose what one thread decodes from the rest of it,
+// or all of it. Such a packet shows in the next one's timestamp, or it is the last: from there
+// on, the frames already in flight are taken and the stream goes on with the codec on one thread.
+// The codecs that run frame threads decode each packet on its own, so the PCM from there on is
+// that of a decode on one thread from the start.
+bool AudioDecoder::nextPacket()
+{
+    if (m_haveAhead) {
+        av_packet_move_ref(m_packet, m_ahead);
+        m_haveAhead = false;
+    } else if (!readPacket(m_packet)) {
+        return false;
+    }
+    if (!frameThreaded())
+        return true;
+    m_haveAhead = readPacket(m_ahead);
+    const bool followed = m_haveAhead && m_packet->pts != AV_NOPTS_VALUE && m_packet->duration > 0
+        && m_ahead->pts == m_packet->pts + m_packet->duration;
+    if (!followed)
+        leaveFrameThreads();
+    return true;
+}
+
+void AudioDecoder::leaveFrameThreads()
+{
+    avcodec_send_packet(m_codec, nullptr);
+    takeRemainingFrames();
+    // Without memory for another codec, the threaded one goes on, emptied and ready for packets.
+    if (openCodec(m_codec->codec, false) != OpenError::None)
+        avcodec_flush_buffers(m_codec);
+}
+
+// After the end was sent: every frame still inside the decoder. A thread's failure on one packet
+// is told among them and does not end the others.
+void AudioDecoder::takeRemainingFrames()
+{
+    for (int failures = 0; failures < 64;) {
+        const int result = avcodec_receive_frame(m_codec, m_frame);
+        if (result == 0) {
+            takeFrame(m_frame);
+            av_frame_unref(m_frame);
+        } else if (result == AVERROR_EOF || result == AVERROR(EAGAIN)) {
+            break;
+        } else {
+            ++failures;
+        }
+    }
 }
 
 // Decodes the first frame, whose timestamp is the origin of every later position.
@@ -596,14 +670,10 @@ bool AudioDecoder::decodeMore()
         }
         // The decoder wants more, or it refused a broken packet, whose output is then lost as it
         // is in any decode of this file.
-        if (!readPacket()) {
+        if (!nextPacket()) {
             m_demuxEnded = true;
             avcodec_send_packet(m_codec, nullptr);
-            // Frames still inside the decoder come out before its end.
-            while (avcodec_receive_frame(m_codec, m_frame) == 0) {
-                takeFrame(m_frame);
-                av_frame_unref(m_frame);
-            }
+            takeRemainingFrames(); // frames still inside the decoder come out before its end
             m_decoderEnded = true;
             break;
         }
@@ -613,13 +683,17 @@ bool AudioDecoder::decodeMore()
     return m_pending.size() != before && !m_seekLate;
 }
 
-bool AudioDecoder::readPacket()
+bool AudioDecoder::readPacket(AVPacket* packet)
 {
-    while (av_read_frame(m_format, m_packet) >= 0) {
-        if (m_packet->stream_index == m_stream)
+    // A demuxer that failed may read on past the damage when asked again; the stream ended there.
+    if (m_readEnded)
+        return false;
+    while (av_read_frame(m_format, packet) >= 0) {
+        if (packet->stream_index == m_stream)
             return true;
-        av_packet_unref(m_packet);
+        av_packet_unref(packet);
     }
+    m_readEnded = true;
     return false;
 }
 
@@ -835,7 +909,14 @@ bool AudioDecoder::seek(qint64 frame)
 
 void AudioDecoder::startSeek(qint64 target)
 {
+    // A decoder that left its frame threads for a packet that was not whole (or the last) takes
+    // them up again: the packets from the seek on are looked at afresh.
+    if (m_frameThreads && !frameThreaded() && usesTimestamps(m_format->streams[m_stream]))
+        openCodec(m_codec->codec, true);
     avcodec_flush_buffers(m_codec);
+    av_packet_unref(m_ahead);
+    m_haveAhead = false;
+    m_readEnded = false;
     m_demuxEnded = false;
     m_decoderEnded = false;
     m_needSync = true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -81,6 +82,8 @@ private:
     OpenError openFile(const QString& path);
     OpenError openDemuxer(AVFormatContext** format);
     OpenError openDemuxerAndCodec();
+    OpenError openCodec(const AVCodec* codec, bool frameThreads);
+    OpenError openCodecContext(const AVCodec* codec, bool frameThreads, AVCodecContext** out) const;
     void closeDemuxerAndCodec();
     void closeScan();
     bool startTableScan(bool vorbis);
@@ -97,7 +100,10 @@ private:
     void rewindState();
 
     bool decodeMore();
-    bool readPacket();
+    bool readPacket(AVPacket* packet);
+    bool nextPacket();
+    void leaveFrameThreads();
+    void takeRemainingFrames();
     bool sendPacket();
     void takeFrame(AVFrame* frame);
     bool convert(AVFrame* frame, std::vector<char>& out);
@@ -116,6 +122,9 @@ private:
     AVCodecContext* m_codec = nullptr;
     SwrContext* m_swr = nullptr;
     AVPacket* m_packet = nullptr;
+    AVPacket* m_ahead = nullptr; // read after m_packet, on frame threads, to tell whether m_packet is whole
+    bool m_haveAhead = false;
+    bool m_readEnded = false; // the demuxer has given its last packet since it was opened or sought
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
     int m_rate = 0;

@@ -31,8 +31,7 @@ std::unique_ptr<LevelScan> LevelScan::open(const QString& path)
     std::unique_ptr<LevelScan> scan(new LevelScan);
     scan->m_path = path;
     // One thread per decoder: the parts, not the frames, run side by side (frame threads inside the
-    // parts cost a third more processor time and gave nothing), and damaged audio gives the same
-    // peaks on any number of cores, where frame threads may lose other audio to the same damage.
+    // parts cost a third more processor time and gave nothing).
     scan->m_decoder = AudioDecoder::open(path, nullptr, false, false);
     if (!scan->m_decoder)
         return nullptr;

@@ -286,16 +286,26 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
             EXPECT_TRUE(threaded->frameThreaded()) << "FLAC decodes on one thread";
         }
 
-        auto decodeAll = [](AudioDecoder& decoder) {
+        bool threadsToTheEnd = true;
+        auto decodeAll = [&threadsToTheEnd](AudioDecoder& decoder) {
             QCryptographicHash md5(QCryptographicHash::Md5);
             std::vector<char> block(4096 * static_cast<size_t>(decoder.channels() * decoder.bytesPerSample()));
             qint64 got = 0;
-            while ((got = decoder.read(block.data(), 4096)) > 0)
+            while ((got = decoder.read(block.data(), 4096)) > 0) {
                 md5.addData(QByteArrayView(block.data(), got * decoder.channels() * decoder.bytesPerSample()));
+                // The last packet decodes on one thread; frame threads read a few packets ahead.
+                if (decoder.position() + 10 * kRate < kSourceFrames)
+                    threadsToTheEnd = threadsToTheEnd && decoder.frameThreaded();
+            }
             return md5.result().toHex();
         };
         const QByteArray singleMd5 = decodeAll(*single);
+        const bool startsThreaded = threaded->frameThreaded();
+        threadsToTheEnd = true;
         EXPECT_EQ(decodeAll(*threaded), singleMd5);
+        if (startsThreaded) {
+            EXPECT_TRUE(threadsToTheEnd) << "an intact file left its frame threads before its end";
+        }
         if (!keepDepth) {
             EXPECT_EQ(QCryptographicHash::hash(ffmpegDecode(path), QCryptographicHash::Md5).toHex(), singleMd5);
         }
@@ -309,6 +319,58 @@ TEST(DecodeStream, FrameThreadsGiveTheSamePcmAndExactSeeks)
             ASSERT_EQ(threaded->read(a.data(), 1000), single->read(b.data(), 1000));
             EXPECT_TRUE(a == b) << "samples differ after a seek";
             EXPECT_EQ(threaded->position(), frame + 1000);
+            if (QString::fromLatin1(kind).startsWith(QLatin1String("flac"))) {
+                EXPECT_TRUE(threaded->frameThreaded()) << "a seek did not take the frame threads up again";
+            }
+        }
+    }
+}
+
+// Damage in the middle of the audio (runs of junk, some of them sync codes) leaves packets that
+// hold more than one frame, which FFmpeg's frame threads decode otherwise than one thread does; junk
+// between two blocks stops the demuxer, which, asked again, reads on past it. A decoding channel (a
+// split's reader, on frame threads) still gives the PCM of a decode on one thread, which is
+// FFmpeg's own on one thread, whatever the machine's cores.
+TEST(DecodeStream, DamagedAudioGivesThePcmOfOneThread)
+{
+    for (const char* kind : {"flac", "wv"}) {
+        SCOPED_TRACE(kind);
+        const QString source = sourceFile(QString::fromLatin1(kind));
+        if (source.isEmpty())
+            VLK_SKIP_WITHOUT_TOOL("encoder missing");
+        const QByteArray whole = vlktest::readFileBytes(source);
+        QRandomGenerator random(20261213);
+        for (int variant = 0; variant < 5; ++variant) {
+            SCOPED_TRACE(variant);
+            QByteArray damaged = whole;
+            if (variant == 4) {
+                // (A FLAC parser finds the next frame past junk and loses nothing.)
+                if (kind != QLatin1String("wv"))
+                    continue;
+                damaged.insert(static_cast<int>(damaged.indexOf("wvpk", damaged.size() / 2)), QByteArray(32, '\x01'));
+            }
+            for (int i = 0; i < 12 && variant < 4; ++i) {
+                const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
+                for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
+                    damaged[at + k] = variant >= 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
+            }
+            const QString path = scratchPath(QStringLiteral("damaged-%1.%2").arg(variant).arg(QLatin1String(kind)));
+            ASSERT_TRUE(writeFile(path, damaged));
+
+            AudioDecoder::OpenError error = AudioDecoder::OpenError::None;
+            const auto single = AudioDecoder::open(path, &error, false, false);
+            ASSERT_TRUE(single);
+            QByteArray singlePcm(static_cast<int>(kSourceFrames * 4), '\0');
+            singlePcm.truncate(static_cast<int>(single->read(singlePcm.data(), kSourceFrames) * 4));
+            ASSERT_LT(singlePcm.size(), kSourceFrames * 4) << "the damage lost no audio";
+            EXPECT_EQ(ffmpegDecode(path, 1), singlePcm) << "FFmpeg on one thread decodes otherwise";
+
+            const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+            ASSERT_NE(channel, 0u);
+            const QByteArray channelPcm = readToEnd(channel);
+            EXPECT_EQ(channelPcm.size(), singlePcm.size());
+            EXPECT_TRUE(channelPcm == singlePcm) << "the channel's PCM differs from a decode on one thread";
+            BASS_StreamFree(channel);
         }
     }
 }

@@ -144,11 +144,13 @@ QString sourceFile(const QString& kind)
     return known[kind] = ok ? target : QString();
 }
 
-QByteArray ffmpegDecode(const QString& path)
+QByteArray ffmpegDecode(const QString& path, int threads)
 {
+    // Damaged input is expected here: FFmpeg's complaints about it are not failures.
     const auto result = vlktest::runTool(QStringLiteral("ffmpeg"),
-                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                          QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")},
+                                         {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-threads"),
+                                          QString::number(threads), QStringLiteral("-i"), path, QStringLiteral("-f"),
+                                          QStringLiteral("s16le"), QStringLiteral("-")},
                                          300000);
     return result.exitCode == 0 ? result.out : QByteArray();
 }

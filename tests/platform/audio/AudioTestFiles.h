@@ -21,8 +21,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // "aac" (ADTS), "mp2", and 24-bit "wav24" and "flac24" (the source at a lower volume, so that the
 // extra bits carry something). An empty path when the encoder is missing.
 QString sourceFile(const QString& kind);
-// What FFmpeg decodes from a file, as interleaved 16-bit PCM.
-QByteArray ffmpegDecode(const QString& path);
+// What FFmpeg decodes from a file, as interleaved 16-bit PCM; threads 0 lets FFmpeg choose.
+QByteArray ffmpegDecode(const QString& path, int threads = 0);
 // A scratch folder for one test's files.
 QString scratchPath(const QString& name);
 

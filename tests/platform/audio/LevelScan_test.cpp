@@ -115,9 +115,7 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheReadingsOfOneDecode)
              Case { "unknown-length.flac", 0, -1 } }) {
         SCOPED_TRACE(c.name);
         const QString path = withTotalSamples(flac, QString::fromLatin1(c.name), c.frames, c.keepBytes);
-        // One decode from the start on one thread: a decoding channel's frame threads may end a cut
-        // file's last frame differently.
-        const std::vector<quint32> expected = scan(path, 1).readings;
+        const std::vector<quint32> expected = channelReadings(path);
         ASSERT_FALSE(expected.empty());
         if (c.keepBytes < 0) {
             EXPECT_EQ(expected.size(), size_t((kSourceFrames + 881) / 882));
@@ -133,9 +131,8 @@ TEST(LevelScan, HeadersThatLieAboutTheLengthGiveTheReadingsOfOneDecode)
 
 // Damage in the middle of the audio (runs of junk, some of them sync codes) loses or adds audio, so
 // that the audio after it no longer lies where its timestamps, which a seek lands by, say: the scan
-// still gives the readings of one decode from the start on one thread, the part before the damage
-// reading on. (A decode on frame threads, as a decoding channel runs, may lose other audio to the
-// same damage.)
+// still gives the readings of one decode from the start, the part before the damage reading on, and
+// so does a decoding channel on frame threads.
 TEST(LevelScan, DamagedAudioGivesTheReadingsOfOneDecode)
 {
     const QString flac = sourceFile(QStringLiteral("flac"));
@@ -157,6 +154,7 @@ TEST(LevelScan, DamagedAudioGivesTheReadingsOfOneDecode)
         const Scanned expected = scan(path, 1);
         ASSERT_TRUE(expected.completed);
         ASSERT_LT(expected.readings.size(), size_t(kSourceFrames / 882)) << "the damage lost no audio";
+        EXPECT_TRUE(channelReadings(path) == expected.readings) << "a decoding channel reads otherwise";
         for (const int parts : { 3, 8 }) {
             SCOPED_TRACE(parts);
             const Scanned got = scan(path, parts);
