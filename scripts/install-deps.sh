@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
+  # the linker the build asks for: links the many test programs in a fraction of GNU ld's time
+  lld
   # libraries
   qt6-base-dev libxml2-dev libxslt1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
