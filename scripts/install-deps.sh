@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  # the linker the build asks for: links the many test programs in a fraction of GNU ld's time
+  # the linker the build asks for: links the many test programs in a fraction of GNU ld's time, and
+  # leaves out of the benchmark's tag-writer process the libraries it never calls
   lld
   # libraries
   qt6-base-dev libxml2-dev libxslt1-dev
@@ -30,8 +31,6 @@ packages=(
   shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
-  # benchmark only: the linker that leaves out of our tag-writer process the libraries it never calls
-  lld
   # the fuzz build (./test.sh --fuzz)
   clang libclang-rt-14-dev
 )
