@@ -441,7 +441,7 @@ ChainFile chainFile()
 {
     ChainFile file { QByteArray(300000, Qt::Uninitialized), QByteArray(1000, 's'), 30000 };
     for (int i = 0; i < file.Audio.size(); ++i)
-        file.Audio[i] = char((i * 7919) >> 3);
+        file.Audio[i] = char((qint64(i) * 7919) >> 3);
     return file;
 }
 
