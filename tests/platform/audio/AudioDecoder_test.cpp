@@ -349,11 +349,8 @@ TEST(DecodeStream, DamagedAudioGivesThePcmOfOneThread)
                     continue;
                 damaged.insert(static_cast<int>(damaged.indexOf("wvpk", damaged.size() / 2)), QByteArray(32, '\x01'));
             }
-            for (int i = 0; i < 12 && variant < 4; ++i) {
-                const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
-                for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
-                    damaged[at + k] = variant >= 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
-            }
+            if (variant < 4)
+                damaged = withDamage(damaged, random, variant >= 2);
             const QString path = scratchPath(QStringLiteral("damaged-%1.%2").arg(variant).arg(QLatin1String(kind)));
             ASSERT_TRUE(writeFile(path, damaged));
 

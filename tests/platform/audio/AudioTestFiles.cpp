@@ -168,4 +168,14 @@ QByteArray readToEnd(quint32 channel, int blockBytes)
     return all;
 }
 
+QByteArray withDamage(QByteArray bytes, QRandomGenerator& random, bool ASyncLike)
+{
+    for (int i = 0; i < 12; ++i) {
+        const int at = bytes.size() / 8 + static_cast<int>(random.bounded(bytes.size() * 3 / 4));
+        for (int k = 0; k < 64 && at + k < bytes.size(); ++k)
+            bytes[at + k] = ASyncLike && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
+    }
+    return bytes;
+}
+
 } // namespace audiotest

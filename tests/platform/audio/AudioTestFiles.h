@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,10 @@ QString sourceFile(const QString& kind);
 QByteArray ffmpegDecode(const QString& path, int threads = 0);
 // A scratch folder for one test's files.
 QString scratchPath(const QString& name);
+
+// The file's bytes with twelve runs of 64 random bytes laid over its middle three quarters; with
+// ASyncLike every third run is 0xFF 0xF8 pairs, which look like frame starts.
+QByteArray withDamage(QByteArray bytes, QRandomGenerator& random, bool ASyncLike);
 
 // Reads a decoding channel to its end in blocks.
 QByteArray readToEnd(quint32 channel, int blockBytes = kBlockBytes);

@@ -142,13 +142,7 @@ TEST(LevelScan, DamagedAudioGivesTheReadingsOfOneDecode)
     QRandomGenerator random(20261213);
     for (int variant = 0; variant < 3; ++variant) {
         SCOPED_TRACE(variant);
-        QByteArray damaged = whole;
-        for (int i = 0; i < 12; ++i) {
-            const int at = damaged.size() / 8 + static_cast<int>(random.bounded(damaged.size() * 3 / 4));
-            for (int k = 0; k < 64 && at + k < damaged.size(); ++k)
-                damaged[at + k]
-                    = variant == 2 && i % 3 == 0 ? char(k % 2 ? 0xF8 : 0xFF) : char(random.bounded(256));
-        }
+        const QByteArray damaged = withDamage(whole, random, variant == 2);
         const QString path = scratchPath(QStringLiteral("damaged-%1.flac").arg(variant));
         writeFile(path, damaged);
         const Scanned expected = scan(path, 1);
