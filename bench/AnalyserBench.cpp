@@ -136,6 +136,10 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString folder = args.size() > 1 ? args[1] : QDir::tempPath();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(folder));
+        return 1;
+    }
     const QString hour = folder + QStringLiteral("/analyser-hour.mp3");
     const QString twoHours = folder + QStringLiteral("/analyser-120min.mp3");
     const QString junk = folder + QStringLiteral("/analyser-junk-1g.bin");
