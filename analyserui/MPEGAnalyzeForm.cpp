@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -750,12 +751,18 @@ void TMPEGAnalyzeForm::SaveAllReports()
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    // Files of one base name (X.flac beside X.mp3, a/track.mp3 beside b/track.mp3) each keep their
+    // page: a name this save already wrote is numbered. Letter case is ignored, as a stick may.
+    QSet<QString> written;
+    const auto takenHere = [&written](const QString& APath) { return written.contains(APath.toCaseFolded()); };
     for (const TMPEGNode& node : FModel->Nodes()) {
-        const QString target = folder + QFileInfo(node.Filename).completeBaseName() + QStringLiteral(".html");
-        const QString written = TDRVClassHelper::IsFLACFile(node.Filename)
+        const QString target = TDRVClassHelper::GetUniqueFilenameAppendNumber(takenHere, folder,
+            QFileInfo(node.Filename).completeBaseName() + QStringLiteral(".html"), QStringLiteral(".html"), QString());
+        written.insert(target.toCaseFolded());
+        const QString page = TDRVClassHelper::IsFLACFile(node.Filename)
             ? TMPEGReportProducer::CreateFLACReport(node, target)
             : TMPEGReportProducer::CreateReport(node.Report, target);
-        if (written.isEmpty())
+        if (page.isEmpty())
             vlk::ui::ShowMessageBox(this, windowTitle(), MPEGAFormat(12, {}) + target, QMessageBox::Critical);
     }
 }

@@ -263,12 +263,18 @@ QString TDRVClassHelper::GetUniqueFilename(
 QString TDRVClassHelper::GetUniqueFilenameAppendNumber(
     const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix)
 {
+    return GetUniqueFilenameAppendNumber(pathOccupied, ADirectory, AFilename, ADefaultExt, APrefix);
+}
+
+QString TDRVClassHelper::GetUniqueFilenameAppendNumber(const std::function<bool(const QString&)>& ATaken,
+    const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix)
+{
     const QString start = withTrailingSeparator(ADirectory) + APrefix;
     QString candidate
         = start + withExtension(ReplaceIllegalChars(AFilename, QStringLiteral("_")), ADefaultExt);
     const QString base = ReplaceIllegalChars(
         AFilename.chopped(std::min(ADefaultExt.size(), AFilename.size())), QStringLiteral("_"));
-    for (qint64 count = 1; pathOccupied(candidate); ++count)
+    for (qint64 count = 1; ATaken(candidate); ++count)
         candidate = start + QStringLiteral("%1 (%2)%3").arg(base).arg(count).arg(ADefaultExt);
     return candidate;
 }

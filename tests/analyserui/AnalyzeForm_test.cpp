@@ -454,6 +454,61 @@ TEST_F(AnalyzeForm, SaveActions)
     EXPECT_EQ(QFileInfo(dialogAnswer).size(), 0);
 }
 
+// Files whose names differ only in their extension or their folder each keep a report of their own
+// within one save; a report left in the folder by an earlier save is replaced, as before.
+TEST_F(AnalyzeForm, SaveAllReportsGivesEveryFileItsOwnPage)
+{
+    NEED_AUDIO();
+    const Audio& a = audio();
+    const auto place = [this](const QString& ASource, const char* AName) {
+        const QString path = dir.file(QString::fromLatin1(AName));
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(QFile::copy(ASource, path)) << AName;
+        return path;
+    };
+    const struct {
+        const char* layout;
+        std::vector<std::pair<QString, const char*>> files; // source, placed as
+        QStringList pages;
+    } cases[] = {
+        { "same base name, other extension", { { a.flac, "x/X.flac" }, { a.vbr, "x/X.mp3" } },
+            { "X.html", "X (1).html" } },
+        { "same name, other folder", { { a.vbr, "a/track.mp3" }, { a.garbage, "b/track.mp3" }, { a.cbr, "c/TRACK.mp3" } },
+            { "track.html", "track (1).html", "TRACK (2).html" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        QStringList files;
+        for (const auto& [source, name] : c.files)
+            files << place(source, name);
+        auto form = scanned(files);
+        const QString out = dir.file(QStringLiteral("reports ") + QLatin1String(c.layout));
+        QDir().mkpath(out);
+        // Left by an earlier save: overwritten, not numbered around.
+        vlktest::writeFileBytes(out + QLatin1Char('/') + c.pages.first(), "old page");
+        TMPEGAnalyzeForm::SetFolderPicker([&](QString& folder) {
+            folder = out;
+            return true;
+        });
+        form->Action(QStringLiteral("actSaveAll"))->trigger();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+        QStringList expected = c.pages;
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), expected);
+        // Each name holds its own row's page: the page that row gives alone.
+        for (qsizetype i = 0; i < c.pages.size(); ++i) {
+            const TMPEGNode& node = form->Model()->Node(int(i));
+            const QString alone = dir.file(QStringLiteral("alone.html"));
+            ASSERT_FALSE((files[i].endsWith(QLatin1String(".flac"))
+                    ? TMPEGReportProducer::CreateFLACReport(node, alone)
+                    : TMPEGReportProducer::CreateReport(node.Report, alone))
+                             .isEmpty());
+            EXPECT_EQ(vlktest::readFileBytes(out + QLatin1Char('/') + c.pages[i]), vlktest::readFileBytes(alone))
+                << c.pages[i].toStdString();
+        }
+    }
+}
+
 TEST_F(AnalyzeForm, DeleteRemovesOnlyTheRowsWhoseFilesWentAway)
 {
     NEED_AUDIO();
