@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -44,6 +45,7 @@ struct SheetTrack {
     QString performer;
     std::optional<double> index01;
     std::optional<double> index00;
+    QString unreadableIndex; // the first INDEX line whose time cannot be read, as written
 };
 
 struct Sheet {
@@ -53,6 +55,7 @@ struct Sheet {
     QString fileName;
     std::vector<SheetTrack> tracks;
     int tracksOfOtherFiles = 0;
+    QStringList otherFileTracks; // "Track 04: ..." for each
     bool anyKeyword = false;
 };
 
@@ -159,14 +162,18 @@ void readIndex(const QString& rest, SheetTrack& track)
     const int number = words[0].toInt();
     // Index 02 and above mark points inside a track; the first time of an index counts.
     std::optional<double>* slot = number == 1 ? &track.index01 : number == 0 ? &track.index00 : nullptr;
-    if (slot && !slot->has_value())
+    if (slot && !slot->has_value()) {
         *slot = cueTime(words.value(1));
+        if (!slot->has_value() && track.unreadableIndex.isEmpty())
+            track.unreadableIndex = QStringLiteral("INDEX ") + words.join(QLatin1Char(' '));
+    }
 }
 
 Sheet parseSheet(const QString& text)
 {
     Sheet sheet;
     bool inOtherFile = false;
+    QString otherFile;
     const QStringList lines = linesOf(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -179,14 +186,17 @@ Sheet parseSheet(const QString& text)
         sheet.anyKeyword = true;
         SheetTrack* track = sheet.tracks.empty() ? nullptr : &sheet.tracks.back();
 
-        if (inOtherFile) {
-            sheet.tracksOfOtherFiles += keyword == QLatin1String("TRACK");
-        } else if (keyword == QLatin1String("FILE")) {
+        if (keyword == QLatin1String("FILE") && (sheet.hasFile || track)) {
             // The tracks of the first file are the ones the audio holds.
-            if (sheet.hasFile || track) {
-                inOtherFile = true;
-                continue;
+            inOtherFile = true;
+            otherFile = fileNameValue(rest);
+        } else if (inOtherFile) {
+            if (keyword == QLatin1String("TRACK")) {
+                ++sheet.tracksOfOtherFiles;
+                sheet.otherFileTracks << QStringLiteral("Track %1: it belongs to the further FILE \"%2\"")
+                                             .arg(rest.section(blanks(), 0, 0), otherFile);
             }
+        } else if (keyword == QLatin1String("FILE")) {
             sheet.hasFile = true;
             sheet.fileName = fileNameValue(rest);
         } else if (keyword == QLatin1String("TRACK")) {
@@ -268,9 +278,34 @@ struct KeptTrack {
     double start;
 };
 
+// "mm:ss:ff" of a time in seconds, as a sheet writes it.
+QString sheetTime(double seconds)
+{
+    const qint64 frames = qint64(std::floor(seconds * kFramesPerSecond + 1e-6));
+    const qint64 perMinute = 60 * qint64(kFramesPerSecond);
+    return QStringLiteral("%1:%2:%3")
+        .arg(frames / perMinute, 2, 10, QLatin1Char('0'))
+        .arg(frames % perMinute / qint64(kFramesPerSecond), 2, 10, QLatin1Char('0'))
+        .arg(frames % qint64(kFramesPerSecond), 2, 10, QLatin1Char('0'));
+}
+
+// Why a track without a usable start was left out, for the user: "Track 03: ...".
+QString leftOutText(const SheetTrack& track, std::optional<double> start, std::optional<double> audioLength)
+{
+    QString why;
+    if (start)
+        why = QStringLiteral("INDEX %1 %2 is at or after the end of the audio (%3)")
+                  .arg(QLatin1String(track.index01 ? "01" : "00"), sheetTime(*start), sheetTime(*audioLength));
+    else if (!track.unreadableIndex.isEmpty())
+        why = QStringLiteral("%1 is not a valid time").arg(track.unreadableIndex);
+    else
+        why = QStringLiteral("it has no INDEX 01 or INDEX 00");
+    return QStringLiteral("Track %1: %2").arg(track.number, why);
+}
+
 // Tracks keep the sheet's order; each runs to the next later start, the last to the audio's end.
 std::vector<std::unique_ptr<TCUEItem>> itemsOf(
-    const Sheet& sheet, std::optional<double> audioLength, QStringList& warnings)
+    const Sheet& sheet, std::optional<double> audioLength, QStringList& warnings, QStringList& leftOut)
 {
     std::vector<KeptTrack> kept;
     for (const SheetTrack& track : sheet.tracks) {
@@ -278,9 +313,11 @@ std::vector<std::unique_ptr<TCUEItem>> itemsOf(
         if (!start) {
             warnings
                 << QStringLiteral("%1 has no readable INDEX time and was left out").arg(trackName(track));
+            leftOut << leftOutText(track, start, audioLength);
         } else if (audioLength && *start >= *audioLength) {
             warnings << QStringLiteral("%1 starts at or after the end of the audio and was left out")
                             .arg(trackName(track));
+            leftOut << leftOutText(track, start, audioLength);
         } else {
             kept.push_back({ &track, *start });
         }
@@ -350,6 +387,7 @@ void TCUEFileReader::Read(const QString& AFilename, const QString& ASourceFile, 
     FMainTitle.clear();
     FMainFilename.clear();
     FWarnings.clear();
+    FLeftOutTracks.clear();
 
     const Sheet sheet = parseSheet(ABytes ? sheetText(*ABytes, AFilename) : readSheetText(AFilename));
     if (!sheet.anyKeyword)
@@ -379,5 +417,6 @@ void TCUEFileReader::Read(const QString& AFilename, const QString& ASourceFile, 
     if (!length)
         FWarnings
             << QStringLiteral("The length of %1 could not be read; the last track has no length").arg(audio);
-    FCUEList = itemsOf(sheet, length, FWarnings);
+    FCUEList = itemsOf(sheet, length, FWarnings, FLeftOutTracks);
+    FLeftOutTracks << sheet.otherFileTracks;
 }

@@ -60,6 +60,9 @@ public:
     const QString& MainFilename() const { return FMainFilename; }
     // What the last read passed over or guessed, one sentence each.
     const QStringList& Warnings() const { return FWarnings; }
+    // The sheet's tracks the last read left out, one "Track 03: why" each, for the user; the
+    // same are among the Warnings.
+    const QStringList& LeftOutTracks() const { return FLeftOutTracks; }
 
 private:
     TCUEFileReader() = default;
@@ -72,4 +75,5 @@ private:
     QString FMainTitle;
     QString FMainFilename;
     QStringList FWarnings;
+    QStringList FLeftOutTracks;
 };

@@ -1,13 +1,16 @@
 #include "foundation/AnsiCodePage.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include <iconv.h>
 #include <uchardet.h>
@@ -124,17 +127,18 @@ bool looksLikeUtf16(const QByteArray& bytes, bool littleEndian)
     return anyText;
 }
 
-// The detector guesses wildly from a handful of letters; below this many bytes outside ASCII the
-// user's own code page is the better guess.
+// The detector guesses wildly from a handful of letters; below this many bytes outside ASCII its
+// answer is only one reading among the others.
 constexpr qsizetype kMinDetectionBytes = 16;
 
-// The code page the detector names for bytes that are not UTF-8; empty where it is unsure.
+qsizetype bytesOutsideAscii(const QByteArray& bytes)
+{
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The code page the detector names for bytes that are not UTF-8; empty where it names none.
 QString detectedCodePage(const QByteArray& bytes)
 {
-    const qsizetype high
-        = std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high < kMinDetectionBytes)
-        return {};
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
         uchardet_new(), uchardet_delete);
     if (!detector || uchardet_handle_data(detector.get(), bytes.constData(), size_t(bytes.size())) != 0)
@@ -148,6 +152,158 @@ QString detectedCodePage(const QByteArray& bytes)
     if (name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
         return {};
     return name;
+}
+
+// The pages short text is read in after the user's own: those most sheets from other systems use.
+constexpr const char* kCommonLegacyCodePages[]
+    = { "CP1252", "CP1251", "CP1250", "ISO-8859-2", "SHIFT_JIS", "EUC-KR", "GB18030", "BIG5" };
+
+bool isAscii(char32_t c)
+{
+    return c < 0x80;
+}
+
+bool isLetter(char32_t c)
+{
+    return QChar::isLetter(c);
+}
+
+// Japanese writes one word in kanji and kana: they count as one script. Letters that every script
+// shares (Common, Inherited) side with none.
+int scriptOf(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    switch (script) {
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        return QChar::Script_Han;
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+    case QChar::Script_Unknown:
+        return -1;
+    default:
+        return script;
+    }
+}
+
+// A character outside ASCII that is neither a letter, a mark, a digit nor a space; apostrophes
+// belong inside words.
+bool isSign(char32_t c)
+{
+    if (isAscii(c) || c == U'\u2019' || c == U'\u2018' || c == U'\u02BC')
+        return false;
+    return !QChar::isLetterOrNumber(c) && !QChar::isMark(c) && !QChar::isSpace(c);
+}
+
+// Bytes the page lacks (iconv rejects those), control codes, private-use and unassigned characters.
+bool hasUnreadableCharacter(const std::vector<char32_t>& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char32_t c) {
+        const QChar::Category category = QChar::category(c);
+        return c == U'\uFFFD' || category == QChar::Other_PrivateUse || category == QChar::Other_NotAssigned
+            || (category == QChar::Other_Control && c != U'\t' && c != U'\r' && c != U'\n');
+    });
+}
+
+// The letters outside ASCII come from one script.
+bool lettersShareOneScript(const std::vector<char32_t>& text)
+{
+    int found = -1;
+    for (const char32_t c : text) {
+        const int script = !isAscii(c) && isLetter(c) ? scriptOf(c) : -1;
+        if (script < 0)
+            continue;
+        if (found >= 0 && script != found)
+            return false;
+        found = script;
+    }
+    return true;
+}
+
+// Each word is of one script ("Bj" and "rk" around a Cyrillic letter are not), and a word of two or
+// more Latin letters none of which is in ASCII is another script read in a Western page ("Çâåçäà").
+bool wordsArePlausible(const std::vector<char32_t>& text)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        if (!isLetter(text[start]) && !QChar::isMark(text[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        int script = -1;
+        bool mixed = false;
+        bool anyAscii = false;
+        qsizetype letters = 0;
+        for (; end < text.size() && (isLetter(text[end]) || QChar::isMark(text[end])); ++end) {
+            if (!isLetter(text[end]))
+                continue;
+            ++letters;
+            anyAscii = anyAscii || isAscii(text[end]);
+            const int letterScript = scriptOf(text[end]);
+            if (letterScript >= 0) {
+                mixed = mixed || (script >= 0 && letterScript != script);
+                script = letterScript;
+            }
+        }
+        if (mixed || (script == QChar::Script_Latin && letters >= 2 && !anyAscii))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+// Text other pages' bytes were read into is strewn with signs: more of them than letters outside
+// ASCII, signs between two letters, or a small letter followed by a capital.
+bool signsAndCaseArePlausible(const std::vector<char32_t>& text)
+{
+    qsizetype signs = 0;
+    qsizetype letters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        letters += !isAscii(c) && isLetter(c);
+        if (i > 0 && (!isAscii(c) || !isAscii(text[i - 1])) && QChar::category(text[i - 1]) == QChar::Letter_Lowercase
+            && QChar::category(c) == QChar::Letter_Uppercase)
+            return false;
+        if (!isSign(c))
+            continue;
+        ++signs;
+        if (i > 0 && isLetter(text[i - 1])) {
+            std::size_t next = i;
+            while (next < text.size() && isSign(text[next]))
+                ++next;
+            if (next < text.size() && isLetter(text[next]))
+                return false;
+        }
+    }
+    return letters == 0 || signs <= letters;
+}
+
+// Whether a reading of short text looks like text of its maker's language rather than another
+// page's bytes: letters of one script in words that make sense, no unreadable characters.
+bool isPlausibleReading(const QString& reading)
+{
+    const QList<uint> units = reading.toUcs4();
+    const std::vector<char32_t> text(units.begin(), units.end());
+    return !hasUnreadableCharacter(text) && lettersShareOneScript(text) && wordsArePlausible(text)
+        && signsAndCaseArePlausible(text);
+}
+
+// Short text (too little for the detector) read in each candidate page: the user's own first, then
+// the common legacy ones, the detector's guess last; the first plausible reading is taken.
+std::optional<QString> plausibleReading(const QByteArray& bytes, const QString& language)
+{
+    QStringList pages = { windowsCodePageOfLanguage(language) };
+    for (const char* page : kCommonLegacyCodePages)
+        pages << QLatin1String(page);
+    pages << detectedCodePage(bytes);
+    pages.removeAll(QString());
+    pages.removeDuplicates();
+    for (const QString& page : pages) {
+        QString text;
+        if (codePageToUnicode(bytes, page, &text) && isPlausibleReading(text))
+            return text;
+    }
+    return std::nullopt;
 }
 
 QString decodeWith(QStringConverter::Encoding encoding, const QByteArray& bytes)
@@ -232,9 +388,13 @@ QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    if (const QString detected = detectedCodePage(bytes);
-        !detected.isEmpty() && codePageToUnicode(bytes, detected, &text))
-        return text;
+    if (bytesOutsideAscii(bytes) >= kMinDetectionBytes) {
+        if (const QString detected = detectedCodePage(bytes);
+            !detected.isEmpty() && codePageToUnicode(bytes, detected, &text))
+            return text;
+    } else if (std::optional<QString> reading = plausibleReading(bytes, language)) {
+        return *reading;
+    }
     if (codePageToUnicode(bytes, windowsCodePageOfLanguage(language), &text))
         return text;
     return ansiToUnicode(bytes);

@@ -378,7 +378,8 @@ private:
 };
 
 // The same sheet in the code page its maker's system used, read under an English locale and under
-// the locale of its language; the titles are long enough for a detector to be sure.
+// the locale of its language. The first titles are long enough for a detector to be sure; the short
+// sheets at the end hold a few letters outside ASCII, which the reader must weigh page by page.
 TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
 {
     const struct {
@@ -401,6 +402,10 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         { "GB18030", "zh_CN.UTF-8", "王菲", "浮躁", { "这世界那么多人", "红豆", "容易受伤的女人" } },
         { "BIG5", "zh_TW.UTF-8", "鄧麗君", "淡淡幽情", { "月亮代表我的心", "小城故事", "甜蜜蜜在這裡" } },
         { "UTF-16", "en_US.UTF-8", "Кино & 椎名林檎", "Björk", { "Группа крови", "正しい街", "Jóga" } },
+        { "GB18030", "zh_CN.UTF-8", "王菲", "Album", { "天空", "我爱你" } },
+        { "CP1251", "ru_RU.UTF-8", "Artist", "Album", { "Звезда", "Two" } },
+        { "CP1252", "fr_FR.UTF-8", "Artist", "Album", { "Café", "Two" } },
+        { "CP1252", "de_DE.UTF-8", "Björk", "Album", { "One", "Two" } },
     };
     for (const auto& c : cases) {
         QString text = QStringLiteral("PERFORMER \"%1\"\r\nTITLE \"%2\"\r\nFILE \"album.wav\" WAVE\r\n")
@@ -433,8 +438,9 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
     }
 }
 
-// A few letters outside ASCII are too few to detect from: the user's own code page reads them.
-TEST(CUEFileReader, ShortNamesAreReadInTheUsersCodePage)
+// A few letters outside ASCII are too few to detect from: a word of accented Latin letters alone
+// is no plausible reading, so a Cyrillic word reads as such even under a Western locale.
+TEST(CUEFileReader, ShortNamesAreReadInTheirOwnScript)
 {
     vlktest::TempDir dir;
     const QString sheet = dir.file(QStringLiteral("album.cue"));
@@ -442,7 +448,7 @@ TEST(CUEFileReader, ShortNamesAreReadInTheUsersCodePage)
     const struct {
         const char* locale;
         const char* title;
-    } cases[] = { { "ru_RU.UTF-8", "Кино" }, { "C.UTF-8", "Êèíî" } };
+    } cases[] = { { "ru_RU.UTF-8", "Кино" }, { "C.UTF-8", "Кино" } };
     for (const auto& c : cases) {
         const LanguageOfUser language(c.locale);
         EXPECT_EQ(TCUEFileReader::CreateWithFilename(sheet, QString())->MainTitle(), QString::fromUtf8(c.title))
@@ -532,6 +538,39 @@ TEST_F(CUEFileReaderCases, SheetInMemoryReadsAsItsFileWithTheLengthGiven)
     } catch (const ECUEFileError& e) {
         EXPECT_EQ(e.message(), "Not a CUE sheet: " + sheet);
     }
+}
+
+// Every track left out is named once, with its own reason in the user's words; the warnings keep
+// their lines for the journal.
+TEST(CUEFileReader, LeftOutTracksSayWhy)
+{
+    vlktest::TempDir dir;
+    const QByteArray sheet = "FILE \"album.wav\" WAVE\n"
+                             "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                             "  TRACK 02 AUDIO\n    INDEX 01 00:05:75\n"
+                             "  TRACK 03 AUDIO\n    INDEX 00 00:60:00\n    INDEX 01 00:70:00\n"
+                             "  TRACK 04 AUDIO\n    TITLE \"No index\"\n"
+                             "  TRACK 05 AUDIO\n    INDEX 01 00:30:00\n"
+                             "  TRACK 06 AUDIO\n    INDEX 00 01:39:74\n"
+                             "  TRACK 07 AUDIO\n    INDEX 01 02:00:00\n"
+                             "FILE \"second.wav\" WAVE\n"
+                             "  TRACK 08 AUDIO\n    INDEX 01 00:00:00\n";
+    // Only its presence counts: the length is given.
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("album.wav")), "not read"));
+    const auto reader
+        = TCUEFileReader::CreateFromBytes(sheet, dir.file(QStringLiteral("album.cue")), QString(), 99.5);
+    ASSERT_EQ(reader->CUEItems().size(), 2u);
+    EXPECT_EQ(reader->LeftOutTracks(),
+        (QStringList { "Track 02: INDEX 01 00:05:75 is not a valid time",
+            "Track 03: INDEX 00 00:60:00 is not a valid time", "Track 04: it has no INDEX 01 or INDEX 00",
+            "Track 06: INDEX 00 01:39:74 is at or after the end of the audio (01:39:37)",
+            "Track 07: INDEX 01 02:00:00 is at or after the end of the audio (01:39:37)",
+            "Track 08: it belongs to the further FILE \"second.wav\"" }));
+    EXPECT_EQ(reader->Warnings().size(), 6) << reader->Warnings().join(QLatin1Char('\n')).toStdString();
+
+    const auto whole
+        = TCUEFileReader::CreateFromBytes(plainSheet(), dir.file(QStringLiteral("album.cue")), QString(), 100.5);
+    EXPECT_TRUE(whole->LeftOutTracks().isEmpty());
 }
 
 TEST(CUEFileReader, UnreadableFileGivesTheReadError)

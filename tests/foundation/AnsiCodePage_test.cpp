@@ -83,6 +83,13 @@ TEST(AnsiCodePage, TextOfUnknownEncodingFindsIt)
             QString::fromUtf8("TITLE \"椎名林檎\"") },
         { "CP932 rejects, CP1252 takes it", "TITLE \"Caf\xE9\"", "ja_JP", QString::fromUtf8("TITLE \"Café\"") },
         { "undefined CP1252 byte", "A\x81", "en_US", QString::fromUtf8("A\u0081") },
+        // Short text: each page's reading is weighed, the user's own page first.
+        { "short CP1251 under C", "TITLE \"\xC7\xE2\xE5\xE7\xE4\xE0\"", "C.UTF-8", QString::fromUtf8("TITLE \"Звезда\"") },
+        { "short CP1252 under ru_RU", "TITLE \"Caf\xE9\"", "ru_RU.UTF-8", QString::fromUtf8("TITLE \"Café\"") },
+        { "short GB18030 under C", "TITLE \"\xCD\xF5\xB7\xC6\"", "C.UTF-8", QString::fromUtf8("TITLE \"王菲\"") },
+        { "short CP1252 inside a word under ja_JP", "Pok\xE9mon", "ja_JP.UTF-8", QString::fromUtf8("Pokémon") },
+        // Quotes alone read alike in every Windows page: no reading stands out, the user's page reads them.
+        { "signs only under ru_RU", "TITLE \"\x93Hi\x94\"", "ru_RU.UTF-8", QString::fromUtf8("TITLE \"“Hi”\"") },
         { "empty", QByteArray(), "en_US", QString() },
     };
     for (const auto& c : cases)
