@@ -712,7 +712,14 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     }
     const double duration
         = BASS_ChannelBytes2Seconds(probe, std::max<qint64>(0, BASS_ChannelGetLength(probe, BASS_POS_BYTE)));
+    // A file cut off opens with the audio it holds; what it lacks, and the sheet's tracks that
+    // could not be used, are said once the file is open.
+    QStringList notes;
+    if (const QString damage = BASS_ChannelGetDamage(probe); !damage.isEmpty())
+        notes << damage;
     BASS_StreamFree(probe);
+    if (sheet && !sheet->LeftOutTracks().isEmpty())
+        notes << QStringLiteral("These tracks of the sheet were left out:\n") + sheet->LeftOutTracks().join(QLatin1Char('\n'));
 
     WFPaintBox->setCursor(Qt::ArrowCursor);
     AbortWaveScan();
@@ -736,6 +743,8 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     FStoredMarkerPos = 0;
     StartWaveScan();
     UpdateActionStates();
+    if (!notes.isEmpty())
+        vlk::ui::ShowMessageBox(this, windowTitle(), notes.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     return true;
 }
 

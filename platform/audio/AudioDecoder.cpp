@@ -197,6 +197,7 @@ AudioDecoder::OpenError AudioDecoder::openFile(const QString& path)
     if (usesTimestamps(stream)) {
         m_mode = Mode::Timestamps;
         m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_rate});
+        m_promisedLength = m_length;
         if (!prime())
             return OpenError::FormatNotRecognised;
         return OpenError::None;
@@ -387,6 +388,49 @@ bool AudioDecoder::prime()
         m_length = 0;
     }
     return true;
+}
+
+void AudioDecoder::findAudioEnd()
+{
+    if (m_mode != Mode::Timestamps || m_length <= 0)
+        return;
+    // A demuxer and codec of its own: the decoder's place in the stream stays as it is.
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVRational perFrame { 1, m_rate };
+    qint64 end = -1;
+    if (packet && frame && openDemuxer(&format) == OpenError::None && int(format->nb_streams) > m_stream
+        && openCodecContext(m_codec->codec, false, &codec) == OpenError::None) {
+        const AVStream* stream = format->streams[m_stream];
+        const qint64 target = av_rescale_q(m_length + m_origin, perFrame, stream->time_base);
+        if (av_seek_frame(format, m_stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            // Each frame that decodes moves the end; a frame cut off by the file's end does not.
+            bool flushed = false;
+            while (!flushed) {
+                if (av_read_frame(format, packet) < 0) {
+                    avcodec_send_packet(codec, nullptr);
+                    flushed = true;
+                } else if (packet->stream_index == m_stream) {
+                    avcodec_send_packet(codec, packet);
+                }
+                av_packet_unref(packet);
+                while (avcodec_receive_frame(codec, frame) == 0) {
+                    if (frame->pts != AV_NOPTS_VALUE)
+                        end = std::max(end, av_rescale_q(frame->pts, stream->time_base, perFrame) - m_origin
+                                + frame->nb_samples);
+                    av_frame_unref(frame);
+                }
+            }
+        }
+    }
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    if (end >= 0 && end < m_length)
+        m_length = end;
 }
 
 bool AudioDecoder::restartFromBeginning()

@@ -56,6 +56,12 @@ public:
     qint64 position() const override { return m_position; }
     // Decided by decoding ahead, not by the length, which a lying header may have got wrong.
     bool atEnd() override;
+    // The length the file's header gives; a file cut off holds less audio. For a source measured
+    // by its packets, the length.
+    qint64 promisedLength() const { return m_promisedLength >= 0 ? m_promisedLength : length(); }
+    // Where the audio of a source placed by timestamps really ends: the few frames a seek to the
+    // header's length lands on are decoded, and a length the file does not hold is cut to theirs.
+    void findAudioEnd();
     bool seek(qint64 frame) override;
     qint64 read(void* out, qint64 maxFrames) override;
 
@@ -167,6 +173,7 @@ private:
 
     qint64 m_origin = 0; // timestamp, in frames, of the first frame of a decode from the start
     qint64 m_length = 0;
+    qint64 m_promisedLength = -1; // by the header, for a source placed by timestamps
     qint64 m_position = 0;
     qint64 m_decodePos = 0;  // frame index of the next frame the decoder gives
     bool m_needSync = true;

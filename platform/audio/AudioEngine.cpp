@@ -49,6 +49,7 @@ struct AudioEngineState {
     std::map<quint32, std::shared_ptr<ChannelEncoder>> encoders;
     std::map<quint32, std::shared_ptr<WmaEntry>> wmaEncoders;
     std::map<quint32, CdStream> cdStreams;
+    std::map<quint32, QString> damage; // of file streams whose file holds less than its header says
     std::unique_ptr<AudioOutput> output;
     int updatePeriod = kDefaultUpdatePeriodMs;
     int volume = kMaxVolume;
@@ -108,6 +109,22 @@ QString openFailureText(const QString& file, AudioDecoder::OpenError error)
         .arg(file);
 }
 
+QString secondsText(qint64 frames, int rate)
+{
+    return QStringLiteral("%1 s").arg(double(frames) / rate, 0, 'f', 1);
+}
+
+// A file whose header promises audio it does not hold: none at all cannot be opened, some can.
+QString damageText(const QString& file, qint64 promised, qint64 present, int rate)
+{
+    if (present == 0)
+        return QStringLiteral("The file \"%1\" is damaged: its header promises %2 of audio, but no audio follows it.")
+            .arg(file, secondsText(promised, rate));
+    return QStringLiteral("The file \"%1\" is damaged: its audio ends after %2, %3 before the %4 its header promises; "
+                          "the rest is missing.")
+        .arg(file, secondsText(present, rate), secondsText(promised - present, rate), secondsText(promised, rate));
+}
+
 std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)
 {
     const std::lock_guard lock(e.mutex);
@@ -157,6 +174,7 @@ std::vector<std::shared_ptr<ChannelEncoder>> unregisterChannel(Engine& e, const 
     std::vector<std::shared_ptr<ChannelEncoder>> ending;
     e.channels.erase(channel->handle());
     e.cdStreams.erase(channel->handle());
+    e.damage.erase(channel->handle());
     if (e.output)
         e.output->remove(channel.get());
     const std::lock_guard lock(channel->mutex());
@@ -283,6 +301,13 @@ QString AudioEngine::errorGetDetail()
     return t_errorDetail;
 }
 
+QString AudioEngine::channelGetDamage(quint32 handle)
+{
+    const std::lock_guard lock((*m_state).mutex);
+    const auto found = (*m_state).damage.find(handle);
+    return found == (*m_state).damage.end() ? QString() : found->second;
+}
+
 quint32 AudioEngine::pluginLoad(const QString& /*file*/, quint32 /*flags*/)
 {
     return failWith<quint32>(BASS_ERROR_NOTAVAIL, 0);
@@ -356,7 +381,21 @@ quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 off
         t_errorDetail = openFailureText(file, error);
         return 0;
     }
-    return registerChannel(*m_state, std::move(decoder), flags, nullptr);
+    decoder->findAudioEnd();
+    const qint64 promised = decoder->promisedLength();
+    const qint64 present = decoder->length();
+    const int rate = decoder->sampleRate();
+    if (promised > 0 && present == 0) {
+        failWith<quint32>(BASS_ERROR_FILEFORM, 0);
+        t_errorDetail = damageText(file, promised, present, rate);
+        return 0;
+    }
+    const quint32 handle = registerChannel(*m_state, std::move(decoder), flags, nullptr);
+    if (handle != 0 && present < promised) {
+        const std::lock_guard lock((*m_state).mutex);
+        (*m_state).damage[handle] = damageText(file, promised, present, rate);
+    }
+    return handle;
 }
 
 bool AudioEngine::streamFree(quint32 handle)

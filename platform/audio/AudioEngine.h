@@ -92,6 +92,7 @@ public:
     bool free();
     int errorGetCode();
     QString errorGetDetail();
+    QString channelGetDamage(quint32 handle);
     quint32 pluginLoad(const QString& file, quint32 flags);
     quint32 getConfig(quint32 option);
     bool setConfig(quint32 option, quint32 value);
@@ -148,6 +149,9 @@ int BASS_ErrorGetCode();
 // for BASS_ERROR_ENCODER_FAILED, the last lines an encoder program wrote to its standard error;
 // for a file stream that could not be made, what is wrong with the file, in words naming it.
 QString BASS_ErrorGetDetail();
+// For a file stream whose file holds less audio than its header promises (a file cut off), what
+// is missing, in words naming the file; the stream gives the audio there is. Empty otherwise.
+QString BASS_ChannelGetDamage(quint32 handle);
 // Every format is built in; there is nothing to load. Always 0 (BASS_ERROR_NOTAVAIL).
 quint32 BASS_PluginLoad(const QString& file, quint32 flags);
 quint32 BASS_GetConfig(quint32 option); // 0xFFFFFFFF for an unknown option

@@ -22,6 +22,11 @@ QString BASS_ErrorGetDetail()
     return AudioEngine::instance().errorGetDetail();
 }
 
+QString BASS_ChannelGetDamage(quint32 handle)
+{
+    return AudioEngine::instance().channelGetDamage(handle);
+}
+
 quint32 BASS_PluginLoad(const QString& file, quint32 flags)
 {
     return AudioEngine::instance().pluginLoad(file, flags);

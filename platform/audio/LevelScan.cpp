@@ -35,6 +35,8 @@ std::unique_ptr<LevelScan> LevelScan::open(const QString& path)
     scan->m_decoder = AudioDecoder::open(path, nullptr, false, false);
     if (!scan->m_decoder)
         return nullptr;
+    // A file cut off is scanned as long as the audio it holds, as the engine opens it.
+    scan->m_decoder->findAudioEnd();
     scan->m_length = std::max<qint64>(0, scan->m_decoder->length());
     scan->m_readingFrames = levelReadingFrames(scan->m_decoder->sampleRate());
     return scan;

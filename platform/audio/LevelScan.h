@@ -27,7 +27,7 @@ public:
     int sampleRate() const;
     int channels() const;
     // In frames, as the decoder knows it when opened (for a source placed by timestamps, the length
-    // its header gives).
+    // its header gives, or where the audio of a file cut off before it ends).
     qint64 length() const { return m_length; }
     qint64 readingFrames() const { return m_readingFrames; }
     // The parts a scan offered this many threads runs in: one where the source cannot be parted, and

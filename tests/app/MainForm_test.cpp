@@ -8,6 +8,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "platform/audio/AudioEngine.h"
 #include "foundation/ACTranslationEngine.h"
+#include "foundation/Logger.h"
 #include "uikit/ElidedLabel.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
@@ -83,6 +84,26 @@ private:
     vlktest::TempDir FDir;
     bool FReady = false;
 };
+
+// A copy of a FLAC file that keeps only AKept of the audio after its header: its STREAMINFO still
+// promises the whole length.
+QString cutFlac(const QString& ASource, double AKept, const QString& ATarget)
+{
+    const QByteArray bytes = vlktest::readFileBytes(ASource);
+    qsizetype at = 4; // "fLaC"
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        last = (quint8(bytes[at]) & 0x80) != 0;
+        at += 4 + ((quint8(bytes[at + 1]) << 16) | (quint8(bytes[at + 2]) << 8) | quint8(bytes[at + 3]));
+    }
+    vlktest::writeFileBytes(ATarget, bytes.left(at + qsizetype((bytes.size() - at) * AKept)));
+    return ATarget;
+}
+
+QString journalText(const QString& APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 double probeDuration(const QString& AFile)
 {
@@ -379,6 +400,7 @@ TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
     vlktest::writeFileBytes(dir.file(QStringLiteral("noise.mp3")), noise);
     vlktest::writeFileBytes(dir.file(QStringLiteral("text.mp3")), "Shopping list:\n- milk\n- bread\n");
     vlktest::writeFileBytes(dir.file(QStringLiteral("empty.flac")), QByteArray());
+    cutFlac(Sources::Get().Short(), 0, dir.file(QStringLiteral("header only.flac")));
     QDir(dir.path()).mkdir(QStringLiteral("folder.flac"));
     // Each says what is wrong in words, with the file's name; none is a bare error number.
     const QString noAudio = QStringLiteral("The file \"%1\" holds no audio of a kind this program reads, or it is damaged.");
@@ -386,6 +408,8 @@ TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
         { dir.file(QStringLiteral("noise.mp3")), noAudio },
         { dir.file(QStringLiteral("text.mp3")), noAudio },
         { dir.file(QStringLiteral("empty.flac")), QStringLiteral("The file \"%1\" is empty: it holds no audio.") },
+        { dir.file(QStringLiteral("header only.flac")),
+            QStringLiteral("The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio follows it.") },
         { dir.file(QStringLiteral("folder.flac")), QStringLiteral("\"%1\" is a folder, not a file.") },
         { dir.file(QStringLiteral("gone.flac")), QStringLiteral("The file \"%1\" does not exist.") },
     };
@@ -403,6 +427,103 @@ TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
         EXPECT_EQ(f.TotalLength(), length);
         EXPECT_EQ(f.WAVState(), wsReady);
     }
+}
+
+// A FLAC file cut off after its header, opened itself or through a sheet, is refused in words;
+// one cut off in the middle opens with the audio it holds and says what is missing, and a sheet
+// on it leaves out the tracks past the audio's end and says which.
+TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
+{
+    TVLKMainForm& f = Open();
+    vlktest::TempDir dir;
+    const QString headerOnly = cutFlac(Sources::Get().Short(), 0, dir.file(QStringLiteral("header only.flac")));
+    const QString half = cutFlac(Sources::Get().Short(), 0.5, dir.file(QStringLiteral("half.flac")));
+    const auto sheetOn = [&](const char* AAudio) {
+        const QString sheet = dir.file(QLatin1String(AAudio) + QStringLiteral(".cue"));
+        vlktest::writeFileBytes(sheet,
+            QByteArray("FILE \"") + AAudio + "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                + "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n  TRACK 03 AUDIO\n    INDEX 01 00:50:00\n");
+        return sheet;
+    };
+
+    const QString noAudio
+        = QStringLiteral("The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio follows it.")
+              .arg(headerOnly);
+    for (const QString& file : { headerOnly, sheetOn("header only.flac") }) {
+        messages.clear();
+        EXPECT_FALSE(f.OpenSourceFile(file)) << file.toStdString();
+        EXPECT_EQ(messages, QStringList { noAudio });
+        EXPECT_TRUE(f.SourceFilename().isEmpty());
+    }
+
+    // Silence compresses evenly: half the bytes hold about half the audio.
+    messages.clear();
+    ASSERT_TRUE(f.OpenSourceFile(half));
+    ASSERT_EQ(messages.size(), 1);
+    const QRegularExpression said(QStringLiteral("^The file \"%1\" is damaged: its audio ends after ([0-9.]+) s, "
+                                                 "([0-9.]+) s before the 60.0 s its header promises; the rest is missing.$")
+                                      .arg(QRegularExpression::escape(half)));
+    const QRegularExpressionMatch match = said.match(messages[0]);
+    ASSERT_TRUE(match.hasMatch()) << messages[0].toStdString();
+    const double held = match.captured(1).toDouble();
+    EXPECT_GT(held, 20);
+    EXPECT_LT(held, 40);
+    EXPECT_NEAR(match.captured(2).toDouble(), 60 - held, 0.11);
+    EXPECT_NEAR(f.TotalLength(), held, 0.06);
+    f.WaitForScan();
+    settle();
+    EXPECT_EQ(f.WAVState(), wsReady);
+    EXPECT_NEAR(f.TotalLength(), held, 0.06) << "the scan decodes what the opening found";
+
+    messages.clear();
+    ASSERT_TRUE(f.OpenSourceFile(sheetOn("half.flac")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The file \"%1\" is damaged: its audio ends after ").arg(half)))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("\n\nThese tracks of the sheet were left out:\n"
+                                                    "Track 03: INDEX 01 00:50:00 is at or after the end of the audio (")))
+        << messages[0].toStdString();
+    EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 2);
+    f.WaitForScan();
+}
+
+// Tracks a sheet leaves out are listed in one message after opening, each with why; the journal
+// keeps its own lines about them.
+TEST_F(MainForm, TracksASheetLeavesOutAreListedInOneMessage)
+{
+    StartJournal();
+    const QString journal = LogJournal() ? LogJournal()->fileName() : QString();
+    TVLKMainForm& f = Open();
+    vlktest::TempDir dir;
+    ASSERT_TRUE(QFile::copy(Sources::Get().Burst(), dir.file(QStringLiteral("album.flac"))));
+    const QString sheet = dir.file(QStringLiteral("album.cue"));
+    vlktest::writeFileBytes(sheet,
+        "FILE \"album.flac\" WAVE\n"
+        "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n"
+        "  TRACK 03 AUDIO\n    INDEX 01 00:05:75\n"
+        "  TRACK 04 AUDIO\n    INDEX 01 01:00:00\n"
+        "  TRACK 05 AUDIO\n    TITLE \"No index\"\n"
+        "  TRACK 06 AUDIO\n    INDEX 01 1:2x:00\n"
+        "  TRACK 07 AUDIO\n    INDEX 01 03:20:00\n"
+        "  TRACK 08 AUDIO\n    INDEX 01 04:00:00\n");
+    messages.clear();
+    ASSERT_TRUE(f.OpenSourceFile(sheet));
+    f.WaitForScan();
+    settle();
+    EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 3);
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral("These tracks of the sheet were left out:\n"
+                                     "Track 03: INDEX 01 00:05:75 is not a valid time\n"
+                                     "Track 05: it has no INDEX 01 or INDEX 00\n"
+                                     "Track 06: INDEX 01 1:2x:00 is not a valid time\n"
+                                     "Track 07: INDEX 01 03:20:00 is at or after the end of the audio (03:20:00)\n"
+                                     "Track 08: INDEX 01 04:00:00 is at or after the end of the audio (03:20:00)") });
+    StopJournal(0);
+    const QString logged = journalText(journal);
+    for (const char* line : { "Track 03 (line 6) has no readable INDEX time and was left out",
+             "Track 08 (line 16) starts at or after the end of the audio and was left out" })
+        EXPECT_TRUE(logged.contains(QLatin1String(line))) << line;
 }
 
 TEST_F(MainForm, PlayerPlaysPausesSeeksAndStops)
