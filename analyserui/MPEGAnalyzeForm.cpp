@@ -754,10 +754,12 @@ void TMPEGAnalyzeForm::SaveAllReports()
     // Files of one base name (X.flac beside X.mp3, a/track.mp3 beside b/track.mp3) each keep their
     // page: a name this save already wrote is numbered. Letter case is ignored, as a stick may.
     QSet<QString> written;
-    const auto takenHere = [&written](const QString& APath) { return written.contains(APath.toCaseFolded()); };
+    const auto takenHere
+        = [&written](const QString& APath) { return written.contains(APath.toCaseFolded()); };
     for (const TMPEGNode& node : FModel->Nodes()) {
         const QString target = TDRVClassHelper::GetUniqueFilenameAppendNumber(takenHere, folder,
-            QFileInfo(node.Filename).completeBaseName() + QStringLiteral(".html"), QStringLiteral(".html"), QString());
+            QFileInfo(node.Filename).completeBaseName() + QStringLiteral(".html"), QStringLiteral(".html"),
+            QString());
         written.insert(target.toCaseFolded());
         const QString page = TDRVClassHelper::IsFLACFile(node.Filename)
             ? TMPEGReportProducer::CreateFLACReport(node, target)

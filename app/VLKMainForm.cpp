@@ -719,7 +719,8 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
         notes << damage;
     BASS_StreamFree(probe);
     if (sheet && !sheet->LeftOutTracks().isEmpty())
-        notes << QStringLiteral("These tracks of the sheet were left out:\n") + sheet->LeftOutTracks().join(QLatin1Char('\n'));
+        notes << QStringLiteral("These tracks of the sheet were left out:\n")
+                + sheet->LeftOutTracks().join(QLatin1Char('\n'));
 
     WFPaintBox->setCursor(Qt::ArrowCursor);
     AbortWaveScan();
@@ -744,7 +745,8 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     StartWaveScan();
     UpdateActionStates();
     if (!notes.isEmpty())
-        vlk::ui::ShowMessageBox(this, windowTitle(), notes.join(QStringLiteral("\n\n")), QMessageBox::Warning);
+        vlk::ui::ShowMessageBox(
+            this, windowTitle(), notes.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     return true;
 }
 

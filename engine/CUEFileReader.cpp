@@ -295,7 +295,8 @@ QString leftOutText(const SheetTrack& track, std::optional<double> start, std::o
     QString why;
     if (start)
         why = QStringLiteral("INDEX %1 %2 is at or after the end of the audio (%3)")
-                  .arg(QLatin1String(track.index01 ? "01" : "00"), sheetTime(*start), sheetTime(*audioLength));
+                  .arg(
+                      QLatin1String(track.index01 ? "01" : "00"), sheetTime(*start), sheetTime(*audioLength));
     else if (!track.unreadableIndex.isEmpty())
         why = QStringLiteral("%1 is not a valid time").arg(track.unreadableIndex);
     else

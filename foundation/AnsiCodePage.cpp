@@ -133,7 +133,8 @@ constexpr qsizetype kMinDetectionBytes = 16;
 
 qsizetype bytesOutsideAscii(const QByteArray& bytes)
 {
-    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return std::count_if(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // The code page the detector names for bytes that are not UTF-8; empty where it names none.
@@ -261,7 +262,8 @@ bool signsAndCaseArePlausible(const std::vector<char32_t>& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         letters += !isAscii(c) && isLetter(c);
-        if (i > 0 && (!isAscii(c) || !isAscii(text[i - 1])) && QChar::category(text[i - 1]) == QChar::Letter_Lowercase
+        if (i > 0 && (!isAscii(c) || !isAscii(text[i - 1]))
+            && QChar::category(text[i - 1]) == QChar::Letter_Lowercase
             && QChar::category(c) == QChar::Letter_Uppercase)
             return false;
         if (!isSign(c))

@@ -78,7 +78,8 @@ public:
         const QString& ADefaultExt, const QString& APrefix);
     // As GetUniqueFilenameAppendNumber, a candidate being taken when ATaken says so.
     static QString GetUniqueFilenameAppendNumber(const std::function<bool(const QString&)>& ATaken,
-        const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix);
+        const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt,
+        const QString& APrefix);
     // Paths have no short form here: the name itself.
     static QString GetShortFilename(const QString& AFilename);
     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.

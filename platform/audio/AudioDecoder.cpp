@@ -418,7 +418,8 @@ void AudioDecoder::findAudioEnd()
                 av_packet_unref(packet);
                 while (avcodec_receive_frame(codec, frame) == 0) {
                     if (frame->pts != AV_NOPTS_VALUE)
-                        end = std::max(end, av_rescale_q(frame->pts, stream->time_base, perFrame) - m_origin
+                        end = std::max(end,
+                            av_rescale_q(frame->pts, stream->time_base, perFrame) - m_origin
                                 + frame->nb_samples);
                     av_frame_unref(frame);
                 }

@@ -118,11 +118,14 @@ QString secondsText(qint64 frames, int rate)
 QString damageText(const QString& file, qint64 promised, qint64 present, int rate)
 {
     if (present == 0)
-        return QStringLiteral("The file \"%1\" is damaged: its header promises %2 of audio, but no audio follows it.")
+        return QStringLiteral(
+            "The file \"%1\" is damaged: its header promises %2 of audio, but no audio follows it.")
             .arg(file, secondsText(promised, rate));
-    return QStringLiteral("The file \"%1\" is damaged: its audio ends after %2, %3 before the %4 its header promises; "
-                          "the rest is missing.")
-        .arg(file, secondsText(present, rate), secondsText(promised - present, rate), secondsText(promised, rate));
+    return QStringLiteral(
+        "The file \"%1\" is damaged: its audio ends after %2, %3 before the %4 its header promises; "
+        "the rest is missing.")
+        .arg(file, secondsText(present, rate), secondsText(promised - present, rate),
+            secondsText(promised, rate));
 }
 
 std::shared_ptr<AudioChannel> findChannel(Engine& e, quint32 handle)

@@ -473,7 +473,8 @@ TEST_F(AnalyzeForm, SaveAllReportsGivesEveryFileItsOwnPage)
     } cases[] = {
         { "same base name, other extension", { { a.flac, "x/X.flac" }, { a.vbr, "x/X.mp3" } },
             { "X.html", "X (1).html" } },
-        { "same name, other folder", { { a.vbr, "a/track.mp3" }, { a.garbage, "b/track.mp3" }, { a.cbr, "c/TRACK.mp3" } },
+        { "same name, other folder",
+            { { a.vbr, "a/track.mp3" }, { a.garbage, "b/track.mp3" }, { a.cbr, "c/TRACK.mp3" } },
             { "track.html", "track (1).html", "TRACK (2).html" } },
     };
     for (const auto& c : cases) {
@@ -503,7 +504,8 @@ TEST_F(AnalyzeForm, SaveAllReportsGivesEveryFileItsOwnPage)
                     ? TMPEGReportProducer::CreateFLACReport(node, alone)
                     : TMPEGReportProducer::CreateReport(node.Report, alone))
                              .isEmpty());
-            EXPECT_EQ(vlktest::readFileBytes(out + QLatin1Char('/') + c.pages[i]), vlktest::readFileBytes(alone))
+            EXPECT_EQ(
+                vlktest::readFileBytes(out + QLatin1Char('/') + c.pages[i]), vlktest::readFileBytes(alone))
                 << c.pages[i].toStdString();
         }
     }

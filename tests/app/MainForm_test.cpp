@@ -1,3 +1,5 @@
+#include "../foundation/QtPrinters.h"
+#include "../foundation/UserFolders.h"
 #include "app/CrashReporter.h"
 #include "app/EncoderSettingsDialogs.h"
 #include "app/MainFormHooks.h"
@@ -6,17 +8,15 @@
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
-#include "platform/audio/AudioEngine.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/Logger.h"
-#include "uikit/ElidedLabel.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
+#include "platform/audio/AudioEngine.h"
 #include "support/test_support.h"
+#include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
 #include "uikit/VirtualButtonTree.h"
-#include "../foundation/QtPrinters.h"
-#include "../foundation/UserFolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -407,9 +407,11 @@ TEST_F(MainForm, BadInputShowsTheBoxAndChangesNothing)
     std::vector<std::pair<QString, QString>> cases = {
         { dir.file(QStringLiteral("noise.mp3")), noAudio },
         { dir.file(QStringLiteral("text.mp3")), noAudio },
-        { dir.file(QStringLiteral("empty.flac")), QStringLiteral("The file \"%1\" is empty: it holds no audio.") },
+        { dir.file(QStringLiteral("empty.flac")),
+            QStringLiteral("The file \"%1\" is empty: it holds no audio.") },
         { dir.file(QStringLiteral("header only.flac")),
-            QStringLiteral("The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio follows it.") },
+            QStringLiteral("The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio "
+                           "follows it.") },
         { dir.file(QStringLiteral("folder.flac")), QStringLiteral("\"%1\" is a folder, not a file.") },
         { dir.file(QStringLiteral("gone.flac")), QStringLiteral("The file \"%1\" does not exist.") },
     };
@@ -436,7 +438,8 @@ TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
 {
     TVLKMainForm& f = Open();
     vlktest::TempDir dir;
-    const QString headerOnly = cutFlac(Sources::Get().Short(), 0, dir.file(QStringLiteral("header only.flac")));
+    const QString headerOnly
+        = cutFlac(Sources::Get().Short(), 0, dir.file(QStringLiteral("header only.flac")));
     const QString half = cutFlac(Sources::Get().Short(), 0.5, dir.file(QStringLiteral("half.flac")));
     const auto sheetOn = [&](const char* AAudio) {
         const QString sheet = dir.file(QLatin1String(AAudio) + QStringLiteral(".cue"));
@@ -446,9 +449,9 @@ TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
         return sheet;
     };
 
-    const QString noAudio
-        = QStringLiteral("The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio follows it.")
-              .arg(headerOnly);
+    const QString noAudio = QStringLiteral(
+        "The file \"%1\" is damaged: its header promises 60.0 s of audio, but no audio follows it.")
+                                .arg(headerOnly);
     for (const QString& file : { headerOnly, sheetOn("header only.flac") }) {
         messages.clear();
         EXPECT_FALSE(f.OpenSourceFile(file)) << file.toStdString();
@@ -460,9 +463,10 @@ TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
     messages.clear();
     ASSERT_TRUE(f.OpenSourceFile(half));
     ASSERT_EQ(messages.size(), 1);
-    const QRegularExpression said(QStringLiteral("^The file \"%1\" is damaged: its audio ends after ([0-9.]+) s, "
-                                                 "([0-9.]+) s before the 60.0 s its header promises; the rest is missing.$")
-                                      .arg(QRegularExpression::escape(half)));
+    const QRegularExpression said(
+        QStringLiteral("^The file \"%1\" is damaged: its audio ends after ([0-9.]+) s, "
+                       "([0-9.]+) s before the 60.0 s its header promises; the rest is missing.$")
+            .arg(QRegularExpression::escape(half)));
     const QRegularExpressionMatch match = said.match(messages[0]);
     ASSERT_TRUE(match.hasMatch()) << messages[0].toStdString();
     const double held = match.captured(1).toDouble();
@@ -478,10 +482,12 @@ TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
     messages.clear();
     ASSERT_TRUE(f.OpenSourceFile(sheetOn("half.flac")));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The file \"%1\" is damaged: its audio ends after ").arg(half)))
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("The file \"%1\" is damaged: its audio ends after ").arg(half)))
         << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("\n\nThese tracks of the sheet were left out:\n"
-                                                    "Track 03: INDEX 01 00:50:00 is at or after the end of the audio (")))
+    EXPECT_TRUE(messages[0].contains(
+        QStringLiteral("\n\nThese tracks of the sheet were left out:\n"
+                       "Track 03: INDEX 01 00:50:00 is at or after the end of the audio (")))
         << messages[0].toStdString();
     EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 2);
     f.WaitForScan();
@@ -513,12 +519,13 @@ TEST_F(MainForm, TracksASheetLeavesOutAreListedInOneMessage)
     settle();
     EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 3);
     EXPECT_EQ(messages,
-        QStringList { QStringLiteral("These tracks of the sheet were left out:\n"
-                                     "Track 03: INDEX 01 00:05:75 is not a valid time\n"
-                                     "Track 05: it has no INDEX 01 or INDEX 00\n"
-                                     "Track 06: INDEX 01 1:2x:00 is not a valid time\n"
-                                     "Track 07: INDEX 01 03:20:00 is at or after the end of the audio (03:20:00)\n"
-                                     "Track 08: INDEX 01 04:00:00 is at or after the end of the audio (03:20:00)") });
+        QStringList {
+            QStringLiteral("These tracks of the sheet were left out:\n"
+                           "Track 03: INDEX 01 00:05:75 is not a valid time\n"
+                           "Track 05: it has no INDEX 01 or INDEX 00\n"
+                           "Track 06: INDEX 01 1:2x:00 is not a valid time\n"
+                           "Track 07: INDEX 01 03:20:00 is at or after the end of the audio (03:20:00)\n"
+                           "Track 08: INDEX 01 04:00:00 is at or after the end of the audio (03:20:00)") });
     StopJournal(0);
     const QString logged = journalText(journal);
     for (const char* line : { "Track 03 (line 6) has no readable INDEX time and was left out",

@@ -397,8 +397,10 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         // The Czech locale's own page is Windows-1250, which puts š, ť and ž elsewhere.
         { "ISO-8859-2", "cs_CZ.UTF-8", "Příliš žluťoučký kůň", "Úpěl ďábelské ódy",
             { "Příliš žluťoučký kůň úpěl ďábelské ódy", "Dívka z předměstí", "Léto je ještě daleko" } },
-        { "SHIFT_JIS", "ja_JP.UTF-8", "椎名林檎", "無罪モラトリアム", { "正しい街", "歌舞伎町の女王", "ここでキスして。" } },
-        { "EUC-KR", "ko_KR.UTF-8", "김광석", "다시 부르기", { "이등병의 편지", "서른 즈음에", "사랑했지만 그대를" } },
+        { "SHIFT_JIS", "ja_JP.UTF-8", "椎名林檎", "無罪モラトリアム",
+            { "正しい街", "歌舞伎町の女王", "ここでキスして。" } },
+        { "EUC-KR", "ko_KR.UTF-8", "김광석", "다시 부르기",
+            { "이등병의 편지", "서른 즈음에", "사랑했지만 그대를" } },
         { "GB18030", "zh_CN.UTF-8", "王菲", "浮躁", { "这世界那么多人", "红豆", "容易受伤的女人" } },
         { "BIG5", "zh_TW.UTF-8", "鄧麗君", "淡淡幽情", { "月亮代表我的心", "小城故事", "甜蜜蜜在這裡" } },
         { "UTF-16", "en_US.UTF-8", "Кино & 椎名林檎", "Björk", { "Группа крови", "正しい街", "Jóga" } },
@@ -568,8 +570,8 @@ TEST(CUEFileReader, LeftOutTracksSayWhy)
             "Track 08: it belongs to the further FILE \"second.wav\"" }));
     EXPECT_EQ(reader->Warnings().size(), 6) << reader->Warnings().join(QLatin1Char('\n')).toStdString();
 
-    const auto whole
-        = TCUEFileReader::CreateFromBytes(plainSheet(), dir.file(QStringLiteral("album.cue")), QString(), 100.5);
+    const auto whole = TCUEFileReader::CreateFromBytes(
+        plainSheet(), dir.file(QStringLiteral("album.cue")), QString(), 100.5);
     EXPECT_TRUE(whole->LeftOutTracks().isEmpty());
 }
 
