@@ -133,6 +133,7 @@ struct TEncodeThread::SourceStream {
     qint64 LengthFrames = 0;
     qint64 Position = 0;
     QString Copy;
+    bool CutOff = false; // the file holds less audio than its header promises
 
     SourceStream() = default;
     SourceStream(const SourceStream&) = delete;
@@ -381,6 +382,7 @@ bool TEncodeThread::OpenSource(const QString& AOriginal, int ACDTrack, SourceStr
     ASource.Align = static_cast<qint64>(info.chans) * (info.bits / 8);
     const qint64 bytes = BASS_ChannelGetLength(ASource.Channel, BASS_POS_BYTE);
     ASource.LengthFrames = bytes > 0 && ASource.Align > 0 ? bytes / ASource.Align : 0;
+    ASource.CutOff = !BASS_ChannelGetDamage(ASource.Channel).isEmpty();
     if (ASource.LengthFrames <= 0 || ASource.Rate <= 0) {
         AddError(AOriginal, QStringLiteral("The source holds no audio"));
         return false;
@@ -549,7 +551,13 @@ void TEncodeThread::RunSplit()
         if (!WaitWhilePaused())
             return;
         const qint64 first = FrameAt(item.StartOfs, stream.Rate);
-        const qint64 end = std::min(FrameAt(item.EndOfs, stream.Rate), stream.LengthFrames);
+        const qint64 wantedEnd = FrameAt(item.EndOfs, stream.Rate);
+        const qint64 end = std::min(wantedEnd, stream.LengthFrames);
+        // A track reaching into the audio a cut-off source lost is not made short in silence.
+        if (stream.CutOff && wantedEnd > stream.LengthFrames + 1) {
+            AddError(item.Filename, QStringLiteral("The source ended before the track"));
+            continue;
+        }
         if (first >= stream.LengthFrames) {
             AddError(item.Filename, QStringLiteral("The track starts at or after the end of the source"));
             continue;

@@ -97,6 +97,7 @@ TEST_P(ExactLength, LengthIsWhatADecodeGivesAndActivityEndsWithTheLastBlock)
     ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
     const qint64 length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
     EXPECT_EQ(length, ffmpegBytes);
+    EXPECT_EQ(BASS_ChannelGetDamage(channel), QString()) << "a whole file is not called damaged";
 
     qint64 total = 0;
     QByteArray block(kBlockBytes, '\0');
@@ -226,6 +227,15 @@ TEST(DecodeStream, TruncatedAndDamagedFilesStayConsistent)
             const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_STREAM_DECODE);
             if (channel == 0)
                 continue; // refusing a damaged file is fine
+            // A file placed by its frames' own sample numbers and only cut off knows its real
+            // length when opened, and says it is damaged.
+            const bool cutOnly
+                = variant == 0 && (QLatin1String(kind) == "flac" || QLatin1String(kind) == "wv");
+            const qint64 atOpen = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+            if (cutOnly) {
+                EXPECT_TRUE(BASS_ChannelGetDamage(channel).startsWith(
+                    QStringLiteral("The file \"%1\" is damaged: ").arg(path)));
+            }
             const qint64 middle = BASS_ChannelGetLength(channel, BASS_POS_BYTE) / 8 * 4;
             if (BASS_ChannelSetPosition(channel, middle, BASS_POS_BYTE)) {
                 EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), middle);
@@ -233,6 +243,9 @@ TEST(DecodeStream, TruncatedAndDamagedFilesStayConsistent)
             ASSERT_TRUE(BASS_ChannelSetPosition(channel, 0, BASS_POS_BYTE));
             const QByteArray decoded = readToEnd(channel);
             EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), decoded.size());
+            if (cutOnly) {
+                EXPECT_EQ(atOpen, decoded.size());
+            }
             EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
             BASS_StreamFree(channel);
         }
