@@ -3,6 +3,7 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/EncoderOutput.h"
+#include "support/SmallDisc.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -148,6 +149,32 @@ TEST(SplitFailures, AnEncodersCutShortOutputIsNoTrack)
             EXPECT_TRUE(said.match(result.errors[0]).hasMatch()) << result.errors[0].toStdString();
         }
     }
+}
+
+// A track whose length reads right is still no track when the folder it was written into has no
+// room left after its encoder: some write may have failed unseen. The encoder here fills the disc
+// once its file is complete, and exits 0.
+TEST(SplitFailures, ATrackWrittenOntoADiscThatFilledIsNoTrack)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"));
+    vlktest::SmallDisc disc(2 * 1024 * 1024);
+    VLK_REQUIRE_SMALL_DISC(disc);
+    vlktest::TempDir tools;
+    const QString script = tools.file(QStringLiteral("filling-encoder"));
+    ASSERT_TRUE(vlktest::writeFileBytes(script,
+        QStringLiteral("#!/bin/sh\n\"%1\" \"$@\" || exit $?\ncat /dev/zero > \"%2/ballast\" 2>/dev/null\nexit 0\n")
+            .arg(QStandardPaths::findExecutable(QStringLiteral("flac")), disc.path())
+            .toUtf8()));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TEncodeParams params = paramsFor(emToFLAC);
+    params.FLACEncodeParams.FLACLocation = script;
+    const SplitResult result
+        = runSplit(audiotest::sourceFile(QStringLiteral("flac")), {{0, 1}}, params, disc.file(QStringLiteral("job")));
+    EXPECT_TRUE(result.completed.isEmpty());
+    EXPECT_EQ(result.errors,
+        QStringList { QStringLiteral("final-0.flac: The temporary folder \"%1\" is full: No space left on device")
+                          .arg(disc.file(QStringLiteral("job"))) });
+    EXPECT_FALSE(QFileInfo::exists(result.tracks[0])) << "the doubtful file gives its room back";
 }
 
 // Blanks and double quotes are ordinary characters of a Linux folder name; the encoder must write
