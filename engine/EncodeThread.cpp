@@ -1,5 +1,6 @@
 #include "engine/EncodeThread.h"
 #include "engine/SourceCopy.h"
+#include "engine/TrackWholeness.h"
 
 #include "engine/OutputFormats.h"
 
@@ -54,16 +55,31 @@ QString temporaryFolderOf(const QString& APath)
     return QFileInfo(APath).absolutePath();
 }
 
+QString fullFolderText(const QString& APath)
+{
+    return QStringLiteral("The temporary folder \"%1\" is full: %2")
+        .arg(temporaryFolderOf(APath), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
 // Why a write of the run into APath failed when its file system has run out of room (or has less
 // than ANeeded bytes for a file the failed write would have made); else empty.
 QString fullFolderReason(const QString& APath, qint64 ANeeded = 0)
 {
-    const QString folder = QFileInfo(APath).absolutePath();
-    const QStorageInfo storage(folder);
+    const QStorageInfo storage(QFileInfo(APath).absolutePath());
     if (!storage.isValid() || storage.bytesAvailable() >= std::max(kFullBelowBytes, ANeeded))
         return {};
-    return QStringLiteral("The temporary folder \"%1\" is full: %2")
-        .arg(temporaryFolderOf(APath), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    return fullFolderText(APath);
+}
+
+// Why a file just written into APath may lack writes that failed unseen: its file system has not
+// a block left, as after a write that did not fit. Else empty. Stricter than fullFolderReason, as
+// it judges writes that reported no failure.
+QString noRoomLeftReason(const QString& APath)
+{
+    const QStorageInfo storage(QFileInfo(APath).absolutePath());
+    if (!storage.isValid() || storage.bytesFree() >= std::max(1, storage.blockSize()))
+        return {};
+    return fullFolderText(APath);
 }
 
 // Restores the audio engine's update period however the run ends; while it runs, nothing is
@@ -493,10 +509,12 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
         }
         ASource.Position = AFirst;
     }
-    // A track that failed because its temporary file filled the disc says so, whatever the encoder said.
+    // A track that failed because its temporary file filled the disc says so, whatever the encoder
+    // said. What the encoder left is of no use, and its room goes to the tracks and tags after it.
     auto fail = [this, &AItem](const QString& AError) {
         const QString full = fullFolderReason(AItem.TempFilename);
         AddError(AItem.Filename, full.isEmpty() ? AError : full);
+        QFile::remove(AItem.TempFilename);
         return false;
     };
     QString error;
@@ -528,6 +546,15 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
         return fail(output.isFile() ? QStringLiteral("The encoder wrote an empty file")
                                     : QStringLiteral("The encoder wrote no file"));
     }
+    // Some encoders exit as if they had finished when a write failed (the Ogg and Musepack
+    // encoders, FFmpeg's MP4 writer): every format's file must decode to the whole track.
+    const TOutputFormat* format = OutputFormat(FEncodeParams.EncoderMode);
+    const QString cutShort = TrackWholeness::WhyCutShort(
+        AItem.TempFilename, AEnd - AFirst, ASource.Rate, format ? format->FramesLostAtEnds : 0);
+    if (!cutShort.isEmpty())
+        return fail(cutShort);
+    if (const QString full = noRoomLeftReason(AItem.TempFilename); !full.isEmpty())
+        return fail(full);
     return true;
 }
 

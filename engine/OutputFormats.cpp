@@ -144,7 +144,8 @@ const std::array<TOutputFormat, 10> kFormats = { {
             return TReplayGainRequest { r.UseWVPackGain, r.WVPackGainPath, r.UseWVPackTrackGain };
         }, {} },
     { emToWMA, "WMA", ".wma", "", "", TReplayGainFormat::MP3, TTagWriterKind::ASF, false, false, none, noArguments,
-        [](const TEncodeParams& p) { return GetWMASettingsText(p.WMAEncodeParams); }, noGain, {} },
+        // The decoder leaves out up to a block of 2048 frames at the start and the end.
+        [](const TEncodeParams& p) { return GetWMASettingsText(p.WMAEncodeParams); }, noGain, {}, 2 * 2048 },
 } };
 
 } // namespace

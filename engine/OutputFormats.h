@@ -49,6 +49,9 @@ struct TOutputFormat {
     TReplayGainRequest (*ReplayGain)(const TEncodeParams& AParams);
     // The only sample rates the encoder takes; empty where it takes any.
     std::span<const int> AcceptedRates;
+    // Frames at the output's rate that a decode of a whole track may lack, lost by the codec's own
+    // framing at its ends; elsewhere a decode gives at least every frame the encoder was handed.
+    int FramesLostAtEnds = 0;
 };
 
 // Every format, in the order of the main window's list.

@@ -805,6 +805,65 @@ TEST_F(Split, AFullTemporaryFolderChosenInOptionsIsNamedAtTheNextSplit)
     }
 }
 
+// The temporary folder fills in the middle of the second track, and its encoder exits as if it had
+// finished (the Ogg and Musepack encoders and FFmpeg's MP4 writer do): the cut-short track is not
+// placed, and the summary names it and the full folder. The first track is placed whole.
+TEST_F(Split, ATrackCutShortByAFullTemporaryFolderIsNotPlaced)
+{
+    for (const char* tool : { "oggenc", "mpcenc", "ffprobe" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    // The run's copy of the source goes when the tracks are encoded: then the tag writers find the
+    // 10 MB they ask for before they write.
+    const QString source = src.file(QStringLiteral("noise.flac"));
+    ASSERT_TRUE(makeNoiseFlac(source, 150));
+    const qint64 sourceSize = QFileInfo(source).size();
+    TVLKMainForm& f = Open(source);
+    Row(0, 2, QStringLiteral("A"), QStringLiteral("One"));
+    Row(2, 12, QStringLiteral("A"), QStringLiteral("Two"));
+    const struct {
+        TEncoderMode mode;
+        const char* ext;
+    } formats[] = { { emToOgg, "ogg" }, { emToMPC, "mpc" }, { emToM4A, "m4a" } };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.ext);
+        SelectMode(format.mode);
+        const QString one = QStringLiteral("01 - A - One.") + QString::fromLatin1(format.ext);
+        const QString two = QStringLiteral("02 - A - Two.") + QString::fromLatin1(format.ext);
+        // With room, to learn the tracks' sizes.
+        VLKGlobal->Reg()->SetString(QStringLiteral("AS_TempPath"), temp.path());
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        messages.clear();
+        f.SplitAction->trigger();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        ASSERT_EQ(entries(out.path()), QStringList({ one, two }));
+        const qint64 oneSize = QFileInfo(out.file(one)).size();
+        const qint64 twoSize = QFileInfo(out.file(two)).size();
+        // The source's copy and the first track fit, and this share of the second track; the tags'
+        // caches and each file's last page take a few pages more.
+        for (const double share : { 0.3, 0.6, 0.9 }) {
+            SCOPED_TRACE(share);
+            for (const QString& e : entries(out.path()))
+                QFile::remove(out.file(e));
+            vlktest::SmallDisc disc(sourceSize + oneSize + qint64(twoSize * share) + 16 * 1024);
+            VLK_REQUIRE_SMALL_DISC(disc);
+            VLKGlobal->Reg()->SetString(QStringLiteral("AS_TempPath"), disc.path());
+            messages.clear();
+            f.SplitAction->trigger();
+            EXPECT_EQ(entries(out.path()), QStringList { one }) << "the cut-short track is not placed";
+            EXPECT_EQ(messages.size(), 1);
+            const QString said = messages.value(0);
+            const QString full
+                = QStringLiteral("%1: The temporary folder \"%2\" is full: No space left on device").arg(two, disc.path());
+            EXPECT_TRUE(said.contains(full)) << said.toStdString();
+            EXPECT_FALSE(said.contains(one)) << said.toStdString();
+            EXPECT_GE(pcm({ out.file(one) }).size() / 4, 2 * 44100);
+            EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+            DeleteSplitTempFiles();
+        }
+    }
+}
+
 // Musepack takes 32, 37.8, 44.1 and 48 kHz only: a source at another rate is converted to the
 // nearest of a whole ratio, and a 44.1 kHz source stays as it is.
 TEST_F(Split, MusepackTracksAreMadeFromSourcesOfAnyRate)

@@ -3,11 +3,14 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/EncoderOutput.h"
+#include "support/SmallDisc.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,84 @@ TEST(SplitFailures, BadSources)
     EXPECT_EQ(result.errors, QStringList({QStringLiteral("final-2.wav: The source ended before the track"),
                                           QStringLiteral("final-3.wav: The source ended before the track")}));
     EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
+}
+
+// An encoder that exits as if it had finished while its file lacks the end (as on a disc that filled
+// unseen) makes no track, whichever format, and says how much the file holds. Each real encoder
+// runs behind a script that cuts its output to a share of its bytes and exits 0.
+TEST(SplitFailures, AnEncodersCutShortOutputIsNoTrack)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("oggenc"), QStringLiteral("mpcenc"), QStringLiteral("ffmpeg"),
+        QStringLiteral("lame"), QStringLiteral("flac"), QStringLiteral("wavpack"));
+    struct Case {
+        TEncoderMode mode;
+        const char* tool;
+        void (*use)(TEncodeParams&, const QString&);
+    };
+    const Case cases[] = {
+        {emToOgg, "oggenc", [](TEncodeParams& p, const QString& s) { p.OggEncodeParams.OggLocation = s; }},
+        {emToMPC, "mpcenc", [](TEncodeParams& p, const QString& s) { p.MPCEncodeParams.MPCEncLocation = s; }},
+        {emToM4A, "ffmpeg", [](TEncodeParams& p, const QString& s) { p.M4AEncodeParams.FAACLocation = s; }},
+        {emToMP3, "lame", [](TEncodeParams& p, const QString& s) { p.MP3EncodeParams.LameLocation = s; }},
+        // Their headers keep the whole track's sample count: only a decode finds the end missing.
+        {emToFLAC, "flac", [](TEncodeParams& p, const QString& s) { p.FLACEncodeParams.FLACLocation = s; }},
+        {emToWAVPack, "wavpack", [](TEncodeParams& p, const QString& s) { p.WAVPackEncodeParams.WAVPackLocation = s; }},
+    };
+    const QString source = audiotest::sourceFile(QStringLiteral("flac"));
+    for (const Case& c : cases) {
+        for (const int percent : {60, 95}) {
+            SCOPED_TRACE(QStringLiteral("%1 cut to %2 %").arg(QString::fromLatin1(c.tool)).arg(percent).toStdString());
+            vlktest::TempDir folder;
+            const QString script = folder.file(QStringLiteral("cutting-encoder"));
+            ASSERT_TRUE(vlktest::writeFileBytes(script,
+                QStringLiteral("#!/bin/sh\n\"%1\" \"$@\" || exit $?\n"
+                               "for a; do case \"$a\" in */track-*) "
+                               "truncate -s $(( $(stat -c %s \"$a\") * %2 / 100 )) \"$a\";; esac; done\nexit 0\n")
+                    .arg(QStandardPaths::findExecutable(QString::fromLatin1(c.tool)))
+                    .arg(percent)
+                    .toUtf8()));
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            TEncodeParams params = paramsFor(c.mode);
+            c.use(params, script);
+            const SplitResult result = runSplit(source, {{0, 10}}, params, folder.path());
+            EXPECT_TRUE(result.completed.isEmpty());
+            if (result.errors.size() != 1) {
+                ADD_FAILURE() << "errors: " << result.errors.join(u'\n').toStdString();
+                continue;
+            }
+            const QString name = QStringLiteral("final-0%1: ").arg(TEncodingHelpers::GetFileExtByType(c.mode));
+            EXPECT_TRUE(result.errors[0].startsWith(name)) << result.errors[0].toStdString();
+            const QRegularExpression said(QStringLiteral("(The encoded track is cut short: it holds [0-9.]+ of 10.00 s"
+                                                         "|The encoded track cannot be decoded)$"));
+            EXPECT_TRUE(said.match(result.errors[0]).hasMatch()) << result.errors[0].toStdString();
+        }
+    }
+}
+
+// A track whose length reads right is still no track when the folder it was written into has no
+// room left after its encoder: some write may have failed unseen. The encoder here fills the disc
+// once its file is complete, and exits 0.
+TEST(SplitFailures, ATrackWrittenOntoADiscThatFilledIsNoTrack)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"));
+    vlktest::SmallDisc disc(2 * 1024 * 1024);
+    VLK_REQUIRE_SMALL_DISC(disc);
+    vlktest::TempDir tools;
+    const QString script = tools.file(QStringLiteral("filling-encoder"));
+    ASSERT_TRUE(vlktest::writeFileBytes(script,
+        QStringLiteral("#!/bin/sh\n\"%1\" \"$@\" || exit $?\ncat /dev/zero > \"%2/ballast\" 2>/dev/null\nexit 0\n")
+            .arg(QStandardPaths::findExecutable(QStringLiteral("flac")), disc.path())
+            .toUtf8()));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TEncodeParams params = paramsFor(emToFLAC);
+    params.FLACEncodeParams.FLACLocation = script;
+    const SplitResult result
+        = runSplit(audiotest::sourceFile(QStringLiteral("flac")), {{0, 1}}, params, disc.file(QStringLiteral("job")));
+    EXPECT_TRUE(result.completed.isEmpty());
+    EXPECT_EQ(result.errors,
+        QStringList { QStringLiteral("final-0.flac: The temporary folder \"%1\" is full: No space left on device")
+                          .arg(disc.file(QStringLiteral("job"))) });
+    EXPECT_FALSE(QFileInfo::exists(result.tracks[0])) << "the doubtful file gives its room back";
 }
 
 // Blanks and double quotes are ordinary characters of a Linux folder name; the encoder must write

@@ -93,6 +93,7 @@ void TDRVAudioFileMPCFile::Reset()
     FValid = false;
     FProfileID = 0;
     FFrameCount = 0;
+    FStreamEnded = false;
     FEncoder.clear();
     FAPStart = -1;
     FAPEnd = -1;
@@ -203,6 +204,8 @@ void TDRVAudioFileMPCFile::LoadSV8(Stream& AStream)
         const qint64 packetEnd = fits ? packetStart + qint64(size) : streamSize;
         const qint64 bodyStart = packetStart + 2 + sizeBytes;
 
+        if (key == "SE")
+            FStreamEnded = fits;
         if (key == "SH") {
             AStream.seek(bodyStart + 4, TSeekOrigin::soBeginning);
             quint8 versionByte = 0;

@@ -25,6 +25,9 @@ public:
     quint8 ProfileID() const { return FProfileID; }
     // Frames for the SV7 family, samples for SV8.
     quint32 FrameCount() const { return FFrameCount; }
+    // An SV8 stream was read whole up to its end packet: its sample count is then the one its
+    // encoder wrote when it finished, not one it promised at the start.
+    bool StreamEnded() const { return FStreamEnded; }
     const QString& Encoder() const { return FEncoder; }
     qint64 APStart() const { return FAPStart; }
     qint64 APEnd() const { return FAPEnd; }
@@ -44,6 +47,7 @@ private:
     bool FValid = false;
     quint8 FProfileID = 0;
     quint32 FFrameCount = 0;
+    bool FStreamEnded = false;
     QString FEncoder;
     qint64 FAPStart = -1;
     qint64 FAPEnd = -1;

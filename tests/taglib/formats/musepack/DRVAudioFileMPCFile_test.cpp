@@ -228,6 +228,26 @@ TEST(MPCFile, SV8PacketSmallerThanItsHeaderEndsTheWalk)
     EXPECT_EQ(tiny->APStart(), -1);
 }
 
+// Only a stream read whole up to its end packet has ended; an encoder cut off before it wrote the
+// end left a sample count it never confirmed.
+TEST(MPCFile, SV8StreamEndsOnlyWithAWholeEndPacket)
+{
+    const QByteArray head = "MPCK" + streamHeader(44100, 0, 0x10);
+    const QByteArray audio = packet("AP", QByteArray(500, 'a'));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool ended;
+    } cases[] = {
+        { "whole", head + audio + packet("ST", QByteArray(4, 's')) + packet("SE", {}), true },
+        { "cut after the audio", head + audio, false },
+        { "cut inside the audio", head + audio.left(300), false },
+        { "cut inside the end packet", head + audio + QByteArray("SE", 2), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(load(c.bytes)->StreamEnded(), c.ended) << c.name;
+}
+
 TEST(MPCFile, SV8HugeSizeEndsAtTheEndOfTheStream)
 {
     QByteArray bytes = "MPCK" + streamHeader(44100, 0, 0x10) + "AP" + QByteArray(8, char(0xFF)) + char(0x7F);
