@@ -447,9 +447,17 @@ QWidget* TVLKMainForm::buildOptionsPanel()
 {
     OptionsPanel = new QWidget(EmbedPanel());
     OptionsPanel->setObjectName(QStringLiteral("OptionsPanel"));
-    OptionsPanel->setFixedHeight(102);
+    // 102 pixels high, or more where the fields need it: a field squeezed below its height cuts
+    // the accents of its text. Tight rows keep the four of them within the 102 pixels.
+    OptionsPanel->setMinimumHeight(102);
+    OptionsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(OptionsPanel);
+    QMargins margins = row->contentsMargins();
+    margins.setTop(4);
+    margins.setBottom(4);
+    row->setContentsMargins(margins);
     auto* grid = new QVBoxLayout();
+    grid->setSpacing(2);
     auto* folderRow = new QHBoxLayout();
     auto* folderLabel = new QLabel(QStringLiteral("Save to folder:"), OptionsPanel);
     folderLabel->setObjectName(QStringLiteral("SaveToFolderLabel"));
