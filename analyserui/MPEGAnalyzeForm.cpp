@@ -14,6 +14,7 @@
 #include "uikit/DRVURLLabel.h"
 #include "uikit/DesktopOpen.h"
 #include "uikit/ElidedLabel.h"
+#include "uikit/GlyphExtents.h"
 #include "uikit/JobRunner.h"
 #include "uikit/SmallProgressForm.h"
 #include "uikit/StyleManager.h"
@@ -718,6 +719,7 @@ void TMPEGAnalyzeForm::RenderReport(const TMPEGNode& ANode)
         return;
     if (!TMPEGReportProducer::CreateReport(ANode.Report, page).isEmpty()) {
         FEmbeddedWB->setSource(QUrl::fromLocalFile(page));
+        vlk::ui::KeepAccentsInsideLines(*FEmbeddedWB->document());
         FCurrentPage = page;
     }
 }

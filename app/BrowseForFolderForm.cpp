@@ -52,8 +52,15 @@ TBrowseForFolderForm::TBrowseForFolderForm(QWidget* AParent)
 
     FCustomFolderPanel = new QWidget(EmbedPanel());
     FCustomFolderPanel->setObjectName(QStringLiteral("CustomFolderPanel"));
-    FCustomFolderPanel->setFixedHeight(35);
+    // 35 pixels high, or more where the field needs it: a field squeezed below its height cuts the
+    // accents of its text.
+    FCustomFolderPanel->setMinimumHeight(35);
+    FCustomFolderPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* custom = new QHBoxLayout(FCustomFolderPanel);
+    QMargins margins = custom->contentsMargins();
+    margins.setTop(6);
+    margins.setBottom(6);
+    custom->setContentsMargins(margins);
     custom->addWidget(new QLabel(QStringLiteral("Custom folder:"), FCustomFolderPanel));
     FCustomEdit = new QLineEdit(FCustomFolderPanel);
     FCustomEdit->setObjectName(QStringLiteral("CustomEdit"));

@@ -8,17 +8,16 @@
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
 #include "uikit/DRVSpinEditXP.h"
+#include "uikit/GlyphExtents.h"
 #include "uikit/UISeams.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -58,12 +57,7 @@ QSize TPropertyEditLink::sizeHint(const QStyleOptionViewItem& AOption, const QMo
 int TPropertyEditLink::RowHeight(const QFont& AFont)
 {
     constexpr int kPadding = 1;
-    const QFontMetricsF metrics(AFont);
-    const QRectF ink = metrics.boundingRect(QStringLiteral("\u00C5\u00C9\u00D6\u00C2\u00C7\u0160gjpqy|"));
-    // The line is centred in the row, so the larger overshoot is kept free on both sides.
-    const qreal overshoot
-        = std::max({ qreal(0), -ink.top() - metrics.ascent(), ink.bottom() - metrics.descent() });
-    return int(std::ceil(metrics.ascent() + metrics.descent() + 2 * overshoot)) + 2 * kPadding;
+    return vlk::ui::WholeGlyphLineHeight(AFont) + 2 * kPadding;
 }
 
 QString TPropertyEditLink::TimeEditorText(double ASeconds)

@@ -356,7 +356,6 @@ void TVLKMainForm::buildLayout()
         Timer1->stop();
         MainFormHooks().ShowGetVelkin(this);
     });
-    FTagEditorFrame->VST()->installEventFilter(this);
     connect(FTagEditorFrame->VST()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &TVLKMainForm::TagEditorFrameVSTChange);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
@@ -448,9 +447,17 @@ QWidget* TVLKMainForm::buildOptionsPanel()
 {
     OptionsPanel = new QWidget(EmbedPanel());
     OptionsPanel->setObjectName(QStringLiteral("OptionsPanel"));
-    OptionsPanel->setFixedHeight(102);
+    // 102 pixels high, or more where the fields need it: a field squeezed below its height cuts
+    // the accents of its text. Tight rows keep the four of them within the 102 pixels.
+    OptionsPanel->setMinimumHeight(102);
+    OptionsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(OptionsPanel);
+    QMargins margins = row->contentsMargins();
+    margins.setTop(4);
+    margins.setBottom(4);
+    row->setContentsMargins(margins);
     auto* grid = new QVBoxLayout();
+    grid->setSpacing(2);
     auto* folderRow = new QHBoxLayout();
     auto* folderLabel = new QLabel(QStringLiteral("Save to folder:"), OptionsPanel);
     folderLabel->setObjectName(QStringLiteral("SaveToFolderLabel"));
@@ -925,19 +932,13 @@ void TVLKMainForm::PaintEmptyListBackground()
     QAbstractItemView* tree = FTagEditorFrame->VST();
     if (FTagEditorFrame->Model()->rowCount() > 0) {
         if (FEmptyBackground) {
-            tree->viewport()->setPalette(tree->palette());
+            TDRVClassHelperUI::ClearEmptyTextInGrid(tree);
             FEmptyBackground = false;
         }
         return;
     }
-    // Rendered again for each new size, since the picture is cut to the list's area.
-    TDRVClassHelperUI::PaintEmptyTextInGridEx(tree, tree->viewport()->rect(), FNoFilesCaption, FNoFilesDesc, QString(), 20);
+    // Set each time, as the texts may have come since; the hint follows the list's size and
+    // scrolling by itself.
+    TDRVClassHelperUI::PaintEmptyTextInGridEx(tree, FNoFilesCaption, FNoFilesDesc, QString(), 20);
     FEmptyBackground = true;
-}
-
-bool TVLKMainForm::eventFilter(QObject* AObject, QEvent* AEvent)
-{
-    if (AObject == FTagEditorFrame->VST() && AEvent->type() == QEvent::Resize)
-        PaintEmptyListBackground();
-    return TUIBaseForm::eventFilter(AObject, AEvent);
 }

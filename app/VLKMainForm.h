@@ -144,7 +144,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
-    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
     bool focusNextPrevChild(bool ANext) override;
 
 private:
@@ -167,7 +166,7 @@ private:
     QList<int> SelectedRows() const;
     int FirstSelectedRow() const;
     void TagGridChanged();
-    // The empty list's two texts as the picture behind its rows; cleared once rows exist.
+    // The empty list's two texts as the picture behind its rows; taken away once rows exist.
     void PaintEmptyListBackground();
     void TagEditorFrameVSTChange();
     void DoDownloadUpdate();

@@ -3,42 +3,112 @@
 #include "uikit/VLKColors.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
+#include <QScrollBar>
 #include <QTreeView>
 
-void TDRVClassHelperUI::PaintEmptyTextInGridEx(QAbstractItemView* AVT, const QRect& ARect,
-                                               const QString& AHeaderText, const QString& AHintText,
-                                               const QString& AExtraText, int AYOffset)
-{
-    if (!AVT || ARect.width() <= 0 || ARect.height() <= 0)
-        return;
-    QImage picture(ARect.size(), QImage::Format_RGB888);
-    const QPalette palette = AVT->palette();
-    picture.fill(palette.color(QPalette::Base));
+namespace {
+
+// The empty list's hint, kept with the list's viewport and drawn under the rows on each paint.
+// The viewport's background is no place for it: a brush there is tiled and moves with scrolling.
+class EmptyListHint : public QObject {
+public:
+    explicit EmptyListHint(QAbstractItemView* AView)
+        : QObject(AView->viewport())
+        , FView(AView)
     {
-        QPainter p(&picture);
+        setObjectName(QStringLiteral("EmptyListHint"));
+        AView->viewport()->installEventFilter(this);
+        // A scroll moves the painted pixels along; the hint is drawn afresh in its place.
+        for (QScrollBar* bar : { AView->horizontalScrollBar(), AView->verticalScrollBar() })
+            connect(bar, &QScrollBar::valueChanged, this, [this] { FView->viewport()->update(); });
+    }
+
+    static EmptyListHint* Of(const QAbstractItemView* AView)
+    {
+        return AView->viewport()->findChild<EmptyListHint*>(QStringLiteral("EmptyListHint"), Qt::FindDirectChildrenOnly);
+    }
+
+    void SetTexts(const QString& AHeaderText, const QString& AHintText, const QString& AExtraText, int AYOffset)
+    {
+        FHeaderText = AHeaderText;
+        FHintText = AHintText;
+        FExtraText = AExtraText;
+        FYOffset = AYOffset;
+        FPicture = QImage();
+        FView->viewport()->update();
+    }
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
+    {
+        QWidget* viewport = FView->viewport();
+        if (AObject == viewport && AEvent->type() == QEvent::Paint) {
+            const qreal ratio = viewport->devicePixelRatioF();
+            if (FPicture.isNull() || FPicture.size() != viewport->size() * ratio || FPicture.devicePixelRatio() != ratio)
+                render(viewport->size(), ratio);
+            if (!FPicture.isNull()) {
+                QPainter p(viewport);
+                p.drawImage(QPoint(0, 0), FPicture);
+            }
+        }
+        return false;
+    }
+
+private:
+    // A 24-bit picture of the list's size in the list's colours and font, at the screen's scale.
+    void render(const QSize& ASize, qreal ARatio)
+    {
+        FPicture = QImage();
+        if (ASize.isEmpty())
+            return;
+        FPicture = QImage(ASize * ARatio, QImage::Format_RGB888);
+        FPicture.setDevicePixelRatio(ARatio);
+        const QPalette palette = FView->palette();
+        FPicture.fill(palette.color(QPalette::Base));
+        QPainter p(&FPicture);
         p.setPen(palette.color(QPalette::Text));
-        QFont font = AVT->font();
-        const int w = picture.width();
+        QFont font = FView->font();
+        const int w = ASize.width();
         font.setBold(true);
         p.setFont(font);
-        const QString header = QFontMetrics(font).elidedText(AHeaderText, Qt::ElideRight, w);
-        p.drawText(QRect(0, AYOffset, w, 20), Qt::AlignCenter | Qt::TextSingleLine, header);
+        const QString header = QFontMetrics(font).elidedText(FHeaderText, Qt::ElideRight, w);
+        p.drawText(QRect(0, FYOffset, w, 20), Qt::AlignCenter | Qt::TextSingleLine, header);
         font.setBold(false);
         p.setFont(font);
-        p.drawText(QRect(0, AYOffset + 20, w, 20), Qt::AlignCenter | Qt::TextSingleLine, AHintText);
-        if (!AExtraText.isEmpty())
-            p.drawText(QRect(0, AYOffset + 40, w, 40), Qt::AlignCenter | Qt::TextSingleLine, AExtraText);
+        p.drawText(QRect(0, FYOffset + 20, w, 20), Qt::AlignCenter | Qt::TextSingleLine, FHintText);
+        if (!FExtraText.isEmpty())
+            p.drawText(QRect(0, FYOffset + 40, w, 40), Qt::AlignCenter | Qt::TextSingleLine, FExtraText);
     }
-    // The viewport paints its Base brush behind the rows; a texture there shows behind empty rows.
-    QPalette withPicture = AVT->viewport()->palette();
-    withPicture.setBrush(QPalette::Base, QBrush(QPixmap::fromImage(picture)));
-    AVT->viewport()->setPalette(withPicture);
-    AVT->viewport()->setAutoFillBackground(true);
+
+    QAbstractItemView* FView;
+    QString FHeaderText, FHintText, FExtraText;
+    int FYOffset = 0;
+    QImage FPicture;
+};
+
+} // namespace
+
+void TDRVClassHelperUI::PaintEmptyTextInGridEx(QAbstractItemView* AVT, const QString& AHeaderText,
+                                               const QString& AHintText, const QString& AExtraText, int AYOffset)
+{
+    if (!AVT)
+        return;
+    EmptyListHint* hint = EmptyListHint::Of(AVT);
+    if (!hint)
+        hint = new EmptyListHint(AVT);
+    hint->SetTexts(AHeaderText, AHintText, AExtraText, AYOffset);
+}
+
+void TDRVClassHelperUI::ClearEmptyTextInGrid(QAbstractItemView* AVT)
+{
+    if (!AVT)
+        return;
+    delete EmptyListHint::Of(AVT);
     AVT->viewport()->update();
 }
 

@@ -17,9 +17,13 @@ public:
     TDRVClassHelperUI() = delete;
 
     // Paints the hint an empty list shows (bold header, regular hint, optional extra line, in bands
-    // of 20, 20 and 40 pixels from AYOffset) and makes it the picture behind the view's rows.
-    static void PaintEmptyTextInGridEx(QAbstractItemView* AVT, const QRect& ARect, const QString& AHeaderText,
-                                       const QString& AHintText, const QString& AExtraText, int AYOffset);
+    // of 20, 20 and 40 pixels from AYOffset, centred across) and makes it the picture behind the
+    // view's rows. The picture covers what the list shows: it is rendered again for each new size
+    // of the list and stays in place when the list scrolls. Calling again changes the texts.
+    static void PaintEmptyTextInGridEx(QAbstractItemView* AVT, const QString& AHeaderText, const QString& AHintText,
+                                       const QString& AExtraText, int AYOffset);
+    // Takes the hint away again (the list has rows).
+    static void ClearEmptyTextInGrid(QAbstractItemView* AVT);
     // One line into ARect, shortened with "..." when too wide; nothing for an empty text.
     static void DoDrawText(QPainter& APainter, const QString& AText, const QRect& ARect);
     // The highest logical index of a visible column; 0 when none is visible.

@@ -54,6 +54,12 @@ SkinState stateOf(const QStyleOption* AOption)
     return hot ? S::HotTrack : S::Normal;
 }
 
+// The skin paints every selected row of a view pale, from the list-item entries.
+bool paleSelection(const QStyleOption* AOption)
+{
+    return AOption->state & QStyle::State_Selected;
+}
+
 bool painted(const QWidget* AWidget)
 {
     return AWidget && AWidget->property(TVLZ2010Painter::kPaintedProperty).toBool();
@@ -406,8 +412,9 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
     case PE_PanelItemViewItem: {
         // Plain rows keep the view's own background; hot and selected rows take the list-item look.
         const SkinState s = stateOf(AOption);
-        const bool selected = AOption->state & State_Selected;
-        const SkinState state = selected ? ((AOption->state & State_MouseOver) ? S::CheckedAndHotTrack : S::Checked) : s;
+        const SkinState state = paleSelection(AOption)
+            ? ((AOption->state & State_MouseOver) ? S::CheckedAndHotTrack : S::Checked)
+            : s;
         if (state == S::Normal || state == S::Disabled)
             break;
         PaintOption(p, AOption->rect, Option(C::ListItem, state));
@@ -540,6 +547,19 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
     case CE_ProgressBarGroove:
         PaintOption(p, AOption->rect, Option(C::ProgressBar, S::Normal));
         return;
+    case CE_ItemViewItem: {
+        // The base style writes a selected row in the highlighted-text colour, which belongs to a
+        // dark selection; on the skin's pale one the row keeps its own text colour. The view's
+        // palette stays as it is, so an editor open in the view keeps its colours.
+        const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(AOption);
+        if (!item || !paleSelection(AOption))
+            break;
+        QStyleOptionViewItem readable = *item;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            readable.palette.setBrush(group, QPalette::HighlightedText, item->palette.brush(group, QPalette::Text));
+        QProxyStyle::drawControl(AElement, &readable, APainter, AWidget);
+        return;
+    }
     case CE_HeaderSection:
         PaintOption(p, AOption->rect,
                     Option(C::Header, (AOption->state & (State_MouseOver | State_Sunken)) ? S::HotTrack : S::Normal));

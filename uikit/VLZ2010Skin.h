@@ -45,8 +45,8 @@ struct SkinOption {
 //   tool bar, tool button, menu bar and its items, menu and its items with their icon gutter,
 //   status bar and size grip, tool bar handle and separator, push button, check box, radio
 //   button, line edit frame, the spin edit's arrows (edit button), tab, progress bar, slider
-//   (track bar and its handle), header section, splitter ("diradudo"), item view row (list item),
-//   dock widget frame and title.
+//   (track bar and its handle), header section, splitter ("diradudo"), item view row (list item)
+//   with its text, dock widget frame and title.
 // The dock area, floating tool windows, plain panels and the open tool button have entries but
 // no Qt element of their own; they keep the base style's look.
 class TVLZ2010Skin : public QProxyStyle {

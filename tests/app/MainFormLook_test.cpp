@@ -1,10 +1,14 @@
 // The main window as a user sees it: the skin on, a picture on every button, the stored size kept,
-// accented capitals whole in the grid. Pictures go into the build folder for a look by eye.
+// accented capitals whole in the grid and the fields, the empty list's hint once. Pictures go into
+// the build folder for a look by eye.
 
+#include "app/APICEditForm.h"
+#include "app/BrowseForFolderForm.h"
 #include "app/TagEditorFrame.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKGlobal.h"
+#include "support/PictureChecks.h"
 #include "support/test_support.h"
 #include "uikit/DRVBitBtn.h"
 #include "uikit/DRVBitmapButton.h"
@@ -20,8 +24,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +38,8 @@ namespace {
 
 // The titles whose accents the grid must show whole, each beside its plain twin.
 const char* const kTitles[] = { "Överture", "Overture", "Élan", "Elan", "Ångström", "Angstrom" };
+// The same for the single-line fields.
+const char* const kFieldTexts[] = { "Überture", "Uberture", "Élan", "Elan", "Ångström", "Angstrom" };
 
 // A 12-second tone and a sheet with one track per title, made once per run.
 class Album {
@@ -43,6 +51,7 @@ public:
     }
     bool Ready() const { return FReady; }
     QString Sheet() const { return FDir.file(QStringLiteral("album.cue")); }
+    QString Audio() const { return FDir.file(QStringLiteral("album.flac")); }
 
 private:
     Album()
@@ -261,48 +270,53 @@ TEST_F(MainFormLook, EveryButtonShowsAPicture)
     ASSERT_TRUE(grabOf(f.WavFormPanel).save(QStringLiteral(VLK_BINARY_DIR "/mainwindow-waveform-buttons.png")));
 }
 
-// A case that needs a screen of its own runs in a child of this program with that screen.
-bool InChild()
+TEST_F(MainFormLook, TheNoTracksHintShowsOnceCentredAfterResizesAndScrolls)
 {
-    return qEnvironmentVariableIsSet("VLK_LOOK_CHILD");
-}
-
-void RunInChild(const QString& AFilter, const QString& AScreen)
-{
-    vlktest::TempDir dir;
-    const QString config = dir.file(QStringLiteral("screen.json"));
-    ASSERT_TRUE(vlktest::writeFileBytes(config, AScreen.toUtf8()));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("VLK_LOOK_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + AFilter });
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
-}
-
-QString Screen(int AWidth, int AHeight, double ARatio = 1.0)
-{
-    return QStringLiteral(R"({"screens":[{"name":"look","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":%3}]})")
-        .arg(AWidth)
-        .arg(AHeight)
-        .arg(ARatio);
+    // The audio without a sheet: the list shows, with no tracks in it.
+    form = std::make_unique<TVLKMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(form->OpenSourceFile(Album::Get().Audio())) << messages.join(u'\n').toStdString();
+    form->WaitForScan();
+    QTreeView* tree = form->TagEditorFrame()->VST();
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_EQ(tree->model()->rowCount(), 0);
+    const QColor base = tree->palette().color(QPalette::Base);
+    const auto expectOneCentredHint = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QImage list = grabOf(tree->viewport());
+        ASSERT_TRUE(list.save(QStringLiteral(VLK_BINARY_DIR "/mainwindow-empty-%1.png").arg(QLatin1String(AWhen))));
+        // The bold line and the line under it, each one band of ink, and nothing more.
+        EXPECT_EQ(vlktest::inkBands(list, list.rect(), base), 2);
+        const QRect ink = vlktest::inkBounds(list, list.rect(), base);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.center().x(), list.width() / 2, 3) << "ink " << ink.left() << " to " << ink.right()
+                                                           << " in a list " << list.width() << " wide";
+        EXPECT_LT(ink.bottom(), 80) << "the hint starts 20 pixels below the list's top";
+    };
+    expectOneCentredHint("shown");
+    form->resize(form->width() - 150, form->height() - 100);
+    expectOneCentredHint("smaller");
+    form->resize(form->width() + 120, form->height() + 80);
+    expectOneCentredHint("larger");
+    QScrollBar* across = tree->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0) << "the columns are wider than the list";
+    across->setValue(across->maximum() / 2);
+    expectOneCentredHint("scrolled");
 }
 
 TEST(MainFormSize, TheStoredSizeComesBackAndIsCutToTheScreen)
 {
-    if (InChild())
+    if (vlktest::inScreenChild())
         GTEST_SKIP();
-    RunInChild(QStringLiteral("MainFormSizeChild.*"), Screen(1366, 768));
+    vlktest::runInScreenChild(QStringLiteral("MainFormSizeChild.*"), 1366, 768);
 }
 
 TEST(MainFormSizeChild, StoredSizes)
 {
-    if (!InChild())
+    if (!vlktest::inScreenChild())
         GTEST_SKIP() << "runs in a child with a 1366 x 768 screen";
     UserFolders folders;
     ApplicationLifetime lifetime;
@@ -332,11 +346,11 @@ TEST(MainFormSizeChild, StoredSizes)
 
 TEST(MainFormRows, AccentedCapitalsStayInsideTheirRows)
 {
-    if (InChild())
+    if (vlktest::inScreenChild())
         GTEST_SKIP();
-    for (const char* ratio : { "1", "1.5" }) {
+    for (const double ratio : { 1.0, 1.5 }) {
         SCOPED_TRACE(ratio);
-        RunInChild(QStringLiteral("MainFormRowsChild.*"), Screen(1366, 768, QString::fromLatin1(ratio).toDouble()));
+        vlktest::runInScreenChild(QStringLiteral("MainFormRowsChild.*"), 1366, 768, ratio);
     }
 }
 
@@ -344,7 +358,7 @@ class MainFormRowsChild : public MainFormLook { };
 
 TEST_F(MainFormRowsChild, Accents)
 {
-    if (!InChild())
+    if (!vlktest::inScreenChild())
         GTEST_SKIP() << "runs in a child at each scale";
     // A window tall enough for the picture to show every row.
     VLKGlobal->Reg()->SetString(QStringLiteral("VLKMainForm"), QStringLiteral("1000|740|0|"));
@@ -379,6 +393,85 @@ TEST_F(MainFormRowsChild, Accents)
         ASSERT_GE(plainTop, 0);
         EXPECT_LT(accentTop, plainTop - int(ratio)) << "row height " << accented.height() << " at scale " << ratio;
         EXPECT_GT(accentTop, 0) << "the accent touches the row's top edge: it may be cut";
+    }
+}
+
+// Where a line edit clips its text: inside its frame, as QLineEdit works it out.
+QRect lineEditTextClip(const QLineEdit& AEdit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&AEdit);
+    option.rect = AEdit.rect();
+    option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
+    option.state |= QStyle::State_Sunken;
+    return AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit);
+}
+
+// Accented capitals whole in the single-line fields of the windows at scale 1 and 1.5: the main
+// window's "Save to folder", the folder picker's custom folder, the picture dialog's description.
+TEST(WindowFields, AccentedCapitalsStayInsideTheField)
+{
+    if (vlktest::inScreenChild())
+        GTEST_SKIP();
+    for (const double ratio : { 1.0, 1.5 }) {
+        SCOPED_TRACE(ratio);
+        vlktest::runInScreenChild(QStringLiteral("WindowFieldsChild.*"), 1366, 768, ratio);
+    }
+}
+
+class WindowFieldsChild : public MainFormLook { };
+
+TEST_F(WindowFieldsChild, Accents)
+{
+    if (!vlktest::inScreenChild())
+        GTEST_SKIP() << "runs in a child at each scale";
+    // The main window's options show once a source is open.
+    form = std::make_unique<TVLKMainForm>();
+    ASSERT_TRUE(form->OpenSourceFile(Album::Get().Audio())) << messages.join(u'\n').toStdString();
+    TBrowseForFolderForm picker;
+    picker.CustomFolderPanel()->show();
+    TAPICEditForm picture;
+    const struct {
+        const char* name;
+        QWidget* window;
+        QLineEdit* field;
+    } cases[] = {
+        { "save-to-folder", form.get(), &vlktest::control<QLineEdit>(*form, "SaveToFolderEdit") },
+        { "custom-folder", &picker, picker.CustomEdit() },
+        { "picture-description", &picture, picture.DescriptionEdit() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        QLineEdit* edit = c.field;
+        ASSERT_TRUE(edit->isVisible());
+        const double ratio = c.window->devicePixelRatioF();
+        const QRect clip = lineEditTextClip(*edit);
+        const int letter = edit->fontMetrics().horizontalAdvance(QStringLiteral("W")) + 4;
+        // The first letter of the text, over the field's whole height, in device pixels.
+        const QRect firstLetter(int(clip.left() * ratio), 0, int(letter * ratio), int(edit->height() * ratio));
+        const auto inkTopOf = [&](const char* AText) {
+            edit->setText(QString::fromUtf8(AText));
+            edit->setCursorPosition(0);
+            QCoreApplication::processEvents();
+            const QImage shot = grabOf(edit);
+            shot.save(QStringLiteral(VLK_BINARY_DIR "/field-%1-%2-%3.png")
+                          .arg(QLatin1String(c.name), QString::fromUtf8(AText))
+                          .arg(ratio));
+            return inkTop(shot.copy(firstLetter));
+        };
+        for (size_t i = 0; i < std::size(kFieldTexts); i += 2) {
+            SCOPED_TRACE(kFieldTexts[i]);
+            const int accentTop = inkTopOf(kFieldTexts[i]);
+            const int plainTop = inkTopOf(kFieldTexts[i + 1]);
+            ASSERT_GE(plainTop, 0);
+            EXPECT_LT(accentTop, plainTop - int(ratio)) << "the accent shows above the capital";
+            EXPECT_GT(accentTop, int(clip.top() * ratio))
+                << "the accent reaches the top of the text area: it is cut (field " << edit->height()
+                << " high, asks for " << edit->sizeHint().height() << ", text area from " << clip.top() << ", scale " << ratio << ")";
+        }
+        c.window->hide();
     }
 }
 

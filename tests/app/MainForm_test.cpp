@@ -13,6 +13,7 @@
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
 #include "platform/audio/AudioEngine.h"
+#include "support/PictureChecks.h"
 #include "support/test_support.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
@@ -974,11 +975,18 @@ TEST_F(MainForm, AnEmptyTrackListShowsItsHintBehindTheRows)
     TVLKMainForm& f = Open();
     Load(Sources::Get().Short());
     QWidget* viewport = f.TagEditorFrame()->VST()->viewport();
-    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    // Ink in the band of the hint's second line, below where a first row ends.
+    const auto hintShows = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = viewport->grab().toImage();
+        const QColor base = viewport->palette().color(QPalette::Base);
+        return !vlktest::inkBounds(shot, QRect(0, 42, shot.width(), 16), base).isEmpty();
+    };
+    EXPECT_TRUE(hintShows());
     f.TagEditorFrame()->AddSplitItemWithMS(0, 10);
-    EXPECT_TRUE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    EXPECT_FALSE(hintShows());
     f.TagEditorFrame()->Model()->Clear();
-    EXPECT_FALSE(viewport->palette().brush(QPalette::Base).texture().isNull());
+    EXPECT_TRUE(hintShows());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+
 namespace vlktest {
 
 QString fixturePath(const QString& name)
@@ -84,6 +86,34 @@ QString screenSizeMismatch()
     const QSize size = screen->geometry().size();
     const QString actual = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     return actual == expected ? QString() : QStringLiteral("screen %1, expected %2").arg(actual, expected);
+}
+
+bool inScreenChild()
+{
+    return qEnvironmentVariableIsSet("VLK_SCREEN_CHILD");
+}
+
+void runInScreenChild(const QString& filter, int width, int height, double ratio)
+{
+    TempDir dir;
+    const QString config = dir.file(QStringLiteral("screen.json"));
+    const QString screen
+        = QStringLiteral(R"({"screens":[{"name":"look","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":%3}]})")
+              .arg(width)
+              .arg(height)
+              .arg(ratio);
+    ASSERT_TRUE(writeFileBytes(config, screen.toUtf8()));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("VLK_SCREEN_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/vlk-test-XXXXXX")) {}

@@ -41,6 +41,13 @@ bool toolsRequired();
 // expected, else what differs, so that a configuration Qt did not take is not passed off as tested.
 QString screenSizeMismatch();
 
+// A case that needs a screen of its own (a size, a scale) runs in a child of the test program
+// whose offscreen platform has that screen. The parent calls runInScreenChild with a gtest filter
+// naming the child's case and skips its own work when inScreenChild() is true; the child case
+// skips when it is false. The parent fails when the child fails or runs anything but one test.
+bool inScreenChild();
+void runInScreenChild(const QString& filter, int width, int height, double ratio = 1.0);
+
 // A window's control by its object name: how a test reaches a control the window keeps to itself.
 // A missing one throws, which fails the test.
 template <typename T> T& control(const QObject& window, const char* name)

@@ -1,13 +1,16 @@
 #include "uikit/DRVGraphicHelper.h"
 #include "uikit/DRVClassHelperUI.h"
 #include "UiTestSupport.h"
+#include "support/PictureChecks.h"
 
 #include "foundation/VLKException.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -192,7 +195,7 @@ TEST(DRVClassHelperUI, EmptyListHintShowsBehindTheRowsAndLongTextIsShortened)
     tree.setModel(&model);
     tree.resize(300, 200);
     tree.show();
-    TDRVClassHelperUI::PaintEmptyTextInGridEx(&tree, tree.viewport()->rect(), "No tracks", "Open a file", "", 20);
+    TDRVClassHelperUI::PaintEmptyTextInGridEx(&tree, "No tracks", "Open a file", "", 20);
     const QImage image = uitest::grabbed(*tree.viewport(), "empty-list-hint");
     int dark = 0;
     for (int y = 20; y < 60; ++y)
@@ -211,4 +214,42 @@ TEST(DRVClassHelperUI, EmptyListHintShowsBehindTheRowsAndLongTextIsShortened)
                 rightmost = std::max(rightmost, x);
     EXPECT_LT(rightmost, 40);
     EXPECT_GE(rightmost, 0);
+}
+
+// The hint follows the list: drawn once and centred in what the list shows, whatever size the list
+// takes after the hint was made and wherever its columns are scrolled.
+TEST(DRVClassHelperUI, EmptyListHintStaysOnceAndCentredAfterResizeAndScroll)
+{
+    QStandardItemModel model(0, 3);
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.header()->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c)
+        tree.header()->resizeSection(c, 200);
+    tree.resize(300, 150);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    TDRVClassHelperUI::PaintEmptyTextInGridEx(&tree, "No tracks", "Open a file", "", 20);
+    const QColor base = tree.palette().color(QPalette::Base);
+    const struct {
+        const char* name;
+        QSize size;
+        int scroll;
+    } steps[] = { { "larger", { 520, 420 }, 0 }, { "smaller", { 260, 120 }, 0 }, { "scrolled", { 260, 120 }, 150 } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        tree.resize(step.size);
+        tree.horizontalScrollBar()->setValue(step.scroll);
+        QApplication::processEvents();
+        const QImage image = uitest::grabbed(*tree.viewport(), QStringLiteral("empty-list-hint-") + step.name)
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(vlktest::inkBands(image, image.rect(), base), 2) << "the two lines once";
+        const QRect ink = vlktest::inkBounds(image, image.rect(), base);
+        EXPECT_NEAR(ink.center().x(), image.width() / 2, 3);
+        EXPECT_GE(ink.top(), 20);
+        EXPECT_LT(ink.bottom(), 60);
+    }
+    TDRVClassHelperUI::ClearEmptyTextInGrid(&tree);
+    const QImage cleared = tree.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(vlktest::inkBounds(cleared, cleared.rect(), base).isEmpty()) << "a list with rows shows no hint";
 }

@@ -1,9 +1,16 @@
 #include "uikit/StyleManager.h"
 #include "uikit/VLZ2010Skin.h"
 #include "UiTestSupport.h"
+#include "support/PictureChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTest>
@@ -344,4 +351,119 @@ TEST(SkinManager, SetsANamedSkinOnceAndRefusesAnUnknownOne)
 
     QApplication::setStyle(QStyleFactory::create(beforeName));
     EXPECT_EQ(TSkinManager::CurrentSkin(), QString()) << "another style replaced the skin";
+}
+
+// Every kind of item view, with the platform's white highlighted-text colour in its palette: the
+// selected row's text reads on the skin's pale selection, and an editor open in the view keeps
+// the colours of its own dark selection.
+TEST(VLZ2010Skin, SelectedRowsAreWrittenInTheirTextColour)
+{
+    std::unique_ptr<QStyle> skin(TSkinRegistry::Create(TVLZ2010Skin::kSkinName));
+    auto list = std::make_unique<QListWidget>();
+    list->addItems({ "Overture", "Finale", "Coda" });
+    auto tree = std::make_unique<QTreeWidget>();
+    tree->setColumnCount(2);
+    for (const char* name : { "Overture", "Finale", "Coda" })
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList { name, name }));
+    auto table = std::make_unique<QTableWidget>(3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            table->setItem(r, c, new QTableWidgetItem(QStringLiteral("Finale %1").arg(r)));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const struct {
+        const char* name;
+        QAbstractItemView* view;
+    } cases[] = { { "list", list.get() }, { "tree", tree.get() }, { "table", table.get() } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAbstractItemView& view = *c.view;
+        view.setStyle(skin.get());
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Text, QColor(0x55, 0x55, 0x55));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        view.setPalette(palette);
+        view.resize(300, 150);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex index = view.model()->index(1, 0);
+        view.setCurrentIndex(index);
+        view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        const QImage shot = uitest::grabbed(*view.viewport(), QStringLiteral("skin-selected-") + c.name);
+        const vlktest::TextContrast found = vlktest::textContrast(shot, view.visualRect(index).adjusted(3, 3, -3, -3));
+        EXPECT_GE(found.inkPixels, 10);
+        EXPECT_GE(found.ratio, 4.5) << found.text.name().toStdString() << " on " << found.background.name().toStdString();
+        EXPECT_GT(found.background.lightness(), 160) << "the skin's pale selection";
+
+        // The editor takes its colours from the view: its selected text stays light on its
+        // own dark selection.
+        view.openPersistentEditor(index);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));
+        view.closePersistentEditor(index);
+        view.hide();
+    }
+}
+
+// Where a line edit clips its text, as QLineEdit works it out.
+QRect lineEditTextClip(const QLineEdit& AEdit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&AEdit);
+    option.rect = AEdit.rect();
+    option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
+    option.state |= QStyle::State_Sunken;
+    return AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit);
+}
+
+// Single-line fields at the height they ask for, in the skin, in the program's window font and in
+// a large one: an accent above a capital lies inside the text area, with room above it.
+TEST(VLZ2010Skin, SingleLineFieldsHoldAccentedCapitalsWhole)
+{
+    std::unique_ptr<QStyle> skin(TSkinRegistry::Create(TVLZ2010Skin::kSkinName));
+    for (const int pixels : { 11, 13, 20 }) {
+        QWidget window;
+        window.setStyle(skin.get());
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(pixels);
+        window.setFont(font);
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new QLineEdit(&window);
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        for (QWidget* w : std::initializer_list<QWidget*> { edit, combo, combo->lineEdit() })
+            w->setStyle(skin.get());
+        layout->addWidget(edit);
+        layout->addWidget(combo);
+        layout->addStretch(1);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QLineEdit* field : { edit, combo->lineEdit() }) {
+            SCOPED_TRACE(std::string(field == edit ? "line edit " : "combo box ") + std::to_string(pixels) + " px");
+            const QRect clip = lineEditTextClip(*field);
+            const QRect firstLetter(clip.left(), 0, field->fontMetrics().horizontalAdvance(QStringLiteral("W")) + 4, field->height());
+            const auto inkTopOf = [&](const char* AText) {
+                field->setText(QString::fromUtf8(AText));
+                field->setCursorPosition(0);
+                field->clearFocus();
+                QApplication::processEvents();
+                const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                uitest::saveScreenshot(shot, QStringLiteral("skin-field-%1-%2").arg(pixels).arg(field == edit ? "edit" : "combo"));
+                const QRect ink = vlktest::inkBounds(shot, firstLetter, Qt::white, 45);
+                return ink.isEmpty() ? -1 : ink.top();
+            };
+            for (const auto& [accented, plain] : { std::pair { "Überture", "Uberture" }, { "Élan", "Elan" }, { "Ångström", "Angstrom" } }) {
+                SCOPED_TRACE(accented);
+                const int accentTop = inkTopOf(accented);
+                const int plainTop = inkTopOf(plain);
+                ASSERT_GE(plainTop, 0);
+                EXPECT_LT(accentTop, plainTop - 1) << "the accent shows above the capital";
+                EXPECT_GT(accentTop, clip.top()) << "the accent reaches the top of the text area (" << clip.top() << " to "
+                                                 << clip.bottom() << " in a field " << field->height() << " high): it is cut";
+            }
+        }
+    }
 }
