@@ -228,6 +228,10 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     bool id3Seen = false;
     // Where the last whole data chunk ends, -1 before one.
     qint64 audioEnd = -1;
+    // The RIFF header and every tag chunk as the file holds them: a write in place never tears them.
+    FileRewrite::Options options;
+    options.KeepFileTime = !AModifyTime;
+    options.OldTag.append({ 0, 12 });
     bool afterTag = false;
     bool damageLeftOut = true;
     QString damage;
@@ -249,6 +253,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
             if (!damageLeftOut || !(info || id3))
                 return false;
         }
+        if (info || id3)
+            options.OldTag.append({ AChunk.at(), AChunk.next() - AChunk.at() });
         if (info) {
             if (ATag && !infoSeen)
                 plan.Add(list);
@@ -307,7 +313,7 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))
         writeFailed();
     plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}))
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options))
         writeFailed();
 }
 
