@@ -325,6 +325,7 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     FExists = false;
     LISTPosition = 0;
     LISTSize = 0;
+    LaterLISTs.clear();
     // Nothing of a file analysed before may show through when this one lacks a value.
     FFormat = TWaveFmtHeader();
     FVersion.clear();
@@ -365,11 +366,16 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
         } else if (sameId(chunk.id, QByteArrayLiteral("data"))) {
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
-        } else if (LISTPosition == 0 && isInfoList(AStream, chunk)) {
+        } else if (isInfoList(AStream, chunk)) {
             // The first INFO list is the tag, as other readers take it and as the writer replaces it;
             // one cut short (a save that failed part way) still holds the fields before the cut.
-            LISTPosition = chunk.dataStart + 4;
-            LISTSize = chunk.size;
+            // A later one (a tagger's behind the encoder's) fills in what the first lacks.
+            if (LISTPosition == 0) {
+                LISTPosition = chunk.dataStart + 4;
+                LISTSize = chunk.size;
+            } else if (LaterLISTs.size() < MaxLaterLISTs) {
+                LaterLISTs.append({ chunk.dataStart + 4, chunk.size });
+            }
         }
         return true;
     });
