@@ -402,6 +402,7 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     }
     if (!sync()) {
         AError = QStringLiteral("%1 is written but could not be flushed to disc").arg(ATarget);
+        AStep = Step::Sync;
         return false;
     }
     // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
@@ -729,7 +730,7 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
         if (opened)
             return failed();
     } else if (!ATarget.isEmpty() && APlaceholder.Filler && AOptions.OldTag.isEmpty()) {
-        // (The insertion covers the old tag while the file system shifts the audio.)
+        // Not with an old tag named: the insertion covers it while the file system shifts the audio.
         const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
         Insertion insertion;
         const Inserted inserted = insertForPlan(ATarget, APlan, APlaceholder, insertion, why, step);

@@ -51,8 +51,8 @@ private:
 };
 
 // A header written over the target before a tag is written in place: it turns everything from
-// At up to Until into filler, so that the file stays readable while the tag is half written (FLAC:
-// one padding block reaching the audio).
+// At up to Until into filler, so that the file stays readable while the tag is half written (a
+// FLAC padding block reaching the audio, the footer of an empty APEv2 tag over a first tag).
 struct Placeholder {
     qint64 At = -1;
     qint64 Until = -1;
@@ -81,6 +81,8 @@ struct Options {
 
 // The steps at which a rewrite can fail; tests inject a failure at each.
 // Insert is the file system inserting blocks into the target for a tag that outgrew its room.
+// A failure is reported at Sync only when a write in place put down every byte of the plan and
+// the last flush failed: the file then holds the new bytes, though perhaps not yet on the disc.
 enum class Step { Create, Write, Sync, Rename, Insert };
 
 // Whether the plan leaves every copied range where it is in the target and produces nothing

@@ -315,7 +315,8 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
             &error, &failedAt);
         EXPECT_EQ(written, !c.failingWrite && !c.failingSync) << c.name;
         if (!written) {
-            EXPECT_EQ(failedAt, Step::Write) << c.name;
+            // Sync: every byte was written and only the last flush failed.
+            EXPECT_EQ(failedAt, c.failingSync && c.expectedTag == c.tag ? Step::Sync : Step::Write) << c.name;
             EXPECT_TRUE(error.contains(QLatin1String(c.failingWrite ? "cannot write" : "to disc")))
                 << c.name << ": " << error.toStdString();
         }
@@ -383,9 +384,10 @@ TEST(FileRewriteInPlace, AnOldTagIsNeverTornByAFailure)
                 int steps = 0;
                 bool written = false;
                 QString error;
+                Step failedAt = Step::Create;
                 {
                     HookGuard guard([&](Step AStep) { return AStep != step || ++steps != failing; });
-                    written = ApplyInPlaceWhenItFits(target, c.plan, options, {}, &error);
+                    written = ApplyInPlaceWhenItFits(target, c.plan, options, {}, &error, &failedAt);
                 }
                 const QByteArray now = readFileBytes(target);
                 if (written) {
@@ -397,6 +399,7 @@ TEST(FileRewriteInPlace, AnOldTagIsNeverTornByAFailure)
                 if (now == after) {
                     EXPECT_TRUE(error.contains(QLatin1String("is written but could not be flushed"))) << error.toStdString();
                 }
+                EXPECT_EQ(failedAt == Step::Sync, now == after && c.inPlace);
                 EXPECT_EQ(now.left(audio.size()), audio);
             }
         }
