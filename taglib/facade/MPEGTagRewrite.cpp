@@ -202,6 +202,9 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(AFilename), why));
+        if (failedAt == FileRewrite::Step::Sync)
+            throw EDRVAudioFile(
+                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(AFilename));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
     }
 }

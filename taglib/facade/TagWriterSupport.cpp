@@ -203,6 +203,9 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
     if (!FileRewrite::ApplyInPlaceWhenItFits(ATarget, plan, options, APlaceholder, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
+        if (failedAt == FileRewrite::Step::Sync)
+            throw EDRVAudioFile(
+                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(ATarget));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));
     }
 }

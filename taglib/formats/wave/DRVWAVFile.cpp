@@ -313,8 +313,9 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))
         writeFailed();
     plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options))
-        writeFailed();
+    QString why;
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why))
+        throw EVLKException(QStringLiteral("Error writing WAV file: %1").arg(why));
 }
 
 } // namespace

@@ -231,9 +231,9 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 // The save stops at each of its writes (or flushes) in turn, storing only part of what it was
 // writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
 // samples, the facade and the outside readers find the old title or the new one (with a picture),
-// never a torn tag or none, and the next save mends the tag as if nothing had failed. The tag
-// shrinks, grows a little and grows by a large picture; its long comment makes each write span
-// sectors, so that a write is torn.
+// never a torn tag or none, and the next save mends the tag as if nothing had failed. The tag is
+// retitled in place, shrinks, grows a little and grows by a large picture; its long comment makes
+// each write span sectors, so that a write is torn.
 TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 {
     const QString laidOut = m_dir.file("laid-out");
@@ -245,7 +245,8 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
     // The file as the mending save makes it when nothing failed before it.
     ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg"));
     const QByteArray mended = vlktest::readFileBytes(m_target);
-    const std::pair<const char*, const char*> saves[] = { { "Short", "small.jpg" },
+    const std::pair<const char*, const char*> saves[] = { { "A much longer title for the other save", "small.jpg" },
+        { "Short", "small.jpg" },
         { "A title that is longer still than the much longer title of the first save", "small.jpg" },
         { "Large", "large.jpg" } };
     for (const auto& [newTitle, picture] : saves) {
@@ -278,6 +279,10 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 EXPECT_FALSE(error.isEmpty());
                 const QString nowTitle = title();
                 EXPECT_TRUE(nowTitle == oldTitle || nowTitle == QString::fromLatin1(newTitle)) << nowTitle.toStdString();
+                // A save whose last flush failed with the new tag in place says that it saved.
+                if (nowTitle != oldTitle) {
+                    EXPECT_TRUE(error.contains("are saved, but could not be flushed to disc")) << error.toStdString();
+                }
                 const QStringList outside = outsideTitles();
                 const QStringList newOutside(GetParam().Readers.size(), QString::fromLatin1(newTitle));
                 EXPECT_TRUE(outside == oldOutside || outside == newOutside)
