@@ -267,6 +267,35 @@ bool changedSpans(QFile& AFile, const Plan& APlan, QList<Span>& ASpans, qint64& 
     return true;
 }
 
+bool overlaps(qint64 AAt, qint64 ALength, const QList<std::pair<qint64, qint64>>& ARanges)
+{
+    for (const auto& [from, length] : ARanges) {
+        if (AAt < from + length && from < AAt + ALength)
+            return true;
+    }
+    return false;
+}
+
+// Takes out of ASpans the one change that touches the old tag, the switch to the new one; false
+// when the plan cannot be written in place without tearing the old tag: more than one change
+// touches it, the one does not lie within one sector, or the file is cut before it is switched.
+bool takeSwitch(QList<Span>& ASpans, qint64 AOldSize, qint64 ANewSize, const QList<std::pair<qint64, qint64>>& AOldTag,
+    std::optional<Span>& ASwitch)
+{
+    for (qsizetype i = 0; i < ASpans.size();) {
+        const Span& span = ASpans.at(i);
+        if (!overlaps(span.At, span.Bytes.size(), AOldTag)) {
+            ++i;
+            continue;
+        }
+        if (ASwitch || span.At / SectorSize != (span.At + span.Bytes.size() - 1) / SectorSize)
+            return false;
+        ASwitch = span;
+        ASpans.removeAt(i);
+    }
+    return ANewSize >= AOldSize || (!ASwitch && !overlaps(ANewSize, AOldSize - ANewSize, AOldTag));
+}
+
 // Opens the target for writing in place. A read-only file is rewritten instead, which leaves it
 // writable for its owner, whoever runs us (root could open it for writing as it is).
 bool openInPlace(const QString& ATarget, QFile& AFile)
@@ -295,6 +324,11 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     qint64 newSize = 0;
     if (!changedSpans(file, APlan, spans, newSize, AError))
         return false;
+    std::optional<Span> switchToNew;
+    if (!takeSwitch(spans, file.size(), newSize, AOptions.OldTag, switchToNew)) {
+        AOpened = false; // nothing written: the rewrite beside the target does it
+        return false;
+    }
 
     Writer out(file.handle());
     const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
@@ -321,7 +355,8 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     // track in place is one write and one flush).
     const bool oneSector = spans.size() == 1 && newSize == file.size()
         && spans.first().At / SectorSize == (spans.first().At + spans.first().Bytes.size() - 1) / SectorSize;
-    const bool covered = !spans.isEmpty() && !oneSector && !coverBytes.isEmpty() && coverEnd <= newSize;
+    const bool covered = !spans.isEmpty() && !oneSector && !coverBytes.isEmpty() && coverEnd <= newSize && !switchToNew
+        && !overlaps(cover.At, coverBytes.size(), AOptions.OldTag);
     QByteArray coveredBytes;
     if (covered) {
         // What belongs there in the end: the old bytes, where the plan keeps them, and the new.
@@ -354,12 +389,22 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
         return false;
     if (covered && !put(cover.At, coveredBytes))
         return failed();
+    // The new bytes are on the disc before the old tag gives way to them.
+    if (switchToNew) {
+        if (!spans.isEmpty() && !sync())
+            return false;
+        if (!put(switchToNew->At, switchToNew->Bytes))
+            return failed();
+    }
     if (newSize != file.size() && ::ftruncate(file.handle(), newSize) != 0) {
         AError = QStringLiteral("cannot write %1: %2").arg(ATarget, systemError());
         return false;
     }
-    if (!sync())
+    if (!sync()) {
+        AError = QStringLiteral("%1 is written but could not be flushed to disc").arg(ATarget);
+        AStep = Step::Sync;
         return false;
+    }
     // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
     if (!AOptions.KeepFileTime)
         ::futimens(file.handle(), nullptr);
@@ -684,7 +729,8 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
             return true;
         if (opened)
             return failed();
-    } else if (!ATarget.isEmpty() && APlaceholder.Filler) {
+    } else if (!ATarget.isEmpty() && APlaceholder.Filler && AOptions.OldTag.isEmpty()) {
+        // Not with an old tag named: the insertion covers it while the file system shifts the audio.
         const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
         Insertion insertion;
         const Inserted inserted = insertForPlan(ATarget, APlan, APlaceholder, insertion, why, step);

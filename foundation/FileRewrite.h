@@ -51,8 +51,8 @@ private:
 };
 
 // A header written over the target before a tag is written in place: it turns everything from
-// At up to Until into filler, so that the file stays readable while the tag is half written (FLAC:
-// one padding block reaching the audio).
+// At up to Until into filler, so that the file stays readable while the tag is half written (a
+// FLAC padding block reaching the audio, the footer of an empty APEv2 tag over a first tag).
 struct Placeholder {
     qint64 At = -1;
     qint64 Until = -1;
@@ -70,10 +70,19 @@ struct Options {
     // file is rewritten as a writable one), or read-write for the owner and readable by all when
     // there is no target yet.
     std::optional<QFileDevice::Permissions> Permissions;
+    // Where the target holds what its readers take for its tag now (from, length), the headers
+    // that lead to it included. A write in place then never tears it: the new bytes that lie
+    // clear of it are written and flushed first, then at most one change within one sector of it
+    // switches to the new tag. A plan that needs more of it written, or cuts it off before that
+    // switch, is rewritten beside the target instead (Apply), and no placeholder is written over
+    // it. Empty: the plan's bytes may be written anywhere.
+    QList<std::pair<qint64, qint64>> OldTag = {};
 };
 
 // The steps at which a rewrite can fail; tests inject a failure at each.
 // Insert is the file system inserting blocks into the target for a tag that outgrew its room.
+// A failure is reported at Sync only when a write in place put down every byte of the plan and
+// the last flush failed: the file then holds the new bytes, though perhaps not yet on the disc.
 enum class Step { Create, Write, Sync, Rename, Insert };
 
 // Whether the plan leaves every copied range where it is in the target and produces nothing
@@ -97,7 +106,8 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = 
 // A plan that moves every range behind its placeholder by the same whole number of file-system
 // blocks (see GrowthToInsert) has those blocks inserted into the target by the file system, the
 // audio's bytes staying where they are on disc, and is then written in place; where the file
-// system refuses, it is rewritten by Apply.
+// system refuses, or the options name an old tag (which the insertion would cover for a while),
+// it is rewritten by Apply.
 bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions = {},
     const Placeholder& APlaceholder = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
 // For a plan that moves every range behind some point by the same distance (a tag that outgrew its

@@ -431,8 +431,10 @@ EXTENSIONS = ["mp3", "mp2", "mpc", "mp+", "wma", "ape", "flac", "fla", "ogg", "i
 
 # The round-trip target likewise (see targets/round_trip.cpp).
 ROUND_TRIP_EXTENSIONS = ["flac", "ogg", "wav", "wma", "mp3"]
-# Its writer mode: a first byte of 128 + index saves a tag cache, 192 + index removes the tags.
+# Its writer mode: a first byte of 128 + index saves a tag cache, 192 + index removes the tags;
+# 6 * step more makes that write or flush of the save fail.
 ROUND_TRIP_WRITER_EXTENSIONS = ["flac", "ogg", "wav", "wma", "m4a", "wv"]
+ROUND_TRIP_FAILING_STEPS = [1, 3]
 
 
 def derive_audio_file_seeds():
@@ -451,6 +453,10 @@ def derive_audio_file_seeds():
                 index = ROUND_TRIP_WRITER_EXTENSIONS.index(ext)
                 put("round_trip", "write-" + target + "-" + name, bytes([128 + index]) + data)
                 put("round_trip", "clear-" + target + "-" + name, bytes([192 + index]) + data)
+                # Real files carry the large tags and pictures whose saves take several writes.
+                for step in ROUND_TRIP_FAILING_STEPS if target == "wild" else []:
+                    put("round_trip", "fail-%d-write-%s-%s" % (step, target, name), bytes([128 + index + 6 * step]) + data)
+                    put("round_trip", "fail-%d-clear-%s-%s" % (step, target, name), bytes([192 + index + 6 * step]) + data)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,10 @@
 // A first byte of 128 or more runs the facade's writers instead, the way a split's save does: a
 // small fixed ID3v2 cache into FLAC, Ogg, WAVE, WMA, MP4 and APEv2 (WavPack) files, or (bit 6 set)
 // the removal of every tag kind. The audio range must stay as it was, and a refused write must
-// leave the file untouched.
+// leave the file untouched. The low six bits over 6 pick a write or flush of the save to fail, as
+// on a full disc (0: none): a save that then reports failure must leave the audio, and the old
+// title or the new one (none, for a removal), never a torn tag.
+#include "foundation/FileRewrite.h"
 #include "fuzz/FuzzSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/formats/flac/DRVAudioFileFLACFile.h"
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,6 +52,15 @@ using fuzz::writeAll;
 
 const QString NewTitle = QStringLiteral("Round trip \u00e4\u00f6\u00fc");
 
+// The write or flush of the input's save that fails (0: none), and how many the save has made.
+int failingStep = 0;
+int stepsMade = 0;
+
+bool failureFired()
+{
+    return failingStep > 0 && stepsMade >= failingStep;
+}
+
 // Runs a writer over the file. A refused rewrite must leave the file as it was; a finished one must
 // keep what AKept takes out of the file (its audio) byte for byte. Answers whether it finished.
 bool checkRewrite(const QString& path, const QByteArray& original, const char* format,
@@ -59,6 +72,12 @@ bool checkRewrite(const QString& path, const QByteArray& original, const char* f
         saved = true;
     });
     const QByteArray after = readAll(path);
+    // A failure part way may leave bytes written where they cannot harm the file; its audio stays.
+    if (!saved && failureFired()) {
+        if (kept(after) != kept(original))
+            fail((std::string(format) + " rewrite failed part way and changed the audio").c_str());
+        return false;
+    }
     if (!saved) {
         if (after != original)
             fail((std::string(format) + " rewrite refused, yet the file changed").c_str());
@@ -383,6 +402,15 @@ std::function<QByteArray(const QByteArray&)> taggedAudio(const QString& extensio
     };
 }
 
+// The title the facade reads from the file, or null when it cannot load it.
+std::optional<QString> titleOf(const QString& path)
+{
+    TDRVAudioFile reader;
+    bool loaded = false;
+    fuzz::tolerate([&] { loaded = reader.LoadFromFile(path); });
+    return loaded ? std::optional<QString>(reader.Title()) : std::nullopt;
+}
+
 // The save step of a split for each output kind, and the removal of every tag.
 void roundTripWriters(const QString& path, const QByteArray& original, int kind, bool clear)
 {
@@ -415,10 +443,22 @@ void roundTripWriters(const QString& path, const QByteArray& original, int kind,
         },
     };
     const char* const names[] = { "FLAC writer", "Ogg writer", "WAVE writer", "WMA writer", "MP4 writer", "APEv2 writer" };
+    const std::optional<QString> oldTitle = failingStep > 0 ? titleOf(path) : std::nullopt;
+    stepsMade = 0;
+    FileRewrite::SetFailureHook([](FileRewrite::Step AStep) {
+        return failingStep == 0 || (AStep != FileRewrite::Step::Write && AStep != FileRewrite::Step::Sync)
+            || ++stepsMade != failingStep;
+    });
     const bool saved = clear ? checkRewrite(path, original, names[kind],
                                    [&] { facade.ClearTags(path, true, true, true, true, true, true, true, true, kind % 2 == 0); },
                                    audioOf[kind])
                              : checkRewrite(path, original, names[kind], write[kind], audioOf[kind]);
+    FileRewrite::SetFailureHook({});
+    if (!saved && failureFired() && oldTitle) {
+        const std::optional<QString> title = titleOf(path);
+        if (!title || (*title != *oldTitle && *title != (clear ? QString() : NewTitle)))
+            fail((std::string(names[kind]) + " failed part way and left neither the old title nor the new one").c_str());
+    }
     if (saved && kind == 2)
         checkWaveIsWhole(original, readAll(path));
 }
@@ -432,6 +472,7 @@ int fuzz::testOneInput(const uint8_t* data, size_t size)
     if (data[0] >= 128) {
         static const char* const WriterExtensions[] = { "flac", "ogg", "wav", "wma", "m4a", "wv" };
         const int kind = (data[0] & 0x3F) % 6;
+        failingStep = (data[0] & 0x3F) / 6;
         const QString path = fuzz::scratchPath(QStringLiteral("input.") + QLatin1String(WriterExtensions[kind]));
         const QByteArray original(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
         if (writeAll(path, original))

@@ -286,13 +286,15 @@ void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3
     RequireDiscSpace(AFilename, AudioDataSize() + ape.size() + SpareDiscSpace);
 
     // Everything before the audio's end stays where it is; only the tags behind it are replaced.
-    // Written in place, a tag that stops part way would leave no footer at the file's end, and
-    // its bytes would be taken for audio from then on: an empty tag's footer over the whole new
-    // tag comes first.
+    // The new tag goes where the old one is, so it is written in place only where that cannot tear
+    // the old one (one change inside one sector); otherwise the file is rewritten beside itself. A
+    // first tag behind bare audio is written in place: a tag that stops part way would leave no
+    // footer at the file's end, and its bytes would be taken for audio from then on, so an empty
+    // tag's footer over the whole new tag comes first.
     file.close();
     FileRewrite::Placeholder footer;
     if (ape.size() >= TDRVAPEv2Tag::HeaderSize && ape.size() <= qint64(std::numeric_limits<quint32>::max()))
         footer = { audioEnd + ape.size() - TDRVAPEv2Tag::HeaderSize, audioEnd + ape.size(),
             [size = quint32(ape.size())](qint64, bool) { return TDRVAPEv2Tag::EmptyTagFooter(size); } };
-    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer);
+    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer, { { audioEnd, fileSize - audioEnd } });
 }

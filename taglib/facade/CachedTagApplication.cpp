@@ -321,6 +321,15 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const QString& AFilename, const Q
             throw EDRVAudioFile(
                 QStringLiteral("Tags cannot be written into \"%1\": the kind of file is not known")
                     .arg(AFilename));
+        // A writer takes a cache it cannot find for "nothing set" and would empty every tag of the
+        // file; a named cache must be there. (Not a failure to open the target: retrying later
+        // cannot bring it back.)
+        if (!AID3v2CacheFile.isEmpty()) {
+            QFile cache(AID3v2CacheFile);
+            if (!cache.open(QIODevice::ReadOnly))
+                throw EDRVAudioFile(QStringLiteral("The tag cache \"%1\" of \"%2\" cannot be read: %3")
+                                        .arg(AID3v2CacheFile, AFilename, cache.errorString()));
+        }
         TDRVAudioFile facade(false, false, false);
         TCacheHandler handler;
         bool isOpenError = false;

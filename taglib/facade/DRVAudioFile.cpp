@@ -22,6 +22,7 @@
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 #include "taglib/tags/mp4/M4ATag.h"
 #include "taglib/tags/mp4/M4ATagIterator.h"
+#include "taglib/tags/riff/DRVWAVCommentField.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 #include "taglib/tags/vorbis/DRVAudioFileVorbisCommentTag.h"
 #include "taglib/tags/vorbis/VorbisCommentTagIterator.h"
@@ -263,6 +264,9 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
     }
     case FT::aftAAC:
         FAACFile->LoadFromStream(AStream, FActiveFilename, 0);
+        // The leading ID3v2 tags are not read, but they are no audio: a save replaces them and a
+        // removal drops them, as for Musepack.
+        FSkippedID3v2Size = FAACFile->AudioStart();
         RunFallBack(AStream, *FAACFile);
         break;
     case FT::aftM4A: {
@@ -318,6 +322,16 @@ void TDRVAudioFile::LoadByKind(Stream& AStream, bool APropertiesOnly)
                 FWAVTag->SetLISTSize(FWAVFile->LISTSize);
                 FWAVTag->LoadFromStream(&AStream, FActiveFilename, FWAVFile->LISTPosition, TSeekOrigin::soBeginning);
                 FWAVTag->SetExists(true);
+                for (const auto& [position, size] : std::as_const(FWAVFile->LaterLISTs)) {
+                    TDRVWavTag later;
+                    later.SetLISTSize(size);
+                    later.LoadFromStream(&AStream, FActiveFilename, position, TSeekOrigin::soBeginning);
+                    for (int i = 0; i < later.FieldCount(); ++i) {
+                        const TDRVWAVCommentField* field = later.Field(i);
+                        if (field && FWAVTag->IndexOfKey(field->Key()) < 0)
+                            FWAVTag->SetContentByKey(field->Key(), field->Content());
+                    }
+                }
             } else {
                 FWAVTag->Clear();
             }

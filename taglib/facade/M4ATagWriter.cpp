@@ -365,6 +365,9 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     const qint64 cutStart = splice.Start - movieStart;
     const qint64 cutEnd = splice.End - movieStart;
     const QByteArray newMovie = movie.left(cutStart) + splice.Bytes + movie.mid(cutEnd);
+    // The movie atom leads to the tag: a new one that fits is written in place only where that
+    // cannot tear the old (one change inside one sector).
     Rewrite(AFilename,
-        { Piece::Range(0, movieStart), Piece::Of(newMovie), Piece::Range(movieEnd, fileSize - movieEnd) });
+        { Piece::Range(0, movieStart), Piece::Of(newMovie), Piece::Range(movieEnd, fileSize - movieEnd) }, false, {},
+        { { movieStart, movieEnd - movieStart } });
 }

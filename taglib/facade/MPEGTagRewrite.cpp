@@ -80,13 +80,6 @@ QByteArray readRange(FileStream& AStream, qint64 AStart, qint64 ALength, const Q
     return bytes;
 }
 
-void writeAll(FileStream& AStream, const QByteArray& ABytes, const QString& AFilename)
-{
-    if (AStream.write(ABytes) != ABytes.size())
-        throw EDRVAudioFile(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, AStream.errorString()));
-}
-
 // Takes the owner's write permission away again on every way out, once it was lent for the save.
 class ReadOnlyGuard {
 public:
@@ -196,41 +189,22 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     if (answer == ModalResult::Abort || answer == ModalResult::Cancel)
         throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
 
-    const bool rebuild = audioStart != id3v2Block.size()
-        || (lyrics3CacheExists && lyrics3Size > lyrics3Block.size())
-        || (id3v1Size > 0 && (removeID3v1 || AClearID31));
-
-    if (!rebuild) {
-        source.close();
-        FileStream target;
-        if (!target.open(AFilename, FileStream::Mode::ReadWrite))
-            throw EFOpenError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(AFilename, target.errorString()));
-        if (!id3v2Block.isEmpty()) {
-            target.setPosition(0);
-            writeAll(target, id3v2Block, AFilename);
-        }
-        target.setPosition(audioEnd);
-        writeAll(target, newTrailing, AFilename);
-        if (audioEnd + newTrailing.size() < fileSize && !target.setSize(audioEnd + newTrailing.size()))
-            throw EDRVAudioFile(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
-        if (!target.flush())
-            throw EDRVAudioFile(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, target.errorString()));
-        return;
-    }
-
-    // The whole file is written beside the original and moved over it only once complete, so a
-    // failure at any point leaves the original as it was.
+    // A tag of the old one's size is written in place only where that cannot tear the old tags
+    // (one change inside one sector); anything else is written beside the original and moved over
+    // it only once complete, so a failure at any point leaves the original as it was.
     source.close();
     FileRewrite::Plan plan;
     plan.Add(id3v2Block).Copy(audioStart, audioSize).Add(newTrailing);
+    FileRewrite::Options options;
+    options.OldTag = { { 0, audioStart }, { audioEnd, fileSize - audioEnd } };
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
-    if (!FileRewrite::Apply(AFilename, plan, {}, &why, &failedAt)) {
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(AFilename), why));
+        if (failedAt == FileRewrite::Step::Sync)
+            throw EDRVAudioFile(
+                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(AFilename));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
     }
 }

@@ -37,10 +37,20 @@ void TDRVAudioFile::DeleteM4ATagFromFile(const QString& AFilename)
         return;
     if (qint64(meta->Size) > file.size() - meta->Offset)
         throw EDRVAudioFile(QStringLiteral("The tag of \"%1\" runs past the end of the file").arg(AFilename));
+    const qint64 typeAt = meta->Offset + 4;
     atoms.ConvertAtomToFree(meta, file);
-    if (!file.flush())
-        throw EDRVAudioFile(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, file.errorString()));
+    if (file.flush())
+        return;
+    // The type goes first: once it reads "free" no reader finds the tag, whatever of its bytes
+    // could not be zeroed.
+    const QString why = file.errorString();
+    file.close();
+    FileStream check(AFilename, FileStream::Mode::Read);
+    check.setPosition(typeAt);
+    if (check.isOpen() && check.read(4) == "free")
+        throw EDRVAudioFile(QStringLiteral("The tags of \"%1\" are removed, but the file could not be written in full. %2")
+                                .arg(AFilename, why));
+    throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
 }
 
 void TDRVAudioFile::DeleteWMATagsFromFile(const QString& AFilename)

@@ -180,8 +180,8 @@ QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize)
     return bytes;
 }
 
-void Rewrite(
-    const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime, const FileRewrite::Placeholder& APlaceholder)
+void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime,
+    const FileRewrite::Placeholder& APlaceholder, const QList<TagRange>& AOldTag)
 {
     if (!QFileInfo::exists(ATarget))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(ATarget));
@@ -194,11 +194,18 @@ void Rewrite(
     }
     FileRewrite::Options options;
     options.KeepFileTime = AKeepModifyTime;
+    for (const TagRange& range : AOldTag) {
+        if (range.Length > 0)
+            options.OldTag.append({ range.From, range.Length });
+    }
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
     if (!FileRewrite::ApplyInPlaceWhenItFits(ATarget, plan, options, APlaceholder, &why, &failedAt)) {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
+        if (failedAt == FileRewrite::Step::Sync)
+            throw EDRVAudioFile(
+                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(ATarget));
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));
     }
 }

@@ -98,8 +98,9 @@ struct Piece {
 // as it was and no temporary file stays. When every range stays where it is in the target (the
 // new tag fits where the old one was), only the given bytes are written, in place, and a failure
 // may leave them half written but never touches the ranges; APlaceholder is then written first
-// and its own bytes last (see FileRewrite::ApplyInPlaceWhenItFits).
+// and its own bytes last (see FileRewrite::ApplyInPlaceWhenItFits). AOldTag names where the
+// target's tags are now: a write in place never tears them, and a save that would is rewritten.
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime = false,
-    const FileRewrite::Placeholder& APlaceholder = {});
+    const FileRewrite::Placeholder& APlaceholder = {}, const QList<TagRange>& AOldTag = {});
 
 } // namespace TagWriterSupport

@@ -315,7 +315,8 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
             &error, &failedAt);
         EXPECT_EQ(written, !c.failingWrite && !c.failingSync) << c.name;
         if (!written) {
-            EXPECT_EQ(failedAt, Step::Write) << c.name;
+            // Sync: every byte was written and only the last flush failed.
+            EXPECT_EQ(failedAt, c.failingSync && c.expectedTag == c.tag ? Step::Sync : Step::Write) << c.name;
             EXPECT_TRUE(error.contains(QLatin1String(c.failingWrite ? "cannot write" : "to disc")))
                 << c.name << ": " << error.toStdString();
         }
@@ -326,6 +327,82 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
         EXPECT_EQ(after.mid(tagAt, oldTag.size()), c.expectedTag) << c.name;
         EXPECT_EQ(inodeOf(target), before) << c.name;
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")}) << c.name;
+    }
+}
+
+// With its old tag named, a write in place never leaves the target with that tag torn: it writes
+// what lies clear of it, flushes, and switches with one change inside one sector; a plan that
+// needs more of the old tag written is rewritten beside the target. Every write and flush fails in
+// turn; after each failure the target holds its old tag whole, or the new file whole.
+TEST(FileRewriteInPlace, AnOldTagIsNeverTornByAFailure)
+{
+    const QByteArray audio(300000, 'a');
+    const QByteArray oldTag = QByteArray("TAG1") + QByteArray(5000, 'o');
+    const QByteArray room(6000, '\0');
+    const qint64 tagAt = audio.size();
+    const QByteArray before = audio + oldTag + room + audio;
+    const QList<std::pair<qint64, qint64>> oldTagRange{{tagAt, oldTag.size()}};
+    struct Case {
+        const char* name;
+        Plan plan;
+        bool inPlace;
+    };
+    // The switch: the old tag's header becomes one that skips it, the new tag is in the room.
+    const QByteArray newTag = QByteArray("TAG2") + QByteArray(5500, 'n');
+    const Case cases[] = {
+        {"new tag over the old one", Plan().Copy(0, tagAt).Add(newTag.left(oldTag.size())).Copy(tagAt + oldTag.size(),
+                                         room.size() + audio.size()),
+            false},
+        {"new tag in the room, then one switch",
+            Plan().Copy(0, tagAt).Add("SKIP").Copy(tagAt + 4, oldTag.size() - 4).Add(newTag)
+                .Copy(tagAt + oldTag.size() + newTag.size(), room.size() - newTag.size() + audio.size()),
+            true},
+        {"one change inside one sector", Plan().Copy(0, tagAt).Add("TAG1" + QByteArray(96, 'o') + "NEW")
+                                             .Copy(tagAt + 103, oldTag.size() - 103 + room.size() + audio.size()),
+            true},
+        {"a shrinking tag at the end", Plan().Copy(0, tagAt).Add("TAG2"), false},
+        {"two changes in the old tag", Plan().Copy(0, tagAt).Add("SKIP").Copy(tagAt + 4, 2000).Add("X")
+                                           .Copy(tagAt + 2005, oldTag.size() - 2005 + room.size() + audio.size()),
+            false},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.wv"));
+        // The new file, as it is when nothing fails.
+        ASSERT_TRUE(writeFileBytes(target, before));
+        FileRewrite::Options options;
+        options.OldTag = oldTagRange;
+        const ino_t inode = inodeOf(target);
+        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, c.plan, options)) << c.name;
+        EXPECT_EQ(inodeOf(target) == inode, c.inPlace) << c.name;
+        const QByteArray after = readFileBytes(target);
+        for (const Step step : {Step::Write, Step::Sync}) {
+            for (int failing = 1;; ++failing) {
+                SCOPED_TRACE(testing::Message() << c.name << (step == Step::Write ? ", write " : ", flush ") << failing);
+                ASSERT_LT(failing, 10);
+                ASSERT_TRUE(writeFileBytes(target, before));
+                int steps = 0;
+                bool written = false;
+                QString error;
+                Step failedAt = Step::Create;
+                {
+                    HookGuard guard([&](Step AStep) { return AStep != step || ++steps != failing; });
+                    written = ApplyInPlaceWhenItFits(target, c.plan, options, {}, &error, &failedAt);
+                }
+                const QByteArray now = readFileBytes(target);
+                if (written) {
+                    EXPECT_EQ(now, after);
+                    break;
+                }
+                EXPECT_TRUE(now == after || now.mid(tagAt, oldTag.size()) == oldTag)
+                    << "the old tag is torn and the new file is not whole";
+                if (now == after) {
+                    EXPECT_TRUE(error.contains(QLatin1String("is written but could not be flushed"))) << error.toStdString();
+                }
+                EXPECT_EQ(failedAt == Step::Sync, now == after && c.inPlace);
+                EXPECT_EQ(now.left(audio.size()), audio);
+            }
+        }
     }
 }
 

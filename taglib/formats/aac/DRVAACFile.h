@@ -29,6 +29,8 @@ public:
     // Bits per second.
     int ExactBitRate() const { return FBitRate; }
     int TotalFrames() const { return FTotalFrames; }
+    // Where the AAC stream begins: behind any ID3v2 tags in front of it.
+    qint64 AudioStart() const { return FAudioStart; }
 
     quint32 LISTPosition = 0;
     quint32 LISTSize = 0;

@@ -375,26 +375,15 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
         return plan;
     };
-    FileRewrite::Plan plan = planWith(paddingSize);
-    // Written in place, the metadata after STREAMINFO is first one padding block up to the audio
-    // (or up to the kept blocks, which stay where they are), so that a write that stops part way
-    // leaves a file every decoder still plays and the next save still finds those blocks.
-    FileRewrite::Placeholder padding;
-    if (start == 0 && !pictureFirst)
-        padding = { kHeaderBufferSize, rawDataStart - keptSize, [hasKept](qint64 ALength, bool ALast) {
-                       return ALength <= kMaxBlockLength
-                           ? char(ALast && !hasKept ? kTypePadding | kLastBlockFlag : kTypePadding)
-                               + ByteEncode::uint24BE(quint32(ALength))
-                           : QByteArray();
-                   } };
-    // A tag that outgrew its room: where the file system can insert whole blocks in front of the
-    // audio, the padding grows to a whole number of them, and the audio is not rewritten.
-    if (!fits && hasPadding) {
-        const qint64 extra = FileRewrite::GrowthToInsert(AFilename, plan, padding);
-        if (extra > 0 && paddingSize + extra <= kMaxBlockLength)
-            plan = planWith(paddingSize + extra);
-    }
+    const FileRewrite::Plan plan = planWith(paddingSize);
+    // The new blocks go where the old ones are: they are written in place only where that cannot
+    // tear the old tag (one change inside one sector, a retitle); otherwise the file is rewritten
+    // beside itself, and a failure at any point leaves the old tag.
     original.close();
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}, padding))
-        fail(QStringLiteral("Error writing FLAC file"));
+    FileRewrite::Options options;
+    options.KeepFileTime = !AModifyTime;
+    options.OldTag = { { 0, rawDataStart } };
+    QString why;
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why))
+        fail(QStringLiteral("Error writing FLAC file: %1").arg(why));
 }

@@ -134,7 +134,7 @@ quint32 PageChecksum(const QByteArray& APage, qint64 AHeaderSize)
 }
 
 bool InPlace(const QString& AFilename, const OggCommentPage& ALayout, const QByteArray& ANewHead,
-    bool AKeepModifyTime, QString& AError)
+    bool AKeepModifyTime, QString& AError, qint64 AFrom)
 {
     FileStream original(AFilename, FileStream::Mode::Read);
     if (!original.isOpen()) {
@@ -166,7 +166,11 @@ bool InPlace(const QString& AFilename, const OggCommentPage& ALayout, const QByt
     const qint64 rest = std::max<qint64>(0, original.size() - keptFrom - keptSize);
     original.close();
     FileRewrite::Plan plan;
-    plan.Copy(0, ALayout.SecondPagePos).Add(page).Copy(keptFrom + keptSize, rest);
+    if (AFrom < 0 || AFrom > ALayout.SecondPagePos) {
+        AError = QStringLiteral("The stream does not begin where the tag in front of it ends");
+        return false;
+    }
+    plan.Copy(AFrom, ALayout.SecondPagePos - AFrom).Add(page).Copy(keptFrom + keptSize, rest);
     return FileRewrite::Apply(AFilename, plan, {AKeepModifyTime, {}}, &AError);
 }
 

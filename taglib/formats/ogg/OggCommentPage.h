@@ -47,8 +47,9 @@ namespace OggCommentRewrite {
 
 // Writes AFilename anew with ANewHead (the packet header and comment block) followed by the old
 // packet's bytes after its comments, on the rebuilt second page. Call only when CanRewriteInPlace.
+// The bytes before AFrom (a leading ID3v2 tag that a removal drops) are left out.
 bool InPlace(const QString& AFilename, const OggCommentPage& ALayout, const QByteArray& ANewHead,
-    bool AKeepModifyTime, QString& AError);
+    bool AKeepModifyTime, QString& AError, qint64 AFrom = 0);
 
 // Writes AFilename anew through the comment editor with APacket as the whole comment packet.
 bool ThroughEditor(const QString& AFilename, const QByteArray& APacket, bool AKeepModifyTime, QString& AError);

@@ -83,9 +83,13 @@ bool TRemoveOggVorbisTagsHelper::ClearTag(const QString& FileName)
     FComment.clear();
 
     OggCommentPage layout;
+    qint64 leading = 0;
     {
         FileStream file(FileName, FileStream::Mode::Read);
-        if (!file.isOpen() || !layout.Read(file, LeadingID3v2Size(file)) || !layout.SecondPageIntact)
+        if (!file.isOpen())
+            return false;
+        leading = LeadingID3v2Size(file);
+        if (!layout.Read(file, leading) || !layout.SecondPageIntact)
             return false;
     }
     // The vendor is kept byte for byte; only a packet spanning pages needs the editor to find it.
@@ -95,7 +99,11 @@ bool TRemoveOggVorbisTagsHelper::ClearTag(const QString& FileName)
     head += vendor;
     head += ByteEncode::uint32LE(0);
     QString error;
+    // An ID3v2 tag in front of the stream is a tag too, which other players show: it goes with
+    // the comments.
     if (layout.CanRewriteInPlace(head.size()))
-        return OggCommentRewrite::InPlace(FileName, layout, head, false, error);
+        return OggCommentRewrite::InPlace(FileName, layout, head, false, error, leading);
+    if (leading > 0)
+        return false; // the editor would have to be trusted to drop it: the removal says it did not
     return OggCommentRewrite::ThroughEditor(FileName, head + '\x01', false, error);
 }

@@ -228,6 +228,10 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     bool id3Seen = false;
     // Where the last whole data chunk ends, -1 before one.
     qint64 audioEnd = -1;
+    // The RIFF header and every tag chunk as the file holds them: a write in place never tears them.
+    FileRewrite::Options options;
+    options.KeepFileTime = !AModifyTime;
+    options.OldTag.append({ 0, 12 });
     bool afterTag = false;
     bool damageLeftOut = true;
     QString damage;
@@ -249,6 +253,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
             if (!damageLeftOut || !(info || id3))
                 return false;
         }
+        if (info || id3)
+            options.OldTag.append({ AChunk.at(), AChunk.next() - AChunk.at() });
         if (info) {
             if (ATag && !infoSeen)
                 plan.Add(list);
@@ -307,8 +313,9 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     if (riffSize > qint64(std::numeric_limits<quint32>::max()))
         writeFailed();
     plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {!AModifyTime, {}}))
-        writeFailed();
+    QString why;
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why))
+        throw EVLKException(QStringLiteral("Error writing WAV file: %1").arg(why));
 }
 
 } // namespace
@@ -319,6 +326,7 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
     FExists = false;
     LISTPosition = 0;
     LISTSize = 0;
+    LaterLISTs.clear();
     // Nothing of a file analysed before may show through when this one lacks a value.
     FFormat = TWaveFmtHeader();
     FVersion.clear();
@@ -359,11 +367,16 @@ void TDRVWAVFile::LoadFromStream(Stream& AStream, const QString& AFilename, qint
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
         } else if (sameId(chunk.id, QByteArrayLiteral("data"))) {
             audioChunksEnd = std::max(audioChunksEnd, std::min(chunk.next(), fileSize));
-        } else if (LISTPosition == 0 && isInfoList(AStream, chunk)) {
+        } else if (isInfoList(AStream, chunk)) {
             // The first INFO list is the tag, as other readers take it and as the writer replaces it;
             // one cut short (a save that failed part way) still holds the fields before the cut.
-            LISTPosition = chunk.dataStart + 4;
-            LISTSize = chunk.size;
+            // A later one (a tagger's behind the encoder's) fills in what the first lacks.
+            if (LISTPosition == 0) {
+                LISTPosition = chunk.dataStart + 4;
+                LISTSize = chunk.size;
+            } else if (LaterLISTs.size() < MaxLaterLISTs) {
+                LaterLISTs.append({ chunk.dataStart + 4, chunk.size });
+            }
         }
         return true;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include "taglib/model/DRVAbstractFile.h"
 
 #include <QByteArray>
@@ -25,6 +27,10 @@ public:
     qint64 LISTPosition = 0;
     // That "LIST" chunk's size field.
     quint32 LISTSize = 0;
+    // The INFO lists behind the first, as LISTPosition and LISTSize give it; at most
+    // MaxLaterLISTs. A field the first list lacks is read from them.
+    QList<std::pair<qint64, quint32>> LaterLISTs;
+    static constexpr int MaxLaterLISTs = 16;
 
     const TWaveFmtHeader& FormatHeader() const { return FFormat; }
     quint32 RIFFSize() const { return FRIFFSize; }

@@ -193,6 +193,33 @@ TEST_F(CachedTags, BadInputIsRecordedAndLeavesTargetAndCaches)
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
+// A cache named for the save that is not there (or is no file) is a failed save: no writer gets
+// to take it for "nothing set" and empty the file's tags, and it is not queued to be tried again.
+TEST_F(CachedTags, ANamedCacheThatCannotBeReadWritesNothing)
+{
+    const QByteArray tagged = id3v2WithTitle(QStringLiteral("Old Title")) + mpegFile();
+    for (const char* name : { "track.mp3", "track.aac" }) {
+        for (const bool folder : { false, true }) {
+            SCOPED_TRACE(testing::Message() << name << (folder ? ", a folder by the cache's name" : ", no cache"));
+            const QString file = track(QString::fromLatin1(name), tagged);
+            ASSERT_TRUE(QFile::remove(m_id3v2));
+            if (folder) {
+                ASSERT_TRUE(QDir().mkdir(m_id3v2));
+            }
+            TSaveErrorList errors;
+            EXPECT_FALSE(apply(file, false, &errors));
+            EXPECT_EQ(vlktest::readFileBytes(file), tagged);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].ExceptionMessage.contains(m_id3v2)) << qPrintable(errors[0].ExceptionMessage);
+            EXPECT_FALSE(TThrededTagUpdateManager::LastSaveWasOpenError());
+            EXPECT_TRUE(QFileInfo::exists(m_id3v1));
+            if (folder) {
+                ASSERT_TRUE(QDir().rmdir(m_id3v2));
+            }
+        }
+    }
+}
+
 TEST_F(CachedTags, CreateErrorIsRecordedWithItsFlag)
 {
     // Blocking the temporary name makes the rebuild fail to create its file.

@@ -1,4 +1,4 @@
-// The crafted files of tests/fixtures (wave, wavpack, mp4, musepack: each made by the folder's
+// The crafted files of tests/fixtures (wave, wavpack, mp4, musepack, aac, ogg: each made by the folder's
 // make_fixtures.py and named after what went wrong with it) saved and cleared the way a split and
 // the tag removal do. After a save every reader finds the saved values and no other; after a
 // removal none finds a tag; the audio decodes as before; a refused save leaves the file as it was.
@@ -27,6 +27,8 @@ struct Fixture {
     bool MutagenReads;
     // A save must be refused: the file has no audio range its reader established.
     bool Refused;
+    // So must a removal (a file whose save is refused may still have its tags removed).
+    bool RemovalRefused;
     // A tag of the file's own that is no tag of ours and must survive the save ("key=value" as
     // ffprobe shows it), or null.
     const char* KeptByFFprobe;
@@ -35,15 +37,20 @@ struct Fixture {
 };
 
 const Fixture fixtures[] = {
-    { "wave/id3-chunk-beside-info.wav", true, false, nullptr, "Old INFO Title" },
-    { "wave/id3-chunk-without-info.wav", true, false, nullptr, nullptr },
-    { "wave/two-info-lists.wav", false, false, nullptr, "First List" },
-    { "wavpack/leading-id3v2-outranks-apev2.wv", true, false, nullptr, "Old ID3v2 Title" },
-    { "musepack/leading-id3v2-beside-apev2.mpc", true, false, nullptr, "Old APEv2 Title" },
-    { "mp4/phone-mdta-keys-without-udta.m4a", true, false, "com.example.recorder.software=Recorder 13", nullptr },
-    { "wavpack/id3v2-size-past-end.wv", false, true, nullptr, nullptr },
-    { "wavpack/id3v2-frame-past-end.wv", false, true, nullptr, nullptr },
-    { "musepack/unknown-stream-version.mpc", false, true, nullptr, nullptr },
+    { "wave/id3-chunk-beside-info.wav", true, false, false, nullptr, "Old INFO Title" },
+    { "wave/id3-chunk-without-info.wav", true, false, false, nullptr, nullptr },
+    { "wave/two-info-lists.wav", false, false, false, nullptr, "First List" },
+    { "wave/tagger-list-behind-software-list.wav", false, false, false, nullptr, "Tagger Title" },
+    { "wavpack/leading-id3v2-outranks-apev2.wv", true, false, false, nullptr, "Old ID3v2 Title" },
+    { "musepack/leading-id3v2-beside-apev2.mpc", true, false, false, nullptr, "Old APEv2 Title" },
+    { "mp4/phone-mdta-keys-without-udta.m4a", true, false, false, "com.example.recorder.software=Recorder 13",
+        nullptr },
+    { "aac/leading-id3v2-left-stale.aac", true, false, false, nullptr, nullptr },
+    // No Ogg writer takes a file with an ID3v2 tag in front of its stream; its removal drops it.
+    { "ogg/leading-id3v2-kept-by-removal.ogg", false, true, false, nullptr, nullptr },
+    { "wavpack/id3v2-size-past-end.wv", false, true, true, nullptr, nullptr },
+    { "wavpack/id3v2-frame-past-end.wv", false, true, true, nullptr, nullptr },
+    { "musepack/unknown-stream-version.mpc", false, true, true, nullptr, nullptr },
 };
 
 // Title, artist and album of every tag mutagen finds in the file, by the tag's kind.
@@ -192,7 +199,7 @@ TEST_P(CraftedWriterFixtures, RemovalLeavesNoTag)
         removed = true;
     } catch (const std::exception&) {
     }
-    if (f.Refused) {
+    if (f.RemovalRefused) {
         EXPECT_FALSE(removed);
         EXPECT_EQ(vlktest::readFileBytes(m_path), m_original) << "a refused removal changed the file";
         return;

@@ -206,6 +206,28 @@ TEST_F(FacadeFiles, AudioPositionsBetweenTheTagKinds)
     EXPECT_EQ(facade.GetTags(), TContainedTags {});
 }
 
+// Crafted files whose tags lie outside the place a single read looks: the encoder's INFO list in
+// front of the tagger's (a field the first lacks comes from the later list, one both hold keeps the
+// first's value), and raw AAC behind ID3v2 tags (no audio, though the tags are not read).
+TEST(FacadeFixtures, TagsAndAudioWhereTheFileHoldsThem)
+{
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(vlktest::fixturePath("wave/tagger-list-behind-software-list.wav")));
+    EXPECT_EQ(facade.Title(), "Tagger Title");
+    EXPECT_EQ(facade.Artist(), "Tagger Artist");
+    EXPECT_EQ(facade.Album(), "Tagger Album");
+    EXPECT_EQ(facade.SoftwareSettings(), "Lavf60.16.100");
+
+    const QString aac = vlktest::fixturePath("aac/leading-id3v2-left-stale.aac");
+    ASSERT_TRUE(facade.LoadFromFile(aac));
+    const QByteArray bytes = vlktest::readFileBytes(aac);
+    ASSERT_TRUE(bytes.startsWith("ID3"));
+    const qint64 start = facade.AudioStartPosition();
+    ASSERT_GT(start, 10);
+    EXPECT_EQ(quint8(bytes.at(start)), 0xFF) << "the first ADTS frame";
+    EXPECT_EQ(facade.AudioEndPosition(), bytes.size());
+}
+
 // A tagger that put its tag in front without removing the old one leaves tags one after another:
 // the audio starts after the last of them, and only the first one answers.
 TEST_F(FacadeFiles, StackedID3v2TagsAllCountBeforeTheAudio)

@@ -1,6 +1,6 @@
-// A writer whose new tag fits where the old one was writes only the tag, in place: the file stays
-// the same file (its inode), the audio bytes are never written, and a write that fails part way
-// leaves them whole.
+// A writer writes in place only what cannot tear the old tag (the file stays the same file, its
+// inode, and the audio bytes are never written); anything more is rewritten beside the file. A
+// save that fails at any write or flush leaves the audio whole and the old tag or the new one.
 
 #include "TagWriterTestFiles.h"
 
@@ -9,13 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 using namespace tagwritertest;
 
@@ -25,8 +22,12 @@ struct Kind {
     const char* Name;
     QStringList Tools;
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
-    // Whether a tag with a large picture still fits (a tag at the end of the file always does).
-    bool LargeTagFits;
+    // Outside readers of the saved tag: a mutagen reader (see readWithMutagen) or "ffprobe".
+    QStringList Readers;
+    // Whether a retitle of the same length is one change in one place (one tag holds the title).
+    bool RetitleInPlace;
+    // Whether ffmpeg decodes the audio (the Monkey's Audio file holds stand-in frames).
+    bool Decodes = true;
 };
 
 void PrintTo(const Kind& AKind, std::ostream* AStream)
@@ -34,20 +35,45 @@ void PrintTo(const Kind& AKind, std::ostream* AStream)
     *AStream << AKind.Name;
 }
 
+// A WAV file with an ID3 chunk behind its audio, as some taggers leave it: the writer keeps such a
+// chunk beside the INFO list.
+bool makeWavWithID3Chunk(const QString& AWav, const QString& ATarget)
+{
+    QByteArray file = vlktest::readFileBytes(AWav);
+    const QByteArray frame = QByteArray("\x03Old chunk title", 17);
+    QByteArray tag = QByteArray("ID3\x03\x00\x00", 6) + ByteEncode::uint32BE(0) + QByteArray("TIT2")
+        + ByteEncode::uint32BE(quint32(frame.size())) + QByteArray(2, '\0') + frame;
+    tag.replace(6, 4, ByteEncode::synchSafeUInt32(quint32(tag.size() - 10)));
+    if (file.size() < 12 || file.size() % 2)
+        return false;
+    file += "id3 " + ByteEncode::uint32LE(quint32(tag.size())) + tag;
+    if (tag.size() % 2)
+        file += '\0';
+    file.replace(4, 4, ByteEncode::uint32LE(quint32(file.size() - 8)));
+    return vlktest::writeFileBytes(ATarget, file);
+}
+
 std::vector<Kind> kinds()
 {
     return {
         { "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
-            false },
-        { "wav", {}, [](const QString& w, const QString& t) { return QFile::copy(w, t); }, true },
+            { "vorbis" }, true },
+        { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, false },
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
                 return run("ffmpeg",
                     { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", t });
             },
-            false },
+            { "mp4" }, true },
         { "wv", { "wavpack" }, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
-            true },
+            { "ape" }, true },
+        { "mpc", { "mpcenc" },
+            [](const QString& w, const QString& t) { return run("mpcenc", { "--silent", "--overwrite", w, t }); },
+            { "ape" }, true },
+        // Its title's bytes straddle two sectors: no write can change them at once.
+        { "ape", {}, [](const QString&, const QString& t) { return writeMonkeyFile(t); }, { "ape" }, false, false },
+        { "mp3", { "lame" }, [](const QString& w, const QString& t) { return run("lame", { "--quiet", "-b", "128", w, t }); },
+            { "id3" }, true },
     };
 }
 
@@ -74,7 +100,7 @@ protected:
                 "1", "-q:v", "1", m_dir.file("large.jpg") }));
         // The first save lays the file out: a tag where the later ones go.
         ASSERT_TRUE(apply("A much longer title for the first save", "small.jpg"));
-        m_decoded = audioMD5(m_target);
+        m_decoded = decoded();
         ASSERT_FALSE(m_decoded.startsWith("ffmpeg failed")) << m_decoded.constData();
         m_audio = audioBytes();
         ASSERT_FALSE(m_audio.isEmpty());
@@ -128,33 +154,42 @@ protected:
                 if (size <= 0 && kind == "m4a")
                     break;
             }
+        } else if (kind == "mp3") {
+            // Behind the leading ID3v2 tag, up to the trailing tags.
+            qint64 start = 0;
+            if (file.startsWith("ID3")) {
+                for (int i = 6; i < 10; ++i)
+                    start = start << 7 | (quint8(file.at(i)) & 0x7F);
+                start += 10;
+            }
+            qint64 end = file.size();
+            if (end - 128 >= start && file.mid(end - 128, 3) == "TAG")
+                end -= 128;
+            const qint64 ape = file.indexOf("APETAGEX", start);
+            return file.mid(start, (ape >= 0 ? std::min(ape, end) : end) - start);
         } else {
             return file.left(file.indexOf("APETAGEX"));
         }
         return {};
     }
 
-    // A FLAC file with its vendor string blanked. A save that fails part way hides the comment block
-    // under padding until it ends, so the next save no longer knows the encoder's vendor string and
-    // writes its own.
-    QByteArray withoutVendor(QByteArray AFile) const
+    QByteArray decoded() const { return GetParam().Decodes ? audioMD5(m_target) : QByteArray(); }
+
+    // The title as each outside reader finds it, with whether it finds a picture beside it; a
+    // reader that cannot read the tag says so.
+    QStringList outsideTitles() const
     {
-        if (QByteArray(GetParam().Name) != "flac")
-            return AFile;
-        const ByteView view(AFile);
-        for (qint64 at = 4; at + 4 <= AFile.size();) {
-            const qint64 length = view.uint24BE(at + 1);
-            if ((quint8(AFile.at(at)) & 0x7F) == 4) {
-                const qint64 vendor = view.uint32LE(at + 4);
-                if (view.has(at + 8, vendor))
-                    AFile.replace(at + 8, vendor, QByteArray(vendor, '?'));
-                break;
+        QStringList titles;
+        for (const QString& reader : GetParam().Readers) {
+            const ReadTags tags = reader == "ffprobe" ? readWithFFprobe(m_target) : readWithMutagen(m_target, reader);
+            if (!tags.Error.isEmpty()) {
+                titles.append(reader + " failed: " + tags.Error);
+                continue;
             }
-            if (quint8(AFile.at(at)) & 0x80)
-                break;
-            at += 4 + length;
+            const char* key = reader == "mp4" ? "\u00a9nam" : reader == "id3" ? "tit2" : "title";
+            titles.append(tags.value(key) + (reader == "ffprobe" || !tags.Pictures.isEmpty() ? "" : " (no picture)"));
         }
-        return AFile;
+        return titles;
     }
 
     QString title() const
@@ -169,42 +204,49 @@ protected:
     QByteArray m_audio;
 };
 
-TEST_P(InPlaceWriters, ATagThatFitsIsWrittenInPlace)
+// A retitle of the same length changes one place of one sector: it is written there, in place.
+// Anything more would tear the old tag if a write failed part way, so the file is rewritten
+// beside itself; either way the audio's bytes are the same.
+TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 {
-    for (const char* name : { "Short", "A much longer title for the first save" }) {
+    const std::pair<const char*, bool> saves[] = { { "A much longer title for the other save", GetParam().RetitleInPlace },
+        { "Short", false }, { "A much longer title for the first save", false } };
+    for (const auto& [name, inPlace] : saves) {
         const ino_t before = inodeOf(m_target);
         ASSERT_TRUE(apply(QString::fromLatin1(name), "small.jpg")) << name;
-        EXPECT_EQ(inodeOf(m_target), before) << name;
+        EXPECT_EQ(inodeOf(m_target) == before, inPlace) << name;
         EXPECT_EQ(audioBytes(), m_audio) << name;
-        EXPECT_EQ(audioMD5(m_target), m_decoded) << name;
+        EXPECT_EQ(decoded(), m_decoded) << name;
         EXPECT_EQ(title(), QString::fromLatin1(name)) << name;
         EXPECT_FALSE(QFile::exists(m_target + "~"));
     }
-}
-
-TEST_P(InPlaceWriters, ATagThatDoesNotFitIsRewritten)
-{
     const ino_t before = inodeOf(m_target);
     ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    EXPECT_EQ(inodeOf(m_target) == before, GetParam().LargeTagFits);
+    EXPECT_NE(inodeOf(m_target), before);
     EXPECT_EQ(audioBytes(), m_audio);
-    EXPECT_EQ(audioMD5(m_target), m_decoded);
+    EXPECT_EQ(decoded(), m_decoded);
     EXPECT_EQ(title(), QStringLiteral("Large"));
 }
 
-// The in-place write stops at each of its writes (or flushes) in turn, storing only part of what
-// it was writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the
-// same samples, the file still loads, and the next save mends the tag as if nothing had failed. The
-// tag shrinks, grows a little and grows by a large picture; its long comment makes each write span
-// sectors, so that a write is torn.
+// The save stops at each of its writes (or flushes) in turn, storing only part of what it was
+// writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
+// samples, the facade and the outside readers find the old title or the new one (with a picture),
+// never a torn tag or none, and the next save mends the tag as if nothing had failed. The tag is
+// retitled in place, shrinks, grows a little and grows by a large picture; its long comment makes
+// each write span sectors, so that a write is torn.
 TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 {
     const QString laidOut = m_dir.file("laid-out");
     ASSERT_TRUE(QFile::copy(m_target, laidOut));
+    const QString oldTitle = title();
+    const QStringList oldOutside = outsideTitles();
+    ASSERT_EQ(oldTitle, QStringLiteral("A much longer title for the first save"));
+    ASSERT_EQ(oldOutside, QStringList(GetParam().Readers.size(), oldTitle));
     // The file as the mending save makes it when nothing failed before it.
     ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg"));
-    const QByteArray mended = withoutVendor(vlktest::readFileBytes(m_target));
-    const std::pair<const char*, const char*> saves[] = { { "Short", "small.jpg" },
+    const QByteArray mended = vlktest::readFileBytes(m_target);
+    const std::pair<const char*, const char*> saves[] = { { "A much longer title for the other save", "small.jpg" },
+        { "Short", "small.jpg" },
         { "A title that is longer still than the much longer title of the first save", "small.jpg" },
         { "Large", "large.jpg" } };
     for (const auto& [newTitle, picture] : saves) {
@@ -223,22 +265,32 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 QString error;
                 const bool saved = applyCache(next, &error);
                 FileRewrite::SetFailureHook({});
-                // A tag that does not fit is rewritten beside the file, which stays as it was on a failure.
+                // A failed rewrite leaves the file as it was, a failed write in place the same file.
                 if (!saved) {
                     EXPECT_EQ(inodeOf(m_target), before);
                 }
                 EXPECT_EQ(audioBytes(), m_audio);
-                EXPECT_EQ(audioMD5(m_target), m_decoded);
+                EXPECT_EQ(decoded(), m_decoded);
                 if (saved) {
                     EXPECT_EQ(title(), QString::fromLatin1(newTitle));
                     break;
                 }
                 failedOnce = true;
                 EXPECT_FALSE(error.isEmpty());
-                title(); // a torn tag is read without a crash, whatever it still holds
+                const QString nowTitle = title();
+                EXPECT_TRUE(nowTitle == oldTitle || nowTitle == QString::fromLatin1(newTitle)) << nowTitle.toStdString();
+                // A save whose last flush failed with the new tag in place says that it saved.
+                if (nowTitle != oldTitle) {
+                    EXPECT_TRUE(error.contains("are saved, but could not be flushed to disc")) << error.toStdString();
+                }
+                const QStringList outside = outsideTitles();
+                const QStringList newOutside(GetParam().Readers.size(), QString::fromLatin1(newTitle));
+                EXPECT_TRUE(outside == oldOutside || outside == newOutside)
+                    << outside.join(" / ").toStdString() << " where " << oldOutside.join(" / ").toStdString()
+                    << " or the new title was asked for";
                 ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
                 EXPECT_EQ(title(), QStringLiteral("Mended"));
-                const QByteArray after = withoutVendor(vlktest::readFileBytes(m_target));
+                const QByteArray after = vlktest::readFileBytes(m_target);
                 EXPECT_TRUE(after == mended) << "nothing of the torn tag stays: " << after.size() << " bytes, "
                                              << mended.size() << " when nothing failed";
             }
@@ -250,99 +302,9 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 INSTANTIATE_TEST_SUITE_P(Kinds, InPlaceWriters, ::testing::ValuesIn(kinds()),
     [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
 
-// FLAC's writer sizes what precedes the audio (its padding), so that a grown tag can take whole
-// blocks the file system inserts in front of the audio.
-class InPlaceGrowth : public InPlaceWriters {
-};
-
-bool onFileSystem(const QString& AFolder, long AType)
-{
-    struct statfs fs {};
-    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && long(fs.f_type) == AType;
-}
-
-// A tag that outgrows its padding: on ext4 the file system inserts whole blocks in front of the
-// audio and the tag is written in place (same inode, the audio's bytes never written); on tmpfs,
-// which cannot insert, the file is rewritten. Either way the audio is the same and decodes the
-// same, and an outside reader sees the new tag.
-TEST_P(InPlaceGrowth, AGrownTagTakesBlocksInsertedInFrontOfTheAudio)
-{
-    VLK_REQUIRE_TOOL("metaflac");
-    QTemporaryDir shm(QStringLiteral("/dev/shm/vlk-test-XXXXXX"));
-    if (!onFileSystem(m_dir.path(), EXT4_SUPER_MAGIC) || !shm.isValid() || !onFileSystem(shm.path(), TMPFS_MAGIC))
-        GTEST_SKIP() << "needs the temporary folder on ext4 and /dev/shm on tmpfs";
-    // A large picture makes room in front of the audio wide enough to insert a block into.
-    ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    ASSERT_EQ(audioBytes(), m_audio);
-    const QString longer(3000, u'L');
-    const QString laidOut = m_target;
-    for (const bool ext4 : { true, false }) {
-        SCOPED_TRACE(ext4 ? "ext4" : "tmpfs");
-        m_target = ext4 ? m_dir.file(QStringLiteral("copy.flac")) : shm.filePath(QStringLiteral("copy.flac"));
-        ASSERT_TRUE(QFile::copy(laidOut, m_target));
-        const ino_t before = inodeOf(m_target);
-        ASSERT_TRUE(apply(longer, "large.jpg"));
-        EXPECT_EQ(inodeOf(m_target) == before, ext4);
-        EXPECT_EQ(audioBytes(), m_audio);
-        EXPECT_EQ(audioMD5(m_target), m_decoded);
-        EXPECT_EQ(title(), longer);
-        const auto shown = vlktest::runTool("metaflac", { "--show-tag=TITLE", m_target });
-        EXPECT_EQ(shown.exitCode, 0);
-        EXPECT_EQ(QString::fromUtf8(shown.out).trimmed(), "TITLE=" + longer);
-        EXPECT_EQ(vlktest::runTool("flac", { "-t", "-s", m_target }).exitCode, 0);
-        EXPECT_FALSE(QFile::exists(m_target + "~"));
-    }
-}
-
-// The grown tag's save stops at each of its writes and flushes in turn: the file stays the same
-// file, its metadata chain leads to the same audio bytes, which decode the same, and the next save
-// mends the tag.
-TEST_P(InPlaceGrowth, AGrowthThatFailsPartWayLeavesTheAudio)
-{
-    if (!onFileSystem(m_dir.path(), EXT4_SUPER_MAGIC))
-        GTEST_SKIP() << "needs the temporary folder on ext4";
-    ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    const QString laidOut = m_dir.file("laid-out");
-    ASSERT_TRUE(QFile::copy(m_target, laidOut));
-    const QString longer(3000, u'L');
-    int failures = 0;
-    for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
-        for (int failing = 1;; ++failing) {
-            SCOPED_TRACE(testing::Message() << (step == FileRewrite::Step::Write ? "write " : "sync ") << failing);
-            ASSERT_LT(failing, 12);
-            QFile::remove(m_target);
-            ASSERT_TRUE(QFile::copy(laidOut, m_target));
-            const ino_t before = inodeOf(m_target);
-            const QString grown = cache(longer, "large.jpg");
-            int seen = 0;
-            FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++seen != failing; });
-            QString error;
-            const bool saved = applyCache(grown, &error);
-            FileRewrite::SetFailureHook({});
-            EXPECT_EQ(inodeOf(m_target), before);
-            EXPECT_EQ(audioBytes(), m_audio);
-            EXPECT_EQ(audioMD5(m_target), m_decoded);
-            if (saved) {
-                EXPECT_EQ(title(), longer);
-                break;
-            }
-            ++failures;
-            EXPECT_FALSE(error.isEmpty());
-            ASSERT_TRUE(apply(QStringLiteral("Mended"), "large.jpg")) << "the next save mends the tag";
-            EXPECT_EQ(title(), QStringLiteral("Mended"));
-            EXPECT_EQ(audioBytes(), m_audio);
-        }
-    }
-    // Four writes and four flushes come before the insertion is on disc.
-    EXPECT_GE(failures, 8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Flac, InPlaceGrowth, ::testing::Values(kinds().front()),
-    [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
-
 // A FLAC picture block that the file already holds byte for byte where the new one goes is kept
 // rather than written again; anything that differs in it (a byte of the picture, its type, its
-// description) is written. Either way the file ends as the same save rewriting the whole file
+// description) is written, in place when that is one change inside one sector. Either way the file ends as the same save rewriting the whole file
 // leaves it: the writer rewrites a file its owner cannot write.
 struct PictureChange {
     const char* Name;
@@ -423,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, FLACPictureBlocks,
         PictureChange { "OneByteOfThePicture", "Title A", "changed.jpg", 3, "ab", true },
         PictureChange { "PictureType", "Title A", "cover.jpg", 4, "ab", true },
         PictureChange { "DescriptionOfTheSameLength", "Title A", "cover.jpg", 3, "cd", true },
-        PictureChange { "LongerTitleMovesThePicture", "A longer title", "cover.jpg", 3, "ab", true },
+        PictureChange { "LongerTitleMovesThePicture", "A longer title", "cover.jpg", 3, "ab", false },
         PictureChange { "NothingChanged", "Title A", "cover.jpg", 3, "ab", true }),
     [](const ::testing::TestParamInfo<PictureChange>& AInfo) { return std::string(AInfo.param.Name); });
 

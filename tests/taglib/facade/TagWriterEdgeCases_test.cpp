@@ -285,10 +285,10 @@ TEST_F(TagWriterRules, INFOFieldsFromTheCache)
     tags = readWithFFprobe(target);
     EXPECT_EQ(tags.value("imus"), "C");
     EXPECT_EQ(tags.value("title"), "T");
-    ASSERT_TRUE(apply(target, m_dir.file("missing.ID32"), true));
+    ASSERT_TRUE(apply(target, QString(), true));
     EXPECT_EQ(readWithFFprobe(target).value("title"), "T");
     // Replacing with no cache at all empties every mapped field.
-    ASSERT_TRUE(apply(target, m_dir.file("missing.ID32"), false));
+    ASSERT_TRUE(apply(target, QString(), false));
     EXPECT_EQ(readWithFFprobe(target).value("title"), "");
 }
 

@@ -74,8 +74,8 @@ inline QString writeCache(const vlktest::TempDir& ADir, const QString& AName = Q
 }
 
 // The tags as mutagen reads them: keys lower-cased, each with its values in file order, and one
-// line per picture ("type:mime" for FLAC, the image format for MP4, the type for WMA, the key for
-// APEv2).
+// line per picture ("type:mime" for FLAC, the image format for MP4, the type for WMA and ID3v2
+// (MP3 and the ID3 chunk of WAV), the key for APEv2).
 struct ReadTags {
     QMap<QString, QStringList> Values;
     QStringList Pictures;
@@ -119,6 +119,14 @@ elif kind == 'asf':
             pics += ['%d' % v.value[0] for v in vs]
         else:
             put(k, [v.value for v in vs])
+elif kind == 'id3':
+    import mutagen
+    f = mutagen.File(path)
+    for k, v in (f.tags or {}).items():
+        if k.startswith('APIC'):
+            pics.append('%d' % v.type)
+        elif hasattr(v, 'text'):
+            put(k.split(':')[0], v.text)
 elif kind == 'ape':
     from mutagen.apev2 import APEv2, BINARY
     try:

@@ -159,7 +159,8 @@ TEST_F(OggFiles, StripperHandlesASpanningPacket)
     EXPECT_EQ(audioPacketsMd5(path), audio);
 }
 
-TEST_F(OggFiles, LeadingID3v2TagStopsSaveTagButNotTheStripper)
+// The stripper removes every tag: the ID3v2 tag in front of the stream, which players show, too.
+TEST_F(OggFiles, LeadingID3v2TagStopsSaveTagAndGoesWithTheStripper)
 {
     const QByteArray id3 = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0');
     const QByteArray framed = id3 + vlktest::readFileBytes(path);
@@ -170,8 +171,9 @@ TEST_F(OggFiles, LeadingID3v2TagStopsSaveTagButNotTheStripper)
 
     ASSERT_TRUE(TRemoveOggVorbisTagsHelper::DeleteOggVorbisTags(path));
     const QByteArray stripped = vlktest::readFileBytes(path);
-    EXPECT_TRUE(stripped.startsWith(id3));
-    EXPECT_TRUE(layoutOf(path, id3.size()).Comments.isEmpty());
+    EXPECT_TRUE(stripped.startsWith("OggS"));
+    EXPECT_TRUE(layoutOf(path).Comments.isEmpty());
+    EXPECT_EQ(audioPacketsMd5(path), audio);
 }
 
 TEST_F(OggFiles, FileWithoutCommentHeaderIsLeftAlone)

@@ -98,7 +98,8 @@ TEST(WAVFile, ProfileNamesByFormatCode)
     }
 }
 
-// Two INFO lists: the first is the tag, as other readers take it and the writer replaces it.
+// Two INFO lists: the first is the tag, as other readers take it and the writer replaces it; the
+// later one fills in what the first lacks.
 TEST(WAVFile, ReadsFormatAndFindsTheFirstInfoListPastOddChunks)
 {
     const QByteArray body = fmtChunk(1, 1, 22050, 16) + chunk("odd ", QByteArray("abc"))
@@ -119,6 +120,9 @@ TEST(WAVFile, ReadsFormatAndFindsTheFirstInfoListPastOddChunks)
     const qint64 first = bytes.indexOf("INFO") + 4;
     EXPECT_EQ(file.LISTPosition, first);
     EXPECT_EQ(file.LISTSize, 4u + 8u + 6u);
+    // The later INFO list (not the "adtl" one) is where a field the first lacks is read from.
+    const QList<std::pair<qint64, quint32>> later { { bytes.lastIndexOf("INFO") + 4, 4u + 8u + 8u } };
+    EXPECT_EQ(file.LaterLISTs, later);
 }
 
 TEST(WAVFile, NotRiffWaveOrHostileChunksStopCleanly)
