@@ -1,8 +1,10 @@
 // The stream checker beside mp3val, each a whole process of its own, on a 60-minute lame -V2 file
-// and on 1 GB of bytes that hold no MPEG audio: medians and spreads of alternated runs, warm
-// cache. Then the checker's peak memory on that hour and on a 120-minute file of its own encoding.
+// and on 1 GB of bytes that hold no MPEG audio, warm cache: pairs of runs whose order alternates,
+// the medians and spreads of each side and of the pairs' own ratios. Then the checker's peak memory
+// on that hour and on a 120-minute file of its own encoding.
 //
-//   bench_analyser [folder]        (the files are made there on the first run; default: the temp folder)
+//   bench_analyser [folder] [--runs N]   (the files are made there on the first run; default: the
+//                                          temp folder, 7 pairs)
 //   bench_analyser --check FILE    checks one file with the report on, prints frames and peak kB
 
 #include "analyser/MPEGCheckerObjectUnit.h"
@@ -18,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,7 +28,7 @@ namespace {
 
 using bench::run;
 
-constexpr int kRuns = 7;
+constexpr int kDefaultRuns = 7;
 
 bool makeMp3(const QString& mp3, int seconds)
 {
@@ -96,26 +99,31 @@ ProcessRun mp3valProcess(const QString& path)
     return timeProcess(QStringLiteral("mp3val"), {path});
 }
 
-void compare(const char* name, const QString& path, const char* goal)
+void compare(const char* name, const QString& path, const char* goal, int runs)
 {
     checkProcess(path); // warms the cache
     mp3valProcess(path);
     std::vector<double> ours;
     std::vector<double> theirs;
     QByteArray answer;
-    for (int i = 0; i < kRuns; ++i) {
-        const ProcessRun mine = checkProcess(path);
-        const ProcessRun peer = mp3valProcess(path);
+    for (int i = 0; i < runs; ++i) {
+        ProcessRun mine;
+        ProcessRun peer;
+        for (int side = 0; side < 2; ++side) {
+            if ((i + side) % 2 == 0)
+                mine = checkProcess(path);
+            else
+                peer = mp3valProcess(path);
+        }
         if (!mine.ok || !peer.ok)
             std::printf("a run failed (checker %d, mp3val %d)\n", mine.ok, peer.ok);
         answer = mine.out.trimmed();
         ours.push_back(mine.seconds);
         theirs.push_back(peer.seconds);
     }
-    const double ratio = bench::median(ours) / bench::median(theirs);
-    std::printf("%-28s checker %.3f s (%s), mp3val %.3f s (%s), ratio %.2f (%s); checker: %s\n", name,
-                bench::median(ours), qPrintable(bench::spread(ours)), bench::median(theirs),
-                qPrintable(bench::spread(theirs)), ratio, goal, answer.constData());
+    std::printf("%-24s checker %s s, mp3val %s s, paired ratio %s (%s)\n  checker: %s\n", name,
+                qPrintable(bench::figure(ours, 3)), qPrintable(bench::figure(theirs, 3)),
+                qPrintable(bench::figure(bench::pairedRatios(ours, theirs))), goal, answer.constData());
     std::fflush(stdout);
 }
 
@@ -124,7 +132,7 @@ void compare(const char* name, const QString& path, const char* goal)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--check")) {
         TMPEGCheckerObject checker;
         TBitrateItem bitrates;
@@ -134,6 +142,11 @@ int main(int argc, char** argv)
         std::printf("frames %d, sync errors %u, verdict %s, peak %ld kB\n", checker.SyncsRead(), checker.SyncErrors(),
                     qPrintable(verdict), usage.ru_maxrss);
         return 0;
+    }
+    int runs = kDefaultRuns;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size()) {
+        runs = std::max(1, args[at + 1].toInt());
+        args.remove(at, 2);
     }
     const QString folder = args.size() > 1 ? args[1] : QDir::tempPath();
     if (!QDir().mkpath(folder)) {
@@ -147,9 +160,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the input files could not be made (needs ffmpeg and lame)\n");
         return 1;
     }
-    std::printf("%d alternated runs per file, whole processes; median (spread low/high)\n", kRuns);
-    compare("60 min lame -V2", hour, "goal <= 1.0");
-    compare("1 GB without MPEG audio", junk, "goal <= 1.5 s");
+    std::printf("%d pairs per file, the order alternating, whole processes; median (spread low/high)\n", runs);
+    compare("60 min lame -V2", hour, "goal <= 1.0", runs);
+    compare("1 GB without MPEG audio", junk, "goal: checker <= 1.5 s", runs);
 
     const QByteArray peakHour = checkProcess(hour).out.trimmed();
     const QByteArray peakTwoHours = checkProcess(twoHours).out.trimmed();

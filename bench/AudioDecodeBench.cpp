@@ -2,8 +2,8 @@
 // same way: each decode is a whole process of its own (ours is this program started again in its
 // child mode), timed from start to exit, with the peak RSS the kernel reports for it. ffmpeg runs
 // with its default threads and with -threads 1; its output is 16-bit PCM to the null muxer, as
-// ours is 16-bit PCM read and dropped. The runs of the three sides alternate, the first side
-// changing from run to run.
+// ours is 16-bit PCM read and dropped. The runs of the sides rotate, the first side changing from
+// round to round; each ratio is the median and spread of the rounds' own ratios.
 //
 // The time to the first decoded sample is measured the same way (a process that opens the file,
 // decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
@@ -233,8 +233,9 @@ void printSides(const char* file, const std::vector<Side>& sides, double scale, 
         const double mid = median(side.seconds);
         std::printf("%-14s %-18s %9.3f %s %10s %8.1f", file, side.label, mid * scale, unit, qPrintable(spread(side.seconds)),
                     side.peakMiB);
-        if (&side != &ours && !ours.seconds.empty())
-            std::printf("   ours/this %.2f", median(ours.seconds) / mid);
+        // Runs of one round share their moment of the machine: ratios are taken round by round.
+        if (&side != &ours && !ours.seconds.empty() && ours.seconds.size() == side.seconds.size())
+            std::printf("   ours/this %s", qPrintable(bench::figure(bench::pairedRatios(ours.seconds, side.seconds))));
         std::printf("\n");
         file = "";
     }

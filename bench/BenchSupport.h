@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -51,6 +55,44 @@ inline QString spread(const std::vector<double>& values)
     const double mid = median(values);
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     return QStringLiteral("-%1/+%2%").arg((mid - *low) / mid * 100, 0, 'f', 0).arg((*high - mid) / mid * 100, 0, 'f', 0);
+}
+
+// Each pair's own ratio, a[i] / b[i]: the two runs of a pair share the machine's state of their
+// moment, which a ratio of two medians taken over different moments does not.
+inline std::vector<double> pairedRatios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return ratios;
+}
+
+// A figure as every table prints it: the median, then the spread.
+inline QString figure(const std::vector<double>& values, int decimals = 2)
+{
+    if (values.empty())
+        return QStringLiteral("-");
+    return QStringLiteral("%1 (%2)").arg(median(values), 0, 'f', decimals).arg(spread(values));
+}
+
+// Flushes one file to disc; false when it cannot be opened or flushed.
+inline bool flushFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+// Flushes every file below a folder, so that the run after this one does not pay for its writeback.
+inline bool flushFolder(const QString& folder)
+{
+    bool all = true;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all = flushFile(it.next()) && all;
+    return all;
 }
 
 } // namespace bench

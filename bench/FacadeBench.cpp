@@ -216,14 +216,13 @@ void timePass(const Corpus& corpus, Reader read, QMap<QString, std::vector<doubl
 
 void printRow(const QString& label, int files, const std::vector<double>& ours, const std::vector<double>& theirs)
 {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < ours.size(); ++i)
-        ratios.push_back(ours[i] / theirs[i]);
+    const std::vector<double> ratios = bench::pairedRatios(ours, theirs);
     const double ourMedian = median(ours);
     const double theirMedian = median(theirs);
-    std::printf("%-6s %6d %10.1f %11s %10.1f %11s %7.2f %7.2f%s\n", qPrintable(label), files, ourMedian * 1e6 / files,
-                qPrintable(spread(ours)), theirMedian * 1e6 / files, qPrintable(spread(theirs)), ourMedian / theirMedian,
-                median(ratios), median(ratios) > 1.0 ? "  slower than TagLib" : "");
+    std::printf("%-6s %6d %10.1f %11s %10.1f %11s %7.2f %7.2f %11s%s\n", qPrintable(label), files,
+                ourMedian * 1e6 / files, qPrintable(spread(ours)), theirMedian * 1e6 / files, qPrintable(spread(theirs)),
+                ourMedian / theirMedian, median(ratios), qPrintable(spread(ratios)),
+                median(ratios) > 1.0 ? "  slower than TagLib" : "");
 }
 
 int runOnly(const Corpus& corpus, const QString& reader, int passes)
@@ -287,8 +286,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("\n%d alternating pairs; time per file in microseconds, median and spread (lowest/highest run)\n", pairs);
-    std::printf("%-6s %6s %10s %11s %10s %11s %7s %7s\n", "kind", "files", "ours", "spread", "TagLib", "spread",
-                "ratio", "paired");
+    std::printf("%-6s %6s %10s %11s %10s %11s %7s %7s %11s\n", "kind", "files", "ours", "spread", "TagLib", "spread",
+                "ratio", "paired", "spread");
     std::vector<double> mixOurs(static_cast<size_t>(pairs), 0.0);
     std::vector<double> mixTheirs(static_cast<size_t>(pairs), 0.0);
     int total = 0;
@@ -302,6 +301,6 @@ int main(int argc, char** argv)
         }
     }
     printRow(QStringLiteral("mix"), total, mixOurs, mixTheirs);
-    std::printf("ratio: ours/TagLib of the medians; paired: the median of each pair's own ratio\n");
+    std::printf("ratio: ours/TagLib of the medians; paired: the median and spread of each pair's own ratio\n");
     return disagreements == 0 ? 0 : 2;
 }

@@ -1,8 +1,11 @@
 // The tag grid with 10,000 rows beside a QStandardItemModel in a plain QTreeView holding the same
-// texts: load, sort, scroll-paint, storing the remembered values, memory per row. Medians of
-// alternated runs with their spread.
+// texts: load, sort, scroll-paint, storing the remembered values, heap per row. Each side runs in a
+// process of its own (this program again with --side), so that neither inherits the other's heap or
+// caches; the sides of a pair run in alternating order. It prints medians and spreads of each side
+// and of the pairs' own ratios.
 //
-//   bench_grid [--no-capitalizer]
+//   bench_grid [--no-capitalizer] [--runs N]           (default: 5 pairs)
+//   bench_grid --side grid|peer [--no-capitalizer]     one run of one side; prints its figures
 #include "app/ContentCacheManager.h"
 #include "app/MainFormSettings.h"
 #include "app/TagEditorFrame.h"
@@ -13,11 +16,13 @@
 #include "uikit/VirtualButtonTree.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -25,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 
@@ -33,7 +39,7 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kArtists = 500;
 constexpr int kFrames = 50;
-constexpr int kRuns = 5;
+constexpr int kDefaultRuns = 5;
 
 struct RowTexts {
     QString Artist, Title, Album, Genre, Comment;
@@ -170,9 +176,8 @@ Times runPeer(const std::vector<RowTexts>& texts)
     return times;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One run of one side in this process, printed as one line of figures for the parent to read.
+int runSide(int argc, char** argv, bool grid)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -184,41 +189,98 @@ int main(int argc, char** argv)
         home.path() + QStringLiteral("/program/Languages/native.xml"));
     TVLKGlobal::SetProgramFolder(home.path() + QStringLiteral("/program/"));
     ApplicationLifetime lifetime;
-    const bool capitalize = !app.arguments().contains(QStringLiteral("--no-capitalizer"));
-    VLKGlobal->Session()->SetUseCapitalizer(capitalize);
-
+    VLKGlobal->Session()->SetUseCapitalizer(!app.arguments().contains(QStringLiteral("--no-capitalizer")));
     const std::vector<RowTexts> texts = makeTexts();
-    // Alternated runs, each on a fresh grid and a fresh peer: the machine is shared, so a slow
-    // moment hits both sides alike and shows in the spread.
+    const Times times = grid ? runGrid(texts) : runPeer(texts);
+    std::printf("%.6f %.6f %.6f %.6f %.6f %zu %d\n", times.Load, times.SortArtist, times.SortStart, times.Paint,
+        times.Store, times.HeapBytes, times.Stored ? 1 : 0);
+    return 0;
+}
+
+bool runChild(const QString& ASide, bool ACapitalize, Times& ATimes)
+{
+    QStringList args { QStringLiteral("--side"), ASide };
+    if (!ACapitalize)
+        args << QStringLiteral("--no-capitalizer");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 7)
+        return false;
+    ATimes.Load = fields[0].toDouble();
+    ATimes.SortArtist = fields[1].toDouble();
+    ATimes.SortStart = fields[2].toDouble();
+    ATimes.Paint = fields[3].toDouble();
+    ATimes.Store = fields[4].toDouble();
+    ATimes.HeapBytes = fields[5].toULongLong();
+    ATimes.Stored = fields[6] == "1";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--side") == 0)
+            return runSide(argc, argv, std::strcmp(argv[i + 1], "grid") == 0);
+    }
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const bool capitalize = !args.contains(QStringLiteral("--no-capitalizer"));
+    int runs = kDefaultRuns;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size())
+        runs = std::max(1, args[at + 1].toInt());
+
+    // Pairs whose order alternates, each side a fresh process: the machine is shared, so a slow
+    // moment hits both sides of a pair alike and shows in the spread.
     std::vector<Times> grid;
     std::vector<Times> peer;
-    for (int run = 0; run < kRuns; ++run) {
-        grid.push_back(runGrid(texts));
-        peer.push_back(runPeer(texts));
+    for (int run = 0; run < runs; ++run) {
+        Times ours;
+        Times theirs;
+        for (int side = 0; side < 2; ++side) {
+            const bool gridSide = (run + side) % 2 == 0;
+            if (!runChild(gridSide ? QStringLiteral("grid") : QStringLiteral("peer"), capitalize, gridSide ? ours : theirs)) {
+                std::fprintf(stderr, "the %s run failed\n", gridSide ? "grid" : "peer");
+                return 1;
+            }
+        }
+        grid.push_back(ours);
+        peer.push_back(theirs);
     }
-    const auto column = [](const std::vector<Times>& ARuns, double Times::*AField) {
+    const auto column = [](const std::vector<Times>& ARuns, auto Times::*AField) {
         std::vector<double> values;
         for (const Times& times : ARuns)
-            values.push_back(times.*AField);
+            values.push_back(static_cast<double>(times.*AField));
         return values;
     };
-    std::printf("rows: %d (%d artists), capitalizer %s, %d alternated runs: median (spread)\n", kRows, kArtists,
-        capitalize ? "on" : "off", kRuns);
-    std::printf("%-28s %20s %20s %8s\n", "", "grid", "peer", "ratio");
-    const auto row = [&](const char* AName, double Times::*AField) {
+    std::printf("rows: %d (%d artists), capitalizer %s, %d pairs, each side a process of its own, the order\n"
+                "alternating: median (spread)\n",
+        kRows, kArtists, capitalize ? "on" : "off", runs);
+    std::printf("%-28s %20s %20s %20s\n", "", "grid", "peer", "paired ratio");
+    const auto row = [&](const char* AName, auto Times::*AField, int ADecimals) {
         const std::vector<double> ours = column(grid, AField);
         const std::vector<double> theirs = column(peer, AField);
-        std::printf("%-28s %9.3f %-10s %9.3f %-10s %8.2f\n", AName, bench::median(ours), qPrintable(bench::spread(ours)),
-            bench::median(theirs), qPrintable(bench::spread(theirs)), bench::median(ours) / bench::median(theirs));
+        std::printf("%-28s %20s %20s %20s\n", AName, qPrintable(bench::figure(ours, ADecimals)),
+            qPrintable(bench::figure(theirs, ADecimals)), qPrintable(bench::figure(bench::pairedRatios(ours, theirs))));
     };
-    row("load (s)", &Times::Load);
-    row("sort by artist (s)", &Times::SortArtist);
-    row("sort by start (s)", &Times::SortStart);
-    row("paint 50 frames (s)", &Times::Paint);
-    const std::vector<double> store = column(grid, &Times::Store);
+    row("load (s)", &Times::Load, 3);
+    row("sort by artist (s)", &Times::SortArtist, 3);
+    row("sort by start (s)", &Times::SortStart, 3);
+    row("paint 50 frames (s)", &Times::Paint, 3);
+    std::vector<double> heapPerRow[2];
+    for (int side = 0; side < 2; ++side) {
+        for (const Times& times : side == 0 ? grid : peer)
+            heapPerRow[side].push_back(static_cast<double>(times.HeapBytes) / kRows);
+    }
+    std::printf("%-28s %20s %20s %20s\n", "heap bytes per row", qPrintable(bench::figure(heapPerRow[0], 0)),
+        qPrintable(bench::figure(heapPerRow[1], 0)), qPrintable(bench::figure(bench::pairedRatios(heapPerRow[0], heapPerRow[1]))));
     const bool stored = std::all_of(grid.begin(), grid.end(), [](const Times& times) { return times.Stored; });
-    std::printf("%-28s %9.3f %-10s %20s\n", "store remembered values (s)", bench::median(store),
-        qPrintable(bench::spread(store)), stored ? "" : "FAILED");
-    std::printf("%-28s %20zu %20zu\n", "heap bytes per row", grid.front().HeapBytes / kRows, peer.front().HeapBytes / kRows);
+    std::printf("%-28s %20s %20s\n", "store remembered values (s)", qPrintable(bench::figure(column(grid, &Times::Store), 3)),
+        stored ? "" : "FAILED");
     return stored ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 // The split engine against the command-line tools on the same work, each side a whole process,
-// alternated, medians and spreads:
-//   1. a 60-minute FLAC into 12 FLAC tracks at level 5, beside shnsplit on the same points; every
-//      track's audio MD5 must equal that of shnsplit's track;
+// the order alternating from pair to pair; it prints medians and spreads of each side and of the
+// pairs' own ratios:
+//   1. a 60-minute FLAC into 12 FLAC tracks at level 5, beside shnsplit on the same points; in every
+//      pair each track's audio MD5 must equal that of shnsplit's track;
 //   2. the hour as WAV into 12 MP3 tracks with "-V 2", beside lame -V 2 on the whole WAV;
 //   3. the process's peak memory for a 10- and a 60-minute source.
+// A side's output is flushed to disc after its clock stops, so that the other side never pays for
+// its writeback, and both outputs are removed before the next pair.
 //
 //   bench_split [folder] [--runs N] [--no-mp3]   (sources are made in folder on the first run)
 //   bench_split --split SOURCE SECONDS MODE FOLDER   one split in this process (flac or mp3)
@@ -152,9 +155,47 @@ QString md5Of(const QString& flac)
 
 void printRow(const char* name, const std::vector<double>& ours, const char* peerName, const std::vector<double>& theirs)
 {
-    std::printf("%s: ours %.2f s (%s), %s %.2f s (%s), ratio of medians %.2f\n", name, bench::median(ours),
-                qPrintable(bench::spread(ours)), peerName, bench::median(theirs), qPrintable(bench::spread(theirs)),
-                bench::median(ours) / bench::median(theirs));
+    std::printf("%s: ours %s s, %s %s s, paired ratio ours/%s %s\n", name, qPrintable(bench::figure(ours)), peerName,
+                qPrintable(bench::figure(theirs)), peerName, qPrintable(bench::figure(bench::pairedRatios(ours, theirs))));
+}
+
+// The metadata a FLAC file carries besides its stream information, e.g. "seek table 1, padding 8192 bytes".
+QString flacExtras(const QString& path)
+{
+    const QString listing = output(QStringLiteral("metaflac"), {QStringLiteral("--list"), path});
+    int seekPoints = 0;
+    qint64 padding = 0;
+    bool inPadding = false;
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("type: ")))
+            inPadding = line.startsWith(QLatin1String("type: 1 "));
+        else if (line.startsWith(QLatin1String("seek points: ")))
+            seekPoints += line.mid(13).toInt();
+        else if (inPadding && line.startsWith(QLatin1String("length: ")))
+            padding += line.mid(8).toLongLong();
+    }
+    return QStringLiteral("%1 seek points, %2 bytes of padding").arg(seekPoints).arg(padding);
+}
+
+// Compares each of our tracks' audio MD5 with shnsplit's; prints every difference.
+bool sameAudio(const QStringList& ourTracks, const QStringList& shnTracks, int pair)
+{
+    if (ourTracks.size() != kTracks || shnTracks.size() != kTracks) {
+        std::printf("  pair %d: %lld tracks of ours, %lld of shnsplit\n", pair, static_cast<long long>(ourTracks.size()),
+                    static_cast<long long>(shnTracks.size()));
+        return false;
+    }
+    bool same = true;
+    for (int t = 0; t < kTracks; ++t) {
+        const QString mine = md5Of(ourTracks[t]);
+        const QString peer = md5Of(shnTracks[t]);
+        if (mine != peer || mine.isEmpty()) {
+            std::printf("  pair %d, track %d: MD5 %s, shnsplit's %s\n", pair, t + 1, qPrintable(mine), qPrintable(peer));
+            same = false;
+        }
+    }
+    return same;
 }
 
 } // namespace
@@ -191,7 +232,8 @@ int main(int argc, char** argv)
             return 1;
     }
     const qint64 framesPerTrack = 3600LL * 44100 / kTracks;
-    std::printf("%d alternated runs per row, whole processes, warm cache; median (spread low/high)\n", runs);
+    std::printf("%d pairs per row, the order alternating, whole processes, warm cache; median (spread low/high);\n"
+                "each side's output is flushed after its clock stops\n", runs);
 
     // 1. FLAC into 12 FLAC tracks.
     QTemporaryDir pointsFolder;
@@ -208,25 +250,32 @@ int main(int argc, char** argv)
     QString cpu;
     bool same = true;
     bool exact = true;
-    for (int i = -1; i < runs; ++i) { // run -1 warms the cache and is not counted
+    QString ourExtras;
+    QString shnExtras;
+    for (int i = -1; i < runs; ++i) { // pair -1 warms the cache and is not counted
         QTemporaryDir ours;
-        double ourSeconds = 0;
-        const QStringList answer = childSplit(flac, 3600, "flac", ours.path(), &ourSeconds);
         QTemporaryDir theirs;
-        const double shn = timed(QStringLiteral("shnsplit"), {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("flac"),
-                                                              QStringLiteral("-d"), theirs.path(), QStringLiteral("-f"), pointsFile, flac});
+        double ourSeconds = 0;
+        double shn = 0;
+        QStringList answer;
+        for (int side = 0; side < 2; ++side) {
+            if ((side + i) % 2 == 0) {
+                answer = childSplit(flac, 3600, "flac", ours.path(), &ourSeconds);
+                bench::flushFolder(ours.path());
+            } else {
+                shn = timed(QStringLiteral("shnsplit"), {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("flac"),
+                                                         QStringLiteral("-d"), theirs.path(), QStringLiteral("-f"), pointsFile, flac});
+                bench::flushFolder(theirs.path());
+            }
+        }
+        const QStringList ourTracks = tracksIn(ours.path(), QStringLiteral("track*.flac"));
+        const QStringList shnTracks = tracksIn(theirs.path(), QStringLiteral("split-track*.flac"));
+        same = sameAudio(ourTracks, shnTracks, i + 1) && same;
         if (i < 0) {
-            const QStringList ourTracks = tracksIn(ours.path(), QStringLiteral("track*.flac"));
-            const QStringList shnTracks = tracksIn(theirs.path(), QStringLiteral("split-track*.flac"));
             exact = ourTracks.size() == kTracks && sampleExact(ourTracks, framesPerTrack);
-            same = ourTracks.size() == kTracks && shnTracks.size() == kTracks;
-            for (int t = 0; same && t < kTracks; ++t) {
-                const QString mine = md5Of(ourTracks[t]);
-                const QString peer = md5Of(shnTracks[t]);
-                if (mine != peer || mine.isEmpty()) {
-                    std::printf("  track %d: MD5 %s, shnsplit's %s\n", t + 1, qPrintable(mine), qPrintable(peer));
-                    same = false;
-                }
+            if (ourTracks.size() == kTracks && shnTracks.size() == kTracks) {
+                ourExtras = flacExtras(ourTracks[0]);
+                shnExtras = flacExtras(shnTracks[0]);
             }
             continue;
         }
@@ -236,8 +285,10 @@ int main(int argc, char** argv)
         shnTimes.push_back(shn);
     }
     printRow("FLAC -> 12 FLAC tracks", ourTimes, "shnsplit", shnTimes);
-    std::printf("  every track's MD5 equal to shnsplit's: %s; sample-exact: %s; CPU of the last run: %s\n",
-                same ? "yes" : "NO", exact ? "yes" : "NO", qPrintable(cpu));
+    std::printf("  every track's audio MD5 equal to shnsplit's in every pair: %s; sample-exact: %s\n"
+                "  CPU of the last run: %s\n"
+                "  each of our tracks carries %s; each of shnsplit's %s\n",
+                same ? "yes" : "NO", exact ? "yes" : "NO", qPrintable(cpu), qPrintable(ourExtras), qPrintable(shnExtras));
     std::fflush(stdout);
 
     // 2. WAV into 12 MP3 tracks with -V 2.
@@ -245,12 +296,22 @@ int main(int argc, char** argv)
         std::vector<double> ourMp3;
         std::vector<double> lameTimes;
         for (int i = 0; i < runs; ++i) {
-            QTemporaryDir mp3s;
+            QTemporaryDir ours;
+            QTemporaryDir theirs;
             double seconds = 0;
-            childSplit(wav, 3600, "mp3", mp3s.path(), &seconds);
+            double lame = 0;
+            for (int side = 0; side < 2; ++side) {
+                if ((side + i) % 2 == 0) {
+                    childSplit(wav, 3600, "mp3", ours.path(), &seconds);
+                    bench::flushFolder(ours.path());
+                } else {
+                    lame = timed(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav,
+                                                          QDir(theirs.path()).filePath(QStringLiteral("whole.mp3"))});
+                    bench::flushFolder(theirs.path());
+                }
+            }
             ourMp3.push_back(seconds);
-            lameTimes.push_back(timed(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"),
-                                                               wav, QDir(mp3s.path()).filePath(QStringLiteral("whole.mp3"))}));
+            lameTimes.push_back(lame);
         }
         printRow("WAV -> 12 MP3 tracks (-V 2)", ourMp3, "lame on the whole", lameTimes);
     }

@@ -1,21 +1,27 @@
 // Tags 60-minute FLAC, WAV, M4A (movie atom first) and WavPack files that carry a 1 MB picture, and
-// compares our writer with its peer doing the same change on the same file, whole process against
+// compares our writer with its peer making the same change on the same file, whole process against
 // whole process: metaflac for FLAC, mutagen (/usr/bin/python3) for the others. cp of the same file
-// is shown beside them as a reference. Our writer runs as bench_tag_write beside this program: the
+// is shown beside them as the yardstick. Our writer runs as bench_tag_write beside this program: the
 // save step the program runs, in a process that links the tag library alone.
 //
 //   bench_tag_writers [folder] [runs]   (files are made there on the first run; default: the temp
 //                                         folder, 7 runs)
 //
-// Each case is a change of title, the picture kept: where the new tag fits where the old one was
-// ("in place"), every run changes the title of the same working copy between two titles of equal
-// length; where it cannot fit ("grow": a FLAC file without padding whose title grows, "rewrite": a
-// FLAC file without picture or padding that gets the picture), every run starts from a fresh copy
-// of the source made and flushed before the clock starts. Ours, the peer
-// and cp run in turn, their order rotating each round; figures are medians of the runs with the
-// lowest and highest run relative to the median, and ratios are taken round by round. The cost of
-// starting each process without work (ours, metaflac, the Python that runs mutagen) is measured
-// the same way, alternated, and printed first: it is part of every figure of its side.
+// The program's save step writes the whole tag cache (title, artist, album, track and picture), so
+// the peer is given the same change: it sets the title, artist, album and track to the cache's
+// values and keeps, or for "rewrite" adds, the same picture. Where the new tag fits where the old
+// one was ("in place"), every run changes the title of the same working copy between two titles of
+// equal length; where it cannot fit ("grow": a FLAC file without padding whose title grows,
+// "rewrite": a FLAC file without picture or padding that gets the picture), every run starts from
+// a fresh copy of the source made and flushed before the clock starts.
+//
+// Every side is timed to the same durability: its process, then a flush of the file it wrote, both
+// inside the timed span (our writer flushes on its own; the flush after it finds little to do).
+// Ours, the peer and "cp + flush" run in turn, their order rotating each round; figures are medians
+// of the runs with the lowest and highest run relative to the median, and ratios are taken round by
+// round. The cost of starting each process without work (ours, metaflac, the Python that runs
+// mutagen) is measured the same way, alternated, and printed first: it is part of every figure of
+// its side.
 
 #include "bench/BenchSupport.h"
 #include "taglib/facade/DRVAudioFile.h"
@@ -29,7 +35,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,49 +83,54 @@ Child runChild(const QString& program, const QStringList& args)
 bool freshCopy(const QString& from, const QString& to)
 {
     QFile::remove(to);
-    if (!QFile::copy(from, to))
-        return false;
-    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return synced;
+    return QFile::copy(from, to) && bench::flushFile(to);
 }
 
-void syncFile(const QString& path)
+// Runs a program that writes one file, then flushes that file: both inside the timed span.
+Child runAndFlush(const QString& program, const QStringList& args, const QString& written)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    Child child = runChild(program, args);
+    child.Ok = child.Ok && bench::flushFile(written);
+    child.Seconds = timer.nsecsElapsed() / 1e9;
+    return child;
 }
+
+const QString TagArtist = QStringLiteral("Benchmark Artist");
+const QString TagAlbum = QStringLiteral("Benchmark Album");
+const int TagTrack = 3;
+const int TagTotalTracks = 12;
 
 QString makeCache(const QString& path, const QString& title, const QString& picture)
 {
     TDRVAudioFile facade;
     facade.SetTitle(title);
-    facade.SetArtist(QStringLiteral("Benchmark Artist"));
-    facade.SetAlbum(QStringLiteral("Benchmark Album"));
-    facade.SetCurrentTrack(3);
-    facade.SetTotalTrack(12);
+    facade.SetArtist(TagArtist);
+    facade.SetAlbum(TagAlbum);
+    facade.SetCurrentTrack(TagTrack);
+    facade.SetTotalTrack(TagTotalTracks);
     facade.AddAPICItemToID3v2List(3, QString(), picture);
     facade.SaveID3v2CacheAsFile(path, true);
     return path;
 }
 
-// Sets the title with mutagen, as a tagger built on it would: load, change, save.
-const char* const MutagenSetTitle = R"PY(
+// Sets the fields our cache carries with mutagen, as a tagger built on it would: load, change, save.
+// The picture already in the file is kept and saved with the rest.
+const char* const MutagenSetFields = R"PY(
 import sys, mutagen
-from mutagen.id3 import TIT2
-path, title = sys.argv[1], sys.argv[2]
+from mutagen.id3 import TIT2, TPE1, TALB, TRCK
+path, title, artist, album, track, total = sys.argv[1:7]
 f = mutagen.File(path)
 if path.endswith('.wav'):
-    f.tags.delall('TIT2'); f.tags.add(TIT2(encoding=3, text=title))
+    for frame in (TIT2(encoding=3, text=title), TPE1(encoding=3, text=artist), TALB(encoding=3, text=album),
+                  TRCK(encoding=3, text=track + '/' + total)):
+        f.tags.delall(frame.FrameID); f.tags.add(frame)
 elif path.endswith('.m4a'):
-    f.tags['\xa9nam'] = [title]
+    f.tags['\xa9nam'] = [title]; f.tags['\xa9ART'] = [artist]; f.tags['\xa9alb'] = [album]
+    f.tags['trkn'] = [(int(track), int(total))]
 else:
-    f.tags['Title'] = title
+    f.tags['Title'] = title; f.tags['Artist'] = artist; f.tags['Album'] = album; f.tags['Track'] = track + '/' + total
 f.save()
 )PY";
 
@@ -219,13 +229,21 @@ int main(int argc, char** argv)
         run("metaflac", { "--remove", "--block-type=PICTURE,PADDING", "--dont-use-padding", dir.filePath("bare.flac") });
     }
     const auto mutagen = [&](const QString& target, const QString& title) {
-        return QStringList { "-c", MutagenSetTitle, target, title };
+        return QStringList { "-c", MutagenSetFields, target, title, TagArtist, TagAlbum, QString::number(TagTrack),
+            QString::number(TagTotalTracks) };
     };
-    const auto metaflac = [](const QString& target, const QString& title) {
-        return QStringList { "--remove-tag=TITLE", "--set-tag=TITLE=" + title, target };
+    const auto metaflacFields = [](const QString& title) {
+        QStringList fields;
+        for (const char* name : { "TITLE", "ARTIST", "ALBUM", "TRACKNUMBER" })
+            fields << QStringLiteral("--remove-tag=") + name;
+        return fields << "--set-tag=TITLE=" + title << "--set-tag=ARTIST=" + TagArtist << "--set-tag=ALBUM=" + TagAlbum
+                      << QStringLiteral("--set-tag=TRACKNUMBER=%1/%2").arg(TagTrack).arg(TagTotalTracks);
     };
-    const auto metaflacWithPicture = [picture](const QString& target, const QString& title) {
-        return QStringList { "--remove-tag=TITLE", "--set-tag=TITLE=" + title, "--import-picture-from=" + picture, target };
+    const auto metaflac = [&](const QString& target, const QString& title) {
+        return metaflacFields(title) << target;
+    };
+    const auto metaflacWithPicture = [&](const QString& target, const QString& title) {
+        return metaflacFields(title) << "--import-picture-from=" + picture << target;
     };
     const QList<Case> cases {
         { "flac in place", dir.filePath("src.flac"), false, "metaflac", metaflac },
@@ -253,8 +271,9 @@ int main(int argc, char** argv)
                 "starting and ending without work: ours %.3f s %s, metaflac %.3f s %s, python3 %.3f s %s\n",
         QFileInfo(picture).size() / 1048576.0, runs, median(idleOurs), qPrintable(spread(idleOurs)),
         median(idleMetaflac), qPrintable(spread(idleMetaflac)), median(idlePython), qPrintable(spread(idlePython)));
+    std::printf("every side's time includes a flush of the file it wrote\n");
     std::printf("%-13s %8s  %-16s  %-16s  %-16s  %-15s  %-15s %5s %5s\n", "case", "size MB", "ours s", "peer s",
-        "cp s", "ours/peer", "ours/cp", "oursMB", "peerMB");
+        "cp+flush s", "ours/peer", "ours/cp+flush", "oursMB", "peerMB");
     for (const Case& c : cases) {
         const QString kind = QFileInfo(c.Source).suffix();
         const QString ours = dir.filePath("ours." + kind);
@@ -276,26 +295,23 @@ int main(int argc, char** argv)
                         f.Ok = f.Ok && freshCopy(c.Source, ours);
                     QFile::remove(cache);
                     f.Ok = f.Ok && QFile::copy(titled(title), cache);
-                    syncFile(cache);
-                    const Child child = runChild(writer, { ours, cache });
+                    f.Ok = f.Ok && bench::flushFile(cache);
+                    const Child child = runAndFlush(writer, { ours, cache }, ours);
                     f.Ok = f.Ok && child.Ok;
                     oursSeconds = child.Seconds;
                     f.OursPeakKiB = std::max(f.OursPeakKiB, child.PeakKiB);
-                    syncFile(ours);
                 } else if (which == 1) {
                     if (c.Rewrite)
                         f.Ok = f.Ok && freshCopy(c.Source, peer);
-                    const Child child = runChild(c.Peer, c.PeerArgs(peer, title));
+                    const Child child = runAndFlush(c.Peer, c.PeerArgs(peer, title), peer);
                     f.Ok = f.Ok && child.Ok;
                     peerSeconds = child.Seconds;
                     f.PeerPeakKiB = std::max(f.PeerPeakKiB, child.PeakKiB);
-                    syncFile(peer);
                 } else {
                     QFile::remove(copy);
-                    const Child child = runChild("cp", { c.Source, copy });
+                    const Child child = runAndFlush("cp", { c.Source, copy }, copy);
                     f.Ok = f.Ok && child.Ok;
                     copySeconds = child.Seconds;
-                    syncFile(copy);
                 }
             }
             f.Ours.push_back(oursSeconds);

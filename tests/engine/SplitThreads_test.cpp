@@ -43,18 +43,6 @@ int childProcesses()
     return count;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 TEST(SplitThreads, ProgressReachesTheEndAndCountsTheTracks)
 {
     BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 50);
@@ -81,7 +69,7 @@ TEST(SplitThreads, PauseFreezesTheRunAndUnpauseEndsItAsIfNeverPaused)
 
     const auto running = startSplit(source, twelveTracks(), paramsFor(emToFLAC), folder.file(QStringLiteral("paused")));
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(waitUntil([&run] { return run.ActiveSplitFile() >= 3 || run.Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 3 || run.Finished(); }, 30000));
     run.PauseThread();
     // The block under way ends first; on a busy machine its decoding and its write into the
     // encoder's pipe may take far longer than a moment, so wait until the progress settles.
@@ -126,14 +114,14 @@ TEST(SplitThreads, TerminateEndsTheRunAndLateRequestsAreHarmless)
     auto running = startSplit(audiotest::sourceFile(QStringLiteral("wav")), twelveTracks(), paramsFor(emToMP3),
                               folder.path());
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(waitUntil([&run] { return run.ActiveSplitFile() >= 4 || run.Finished(); }, 60000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 4 || run.Finished(); }, 60000));
     ASSERT_FALSE(run.Finished());
     EXPECT_EQ(run.ActiveSplitFile(), 4);
     QElapsedTimer timer;
     timer.start();
     run.TerminateThread();
     run.TerminateThread(); // a second request does nothing
-    ASSERT_TRUE(waitUntil([&run] { return run.Finished(); }, 5000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.Finished(); }, 5000));
     EXPECT_LT(timer.elapsed(), 5000);
     run.WaitFor();
     EXPECT_EQ(childProcesses(), childrenBefore);
@@ -158,7 +146,7 @@ TEST(SplitThreads, ASourceDeletedDuringTheRunHasNoEffect)
     ASSERT_TRUE(QFile::copy(audiotest::sourceFile(QStringLiteral("flac")), source));
     const auto running = startSplit(source, twelveTracks(), paramsFor(emToWAVE), folder.file(QStringLiteral("out")));
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(waitUntil([&run] { return run.ActiveSplitFile() >= 1 || run.Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 1 || run.Finished(); }, 30000));
     ASSERT_TRUE(QFile::remove(source));
     run.WaitFor();
     EXPECT_EQ(run.CompletedTracks().size(), 12u);
@@ -172,7 +160,7 @@ TEST(SplitThreads, APausedRunGoesWithItsOwner)
     vlktest::TempDir folder;
     auto running = startSplit(audiotest::sourceFile(QStringLiteral("flac")), twelveTracks(), paramsFor(emToWAVE),
                               folder.path());
-    ASSERT_TRUE(waitUntil([&running] { return running->run->ActiveSplitFile() >= 1 || running->run->Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&running] { return running->run->ActiveSplitFile() >= 1 || running->run->Finished(); }, 30000));
     running->run->PauseThread();
     QElapsedTimer timer;
     timer.start();

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -227,14 +226,15 @@ TEST(ClassHelperFolders, ExecuteAppOpensWithTheDesktopsProgram)
     vlktest::TempDir dir;
     const QString record = dir.file("opened.txt");
     const QString opener = dir.file("bin/xdg-open");
-    touch(opener, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(record).toLocal8Bit());
+    // The shell creates a file before it writes into it: the record is renamed into place when whole.
+    touch(opener,
+        QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toLocal8Bit());
     ASSERT_TRUE(QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     ScopedEnvironment env;
     env.set("PATH", dir.file("bin").toLocal8Bit() + ':' + qgetenv("PATH"));
 
     TDRVClassHelper::ExecuteApp(dir.file("song one.mp3"));
-    for (int i = 0; i < 100 && !QFile::exists(record); ++i)
-        QThread::msleep(20);
+    ASSERT_TRUE(vlktest::waitUntil([&record] { return QFile::exists(record); })) << "the opener never ran";
     EXPECT_EQ(vlktest::readFileBytes(record), dir.file("song one.mp3").toLocal8Bit());
 }
 

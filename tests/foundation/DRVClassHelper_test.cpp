@@ -4,11 +4,9 @@
 #include "tests/foundation/QtPrinters.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -451,15 +449,19 @@ TEST(ClassHelperProcess, ExecNewProcessRunsWithoutShellOrStandardHandles)
 TEST(ClassHelperProcess, ExecNewProcessReturnsAtOnceWithoutWait)
 {
     vlktest::TempDir dir;
+    const QString go = dir.file("go");
     const QString done = dir.file("done");
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(TDRVClassHelper::ExecNewProcess("sh", { "-c", "sleep 1; : > \"$0\"", done }, false, false));
-    EXPECT_LT(timer.elapsed(), 900);
+    const QString gaveUp = dir.file("gave-up");
+    // The program waits for the test's word (giving up after half a minute), so a call that returns
+    // before the word is given has not waited for it, however slow the machine.
+    ASSERT_TRUE(TDRVClassHelper::ExecNewProcess("sh",
+        { "-c", "for i in $(seq 600); do [ -e \"$0\" ] && { : > \"$1\"; exit 0; }; sleep 0.05; done; : > \"$2\"", go, done,
+            gaveUp },
+        false, false));
+    EXPECT_FALSE(QFile::exists(gaveUp)) << "the call waited for the program";
     EXPECT_FALSE(QFile::exists(done));
-    for (int i = 0; i < 100 && !QFile::exists(done); ++i)
-        QThread::msleep(50);
-    EXPECT_TRUE(QFile::exists(done)) << "the detached program outlives the call";
+    ASSERT_TRUE(vlktest::writeFileBytes(go, {}));
+    EXPECT_TRUE(vlktest::waitUntil([&done] { return QFile::exists(done); })) << "the detached program outlives the call";
 }
 
 TEST(ClassHelperProcess, ExecuteHiddenAndWaitKeepsEventsFlowing)

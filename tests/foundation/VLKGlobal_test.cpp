@@ -13,10 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -437,7 +435,10 @@ TEST(VLKGlobal, ShellOperationsOpenAddressesDocumentsAndPrograms)
     ASSERT_TRUE(vlktest::writeFileBytes(document, "<html/>"));
     const QString program = dir.file(QStringLiteral("installer.sh"));
     const QString marker = dir.file(QStringLiteral("ran"));
-    ASSERT_TRUE(vlktest::writeFileBytes(program, "#!/bin/sh\necho \"$@\" > \"" + marker.toUtf8() + "\"\n"));
+    // Renamed into place when whole: the shell creates a file before it writes into it.
+    const QByteArray part = marker.toUtf8() + ".part";
+    ASSERT_TRUE(vlktest::writeFileBytes(
+        program, "#!/bin/sh\necho \"$@\" > '" + part + "' && mv '" + part + "' '" + marker.toUtf8() + "'\n"));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     TVLKGlobal::ExecuteDocument(QStringLiteral("HTTP://www.example.org/page"), QStringLiteral("ignored"));
@@ -450,10 +451,7 @@ TEST(VLKGlobal, ShellOperationsOpenAddressesDocumentsAndPrograms)
     EXPECT_EQ(opened[0].toString(), QStringLiteral("http://www.example.org/page"));
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(document));
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(dir.path()));
-    QElapsedTimer timer;
-    timer.start();
-    while (vlktest::readFileBytes(marker).isEmpty() && timer.elapsed() < 10000)
-        QThread::msleep(20);
+    ASSERT_TRUE(vlktest::waitUntil([&marker] { return QFile::exists(marker); })) << "the program never ran";
     EXPECT_EQ(vlktest::readFileBytes(marker), QByteArray("/SILENT two words\n"));
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,15 @@ QString fixturePath(const QString& name);
 
 QByteArray readFileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
+
+// How long a test waits for another process or thread to finish something: far longer than it ever
+// takes on an idle machine, so that a loaded one only makes the test slower, never red.
+constexpr int kGenerousWaitMs = 60000;
+
+// Checks the condition every few milliseconds until it holds (true) or timeoutMs have passed (false).
+// Wait for the finished effect (the whole content, a file renamed into place when complete), never
+// for its first sign: a file exists before its writer has written into it.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kGenerousWaitMs);
 
 struct ToolResult {
     int exitCode = -1;

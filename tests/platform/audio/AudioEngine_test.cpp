@@ -4,14 +4,12 @@
 #include "platform/audio/EncoderOutput.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QtEndian>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 using namespace audiotest;
 
@@ -27,18 +25,6 @@ QString writeWav(const QString& name, int rate, int channels, const QByteArray& 
 quint32 openDecoding(const QString& path)
 {
     return BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 // Each playback test has the engine to itself and leaves it uninitialised.
@@ -379,7 +365,7 @@ TEST(Playback, PauseHoldsThePositionAndStopFreesAnAutoFreeStream)
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
-    ASSERT_TRUE(waitFor([&] { return BASS_ChannelGetPosition(stream, BASS_POS_BYTE) > 0; }, 2000));
+    ASSERT_TRUE(vlktest::waitUntil([&] { return BASS_ChannelGetPosition(stream, BASS_POS_BYTE) > 0; }));
 
     ASSERT_TRUE(BASS_ChannelPause(stream));
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
@@ -392,7 +378,7 @@ TEST(Playback, PauseHoldsThePositionAndStopFreesAnAutoFreeStream)
     EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), target);
 
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-    ASSERT_TRUE(waitFor([&] { return BASS_ChannelGetPosition(stream, BASS_POS_BYTE) > target; }, 2000));
+    ASSERT_TRUE(vlktest::waitUntil([&] { return BASS_ChannelGetPosition(stream, BASS_POS_BYTE) > target; }));
     ASSERT_TRUE(BASS_ChannelStop(stream));
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), -1);
@@ -407,7 +393,7 @@ TEST(Playback, AutoFreeStreamPlayedToItsEndIsFreedEvenWithoutASoundDevice)
         false, writeWav(QStringLiteral("short-play.wav"), 22050, 1, QByteArray(22050 / 4 * 2, '\1')), 0, 0, BASS_STREAM_AUTOFREE);
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-    EXPECT_TRUE(waitFor([&] { return BASS_ChannelGetLength(stream, BASS_POS_BYTE) == -1; }, 3000));
+    EXPECT_TRUE(vlktest::waitUntil([&] { return BASS_ChannelGetLength(stream, BASS_POS_BYTE) == -1; }));
 }
 
 // With the update period at 0 nothing refills a playing stream: it runs dry and stalls, and plays
@@ -421,9 +407,9 @@ TEST(Playback, StreamStallsWhileRefillingIsSwitchedOff)
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 0));
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-    EXPECT_TRUE(waitFor([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STALLED; }, 3000));
+    EXPECT_TRUE(vlktest::waitUntil([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STALLED; }));
     ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 100));
-    EXPECT_TRUE(waitFor([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING; }, 3000));
+    EXPECT_TRUE(vlktest::waitUntil([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING; }));
     // Not auto-free: stopping keeps the stream, at the position last heard.
     ASSERT_TRUE(BASS_ChannelStop(stream));
     const qint64 stopped = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);

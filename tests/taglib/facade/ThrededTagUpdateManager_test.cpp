@@ -232,10 +232,11 @@ TEST_F(UpdateThread, AStoppedRunFinishesTheCurrentFileAndEnds)
                 QThread::msleep(50);
                 thread->Stop();
             }
-            EXPECT_TRUE(thread->wait(1000));
+            EXPECT_TRUE(thread->wait(vlktest::kGenerousWaitMs));
             EXPECT_TRUE(thread->StopRequested());
         }
-        EXPECT_LT(clock.elapsed(), 1000);
+        // The files left untagged below tell whether the run stopped; the clock only tells it ended.
+        EXPECT_LT(clock.elapsed(), vlktest::kGenerousWaitMs);
         EXPECT_EQ(updates(), 5);
         EXPECT_NE(events().last(), "delete") << "a stopped run sends no final event";
         for (int n = 1; n <= 5; ++n)
