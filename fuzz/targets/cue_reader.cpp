@@ -13,7 +13,8 @@ constexpr double AudioSeconds = 240;
 void use(const TCUEFileReader& reader)
 {
     volatile double sink = reader.MainArtist().size() + reader.MainTitle().size()
-        + reader.MainFilename().size() + reader.Warnings().join(QString()).size();
+        + reader.MainFilename().size() + reader.Warnings().join(QString()).size()
+        + reader.LeftOutTracks().join(QString()).size();
     for (const auto& item : reader.CUEItems())
         sink = sink + item->Artist.size() + item->Title.size() + item->Offset + item->SongLength;
 }
