@@ -66,18 +66,21 @@ QString fullFolderText(const QString& APath)
 QString fullFolderReason(const QString& APath, qint64 ANeeded = 0)
 {
     const QStorageInfo storage(QFileInfo(APath).absolutePath());
-    if (!storage.isValid() || storage.bytesAvailable() >= std::max(kFullBelowBytes, ANeeded))
+    if (!storage.isValid() || storage.bytesTotal() <= 0
+        || storage.bytesAvailable() >= std::max(kFullBelowBytes, ANeeded))
         return {};
     return fullFolderText(APath);
 }
 
 // Why a file just written into APath may lack writes that failed unseen: its file system has not
 // a block left, as after a write that did not fit. Else empty. Stricter than fullFolderReason, as
-// it judges writes that reported no failure.
+// it judges writes that reported no failure; a file system that counts no blocks at all (a tmpfs
+// without a size limit) is never full.
 QString noRoomLeftReason(const QString& APath)
 {
     const QStorageInfo storage(QFileInfo(APath).absolutePath());
-    if (!storage.isValid() || storage.bytesFree() >= std::max(1, storage.blockSize()))
+    if (!storage.isValid() || storage.bytesTotal() <= 0
+        || storage.bytesFree() >= std::max(1, storage.blockSize()))
         return {};
     return fullFolderText(APath);
 }

@@ -10,6 +10,6 @@ struct DecodedLength {
 
 // Measures a file through the decoder at little cost: the length its container tells (or its
 // packets count, where that is the exact way) is confirmed by decoding only its last second, so
-// that a header promising audio the file lacks gives the true, shorter length; only then is the
-// file decoded from the start.
+// that a header promising audio the file lacks gives the true, shorter length. Only a file whose
+// last second cannot be reached is decoded from the start.
 DecodedLength MeasureDecodedLength(const QString& path);

@@ -177,6 +177,19 @@ TEST(SplitFailures, ATrackWrittenOntoADiscThatFilledIsNoTrack)
     EXPECT_FALSE(QFileInfo::exists(result.tracks[0])) << "the doubtful file gives its room back";
 }
 
+// A file system that counts no blocks (a tmpfs without a size limit) tells no free room either: it
+// is never taken as full.
+TEST(SplitFailures, ATemporaryFolderWithoutASizeLimitIsNeverFull)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("flac"));
+    vlktest::SmallDisc unlimited(0);
+    VLK_REQUIRE_SMALL_DISC(unlimited);
+    const SplitResult result = runSplit(audiotest::sourceFile(QStringLiteral("flac")), {{0, 1}},
+        paramsFor(emToFLAC), unlimited.file(QStringLiteral("job")));
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
+    EXPECT_EQ(result.completed.size(), 1);
+}
+
 // Blanks and double quotes are ordinary characters of a Linux folder name; the encoder must write
 // its track there, not into a path whose quotes were taken as grouping.
 TEST(SplitFailures, QuotesAndBlanksInTheFolderReachTheEncoder)
