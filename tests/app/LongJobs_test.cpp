@@ -125,6 +125,7 @@ TEST_F(LongJobs, CancellingTheDownloadEndsItWithinASecond)
     ASSERT_GE(cancelledAt, 0) << "the download never showed its progress";
     EXPECT_LT(returned - cancelledAt, 1000);
     EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Cancelled) << "a cancel is not a failure to report";
     EXPECT_TRUE(result.Filename.isEmpty());
     EXPECT_EQ(leftInTemp(), QStringList());
 }
