@@ -35,7 +35,14 @@ void TFLACTester::ParseOutput(const QByteArray& AStdErr, const QString& AFilenam
         AError = AError.isEmpty() ? reason : AError + QStringLiteral(": ") + reason;
 }
 
-bool TFLACTester::TestFile(const QString& AFLACPath, const QString& AFilename)
+namespace {
+
+// How often a running flac looks for a stop.
+constexpr int kStopPollMs = 20;
+
+} // namespace
+
+bool TFLACTester::TestFile(const QString& AFLACPath, const QString& AFilename, const std::atomic<bool>* AStop)
 {
     FErrorMessage.clear();
     FDecoderState.clear();
@@ -48,7 +55,19 @@ bool TFLACTester::TestFile(const QString& AFLACPath, const QString& AFilename)
         FErrorMessage = QStringLiteral("%1 could not be started: %2").arg(AFLACPath, process.errorString());
         return false;
     }
-    process.waitForFinished(-1);
+    while (!process.waitForFinished(kStopPollMs)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (AStop && *AStop) {
+            process.terminate();
+            if (!process.waitForFinished(kStopGraceMs)) {
+                process.kill();
+                process.waitForFinished(-1); // a killed process ends; this only reaps it
+            }
+            FErrorMessage = QStringLiteral("The test was stopped");
+            return false;
+        }
+    }
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
     ParseOutput(process.readAllStandardError(), AFilename, FErrorMessage, FDecoderState);

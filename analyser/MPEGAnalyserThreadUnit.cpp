@@ -1,7 +1,6 @@
 #include "analyser/MPEGAnalyserThreadUnit.h"
 
 #include "analyser/FLACTester.h"
-#include "foundation/UIThreadCall.h"
 #include "foundation/DRVClassHelper.h"
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
@@ -15,36 +14,25 @@ QString orUndefined(const QString& text) { return text.isEmpty() ? QString::from
 
 } // namespace
 
-TMP3AnalyzeThread::TMP3AnalyzeThread(const QStringList& AFileList, TBitrateList& ABitrateList,
-    TAnalyzeResultList& AResultList, TUIThreadCall& AUIThreadCall)
-    : FBRFilesList(ABitrateList)
-    , FResultList(AResultList)
-    , FFileList(AFileList)
-    , FUIThreadCall(AUIThreadCall)
+TMP3AnalyzeThread::TMP3AnalyzeThread(const QStringList& AFileList)
+    : FFileList(AFileList)
 {
     // Without a context (a headless caller) the tool on the search path is used.
     FFLACPath = VLKGlobal && !VLKGlobal->Session()->FLACPath().isEmpty() ? VLKGlobal->Session()->FLACPath()
                                                                           : QStringLiteral("flac");
 }
 
-TMP3AnalyzeThread::~TMP3AnalyzeThread()
+void TMP3AnalyzeThread::Run(TJobContext& AContext)
 {
-    requestInterruption();
-    wait();
-}
-
-void TMP3AnalyzeThread::run()
-{
-    Execute();
-}
-
-void TMP3AnalyzeThread::Execute()
-{
-    for (FIterator = 0; FIterator < FFileList.size() && !isInterruptionRequested() && !FStop; ++FIterator) {
-        FActiveFilename = FFileList.at(FIterator);
-        if (FThreadMethod)
-            FUIThreadCall.Call(FThreadMethod);
-        FResultList.push_back(AnalyseFile(FActiveFilename));
+    for (int i = 0; i < FFileList.size() && !FStop; ++i) {
+        if (FProgressHandler)
+            AContext.Post([handler = FProgressHandler,
+                              progress = TMP3AnalyzeProgress { i, FFileList.at(i) }] { handler(progress); });
+        auto result = AnalyseFile(FFileList.at(i));
+        // A file whose test the stop ended has no verdict.
+        if (FStop)
+            break;
+        FResultList.push_back(std::move(result));
     }
 }
 
@@ -57,7 +45,7 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(const QString& 
     try {
         if (TDRVClassHelper::IsFLACFile(AFilename)) {
             TFLACTester tester;
-            node.HasFLACError = !tester.TestFile(FFLACPath, AFilename);
+            node.HasFLACError = !tester.TestFile(FFLACPath, AFilename, &FStop);
             if (node.HasFLACError) {
                 node.Quality = qrBad;
                 node.FLACError = orUndefined(tester.ErrorMessage());
@@ -100,38 +88,4 @@ std::unique_ptr<TMPEGAnalyzeItem> TMP3AnalyzeThread::AnalyseFile(const QString& 
         node.ScanError = own ? own->message() : QString::fromLocal8Bit(e.what());
     }
     return result;
-}
-
-TMP3AnalyzeWaitThread::TMP3AnalyzeWaitThread(const QStringList& AFileList, TBitrateList& ABitrateList,
-    TAnalyzeResultList& AResultList, TUIThreadCall& AUIThreadCall)
-    : FIteratorMax(int(AFileList.size()))
-    , FAnalyzeThread(std::make_unique<TMP3AnalyzeThread>(AFileList, ABitrateList, AResultList, AUIThreadCall))
-{
-    FAnalyzeThread->SetThreadMethod([this] { RelayProgress(); });
-}
-
-TMP3AnalyzeWaitThread::~TMP3AnalyzeWaitThread()
-{
-    TerminateThread();
-    wait();
-}
-
-void TMP3AnalyzeWaitThread::run()
-{
-    FAnalyzeThread->start();
-    FAnalyzeThread->wait();
-}
-
-void TMP3AnalyzeWaitThread::TerminateThread()
-{
-    FAborted = true;
-    FAnalyzeThread->requestInterruption();
-}
-
-void TMP3AnalyzeWaitThread::RelayProgress()
-{
-    FActiveFilename = FAnalyzeThread->ActiveFilename();
-    FIterator = FAnalyzeThread->Iterator();
-    if (FThreadMethod)
-        FThreadMethod();
 }

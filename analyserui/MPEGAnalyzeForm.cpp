@@ -523,17 +523,14 @@ void TMPEGAnalyzeForm::ShowFLACWarning()
 void TMPEGAnalyzeForm::ScanFiles()
 {
     FBRFilesList.clear();
-    TAnalyzeResultList results;
     QStringList names;
     for (const TMPEGNode& node : FModel->Nodes())
         names.append(node.Filename);
 
     FStartTime = QDateTime::currentDateTime();
     FScanAborted = false;
+    auto scan = std::make_shared<TMP3AnalyzeThread>(names);
     TJobRunner job;
-    // The worker waits while the window shows its progress, so the window reads it unlocked.
-    TMP3AnalyzeThread worker(names, FBRFilesList, results, job);
-    FAnalyzeThread = &worker;
     FScanJob = &job;
 
     FSmallProgress = new TSmallProgressForm;
@@ -546,19 +543,21 @@ void TMPEGAnalyzeForm::ScanFiles()
         if (!job.Ended())
             StopScanThread();
     });
-    worker.SetThreadMethod([this] { ShowScanProgress(); });
-    job.Start([&worker] { worker.Execute(); }, [&worker] { worker.Stop(); });
+    scan->SetProgressHandler([this](const TMP3AnalyzeProgress& AProgress) { ShowScanProgress(AProgress); });
+    job.Start(scan);
     job.Exec(*FSmallProgress);
     disconnect(cancelOnClose);
     // A scan the dialog's end stopped (the program quitting) is as cancelled as one by the button.
-    FScanAborted = FScanAborted || job.Cancelled();
-    FAnalyzeThread = nullptr;
+    FScanAborted = FScanAborted || job.Cancelled() || !job.Ended();
     FScanJob = nullptr;
     ScanFinished();
     if (FSmallProgress)
         FSmallProgress->close();
 
+    // A job left running (it did not stop in time) keeps its lists; only an ended one's are read.
     if (!FScanAborted) {
+        FBRFilesList = std::move(scan->BitrateList());
+        const TAnalyzeResultList& results = scan->ResultList();
         const int count = std::min(int(results.size()), FModel->rowCount());
         for (int row = 0; row < count; ++row) {
             TMPEGNode result = results[size_t(row)]->Item;
@@ -578,15 +577,15 @@ void TMPEGAnalyzeForm::ScanFiles()
     FocusChanged();
 }
 
-void TMPEGAnalyzeForm::ShowScanProgress()
+void TMPEGAnalyzeForm::ShowScanProgress(const TMP3AnalyzeProgress& AProgress)
 {
-    if (!FAnalyzeThread || !FSmallProgress)
+    if (!FSmallProgress)
         return;
-    const int number = FAnalyzeThread->Iterator() + 1;
+    const int number = AProgress.Iterator + 1;
     const int count = FModel->rowCount();
     FSmallProgress->SetParams(number, count, MPEGAFormat(29, { number, count }), QString());
-    FSmallProgress->FilenameLabel()->setText(FAnalyzeThread->ActiveFilename());
-    FSmallProgress->FilenameLabel()->setToolTip(FAnalyzeThread->ActiveFilename());
+    FSmallProgress->FilenameLabel()->setText(AProgress.ActiveFilename);
+    FSmallProgress->FilenameLabel()->setToolTip(AProgress.ActiveFilename);
     emit scanProgress(number, count);
 }
 

@@ -88,7 +88,7 @@ private:
     QLabel* addLabel(QWidget* AParent, const QString& AName, const QString& AText);
     QAction* addAction(const char* AName, const QString& ACaption, const QString& AHint = {});
 
-    void ShowScanProgress();
+    void ShowScanProgress(const TMP3AnalyzeProgress& AProgress);
     void ScanFinished();
     void StopScanThread();
     void FocusChanged();
@@ -112,8 +112,7 @@ private:
     QDateTime FEndTime;
     TBitrateList FBRFilesList;
     std::unique_ptr<TToolFileList> FFileList;
-    // While a scan runs: its worker and the runner that carries it.
-    TMP3AnalyzeThread* FAnalyzeThread = nullptr;
+    // While a scan runs: the runner that carries it.
     TJobRunner* FScanJob = nullptr;
     QPointer<TSmallProgressForm> FSmallProgress;
     QString FCurrentPage;

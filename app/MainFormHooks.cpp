@@ -5,11 +5,10 @@
 #include "app/VLKOptionsForm.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
-#include "uikit/UISeams.h"
 #include "online/GetVLZForm.h"
-#include "online/OnlineEndpoints.h"
 #include "online/ProgressForm.h"
 #include "online/UpdateCheckForm.h"
+#include "uikit/UISeams.h"
 
 #include <QApplication>
 
@@ -25,21 +24,10 @@ namespace {
 // decision, taken only once it has agreed to close.
 TMainFormHooks::DownloadResult downloadInstaller(QWidget* AMainWindow)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    DownloadUpdateResult result;
-    {
-        TProgressForm form(AMainWindow);
-        TDownloadUpdateWaitThread wait(VLKGlobal->GetTempPath(), OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()),
-            &form, [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
-        QObject::connect(&wait, &QThread::finished, &form, [&form] { form.accept(); });
-        wait.start();
-        form.exec();
-        wait.wait();
-        result = wait.Result();
-    }
-    QApplication::restoreOverrideCursor();
+    const DownloadUpdateResult result = TProgressForm::Download(AMainWindow);
     TMainFormHooks::DownloadResult answer;
     answer.Success = result.succeeded;
+    answer.Cancelled = result.cancelled;
     answer.Filename = result.filename;
     if (!result.succeeded)
         answer.Reason = QStringLiteral("The update could not be downloaded: %1").arg(result.error);

@@ -19,6 +19,8 @@ struct TMainFormHooks {
         QString Filename;
         // Why it failed, for the user.
         QString Reason;
+        // The user cancelled it or the program ended it: there is nothing to say.
+        bool Cancelled = false;
     };
     // Downloads the installer with its own progress dialog.
     std::function<DownloadResult(QWidget*)> DownloadUpdate;

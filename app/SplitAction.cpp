@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -246,67 +247,36 @@ TEncodeParams BuildSplitParams(const TMainFormValues& AValues, TEncoderMode AMod
     return params;
 }
 
-TSplitJob::TSplitJob(const TEncodeParams& AParams, QObject* AWindow)
-    : QObject(AWindow)
-    , FRun(AParams, this)
+namespace {
+
+// The runner of a running split is the window's child of this name.
+const QString kSplitRunnerName = QStringLiteral("SplitRunner");
+
+} // namespace
+
+TSplitJob::TSplitJob(TSplitCUEItemList AItems,
+    const std::function<TEncodeParams(TSplitCUEItemList& AItems, TToolFileList& AFileList)>& AParams)
+    : FItems(std::move(AItems))
+    , FRun(AParams(FItems, FFileList), this)
 {
 }
 
-TSplitJob::~TSplitJob() = default;
-
-TSplitJob* TSplitJob::Running(const QObject* AWindow)
+void TSplitJob::Run(TJobContext& AContext)
 {
-    return AWindow ? AWindow->findChild<TSplitJob*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-void TSplitJob::Start()
-{
-    FRunner.Start(
-        [this] {
-            FRun.Start();
-            FRun.WaitFor();
-        },
-        [this] { FRun.TerminateThread(); });
-}
-
-void TSplitJob::Exec(QDialog& ADialog)
-{
-    FRunner.Exec(ADialog);
-}
-
-void TSplitJob::Pause()
-{
-    FRun.PauseThread();
-}
-
-void TSplitJob::Unpause()
-{
-    FRun.UnpauseThread();
-}
-
-void TSplitJob::Stop()
-{
-    if (Ended() || Stopped())
-        return;
-    FRunner.Cancel();
-    emit stopped();
-}
-
-bool TSplitJob::StopAndWait()
-{
-    Stop();
-    return FRunner.WaitEnded(TJobRunner::kDefaultStopWaitMs);
+    FContext = &AContext;
+    FRun.Execute();
+    FContext = nullptr;
 }
 
 void TSplitJob::EncodeProgress(TEncodeWaitThread& ARun)
 {
-    const TEncodeProgress copy = ARun.Progress();
-    FRunner.Call([this, &copy] { emit progress(copy); });
+    if (FContext && FProgressHandler)
+        FContext->Post([handler = FProgressHandler, copy = ARun.Progress()] { handler(copy); });
 }
 
-void TSplitJob::EncodeDone(TEncodeWaitThread&)
+TJobRunner* RunningSplit(const QObject* AWindow)
 {
-    // The runner's own end says it, once the worker's thread has returned.
+    return AWindow ? AWindow->findChild<TJobRunner*>(kSplitRunnerName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 namespace {
@@ -382,48 +352,59 @@ QStringList FailureLines(const TEncodeWaitThread& ARun, const TSplitCUEItemList&
     return lines;
 }
 
-// Runs the items under the progress dialog until the run ends or is stopped; its worker has ended
-// when this returns. False when it was stopped; a run that went to its end adds its failures to
-// ASummary.
-bool RunSplit(TVLKMainForm* AForm, const TMainFormValues& AValues, const TSplitPlan& APlan,
+enum class TSplitEnd { Completed, Stopped, StillRunning };
+
+// Runs the items under the progress dialog until the run ends or is stopped; a run that went to
+// its end adds its failures to ASummary. The items go to the job and come back once it has
+// ended; a run that did not stop in time keeps them.
+TSplitEnd RunSplit(TVLKMainForm* AForm, const TMainFormValues& AValues, const TSplitPlan& APlan,
     TSplitBuild& ABuild, QStringList& ASummary)
 {
-    TToolFileList fileList;
-    fileList.AddFile(APlan.Source, -1, true);
-    TSplitJob job(BuildSplitParams(AValues, APlan.Mode, APlan.Source, APlan.OutputFolder, APlan.JobFolder,
-                      ABuild.Items, fileList),
-        AForm);
+    auto job = std::make_shared<TSplitJob>(
+        std::move(ABuild.Items), [&](TSplitCUEItemList& AItems, TToolFileList& AFileList) {
+            AFileList.AddFile(APlan.Source, -1, true);
+            return BuildSplitParams(
+                AValues, APlan.Mode, APlan.Source, APlan.OutputFolder, APlan.JobFolder, AItems, AFileList);
+        });
+    TJobRunner runner(AForm);
+    runner.setObjectName(kSplitRunnerName);
     AForm->SplitAction->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TTranscodeProgressForm dialog(AForm);
     dialog.Prepare(APlan.TotalFiles, AForm->StopThreadAction->text(), AForm->MinimizeAction->text());
-    QObject::connect(&job, &TSplitJob::progress, &dialog, [&](const TEncodeProgress& AProgress) {
-        if (!job.Stopped())
-            dialog.ShowProgress(AProgress, fileList.GetFilename(AProgress.CurrentFile));
+    const QPointer<TTranscodeProgressForm> shown(&dialog);
+    job->SetProgressHandler([shown, source = APlan.Source](const TEncodeProgress& AProgress) {
+        if (shown)
+            shown->ShowProgress(AProgress, source);
     });
-    // Stopped from anywhere (Cancel's Yes, the window's close): the dialog closes at once.
-    QObject::connect(&job, &TSplitJob::stopped, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
-    QObject::connect(dialog.CancelButton, &QPushButton::clicked, &dialog, [&job, &dialog] {
-        if (job.Ended() || job.Stopped())
+    QObject::connect(dialog.CancelButton, &QPushButton::clicked, &dialog, [&runner, &dialog, job] {
+        if (runner.Ended() || runner.Cancelled())
             return;
-        job.Pause();
+        job->Pause();
         const int answer = vlk::ui::ShowMessageBox(&dialog, QApplication::applicationName(),
             MiscText(1, "Do you really want to cancel the transcoding?"), QMessageBox::Question,
             QMessageBox::Yes | QMessageBox::No);
-        job.Unpause();
-        if (answer == QMessageBox::Yes)
-            job.Stop();
+        job->Unpause();
+        if (answer == QMessageBox::Yes) {
+            runner.Cancel();
+            dialog.done(QDialog::Rejected);
+        }
     });
     QObject::connect(
         dialog.MinimizeButton, &QPushButton::clicked, &dialog, [AForm] { AForm->MinimizeAction->trigger(); });
-    job.Start();
-    job.Exec(dialog);
+    runner.Start(job);
+    runner.Exec(dialog);
     QApplication::restoreOverrideCursor();
+    if (!runner.Ended())
+        return TSplitEnd::StillRunning;
+    ABuild.Items.clear();
+    for (const auto& item : job->Items())
+        ABuild.Items.push_back(std::make_unique<TSplitCUEItem>(*item));
     // Quitting ends the dialog too, and stops the run as Cancel does.
-    if (job.Stopped())
-        return false;
-    ASummary << FailureLines(job.Results(), ABuild.Items);
-    return true;
+    if (runner.Cancelled())
+        return TSplitEnd::Stopped;
+    ASummary << FailureLines(job->Results(), ABuild.Items);
+    return TSplitEnd::Completed;
 }
 
 } // namespace
@@ -431,7 +412,7 @@ bool RunSplit(TVLKMainForm* AForm, const TMainFormValues& AValues, const TSplitP
 void SplitActionExecute(TVLKMainForm* AForm)
 {
     // The running split's dialog is modal: only a program's call comes here meanwhile.
-    if (TSplitJob::Running(AForm))
+    if (RunningSplit(AForm))
         return;
     const TMainFormValues values = AForm->CurrentValues();
     TSplitPlan plan;
@@ -440,24 +421,28 @@ void SplitActionExecute(TVLKMainForm* AForm)
     TSplitBuild build
         = BuildSplitList(*AForm->TagEditorFrame(), plan.Source, plan.OutputFolder, plan.Mode, plan.JobFolder);
     QStringList summary = build.Notes;
-    bool ran = false;
-    bool stopped = false;
-    if (!build.Items.empty()) {
+    TSplitEnd end = TSplitEnd::Completed;
+    const bool runs = !build.Items.empty();
+    if (runs) {
         AForm->UpdatePlayerState();
         if (AForm->IsPlayingOrPaused())
             AForm->StopAction->trigger();
-        ran = RunSplit(AForm, values, plan, build, summary);
-        stopped = !ran;
+        end = RunSplit(AForm, values, plan, build, summary);
+    }
+    AForm->UpdateActionStates();
+    if (end == TSplitEnd::StillRunning) {
+        // Its encoder may still write there: the folder goes with the program's private folder.
+        TVLKGlobal::AddToLog(QStringLiteral("The split did not end in time; its temporary files stay."));
+        return;
     }
     // Everything this split put in the private folder goes: caches, job folder, a cancelled
     // run's partial tracks. Its worker has ended.
     QDir(plan.JobFolder).removeRecursively();
-    AForm->UpdateActionStates();
-    if (!summary.isEmpty() && !stopped)
+    if (!summary.isEmpty() && end != TSplitEnd::Stopped)
         vlk::ui::ShowMessageBox(AForm, QApplication::applicationName(),
             QStringLiteral("Some tracks were not split as asked:\n") + summary.join(QLatin1Char('\n')),
             QMessageBox::Warning);
-    if (ran && values.PostAnalyse && MainFormHooks().AnalyseFileList) {
+    if (runs && end == TSplitEnd::Completed && values.PostAnalyse && MainFormHooks().AnalyseFileList) {
         TToolFileList outputs;
         for (const auto& item : build.Items)
             outputs.AddFile(item->Filename, -1, true);
@@ -474,7 +459,13 @@ void InstallSplitHooks()
     };
     hooks.DeleteTempFiles = DeleteSplitTempFiles;
     hooks.StopSplit = [](QWidget* AWindow) {
-        TSplitJob* job = TSplitJob::Running(AWindow);
-        return !job || job->StopAndWait();
+        TJobRunner* runner = RunningSplit(AWindow);
+        if (!runner)
+            return true;
+        runner->Cancel();
+        // The dialog closes at once, as after Cancel's Yes.
+        if (auto* dialog = AWindow->findChild<TTranscodeProgressForm*>())
+            dialog->done(QDialog::Rejected);
+        return runner->WaitEnded(TJobRunner::kDefaultStopWaitMs);
     };
 }

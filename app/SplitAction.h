@@ -2,18 +2,20 @@
 
 #include "engine/EncodeWaitThread.h"
 #include "engine/EncoderUnitTypesUnit.h"
+#include "foundation/ToolFileList.h"
 #include "uikit/JobRunner.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class TDRVGradientPanel;
 class TTagEditorFrame;
-class TToolFileList;
 class TVLKMainForm;
 struct TMainFormValues;
 
@@ -44,47 +46,41 @@ TEncodeParams BuildSplitParams(const TMainFormValues& AValues, TEncoderMode AMod
     const QString& AOutputFolder, const QString& AJobFolder, TSplitCUEItemList& AItems,
     TToolFileList& AFileList);
 
-// One split running on the job runner. The engine's wait thread works on the runner's thread;
-// each progress reaches the window as a copy through the runner's synchronised call (the run
-// goes on once the window has shown it, or at once when the run is stopped). A stop, whether from
-// Cancel or from the window's close, goes through the runner, which awaits the worker before
-// anyone cleans up. Made with the window as parent, so that the window's close finds it.
-class TSplitJob : public QObject, private TEncodeRunListener {
-    Q_OBJECT
+// One split as a long job. It owns the items its run reads, so that a run left to end on its
+// own never reads freed ones; the engine's run works on the runner's thread, and each progress
+// reaches the window as a posted copy.
+class TSplitJob final : public TJob, private TEncodeRunListener {
 public:
-    TSplitJob(const TEncodeParams& AParams, QObject* AWindow);
-    ~TSplitJob() override;
+    // The run of AItems with AParams' settings (BuildSplitParams with these items).
+    TSplitJob(TSplitCUEItemList AItems,
+        const std::function<TEncodeParams(TSplitCUEItemList& AItems, TToolFileList& AFileList)>& AParams);
 
-    // The split that AWindow runs, if any.
-    static TSplitJob* Running(const QObject* AWindow);
-
-    void Start();
-    // Shows ADialog modally until the run has ended (the dialog is then accepted) or the dialog
-    // ended first; then the run is stopped and its worker awaited, bounded.
-    void Exec(QDialog& ADialog);
-    void Pause();
-    void Unpause();
-    // Stops the run as Cancel's Yes does; says so through stopped once.
-    void Stop();
-    // Stops the run and waits for its worker, bounded; false when it is still running.
-    bool StopAndWait();
-    bool Stopped() const { return FRunner.Cancelled(); }
-    bool Ended() const { return FRunner.Ended(); }
-    // What the run made and what failed; complete once it has ended.
+    // Runs on the window's thread for each progress.
+    void SetProgressHandler(std::function<void(const TEncodeProgress&)> AHandler)
+    {
+        FProgressHandler = std::move(AHandler);
+    }
+    void Run(TJobContext& AContext) override;
+    void Stop() override { FRun.TerminateThread(); }
+    void Pause() { FRun.PauseThread(); }
+    void Unpause() { FRun.UnpauseThread(); }
+    // What the run made and what failed, and its items; complete once the job has ended.
     const TEncodeWaitThread& Results() const { return FRun; }
-
-signals:
-    void progress(const TEncodeProgress& AProgress);
-    void stopped();
+    const TSplitCUEItemList& Items() const { return FItems; }
 
 private:
     void EncodeProgress(TEncodeWaitThread& ARun) override;
-    void EncodeDone(TEncodeWaitThread& ARun) override;
 
-    // Before the runner: the runner's end joins the run's thread, so the run must outlive it.
+    // Before the run, which reads them.
+    TSplitCUEItemList FItems;
+    TToolFileList FFileList;
     TEncodeWaitThread FRun;
-    TJobRunner FRunner;
+    std::function<void(const TEncodeProgress&)> FProgressHandler;
+    TJobContext* FContext = nullptr;
 };
+
+// The runner of the split AWindow runs, if any.
+TJobRunner* RunningSplit(const QObject* AWindow);
 
 // Removes the run's private temporary folder and everything in it, never anything beside it;
 // the next split makes a new one.

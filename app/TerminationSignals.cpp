@@ -1,5 +1,11 @@
 #include "app/TerminationSignals.h"
 
+#include "app/VLKMainForm.h"
+#include "foundation/VLKGlobal.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -51,6 +57,17 @@ bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSign
             return false;
     }
     return true;
+}
+
+bool EndOnTerminationSignals(TVLKMainForm& AWindow)
+{
+    return WatchTerminationSignals(&AWindow, [&AWindow](int ASignal) {
+        TVLKGlobal::AddToLog(QStringLiteral("Signal %1 received: the program ends").arg(ASignal));
+        // The window's close would otherwise quit with 0 when a job's wait delivers that quit
+        // after the exit below.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        AWindow.CloseWithoutQuestions([ASignal] { QCoreApplication::exit(128 + ASignal); });
+    });
 }
 
 } // namespace vlk::app

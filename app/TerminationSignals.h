@@ -3,6 +3,7 @@
 #include <functional>
 
 class QObject;
+class TVLKMainForm;
 
 namespace vlk::app {
 
@@ -11,5 +12,9 @@ namespace vlk::app {
 // the first such signal both take their default action again, so a second one ends a clean-up
 // that hangs. False when the pipe or the handlers could not be set up.
 bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSignal);
+
+// The program's answer to a logout or a kill: AWindow closes as its close does, without a
+// question, and the program's event loops end with 128 + the signal's number.
+bool EndOnTerminationSignals(TVLKMainForm& AWindow);
 
 } // namespace vlk::app

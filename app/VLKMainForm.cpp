@@ -854,6 +854,8 @@ void TVLKMainForm::DoDownloadUpdate()
     if (!hooks.DownloadUpdate)
         return;
     const TMainFormHooks::DownloadResult result = hooks.DownloadUpdate(this);
+    if (result.Cancelled)
+        return;
     if (!result.Success || result.Filename.isEmpty() || !QFileInfo(result.Filename).isFile()) {
         vlk::ui::ShowMessageBox(this, windowTitle(), result.Reason.isEmpty() ? QStringLiteral("The download failed.") : result.Reason,
             QMessageBox::Critical);

@@ -61,10 +61,7 @@ int main(int argc, char** argv)
         {
             TVLKMainForm form;
             // A logout or a kill ends the program as closing its window does, without a question.
-            vlk::app::WatchTerminationSignals(&form, [&form](int ASignal) {
-                TVLKGlobal::AddToLog(QStringLiteral("Signal %1 received: the program ends").arg(ASignal));
-                form.CloseWithoutQuestions([ASignal] { QCoreApplication::exit(128 + ASignal); });
-            });
+            vlk::app::EndOnTerminationSignals(form);
             if (!canShowWindows())
                 QTimer::singleShot(0, &form, [&form] { form.close(); });
             form.show();

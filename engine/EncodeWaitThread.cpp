@@ -33,11 +33,12 @@ bool TEncodeWaitThread::Finished() const
 
 void TEncodeWaitThread::Run()
 {
-    // The worker runs on a thread of its own and this one waits for it, as the user interface
-    // expects of a run; the shared pointer keeps it alive for requests that come late.
-    const std::shared_ptr<TEncodeThread> worker = FEncodeThread;
-    std::thread encoding([worker] { worker->Execute(); });
-    encoding.join();
+    Execute();
+}
+
+void TEncodeWaitThread::Execute()
+{
+    FEncodeThread->Execute();
     OnInternalThreadDone();
     if (FListener)
         FListener->EncodeDone(*this);

@@ -18,10 +18,10 @@ public:
     // The progress changed; the worker waits until this returns.
     virtual void EncodeProgress(TEncodeWaitThread& AThread) = 0;
     // The worker has ended and its results are in place.
-    virtual void EncodeDone(TEncodeWaitThread& AThread) = 0;
+    virtual void EncodeDone(TEncodeWaitThread& /*AThread*/) { }
 };
 
-// Starts the worker of one run, relays its progress, passes pause and stop on and keeps its
+// Runs the worker of one run, relays its progress, passes pause and stop on and keeps its
 // results once it has ended. The worker is shared, so that a request after the end reaches a
 // living object and does nothing.
 class TEncodeWaitThread {
@@ -33,7 +33,10 @@ public:
     TEncodeWaitThread(const TEncodeWaitThread&) = delete;
     TEncodeWaitThread& operator=(const TEncodeWaitThread&) = delete;
 
+    // The run on a thread of its own.
     void Start();
+    // The run on the calling thread, for a caller that brings its own (the job runner's).
+    void Execute();
     // Blocks until the run and the listener's EncodeDone have finished.
     void WaitFor();
     bool Finished() const;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMetaObject>
 
 #include <cstdlib>
 #include <limits>
@@ -111,34 +110,15 @@ TDownloadUpdateThread::TDownloadUpdateThread(const QString& ATempRoot, const Htt
 {
 }
 
-TDownloadUpdateThread::~TDownloadUpdateThread()
-{
-    m_cancel = true;
-    wait();
-}
-
-void TDownloadUpdateThread::SetUpdateEvent(QObject* AContext, DownloadProgressHandler AHandler)
-{
-    m_context = AContext;
-    m_handler = std::move(AHandler);
-}
-
 void TDownloadUpdateThread::notifyProgress(const TDownloadUpdateEvent& AEvent)
 {
-    QObject* context = m_context.data();
-    if (!context || !m_handler)
-        return;
-    QMetaObject::invokeMethod(
-        context, [handler = m_handler, AEvent] { handler(AEvent); }, Qt::QueuedConnection);
+    if (m_context && m_handler)
+        m_context->Post([handler = m_handler, AEvent] { handler(AEvent); });
 }
 
-void TDownloadUpdateThread::run()
+void TDownloadUpdateThread::Run(TJobContext& AContext)
 {
-    Execute();
-}
-
-void TDownloadUpdateThread::Execute()
-{
+    m_context = &AContext;
     m_result = {};
     const QString folder = makePrivateFolder(m_tempRoot);
     if (folder.isEmpty()) {
@@ -177,32 +157,15 @@ void TDownloadUpdateThread::Execute()
         else if (!partial.rename(target))
             error = QStringLiteral("The installer could not be written: %1").arg(partial.errorString());
     }
+    m_context = nullptr;
     if (!error.isEmpty()) {
         QFile::remove(partial.fileName());
         QDir().rmdir(folder);
         m_result.error = error;
+        m_result.cancelled = m_cancel;
         return;
     }
     m_result.succeeded = true;
     m_result.filename = target;
     m_result.folder = folder;
-}
-
-TDownloadUpdateWaitThread::TDownloadUpdateWaitThread(
-    const QString& ATempRoot, const HttpProxy& AProxy, QObject* AContext, DownloadProgressHandler AHandler)
-    : m_download(std::make_unique<TDownloadUpdateThread>(ATempRoot, AProxy))
-{
-    m_download->SetUpdateEvent(AContext, std::move(AHandler));
-}
-
-TDownloadUpdateWaitThread::~TDownloadUpdateWaitThread()
-{
-    m_download->Cancel();
-    wait();
-}
-
-void TDownloadUpdateWaitThread::run()
-{
-    m_download->start();
-    m_download->wait();
 }

@@ -70,6 +70,49 @@ struct HandleDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
 
+// How often a transfer that waits for the network looks for a cancel; the progress callback
+// alone may come only once a second then.
+constexpr int kCancelPollMs = 50;
+
+// curl_easy_perform, but a cancel ends the transfer within kCancelPollMs however quiet the
+// connection is.
+CURLcode perform(CURL* AHandle, const std::atomic<bool>* ACancel)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode code = CURLE_OK;
+    if (curl_multi_add_handle(multi, AHandle) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    int running = 1;
+    bool done = false;
+    while (!done) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                code = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        if (ACancel && ACancel->load()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, AHandle);
+    curl_multi_cleanup(multi);
+    return code;
+}
+
 } // namespace
 
 bool HttpMemoryReceiver::receive(const char* data, qsizetype size)
@@ -142,7 +185,7 @@ HttpResponse HttpClient::get(
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = perform(h, ACancel);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     t.response.status = status;

@@ -11,6 +11,8 @@ const QString kDownloadServer = QStringLiteral("https://support.dravonic.example
 constexpr int kConnectTimeoutMs = 15000;
 constexpr int kCheckTimeoutMs = 30000;
 constexpr int kDownloadStallMs = 30000;
+// However slow the line, a download ends at last; an installer arrives well within this.
+constexpr int kDownloadTotalMs = 30 * 60 * 1000;
 constexpr int kMaxRedirects = 5;
 
 QString testBase()
@@ -94,6 +96,7 @@ HttpRequest InstallerRequest(const HttpProxy& AProxy)
     request.maxRedirects = kMaxRedirects;
     request.connectTimeoutMs = timeout(kConnectTimeoutMs);
     request.stallTimeoutMs = timeout(kDownloadStallMs);
+    request.totalTimeoutMs = timeout(kDownloadTotalMs);
     request.protocols = protocols();
     return request;
 }

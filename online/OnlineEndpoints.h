@@ -27,7 +27,8 @@ HttpProxy ProxyFromSettings(const TACRegistryUnit& ARegistry);
 
 // The check: no redirect, connect within 15 s, ended after 30 s.
 HttpRequest UpdateCheckRequest(const HttpProxy& AProxy);
-// The download: up to 5 redirects, connect within 15 s, ended after 30 s without data.
+// The download: up to 5 redirects, connect within 15 s, ended after 30 s without data or after
+// 30 minutes in all.
 HttpRequest InstallerRequest(const HttpProxy& AProxy);
 
 } // namespace OnlineEndpoints

@@ -2,8 +2,8 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DRVXMLHelper.h"
+#include "foundation/ImageFiles.h"
 #include "foundation/MSXMLHelper.h"
-#include "uikit/DRVGraphicHelper.h"
 
 #include <QStringDecoder>
 
@@ -116,9 +116,7 @@ void readFormat1AlbumInfo(const XmlNode& info, TAlbumItem& album)
         { "current-cd", [&](const QString& v) { album.CurrentCD = toIntOr(v, -1); } },
         { "total-cds", [&](const QString& v) { album.TotalCDs = toIntOr(v, -1); } },
         { "album-picture-file",
-            [&](const QString& v) {
-                album.AlbumPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString();
-            } },
+            [&](const QString& v) { album.AlbumPictureFile = imagefiles::IsImageFile(v) ? v : QString(); } },
         { "release-year", [&](const QString& v) { album.ReleaseYear = toIntOr(v, -1); } },
         { "release-date", [&](const QString& v) { album.ReleaseDate = v; } },
         { "release-type", [&](const QString& v) { album.ReleaseType = toIntOr(v, 0); } },
@@ -380,9 +378,7 @@ void TPluginXMLParser::readFormat1Artist(const XmlNode& AArtist)
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> keys = {
         { "sort-name", [&](const QString& v) { a.NameSort = v; } },
         { "artist-picture-file",
-            [&](const QString& v) {
-                a.ArtistPictureFile = TDRVGraphicHelper::IsImageFile(v) ? v : QString();
-            } },
+            [&](const QString& v) { a.ArtistPictureFile = imagefiles::IsImageFile(v) ? v : QString(); } },
         { "formed-year", [&](const QString& v) { a.FormedYear = toIntOr(v, -1); } },
         { "formed-date", [&](const QString& v) { a.FormedDate = v; } },
         { "disbanded-year", [&](const QString& v) { a.DisbandedYear = toIntOr(v, -1); } },

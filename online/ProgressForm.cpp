@@ -1,13 +1,11 @@
 #include "online/ProgressForm.h"
 
-#include "foundation/ACRegistryUnit.h"
 #include "foundation/VLKGlobal.h"
 #include "online/OnlineEndpoints.h"
-#include "online/OnlineForms.h"
-#include "uikit/DesktopOpen.h"
 #include "uikit/JobRunner.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -38,38 +36,27 @@ void TProgressForm::ShowProgress(const TDownloadUpdateEvent& AEvent)
     Progressbar->setValue(AEvent.Max > 0 ? AEvent.Current : 0);
 }
 
-void TProgressForm::reject()
+DownloadUpdateResult TProgressForm::Download(QWidget* AMainWindow)
 {
-    // Neither Escape nor anything else closes the dialog before the download has ended.
-    if (m_finished)
-        QDialog::reject();
-}
-
-bool TProgressForm::DownloadUpdate(QWidget* AMainWindow)
-{
+    auto download = std::make_shared<TDownloadUpdateThread>(
+        VLKGlobal->GetTempPath(), OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    DownloadUpdateResult result;
-    {
-        TProgressForm form(AMainWindow);
-        TDownloadUpdateThread download(
-            VLKGlobal->GetTempPath(), OnlineEndpoints::ProxyFromSettings(*VLKGlobal->Reg()));
-        TJobRunner job;
-        // Progress arrives as copies on the runner's thread; the download never waits for the window.
-        download.SetUpdateEvent(&job, [&form](const TDownloadUpdateEvent& e) { form.ShowProgress(e); });
-        connect(&job, &TJobRunner::finished, &form, [&form] { form.m_finished = true; });
-        job.Start([&download] { download.Execute(); }, [&download] { download.Cancel(); });
-        job.Exec(form);
-        result = download.Result();
-    }
+    TProgressForm form(AMainWindow);
+    const QPointer<TProgressForm> shown(&form);
+    download->SetUpdateEvent([shown](const TDownloadUpdateEvent& AEvent) {
+        if (shown)
+            shown->ShowProgress(AEvent);
+    });
+    TJobRunner job;
+    job.Start(download);
+    job.Exec(form);
     QApplication::restoreOverrideCursor();
-    if (!result.succeeded) {
-        onlineforms::message(AMainWindow,
-            QStringLiteral("The update could not be downloaded: %1").arg(result.error),
-            QMessageBox::Critical);
-        return false;
+    if (!job.Ended()) {
+        // Left to end on its own: it removes its partial file then.
+        DownloadUpdateResult stopped;
+        stopped.cancelled = true;
+        stopped.error = QStringLiteral("The download was cancelled");
+        return stopped;
     }
-    // The folder, never the file: a desktop may run a file it is asked to open.
-    vlk::ui::ExploreFolder(AMainWindow, result.folder);
-    VLKGlobal->SetNeedsRestart(true);
-    return true;
+    return download->Result();
 }

@@ -6,8 +6,8 @@
 
 class QProgressBar;
 
-// "Downloading, please wait": the installer download's modal progress, without a close box.
-// It closes when the download has ended, whatever the outcome.
+// "Downloading, please wait": the installer download's modal progress, without a close box. It
+// closes when the download has ended, whatever the outcome; Escape cancels the download.
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
@@ -16,17 +16,10 @@ public:
     // Shows the bar over the download; an unknown length (Max 0) shows a busy bar.
     void ShowProgress(const TDownloadUpdateEvent& AEvent);
 
-    // The owner's side of the download: runs it under this dialog, then opens the folder that
-    // holds the installer on the desktop, marks the context for a restart and returns true.
-    // On failure it says why, opens nothing and returns false. The installer is a Windows
-    // program: it is never run here.
-    static bool DownloadUpdate(QWidget* AMainWindow);
+    // The installer download on the job runner under this dialog, over AMainWindow. Cancel (Escape)
+    // and the program's quitting abort the transfer at once and leave nothing on disc. What to do
+    // with the installer is the caller's; it is a Windows program and never run here.
+    static DownloadUpdateResult Download(QWidget* AMainWindow);
 
     QProgressBar* Progressbar;
-
-protected:
-    void reject() override;
-
-private:
-    bool m_finished = false;
 };

@@ -1,11 +1,10 @@
 #include "online/UpdateCheck.h"
 
-#include "foundation/TextTrim.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ClassHelperDetail.h"
 #include "foundation/OleDate.h"
+#include "foundation/TextTrim.h"
 #include "online/OnlineEndpoints.h"
-#include "uikit/JobRunner.h"
 
 #include <cmath>
 #include <mutex>
@@ -57,21 +56,11 @@ UpdateReply ClassifyUpdateReply(const HttpResponse& AResponse, const QByteArray&
     return reply;
 }
 
-UpdateReply RequestUpdateReply(const HttpProxy& AProxy)
+UpdateReply RequestUpdateReply(const HttpProxy& AProxy, const std::atomic<bool>* ACancel)
 {
     HttpMemoryReceiver body(kMaxUpdateReplyBytes);
-    const HttpResponse response = HttpClient::get(OnlineEndpoints::UpdateCheckRequest(AProxy), body);
+    const HttpResponse response = HttpClient::get(OnlineEndpoints::UpdateCheckRequest(AProxy), body, ACancel);
     return ClassifyUpdateReply(response, body.body(), body.overflowed());
-}
-
-UpdateReply FetchUpdateReply(const HttpProxy& AProxy)
-{
-    UpdateReply reply;
-    TJobRunner job;
-    job.Start([&reply, AProxy] { reply = RequestUpdateReply(AProxy); });
-    // The request ends by itself (every time-out is bounded), so the wait always ends.
-    job.WaitEnded(-1);
-    return reply;
 }
 
 QString NewVersionQuestion(const QString& AReply)

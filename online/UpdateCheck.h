@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/LongJob.h"
 #include "online/HttpClient.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class TACRegistryUnit;
@@ -34,12 +36,26 @@ inline constexpr qsizetype kMaxUpdateReplyBytes = 64 * 1024;
 
 UpdateReply ClassifyUpdateReply(const HttpResponse& AResponse, const QByteArray& ABody, bool AOverflowed);
 
-// The GET of the update address with the proxy, on the calling thread.
-UpdateReply RequestUpdateReply(const HttpProxy& AProxy);
+// The GET of the update address with the proxy, on the calling thread; ACancel, once set, aborts it.
+UpdateReply RequestUpdateReply(const HttpProxy& AProxy, const std::atomic<bool>* ACancel = nullptr);
 
-// The same request on a worker thread; the caller waits in a local event loop, so its windows
-// keep repainting while the service is slow.
-UpdateReply FetchUpdateReply(const HttpProxy& AProxy);
+// The request as a long job, for a window to carry while its events go on.
+class TUpdateRequestJob final : public TJob {
+public:
+    explicit TUpdateRequestJob(const HttpProxy& AProxy)
+        : FProxy(AProxy)
+    {
+    }
+    void Run(TJobContext&) override { FReply = RequestUpdateReply(FProxy, &FCancel); }
+    void Stop() override { FCancel = true; }
+    // Valid once Run has returned.
+    const UpdateReply& Reply() const { return FReply; }
+
+private:
+    HttpProxy FProxy;
+    std::atomic<bool> FCancel = false;
+    UpdateReply FReply;
+};
 
 // The question put to the user when a newer version exists.
 QString NewVersionQuestion(const QString& AReply);

@@ -20,8 +20,16 @@ bool RunUpdateCheck(TACRegistryUnit& ARegistry, UpdateCheckWindows& AWindows, co
     bool result = false;
     if (ARegistry.GetBoolean(QStringLiteral("AutoCheckForUpdates")) && choices.perform) {
         AWindows.setBusy(true);
-        const UpdateReply reply = FetchUpdateReply(OnlineEndpoints::ProxyFromSettings(ARegistry));
+        const auto request
+            = std::make_shared<TUpdateRequestJob>(OnlineEndpoints::ProxyFromSettings(ARegistry));
+        const bool answered = AWindows.RunJob(request);
         AWindows.setBusy(false);
+        // Stopped by the program's end: nothing more to say.
+        if (!answered) {
+            UpdateSchedule::StoreNextUpdateCheck(ARegistry);
+            return false;
+        }
+        const UpdateReply& reply = request->Reply();
         switch (reply.kind) {
         case UpdateReplyKind::NoAnswer:
             // Why goes to the developer's output only; the user sees the translated message.

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "foundation/LongJob.h"
+
 #include <QString>
 
 class TACRegistryUnit;
 
 // What the update check asks of its windows; the update-check dialog implements it, tests
-// answer it directly.
-class UpdateCheckWindows {
+// answer it directly. The request runs as a job the windows carry (RunJob).
+class UpdateCheckWindows : public TJobHost {
 public:
     struct Choices {
         // Closed with OK; anything else (Cancel, Escape, the close box) is false.

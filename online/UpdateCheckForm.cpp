@@ -4,6 +4,7 @@
 #include "foundation/VLKGlobal.h"
 #include "online/OnlineForms.h"
 #include "online/ProxyForm.h"
+#include "uikit/JobRunner.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -143,6 +144,11 @@ bool TUpdateCheckForm::confirm(const QString& AText)
     return onlineforms::message(
                parentWidget(), AText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+bool TUpdateCheckForm::RunJob(const std::shared_ptr<TJob>& AJob)
+{
+    return TWindowJobHost().RunJob(AJob);
 }
 
 bool TUpdateCheckForm::CheckForUpdates(QWidget* AMainWindow)

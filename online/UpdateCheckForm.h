@@ -27,6 +27,8 @@ public:
     void showError(const QString& AText) override;
     void showInformation(const QString& AText) override;
     bool confirm(const QString& AText) override;
+    // On the job runner, the window's events going on meanwhile.
+    bool RunJob(const std::shared_ptr<TJob>& AJob) override;
 
     QLabel* Label1;
     QLabel* Label2;

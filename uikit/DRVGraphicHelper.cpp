@@ -1,5 +1,6 @@
 #include "uikit/DRVGraphicHelper.h"
 
+#include "foundation/ImageFiles.h"
 #include "foundation/VLKException.h"
 
 #include <QApplication>
@@ -147,5 +148,5 @@ QImage TDRVGraphicHelper::LoadPNGResource(const QString& AName, const QString& A
 
 bool TDRVGraphicHelper::IsImageFile(const QString& AFilename)
 {
-    return IsBMPFile(AFilename) || IsJPEGFile(AFilename) || IsPNGFile(AFilename) || IsGIFFile(AFilename);
+    return imagefiles::IsImageFile(AFilename);
 }

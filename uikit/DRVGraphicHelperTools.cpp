@@ -1,6 +1,7 @@
 // The image and colour tools of the graphic helper, kept apart from the painting it is used for.
 #include "uikit/DRVGraphicHelper.h"
 
+#include "foundation/ImageFiles.h"
 #include "foundation/VLKException.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@
 namespace {
 
 using namespace vlk::ui;
-
-QString upperExt(const QString& AFilename)
-{
-    const QString suffix = QFileInfo(AFilename).suffix();
-    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
-}
 
 QString convertBeside(const QString& AFilename, const char* AFormat, const QString& AExt)
 {
@@ -200,14 +195,22 @@ QString TDRVGraphicHelper::ConvertImageToPNG(const QString& AFilename)
     return convertBeside(AFilename, "PNG", QStringLiteral(".png"));
 }
 
-bool TDRVGraphicHelper::IsBMPFile(const QString& Filename) { return upperExt(Filename) == ".BMP"; }
-bool TDRVGraphicHelper::IsGIFFile(const QString& Filename) { return upperExt(Filename) == ".GIF"; }
+bool TDRVGraphicHelper::IsBMPFile(const QString& Filename)
+{
+    return imagefiles::IsBMPFile(Filename);
+}
+bool TDRVGraphicHelper::IsGIFFile(const QString& Filename)
+{
+    return imagefiles::IsGIFFile(Filename);
+}
 bool TDRVGraphicHelper::IsJPEGFile(const QString& Filename)
 {
-    const QString ext = upperExt(Filename);
-    return ext == ".JPG" || ext == ".JPEG";
+    return imagefiles::IsJPEGFile(Filename);
 }
-bool TDRVGraphicHelper::IsPNGFile(const QString& Filename) { return upperExt(Filename) == ".PNG"; }
+bool TDRVGraphicHelper::IsPNGFile(const QString& Filename)
+{
+    return imagefiles::IsPNGFile(Filename);
+}
 
 void TDRVGraphicHelper::DrawSelectedGradient(QPainter& APainter, const QRect& ARect, bool ASelected)
 {

@@ -1,26 +1,60 @@
 #include "uikit/JobRunner.h"
 
+#include "foundation/VLKGlobal.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QThread>
+#include <QEventLoop>
+#include <QPointer>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
-namespace {
+// What the runner and its thread share; it lives as long as either of them.
+class TJobRunner::Shared final : public TJobContext, public std::enable_shared_from_this<Shared> {
+public:
+    explicit Shared(QObject* AReceiver)
+        : Receiver(AReceiver)
+    {
+    }
 
-// One synchronised report: run on the window's thread, or given up when the runner stops first.
-struct PendingCall {
-    bool Running = false;
-    bool Done = false;
-    bool Abandoned = false;
-};
+    void Post(std::function<void()> AMethod) override
+    {
+        const std::lock_guard lock(Mutex);
+        // Under the lock: the runner clears Receiver under it before it goes.
+        if (Closed || Stopping || !Receiver)
+            return;
+        QMetaObject::invokeMethod(
+            Receiver,
+            [self = shared_from_this(), method = std::move(AMethod)] {
+                {
+                    const std::lock_guard lock(self->Mutex);
+                    if (self->Closed || self->Stopping)
+                        return;
+                }
+                method();
+            },
+            Qt::QueuedConnection);
+    }
 
-} // namespace
+    // From the job's thread once Run has returned.
+    void End()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Ended = true;
+            if (auto* runner = qobject_cast<TJobRunner*>(Receiver))
+                QMetaObject::invokeMethod(
+                    runner, [runner] { emit runner->finished(); }, Qt::QueuedConnection);
+        }
+        Changed.notify_all();
+    }
 
-struct TJobRunner::Shared {
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     std::condition_variable Changed;
+    QObject* Receiver;
     bool Started = false;
     bool Ended = false;
     bool Stopping = false;
@@ -30,85 +64,119 @@ struct TJobRunner::Shared {
 
 TJobRunner::TJobRunner(QObject* AParent)
     : QObject(AParent)
-    , FShared(std::make_shared<Shared>())
+    , FShared(std::make_shared<Shared>(this))
 {
 }
 
 TJobRunner::~TJobRunner()
 {
     Cancel();
-    close();
-    if (FThread) {
-        FThread->wait();
-        delete FThread;
+    bool ended = false;
+    {
+        const std::lock_guard lock(FShared->Mutex);
+        FShared->Closed = true;
+        FShared->Receiver = nullptr;
+        ended = FShared->Ended;
+    }
+    if (!FThread.joinable())
+        return;
+    // An ended job's thread only returns; one still running holds its job and the shared state.
+    if (ended) {
+        FThread.join();
+    } else {
+        TVLKGlobal::AddToLog(QStringLiteral("A stopped job is still running; it is left to end on its own."));
+        FThread.detach();
     }
 }
 
-void TJobRunner::Start(std::function<void()> AWork, std::function<void()> AStop)
+void TJobRunner::Start(std::shared_ptr<TJob> AJob)
 {
-    Q_ASSERT(!FThread);
-    FStop = std::move(AStop);
+    Q_ASSERT(!FThread.joinable() && AJob);
+    if (FThread.joinable() || !AJob)
+        return;
+    FJob = AJob;
     {
         const std::lock_guard lock(FShared->Mutex);
         FShared->Started = true;
     }
-    FThread = QThread::create([this, shared = FShared, work = std::move(AWork)] {
-        work();
-        {
-            const std::lock_guard lock(shared->Mutex);
-            shared->Ended = true;
-        }
-        shared->Changed.notify_all();
-        // The runner outlives its thread (its destructor joins it), so this call finds it.
-        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    FThread = std::thread([shared = FShared, job = std::move(AJob)]() mutable {
+        job->Run(*shared);
+        job.reset();
+        shared->End();
     });
-    FThread->start();
 }
 
 int TJobRunner::Exec(QDialog& ADialog)
 {
+    {
+        const std::lock_guard lock(FShared->Mutex);
+        if (!FShared->Started)
+            return QDialog::Rejected;
+    }
     int result = QDialog::Accepted;
     if (!Ended()) {
-        const QMetaObject::Connection end = connect(this, &TJobRunner::finished, &ADialog, [&ADialog] {
-            if (ADialog.isVisible())
-                ADialog.accept();
+        const QPointer<QDialog> dialog(&ADialog);
+        const QMetaObject::Connection end = connect(this, &TJobRunner::finished, &ADialog, [dialog] {
+            if (dialog && dialog->isVisible())
+                dialog->accept();
         });
         // The end may have been posted before the dialog's loop ran; it is delivered there.
         result = ADialog.exec();
         disconnect(end);
     }
-    // Closed, cancelled or quitting: nothing may go on while the worker still works.
-    if (!Ended()) {
-        Cancel();
-        WaitEnded(FStopWaitMs);
-    }
-    // What an ended worker posted before its end still reaches the window, once.
-    if (Ended())
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    close();
+    finish();
     return result;
 }
 
-void TJobRunner::close()
+bool TJobRunner::Wait()
 {
+    {
+        const std::lock_guard lock(FShared->Mutex);
+        if (!FShared->Started)
+            return false;
+    }
+    if (!Ended()) {
+        QEventLoop loop;
+        connect(this, &TJobRunner::finished, &loop, &QEventLoop::quit);
+        // A loop started while the program quits returns at once; one running then ends.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    finish();
+    return Ended() && !Cancelled();
+}
+
+void TJobRunner::finish()
+{
+    // Closed, cancelled or quitting: nothing may go on while the job still works.
+    if (!Ended()) {
+        Cancel();
+        if (!WaitEnded(FStopWaitMs))
+            TVLKGlobal::AddToLog(
+                QStringLiteral("A stopped job did not end within %1 ms; it is left to end on its own.")
+                    .arg(FStopWaitMs));
+    }
+    // What an ended job posted before its end still reaches the window, once.
+    if (Ended())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     {
         const std::lock_guard lock(FShared->Mutex);
         FShared->Closed = true;
     }
-    FShared->Changed.notify_all();
 }
 
 void TJobRunner::Cancel()
 {
     {
         const std::lock_guard lock(FShared->Mutex);
-        if (!FShared->Started || FShared->Ended)
+        if (!FShared->Started || FShared->Stopping)
             return;
+        // A job that ended before the window caught up with its reports is cancelled all the
+        // same: what it posted no longer shows.
         FShared->Stopping = true;
+        if (FShared->Ended)
+            return;
     }
-    FShared->Changed.notify_all();
-    if (FStop)
-        FStop();
+    FJob->Stop();
 }
 
 bool TJobRunner::Cancelled() const
@@ -138,55 +206,9 @@ bool TJobRunner::WaitEnded(int AMs)
     return FShared->Ended;
 }
 
-void TJobRunner::Post(std::function<void()> AMethod)
+bool TWindowJobHost::RunJob(const std::shared_ptr<TJob>& AJob)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [shared = FShared, method = std::move(AMethod)] {
-            {
-                const std::lock_guard lock(shared->Mutex);
-                if (shared->Closed)
-                    return;
-            }
-            method();
-        },
-        Qt::QueuedConnection);
-}
-
-void TJobRunner::Call(const std::function<void()>& AMethod)
-{
-    if (thread() == QThread::currentThread()) {
-        AMethod();
-        return;
-    }
-    auto call = std::make_shared<PendingCall>();
-    {
-        const std::lock_guard lock(FShared->Mutex);
-        if (FShared->Stopping || FShared->Closed)
-            return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [shared = FShared, call, &AMethod] {
-            {
-                const std::lock_guard lock(shared->Mutex);
-                if (call->Abandoned || shared->Closed)
-                    return;
-                call->Running = true;
-            }
-            // The worker waits meanwhile, so AMethod (its caller's) is alive.
-            AMethod();
-            {
-                const std::lock_guard lock(shared->Mutex);
-                call->Done = true;
-            }
-            shared->Changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(FShared->Mutex);
-    // A stop releases the worker unless the method is already running on the window's thread,
-    // which then is not waiting for the worker.
-    FShared->Changed.wait(lock, [&] { return call->Done || ((FShared->Stopping || FShared->Closed) && !call->Running); });
-    if (!call->Done)
-        call->Abandoned = true;
+    TJobRunner runner;
+    runner.Start(AJob);
+    return runner.Wait();
 }

@@ -1,74 +1,92 @@
 #pragma once
 
-#include "foundation/UIThreadCall.h"
+#include "foundation/LongJob.h"
 
 #include <QObject>
 
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <thread>
 
 class QDialog;
-class QThread;
 
-// Runs one long job on a thread of its own under a modal dialog. The worker reports through
-// Post (a copy of its progress, queued: the worker goes on at once) or, where the job promises its
-// window a synchronised report, through Call (the worker waits until the window has run the
-// method). The window only listens. Cancel, the dialog's end and the program's quitting all end in
-// one place: the worker is asked to stop, a synchronised report still waiting is released without
-// running, and the worker is awaited (bounded) before Exec returns, so a caller's clean-up never
-// runs under a live worker.
-class TJobRunner : public QObject, public TUIThreadCall {
+// Runs one long job on a thread of its own while a window listens. Every long job of the program
+// takes this one shape:
+//
+//   class TScanJob final : public TJob {            // links Qt Core only
+//   public:
+//       void Run(TJobContext& AContext) override    // on the runner's thread
+//       {
+//           for (int i = 0; i < FNames.size() && !FStop; ++i) {
+//               AContext.Post([n = i + 1] { ... }); // a copy of the progress; never waits
+//               FResults.push_back(Check(FNames[i]));
+//           }
+//       }
+//       void Stop() override { FStop = true; }      // and end a child process or a transfer
+//       std::vector<TResult> FResults;              // the window reads it once Ended()
+//   };
+//   auto job = std::make_shared<TScanJob>(names);    // shared: the thread holds it too
+//   TJobRunner runner;
+//   runner.Start(job);
+//   runner.Exec(dialog);                             // or Wait() where no dialog shows
+//   if (runner.Ended() && !runner.Cancelled()) Show(job->FResults);
+//
+// Progress is posted, never waited for. Cancel, the dialog's end and the program's quitting all
+// end in one place: the job is told to stop, what it posts from then on no longer reaches the
+// window, and it is awaited, bounded. The window never waits unbounded: a job that does not stop
+// in time is left to end on its own, holding everything it uses, and the journal says so; its
+// results are then never read (Ended() is false). Code that links Qt Core only has its jobs
+// carried through TJobHost.
+class TJobRunner : public QObject {
     Q_OBJECT
 public:
-    // How long Exec waits for a stopped worker before it gives up on it.
+    // How long a stopped job is awaited before it is left to end on its own.
     static constexpr int kDefaultStopWaitMs = 30000;
 
     explicit TJobRunner(QObject* AParent = nullptr);
-    // Stops a worker still running and waits for it, unbounded: the thread must not outlive it.
+    // Stops a job still running without waiting for it; its thread then ends on its own.
     ~TJobRunner() override;
     TJobRunner(const TJobRunner&) = delete;
     TJobRunner& operator=(const TJobRunner&) = delete;
 
-    // AStop asks the worker to stop; it may come from any thread, more than once.
-    void Start(std::function<void()> AWork, std::function<void()> AStop = {});
-    // Shows ADialog modally until the worker has ended (then the dialog is accepted) or the dialog
-    // ended first (closed, cancelled, the program quitting): then the worker is stopped and awaited,
-    // with user input held back. Answers the dialog's result.
+    // Once per runner.
+    void Start(std::shared_ptr<TJob> AJob);
+    // Shows ADialog modally until the job has ended (the dialog is then accepted) or the dialog
+    // ended first (closed, cancelled, the program quitting): then the job is stopped and awaited,
+    // bounded, with user input held back. Answers the dialog's result; Rejected at once, without
+    // showing the dialog, when nothing was started. A dialog that frees itself on close is gone
+    // when this returns.
     int Exec(QDialog& ADialog);
+    // As Exec without a dialog: waits with user input held back until the job has ended or the
+    // program quits. True when the job ran to its end.
+    bool Wait();
 
-    // Asks the worker to stop and releases a synchronised report it waits on. The dialog stays.
+    // Asks the job to stop; its reports no longer reach the window. The dialog stays until the
+    // job has ended.
     void Cancel();
     bool Cancelled() const;
     bool Ended() const;
-    // Waits until the worker has ended, at most AMs, delivering what it posted meanwhile; false
+    // Waits until the job has ended, at most AMs, delivering what it posted meanwhile; false
     // when it is still running.
     bool WaitEnded(int AMs);
     void SetStopWaitMs(int AMs) { FStopWaitMs = AMs; }
 
-    // From the worker: AMethod runs on the runner's thread later; the worker does not wait.
-    void Post(std::function<void()> AMethod);
-    // A copy of the worker's progress record reaches AOnWindow on the runner's thread.
-    template <typename TRecord> void PostRecord(const TRecord& ARecord, std::function<void(const TRecord&)> AOnWindow)
-    {
-        Post([ARecord, AOnWindow = std::move(AOnWindow)] { AOnWindow(ARecord); });
-    }
-    // From the worker: runs AMethod on the runner's thread and waits until it has run, or until
-    // the runner stops (then AMethod does not run). Called on the runner's thread it runs at once.
-    void Call(const std::function<void()>& AMethod) override;
-
 signals:
-    // On the runner's thread, once the worker has ended.
+    // On the runner's thread, once the job has ended.
     void finished();
 
 private:
-    struct Shared;
-    // Posted reports and synchronised calls no longer reach the window.
-    void close();
+    class Shared;
+    // After the end of Exec or Wait: a stopped job is awaited (bounded); reports stop.
+    void finish();
 
     std::shared_ptr<Shared> FShared;
-    QThread* FThread = nullptr;
-    std::function<void()> FStop;
+    std::shared_ptr<TJob> FJob;
+    std::thread FThread;
     int FStopWaitMs = kDefaultStopWaitMs;
+};
+
+// The window's side of TJobHost: each job on a runner of its own, without a dialog.
+class TWindowJobHost final : public TJobHost {
+public:
+    bool RunJob(const std::shared_ptr<TJob>& AJob) override;
 };

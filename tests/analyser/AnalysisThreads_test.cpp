@@ -2,15 +2,16 @@
 
 #include "analyser/FLACTester.h"
 #include "analyser/MPEGAnalyserThreadUnit.h"
-#include "foundation/UIThreadCall.h"
 #include "foundation/UserFolders.h"
 #include "foundation/VLKSession.h"
 #include "taglib/formats/mpeg/MPEGFrameBuilder.h"
 
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace analysertest;
 using namespace mpegtest;
@@ -27,30 +28,22 @@ QByteArray damagedStream()
     return bytes;
 }
 
-// Runs a scan as the analyser window does: the wait thread on its own, progress calls answered
-// on this (the user-interface) thread while its event loop waits for the end.
+// Carries a scan on this thread: what it posts runs at once.
 class Scan {
 public:
     explicit Scan(const QStringList& files)
-        : uiCall(&context)
-        , waitThread(files, bitrates, results, uiCall)
+        : job(files)
     {
     }
     void run()
     {
-        QEventLoop loop;
-        QObject::connect(&waitThread, &QThread::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        waitThread.start();
-        loop.exec();
-        ASSERT_TRUE(waitThread.isFinished());
+        vlktest::RunHere here;
+        job.Run(here);
     }
+    const TAnalyzeResultList& results() { return job.ResultList(); }
+    const TBitrateList& bitrates() { return job.BitrateList(); }
 
-    QObject context;
-    TQueuedUIThreadCall uiCall;
-    TBitrateList bitrates;
-    TAnalyzeResultList results;
-    TMP3AnalyzeWaitThread waitThread;
+    TMP3AnalyzeThread job;
 };
 
 class AnalysisThreads : public testing::Test {
@@ -71,54 +64,52 @@ TEST_F(AnalysisThreads, OneResultPerFileInOrderAndAnUnreadableFileDoesNotEndTheS
         write(QStringLiteral("4.txt"), "text"), write(QStringLiteral("5.mp2"), goodStream()) };
     Scan scan(files);
     QStringList progress;
-    QList<bool> onUIThread;
-    scan.waitThread.SetThreadMethod([&] {
-        progress.append(scan.waitThread.ActiveFilename());
-        onUIThread.append(QThread::currentThread() == scan.context.thread());
-        EXPECT_EQ(scan.waitThread.IteratorMax(), 5);
+    QList<int> positions;
+    scan.job.SetProgressHandler([&](const TMP3AnalyzeProgress& AProgress) {
+        progress.append(AProgress.ActiveFilename);
+        positions.append(AProgress.Iterator);
     });
     scan.run();
 
     EXPECT_EQ(progress, files);
-    EXPECT_FALSE(onUIThread.contains(false));
-    ASSERT_EQ(scan.results.size(), 5u);
-    const TMPEGNode& good = scan.results[0]->Item;
+    EXPECT_EQ(positions, (QList<int> { 0, 1, 2, 3, 4 }));
+    ASSERT_EQ(scan.results().size(), 5u);
+    const TMPEGNode& good = scan.results()[0]->Item;
     EXPECT_EQ(good.Quality, qrGood);
     EXPECT_FALSE(good.Report.isEmpty());
     EXPECT_FALSE(good.BadLastFrame);
     EXPECT_EQ(good.Bitrate, 128u);
     EXPECT_EQ(good.FileSize, 100u * 417);
-    EXPECT_EQ(scan.results[1]->Item.Quality, qrMedium);
-    EXPECT_EQ(scan.results[1]->Item.SyncErrors, 1u);
+    EXPECT_EQ(scan.results()[1]->Item.Quality, qrMedium);
+    EXPECT_EQ(scan.results()[1]->Item.SyncErrors, 1u);
 
-    const TMPEGNode& folder = scan.results[2]->Item;
+    const TMPEGNode& folder = scan.results()[2]->Item;
     EXPECT_EQ(folder.Quality, qrNotScanned);
     EXPECT_EQ(folder.BRCIndex, -1);
     EXPECT_TRUE(folder.ScanError.contains(QLatin1String("x.mp3"))) << folder.ScanError.toStdString();
 
-    EXPECT_EQ(scan.results[3]->Item.Quality, qrNotScanned) << "neither MPEG nor FLAC";
-    EXPECT_EQ(scan.results[4]->Item.Quality, qrGood);
+    EXPECT_EQ(scan.results()[3]->Item.Quality, qrNotScanned) << "neither MPEG nor FLAC";
+    EXPECT_EQ(scan.results()[4]->Item.Quality, qrGood);
     // Bitrate items exist for the checked MPEG files only; each result points to its own.
-    ASSERT_EQ(scan.bitrates.size(), 3u);
-    EXPECT_EQ(scan.results[0]->Item.BRCIndex, 0);
-    EXPECT_EQ(scan.results[1]->Item.BRCIndex, 1);
-    EXPECT_EQ(scan.results[4]->Item.BRCIndex, 2);
-    EXPECT_FALSE(scan.waitThread.Aborted());
+    ASSERT_EQ(scan.bitrates().size(), 3u);
+    EXPECT_EQ(scan.results()[0]->Item.BRCIndex, 0);
+    EXPECT_EQ(scan.results()[1]->Item.BRCIndex, 1);
+    EXPECT_EQ(scan.results()[4]->Item.BRCIndex, 2);
 }
 
-TEST_F(AnalysisThreads, CancelStopsBeforeTheNextFile)
+// A stop keeps the results of the files before it; the file under way then gets none.
+TEST_F(AnalysisThreads, AStopEndsTheScanWithTheFilesBeforeIt)
 {
     QStringList files;
     for (int i = 0; i < 5; ++i)
         files.append(write(QStringLiteral("%1.mp3").arg(i), goodStream()));
     Scan scan(files);
-    scan.waitThread.SetThreadMethod([&] {
-        if (scan.waitThread.Iterator() == 1)
-            scan.waitThread.TerminateThread();
+    scan.job.SetProgressHandler([&](const TMP3AnalyzeProgress& AProgress) {
+        if (AProgress.Iterator == 2)
+            scan.job.Stop();
     });
     scan.run();
-    EXPECT_EQ(scan.results.size(), 2u);
-    EXPECT_TRUE(scan.waitThread.Aborted());
+    EXPECT_EQ(scan.results().size(), 2u);
 }
 
 TEST_F(AnalysisThreads, BitrateChangesWithoutHeaderMakeAGoodFileMedium)
@@ -126,11 +117,7 @@ TEST_F(AnalysisThreads, BitrateChangesWithoutHeaderMakeAGoodFileMedium)
     QByteArray bytes;
     for (int i = 0; i < 20; ++i)
         bytes += frames(CBR128, 417, 9) + frame(FrameHeader { .bitrateId = 10 }, 522);
-    TBitrateList bitrates;
-    TAnalyzeResultList results;
-    QObject context;
-    TQueuedUIThreadCall uiCall(&context);
-    TMP3AnalyzeThread worker({}, bitrates, results, uiCall);
+    TMP3AnalyzeThread worker({});
     const auto item = worker.AnalyseFile(write(QStringLiteral("vbr.mp3"), bytes));
     EXPECT_TRUE(item->Item.IsVBRButNotDetected);
     EXPECT_FALSE(item->Item.CBRButVBR) << "two bitrates are not more than three";
@@ -150,11 +137,7 @@ TEST_F(AnalysisThreads, VerdictsDoNotDependOnTheTranslatedTexts)
     vlktest::writeFileBytes(folders.nativeFile(), text.toUtf8());
     ApplicationLifetime lifetime;
 
-    TBitrateList bitrates;
-    TAnalyzeResultList results;
-    QObject context;
-    TQueuedUIThreadCall uiCall(&context);
-    TMP3AnalyzeThread worker({}, bitrates, results, uiCall);
+    TMP3AnalyzeThread worker({});
     EXPECT_EQ(worker.AnalyseFile(write(QStringLiteral("good.mp3"), goodStream()))->Item.Quality, qrGood);
     EXPECT_EQ(worker.AnalyseFile(write(QStringLiteral("bad.mp3"), damagedStream()))->Item.Quality, qrMedium);
     EXPECT_EQ(TMPEGCheckerObject::QualityText(qrMedium), QStringLiteral("Same"));
@@ -184,19 +167,19 @@ TEST_F(FLACTest, GoodAndDamagedFiles)
     VLK_NEED_TOOLS(QStringLiteral("flac"), QStringLiteral("ffmpeg"));
     Scan scan({ dir.file(QStringLiteral("tone.flac")), dir.file(QStringLiteral("flipped.flac")) });
     scan.run();
-    ASSERT_EQ(scan.results.size(), 2u);
-    const TMPEGNode& good = scan.results[0]->Item;
+    ASSERT_EQ(scan.results().size(), 2u);
+    const TMPEGNode& good = scan.results()[0]->Item;
     EXPECT_EQ(good.Quality, qrGood);
     EXPECT_FALSE(good.HasFLACError);
     EXPECT_TRUE(good.FLACError.isEmpty());
 
-    const TMPEGNode& bad = scan.results[1]->Item;
+    const TMPEGNode& bad = scan.results()[1]->Item;
     EXPECT_EQ(bad.Quality, qrBad);
     EXPECT_TRUE(bad.HasFLACError);
     EXPECT_TRUE(bad.FLACError.startsWith(QLatin1String("ERROR while decoding data"))) << bad.FLACError.toStdString();
     EXPECT_TRUE(bad.FLACError.contains(QLatin1String("FLAC__STREAM_DECODER_ERROR_STATUS_"))) << bad.FLACError.toStdString();
     EXPECT_EQ(bad.FLACState, QStringLiteral("FLAC__STREAM_DECODER_ABORTED"));
-    EXPECT_TRUE(scan.bitrates.empty());
+    EXPECT_TRUE(scan.bitrates().empty());
 }
 
 // The session's tool is used; an end without any text still gives a failed test with placeholders.
@@ -213,11 +196,7 @@ TEST_F(AnalysisThreads, FLACTestThatEndsWithoutTextsShowsUndefined)
         const QString tool = write(QString::fromLatin1(c.name), c.script);
         QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
         VLKGlobal->Session()->SetFLACPath(tool);
-        TBitrateList bitrates;
-        TAnalyzeResultList results;
-        QObject context;
-        TQueuedUIThreadCall uiCall(&context);
-        TMP3AnalyzeThread worker({}, bitrates, results, uiCall);
+        TMP3AnalyzeThread worker({});
         const auto item = worker.AnalyseFile(write(QStringLiteral("a.flac"), "fLaC"));
         EXPECT_EQ(item->Item.Quality, qrBad) << c.name;
         EXPECT_TRUE(item->Item.HasFLACError) << c.name;
@@ -244,6 +223,39 @@ TEST(FLACTester, ReadsReasonAndStateFromFlacOutput)
         QStringLiteral("ERROR.flac"), error, state);
     EXPECT_EQ(error, QStringLiteral("ERROR initializing decoder"));
     EXPECT_EQ(state, QStringLiteral("FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE"));
+}
+
+// A stop ends a test that would run long (a large file): flac is asked to end, and one that
+// ignores it is killed after the grace; the test is then a failed one.
+TEST(FLACTester, AStopEndsARunningTestWithinTheGrace)
+{
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        { "ends on SIGTERM", "exec sleep 30\n" },
+        { "ignores SIGTERM", "trap '' TERM\nwhile :; do sleep 0.05; done\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlktest::TempDir bin;
+        const QString tool = bin.file(QStringLiteral("flac"));
+        ASSERT_TRUE(vlktest::writeFileBytes(tool, "#!/bin/sh\n" + c.script));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+        std::atomic<bool> stop = false;
+        QElapsedTimer clock;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clock.start();
+            stop = true;
+        });
+        TFLACTester tester;
+        EXPECT_FALSE(tester.TestFile(tool, bin.file(QStringLiteral("x.flac")), &stop));
+        const qint64 took = clock.elapsed();
+        stopper.join();
+        EXPECT_LT(took, TFLACTester::kStopGraceMs + 500);
+        EXPECT_FALSE(tester.ErrorMessage().isEmpty());
+    }
 }
 
 TEST(FLACTester, AToolThatCannotStartIsAFailedTestWithAReason)

@@ -18,15 +18,17 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 #include <unistd.h>
@@ -544,15 +547,31 @@ TEST_F(AnalyzeForm, DeleteRemovesOnlyTheRowsWhoseFilesWentAway)
     EXPECT_EQ(form->Model()->Node(0).Filename, files[1]);
 }
 
+// FLAC files whose test takes a tenth of a second each, so that a scan of them is still under way
+// when the window reacts to its progress.
+class SlowFLACFiles {
+public:
+    SlowFLACFiles(const vlktest::TempDir& ADir, int ACount)
+    {
+        VLKGlobal->Session()->SetFLACPath(QString());
+        for (int i = 0; i < ACount; ++i) {
+            files.append(ADir.file(QStringLiteral("slow %1.flac").arg(i)));
+            vlktest::writeFileBytes(files.last(), QByteArray("fLaC") + QByteArray(64, '\0'));
+        }
+    }
+    vlktest::StandInProgram flac { QStringLiteral("flac"), "sleep 0.1\n" };
+    QStringList files;
+};
+
 TEST_F(AnalyzeForm, CancelOnTheThirdOfFiveLeavesEveryRowUnscanned)
 {
-    NEED_AUDIO();
-    const Audio& a = audio();
     for (const char* how : { "Cancel button", "close box" }) {
         SCOPED_TRACE(how);
+        SlowFLACFiles slow(dir, 5);
+        ASSERT_TRUE(slow.flac.installed());
         auto form = std::make_unique<TMPEGAnalyzeForm>();
-        for (int i = 0; i < 5; ++i)
-            form->AddFileCallback(a.vbr, 255);
+        for (const QString& f : slow.files)
+            ASSERT_TRUE(form->AddFileCallback(f, 255));
         int seen = 0;
         QObject::connect(form.get(), &TMPEGAnalyzeForm::scanProgress, form.get(), [&](int n, int) {
             seen = n;
@@ -570,23 +589,17 @@ TEST_F(AnalyzeForm, CancelOnTheThirdOfFiveLeavesEveryRowUnscanned)
     }
 }
 
-// Quitting the program during a scan ends every event loop while the worker waits on the window
-// for its progress report: the window must neither hang nor leave the worker running. Run in a
-// child process, since a quit cannot be taken back in this one.
+// Quitting the program during a scan ends every event loop: the window must neither hang nor
+// leave the worker running. Run in a child process, since a quit cannot be taken back in this one.
 TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QByteArray junk(2048, 'G');
-    QStringList files;
-    for (int i = 0; i < 50; ++i) {
-        files.append(dir.file(QStringLiteral("quit %1.mp3").arg(i)));
-        vlktest::writeFileBytes(files.last(), junk);
-    }
     EXPECT_EXIT(
         {
             alarm(30); // a hang ends the child with SIGALRM
+            SlowFLACFiles slow(dir, 50);
             TMPEGAnalyzeForm form;
-            for (const QString& f : files)
+            for (const QString& f : slow.files)
                 form.AddFileCallback(f, 255);
             int seen = 0;
             QObject::connect(&form, &TMPEGAnalyzeForm::scanProgress, &form, [&seen](int n, int) {
@@ -598,6 +611,43 @@ TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
             std::_Exit(form.ScanAborted() && seen < 50 ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+// A large FLAC file takes its test long; Cancel ends the running test program instead of waiting
+// for it, so the window returns at once and nothing the worker uses is freed under it.
+TEST_F(AnalyzeForm, CancelDuringALongFLACTestEndsTheTestProgramAndReturnsAtOnce)
+{
+    vlktest::StandInProgram flac(
+        QStringLiteral("flac"), "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+    ASSERT_TRUE(flac.installed());
+    VLKGlobal->Session()->SetFLACPath(QString());
+    const QString file = dir.file(QStringLiteral("large.flac"));
+    vlktest::writeFileBytes(file, QByteArray("fLaC") + QByteArray(4096, '\0'));
+    TMPEGAnalyzeForm form;
+    ASSERT_TRUE(form.AddFileCallback(file, 255));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cancelledAt = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cancelledAt < 0 && QFile::exists(flac.file(QStringLiteral("pid"))) && form.SmallProgress()) {
+            cancelledAt = clock.elapsed();
+            QTest::mouseClick(form.SmallProgress()->CancelButton(), Qt::LeftButton);
+        }
+    });
+    poll.start(10);
+    form.ScanFiles();
+    const qint64 returned = clock.elapsed();
+    ASSERT_GE(cancelledAt, 0) << "the test program never started";
+    EXPECT_LT(returned - cancelledAt, 2000);
+    EXPECT_TRUE(form.ScanAborted());
+    const pid_t pid = pid_t(vlktest::readFileBytes(flac.file(QStringLiteral("pid"))).trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    QElapsedTimer gone;
+    gone.start();
+    while (::kill(pid, 0) == 0 && gone.elapsed() < 2000)
+        QThread::msleep(10);
+    EXPECT_NE(::kill(pid, 0), 0) << "the test program still runs";
 }
 
 // Many small files: every one is reported to the progress dialog, and a cancel stops at once.

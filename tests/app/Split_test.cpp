@@ -1,3 +1,6 @@
+#include "../foundation/UserFolders.h"
+#include "PropertiesTestSupport.h"
+#include "SigtermTestSupport.h"
 #include "app/MainFormHooks.h"
 #include "app/MainFormSettings.h"
 #include "app/SplitAction.h"
@@ -5,16 +8,14 @@
 #include "app/TagEditorModel.h"
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
+#include "app/VLKOptionsForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
-#include "app/VLKOptionsForm.h"
 #include "support/SmallDisc.h"
 #include "support/test_support.h"
 #include "uikit/DRVGradientPanel.h"
 #include "uikit/UISeams.h"
-#include "PropertiesTestSupport.h"
-#include "../foundation/UserFolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -624,6 +625,20 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
     EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+}
+
+// A logout during a split ends the program within a second, through the window's own clean-up:
+// no track and nothing in the private folder is left.
+TEST_F(Split, SigtermDuringASplitEndsTheProgramWithinASecond)
+{
+    ASSERT_FALSE(album().source.isEmpty());
+    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return OpenAlbumOfTwo(); },
+        [](TVLKMainForm& AWindow) { AWindow.SplitAction->trigger(); },
+        [] {
+            auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
+            return dialog && dialog->ProgressBar2->value() > 0;
+        },
+        [this] { return entries(out.path()) + leftInPrivateFolder(); });
 }
 
 // A flac that ends slowly: the real encoder, then a second's pause before it exits, after which

@@ -3,15 +3,14 @@
 #include "online/DownloadUpdate.h"
 #include "online/OnlineEndpoints.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <sys/stat.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,21 +22,15 @@ struct DownloadRun {
     std::vector<TDownloadUpdateEvent> events;
 };
 
-// Runs both threads as the owner does: progress and the end arrive on this thread.
+// Runs the download on this thread: its progress arrives at once.
 DownloadRun download(const QString& tempRoot, const HttpProxy& proxy = {})
 {
     DownloadRun run;
-    QObject context;
-    TDownloadUpdateWaitThread wait(
-        tempRoot, proxy, &context, [&run](const TDownloadUpdateEvent& e) { run.events.push_back(e); });
-    QEventLoop loop;
-    QObject::connect(&wait, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    wait.start();
-    loop.exec();
-    EXPECT_TRUE(wait.wait(5000));
-    QCoreApplication::processEvents();
-    run.result = wait.Result();
+    TDownloadUpdateThread job(tempRoot, proxy);
+    job.SetUpdateEvent([&run](const TDownloadUpdateEvent& e) { run.events.push_back(e); });
+    vlktest::RunHere here;
+    job.Run(here);
+    run.result = job.Result();
     return run;
 }
 
@@ -173,4 +166,49 @@ TEST_F(InstallerDownload, GoesThroughTheProxy)
     EXPECT_TRUE(server.requests()[0].toObject()[QStringLiteral("proxied")].toBool());
     EXPECT_EQ(server.requests()[0].toObject()[QStringLiteral("proxy_authorization")].toString(),
         QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("u:p@ss:w").toBase64()));
+}
+
+// A stop aborts a transfer in mid-body at once, however slowly the server sends, and leaves
+// nothing behind.
+TEST_F(InstallerDownload, AStopAbortsTheTransferAtOnce)
+{
+    TestWebServer server(
+        QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("trickle"), 0.05 } }) } });
+    ASSERT_TRUE(server.started());
+    OnlineOverride use(server.base());
+    TDownloadUpdateThread job(temp.path(), {});
+    std::atomic<qint32> received = 0;
+    job.SetUpdateEvent([&received](const TDownloadUpdateEvent& e) { received = e.Current; });
+    QElapsedTimer clock;
+    std::thread stopper([&] {
+        while (received < 100000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        clock.start();
+        job.Stop();
+    });
+    vlktest::RunHere here;
+    job.Run(here);
+    const qint64 took = clock.elapsed();
+    stopper.join();
+    EXPECT_LT(took, 300);
+    EXPECT_FALSE(job.Result().succeeded);
+    EXPECT_TRUE(job.Result().cancelled);
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
+}
+
+// A server that keeps sending, slowly, never trips the stall limit; the total limit ends it.
+TEST_F(InstallerDownload, ATransferThatTakesTooLongEndsAtTheTotalLimit)
+{
+    TestWebServer server(
+        QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("trickle"), 0.05 } }) } });
+    ASSERT_TRUE(server.started());
+    OnlineOverride use(server.base(), 1000);
+    QElapsedTimer clock;
+    clock.start();
+    const DownloadRun run = download(temp.path());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(run.result.succeeded);
+    EXPECT_FALSE(run.result.cancelled);
+    EXPECT_FALSE(run.result.error.isEmpty());
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
 }

@@ -297,7 +297,7 @@ TEST_F(OnlineWindows, TheSiblingDialogRemembersTheBoxAndOpensTheLinkEachTime)
     EXPECT_FALSE(again.DNSACheckBox->isChecked());
 }
 
-TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
+TEST_F(DownloadWindows, TheInstallerArrivesInAPrivateFolderAndIsNeverRun)
 {
     vlktest::TempDir source;
     vlktest::TempDir temp;
@@ -326,16 +326,18 @@ TEST_F(DownloadWindows, AnInstallerIsShownInItsFolderAndNeverRun)
             valueSeen = value;
         });
     });
-    EXPECT_TRUE(TProgressForm::DownloadUpdate(nullptr));
+    const DownloadUpdateResult result = TProgressForm::Download(nullptr);
+    ASSERT_TRUE(result.succeeded) << result.error.toStdString();
     EXPECT_EQ(maxSeen, 2000002);
     EXPECT_EQ(valueSeen, 2000002);
-    EXPECT_TRUE(VLKGlobal->NeedsRestart());
+    // What to do with the installer is the main window's: nothing is opened, nothing run.
     EXPECT_TRUE(boxes.empty());
-    ASSERT_EQ(opened.size(), 1u);
-    const QString folder = opened[0].toLocalFile();
+    EXPECT_TRUE(opened.empty());
+    const QString folder = result.folder;
     EXPECT_NE(QDir(folder).absolutePath(), QDir(temp.path()).absolutePath());
     EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
-    EXPECT_EQ(vlktest::readFileBytes(folder + QStringLiteral("/newvlw.exe")), "MZ" + payload);
+    EXPECT_EQ(result.filename, folder + QStringLiteral("/newvlw.exe"));
+    EXPECT_EQ(vlktest::readFileBytes(result.filename), "MZ" + payload);
 }
 
 TEST_F(DownloadWindows, AFailureSaysWhyAndOpensNothing)
@@ -348,12 +350,11 @@ TEST_F(DownloadWindows, AFailureSaysWhyAndOpensNothing)
     OnlineOverride use(server.base());
     ASSERT_TRUE(vlktest::writeFileBytes(temp.file(QStringLiteral("newvlw.exe")), "planted"));
 
-    EXPECT_FALSE(TProgressForm::DownloadUpdate(nullptr));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("404"))) << boxes[0].text.toStdString();
+    const DownloadUpdateResult result = TProgressForm::Download(nullptr);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("404"))) << result.error.toStdString();
     EXPECT_TRUE(opened.empty());
-    EXPECT_FALSE(VLKGlobal->NeedsRestart());
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("newvlw.exe") });
 }

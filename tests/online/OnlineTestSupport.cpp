@@ -2,6 +2,10 @@
 
 #include <QJsonDocument>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 void RequireProgram(const QString& AProgram)
 {
     if (QFileInfo(AProgram).isExecutable() || !QStandardPaths::findExecutable(AProgram).isEmpty())
@@ -33,6 +37,9 @@ TestWebServer::TestWebServer(const QJsonObject& ARoutes, bool ATls)
         args << QStringLiteral("--tls") << cert << key;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test process that ends without its destructors (a death test's child) takes the server
+    // along, which would otherwise hold the test's error output open for its whole lifetime.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(10000))
         return;

@@ -28,7 +28,7 @@ protected:
 // port of the system's choice; it also answers as an HTTP proxy and logs every request.
 class TestWebServer {
 public:
-    // ARoutes: path -> {status, body, file, type, delay, location, cut, no_length}.
+    // ARoutes: path -> {status, body, file, type, delay, location, cut, no_length, trickle}.
     explicit TestWebServer(const QJsonObject& ARoutes, bool ATls = false);
     ~TestWebServer();
 

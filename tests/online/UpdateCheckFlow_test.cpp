@@ -19,6 +19,17 @@ public:
         return choices;
     }
     void setBusy(bool ABusy) override { busyCalls.push_back(ABusy); }
+    // The request on this thread, or none when the program is taken to be quitting.
+    bool RunJob(const std::shared_ptr<TJob>& AJob) override
+    {
+        if (quitting) {
+            AJob->Stop();
+            return false;
+        }
+        vlktest::RunHere here;
+        AJob->Run(here);
+        return true;
+    }
     void showError(const QString& AText) override { boxes.push_back(QStringLiteral("error:") + AText); }
     void showInformation(const QString& AText) override
     {
@@ -32,6 +43,7 @@ public:
 
     Choices choices { true, true, false, 0 };
     bool answerYes = false;
+    bool quitting = false;
     int shownItem = -2;
     std::vector<bool> busyCalls;
     QStringList boxes;
@@ -148,5 +160,17 @@ TEST_F(UpdateCheckRun, ProceedingTurnsAutomaticChecksBackOnAndAnUnreachableServi
     EXPECT_FALSE(RunUpdateCheck(reg, windows, QStringLiteral("No answer")));
     EXPECT_TRUE(reg.GetBoolean(QStringLiteral("AutoCheckForUpdates")));
     EXPECT_EQ(windows.boxes, QStringList { QStringLiteral("error:No answer") });
+    EXPECT_EQ(nextCheck(), today + 7);
+}
+
+// A check the program's end stopped says nothing more; the next check day still advances.
+TEST_F(UpdateCheckRun, ACheckStoppedByTheProgramsEndShowsNothing)
+{
+    OnlineOverride use(QStringLiteral("http://127.0.0.1:1"));
+    reg.SetInteger(QStringLiteral("UpdateCheckInterval"), 7);
+    windows.quitting = true;
+    EXPECT_FALSE(RunUpdateCheck(reg, windows, QStringLiteral("No answer")));
+    EXPECT_TRUE(windows.boxes.isEmpty()) << windows.boxes.join(u'\n').toStdString();
+    EXPECT_EQ(windows.busyCalls, (std::vector<bool> { true, false }));
     EXPECT_EQ(nextCheck(), today + 7);
 }

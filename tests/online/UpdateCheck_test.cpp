@@ -4,6 +4,7 @@
 #include "foundation/VLKGlobal.h"
 #include "online/OnlineEndpoints.h"
 #include "online/UpdateCheck.h"
+#include "uikit/JobRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,7 +131,9 @@ TEST_F(UpdateReplies, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
     timer.start(50);
     QElapsedTimer clock;
     clock.start();
-    const UpdateReply reply = FetchUpdateReply(HttpProxy {});
+    const auto request = std::make_shared<TUpdateRequestJob>(HttpProxy {});
+    EXPECT_TRUE(TWindowJobHost().RunJob(request));
+    const UpdateReply reply = request->Reply();
     const qint64 elapsed = clock.elapsed();
 
     EXPECT_EQ(reply.kind, UpdateReplyKind::NoAnswer);

@@ -7,7 +7,8 @@ Usage: http_server.py ROUTES.json LOG.jsonl [--tls CERT KEY]
 Prints the port it listens on (127.0.0.1, chosen by the system) on the first line.
 
 A route: {"status": 200, "body": "text", "file": "path", "type": "text/plain",
-          "delay": seconds, "location": "/elsewhere", "cut": true, "no_length": true}
+          "delay": seconds, "location": "/elsewhere", "cut": true, "no_length": true,
+          "trickle": seconds between chunks of 8 KiB}
 """
 import json
 import os
@@ -59,6 +60,15 @@ class Handler(BaseHTTPRequestHandler):
         if route.get("cut"):
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()
+            return
+        if route.get("trickle"):
+            try:
+                for start in range(0, len(body), 8192):
+                    self.wfile.write(body[start:start + 8192])
+                    self.wfile.flush()
+                    time.sleep(route["trickle"])
+            except (BrokenPipeError, ConnectionResetError):
+                pass
             return
         self.wfile.write(body)
 

@@ -132,4 +132,19 @@ void runInScreenChild(const QString& filter, int width, int height, double ratio
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/vlk-test-XXXXXX")) {}
 
+StandInProgram::StandInProgram(const QString& AName, const QByteArray& AScript)
+    : m_path(qgetenv("PATH"))
+{
+    const QString program = m_bin.file(AName);
+    m_installed = writeFileBytes(program, "#!/bin/sh\n" + AScript)
+        && QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (m_installed)
+        qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
+}
+
+StandInProgram::~StandInProgram()
+{
+    qputenv("PATH", m_path);
+}
+
 } // namespace vlktest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/LongJob.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -77,6 +79,30 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Carries a long job on the calling thread, as a test may: what the job posts runs at once.
+class RunHere final : public TJobContext {
+public:
+    void Post(std::function<void()> AMethod) override { AMethod(); }
+};
+
+// A shell script named AName first on PATH for the life of the object: a stand-in for an outside
+// program (one that is slow, or fails on cue).
+class StandInProgram {
+public:
+    StandInProgram(const QString& AName, const QByteArray& AScript);
+    ~StandInProgram();
+    StandInProgram(const StandInProgram&) = delete;
+    StandInProgram& operator=(const StandInProgram&) = delete;
+    bool installed() const { return m_installed; }
+    // The script's folder, where it may leave notes.
+    QString file(const QString& name) const { return m_bin.file(name); }
+
+private:
+    TempDir m_bin;
+    QByteArray m_path;
+    bool m_installed = false;
 };
 
 } // namespace vlktest

@@ -35,6 +35,22 @@ public:
     void Call(const std::function<void()>& AMethod) override { AMethod(); }
 };
 
+// Events go to the thread of a context object, the worker waiting for each, as a window's would.
+class QueuedCall final : public TUIThreadCall {
+public:
+    explicit QueuedCall(QObject* AContext)
+        : FContext(AContext)
+    {
+    }
+    void Call(const std::function<void()>& AMethod) override
+    {
+        QMetaObject::invokeMethod(FContext, AMethod, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QObject* FContext;
+};
+
 const QByteArray TrackAudio = mpegFrames(8 * 1024);
 
 class UpdateThread : public ::testing::Test {
@@ -261,7 +277,7 @@ TEST_F(UpdateThread, EndingWhileAnEventWaitsForTheEndingThreadDoesNotHang)
         SCOPED_TRACE(ending.name);
         // The events are queued for this thread, which runs no event loop before the end.
         QObject context;
-        TQueuedUIThreadCall queued(&context);
+        QueuedCall queued(&context);
         bool handlerRan = false;
         auto thread = std::make_unique<TThrededTagUpdateManager>(m_list, true, false, false, queued);
         thread->SetOnUpdateProgress([&] { handlerRan = true; });

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/TerminationSignals.h"
+#include "app/VLKMainForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+// A desktop's logout during a long job. In a child process (a quit cannot be taken back in this
+// one): AWindow answers SIGTERM as the program does, AStart starts the job from the program's
+// event loop and, once AUnderWay says the job works, the process sends itself SIGTERM. Passes
+// when the event loop ended with 128 + SIGTERM within a second of the signal and ALeftOver then
+// finds nothing of the job.
+inline void ExpectSigtermEndsTheJobWithinASecond(const std::function<TVLKMainForm&()>& AWindow,
+    const std::function<void(TVLKMainForm&)>& AStart, const std::function<bool()>& AUnderWay,
+    const std::function<QStringList()>& ALeftOver)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a hang ends the child with SIGALRM
+            TVLKMainForm& window = AWindow();
+            vlk::app::EndOnTerminationSignals(window);
+            QElapsedTimer clock;
+            clock.start();
+            qint64 sentAt = -1;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (sentAt < 0 && AUnderWay()) {
+                    sentAt = clock.elapsed();
+                    ::kill(::getpid(), SIGTERM);
+                }
+            });
+            poll.start(5);
+            QTimer::singleShot(0, &window, [&] { AStart(window); });
+            const int code = QCoreApplication::exec();
+            const qint64 took = clock.elapsed() - sentAt;
+            const QStringList left = ALeftOver();
+            std::fprintf(stderr, "signal sent: %s; the loop ended with %d after %lld ms; left over: %s\n",
+                sentAt >= 0 ? "yes" : "no", code, static_cast<long long>(took), qPrintable(left.join(u' ')));
+            std::fflush(stderr);
+            std::_Exit(sentAt >= 0 && code == 128 + SIGTERM && took < 1000 && left.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
