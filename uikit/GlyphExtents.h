@@ -8,12 +8,8 @@ class QTextDocument;
 // a line sized by the font's metrics alone cuts them. These measure the real glyphs instead.
 namespace vlk::ui {
 
-// How far the font's glyphs reach past its ascent or its descent, the larger of the two, in pixels;
-// 0 when they stay inside.
-qreal GlyphOvershoot(const QFont& AFont);
-
 // The height of a line that holds those glyphs whole with the text centred in it: ascent and
-// descent with the overshoot kept free on both sides, rounded up.
+// descent with the farther reach past either kept free on both sides, rounded up.
 int WholeGlyphLineHeight(const QFont& AFont);
 
 // Makes every line of the document at least WholeGlyphLineHeight of its largest font high, the
