@@ -401,7 +401,7 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
         return false;
     }
     if (!sync()) {
-        AError = QStringLiteral("%1 is written but could not be flushed to disc").arg(ATarget);
+        AError = QStringLiteral("%1 is saved, but could not be flushed to disc").arg(ATarget);
         AStep = Step::Sync;
         return false;
     }

@@ -203,8 +203,7 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(AFilename), why));
         if (failedAt == FileRewrite::Step::Sync)
-            throw EDRVAudioFile(
-                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(AFilename));
+            throw EDRVAudioFile(why); // saved: no "cannot write" in front of it
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
     }
 }

@@ -204,8 +204,7 @@ void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModi
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(ATarget), why));
         if (failedAt == FileRewrite::Step::Sync)
-            throw EDRVAudioFile(
-                QStringLiteral("The tags of \"%1\" are saved, but could not be flushed to disc").arg(ATarget));
+            throw EDRVAudioFile(why); // saved: no "cannot write" in front of it
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(ATarget, why));
     }
 }

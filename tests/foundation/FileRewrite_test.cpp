@@ -397,7 +397,7 @@ TEST(FileRewriteInPlace, AnOldTagIsNeverTornByAFailure)
                 EXPECT_TRUE(now == after || now.mid(tagAt, oldTag.size()) == oldTag)
                     << "the old tag is torn and the new file is not whole";
                 if (now == after) {
-                    EXPECT_TRUE(error.contains(QLatin1String("is written but could not be flushed"))) << error.toStdString();
+                    EXPECT_TRUE(error.contains(QLatin1String("is saved, but could not be flushed to disc"))) << error.toStdString();
                 }
                 EXPECT_EQ(failedAt == Step::Sync, now == after && c.inPlace);
                 EXPECT_EQ(now.left(audio.size()), audio);

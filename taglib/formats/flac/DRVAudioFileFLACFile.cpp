@@ -384,6 +384,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     options.KeepFileTime = !AModifyTime;
     options.OldTag = { { 0, rawDataStart } };
     QString why;
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why))
-        fail(QStringLiteral("Error writing FLAC file: %1").arg(why));
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt))
+        fail(failedAt == FileRewrite::Step::Sync ? why : QStringLiteral("Error writing FLAC file: %1").arg(why));
 }

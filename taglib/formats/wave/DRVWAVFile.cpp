@@ -314,8 +314,9 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
         writeFailed();
     plan.Prepend(RiffId + ByteEncode::uint32LE(quint32(riffSize)) + WaveId);
     QString why;
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why))
-        throw EVLKException(QStringLiteral("Error writing WAV file: %1").arg(why));
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt))
+        throw EVLKException(failedAt == FileRewrite::Step::Sync ? why : QStringLiteral("Error writing WAV file: %1").arg(why));
 }
 
 } // namespace

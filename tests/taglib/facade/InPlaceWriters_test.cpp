@@ -281,7 +281,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 EXPECT_TRUE(nowTitle == oldTitle || nowTitle == QString::fromLatin1(newTitle)) << nowTitle.toStdString();
                 // A save whose last flush failed with the new tag in place says that it saved.
                 if (nowTitle != oldTitle) {
-                    EXPECT_TRUE(error.contains("are saved, but could not be flushed to disc")) << error.toStdString();
+                    EXPECT_TRUE(error.contains("is saved, but could not be flushed to disc")) << error.toStdString();
                 }
                 const QStringList outside = outsideTitles();
                 const QStringList newOutside(GetParam().Readers.size(), QString::fromLatin1(newTitle));
