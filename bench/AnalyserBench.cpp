@@ -121,8 +121,8 @@ void compare(const char* name, const QString& path, const char* goal, int runs)
         ours.push_back(mine.seconds);
         theirs.push_back(peer.seconds);
     }
-    std::printf("%-24s checker %s s, mp3val %s s, paired ratio %s (%s)\n  checker: %s\n", name,
-                qPrintable(bench::figure(ours, 3)), qPrintable(bench::figure(theirs, 3)),
+    std::printf("%-24s checker %s, mp3val %s, paired ratio %s (%s)\n  checker: %s\n", name,
+                qPrintable(bench::figure(ours, 3, QStringLiteral(" s"))), qPrintable(bench::figure(theirs, 3, QStringLiteral(" s"))),
                 qPrintable(bench::figure(bench::pairedRatios(ours, theirs))), goal, answer.constData());
     std::fflush(stdout);
 }

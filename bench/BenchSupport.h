@@ -67,12 +67,12 @@ inline std::vector<double> pairedRatios(const std::vector<double>& a, const std:
     return ratios;
 }
 
-// A figure as every table prints it: the median, then the spread.
-inline QString figure(const std::vector<double>& values, int decimals = 2)
+// A figure as every table prints it: the median with its unit, then the spread.
+inline QString figure(const std::vector<double>& values, int decimals = 2, const QString& unit = {})
 {
     if (values.empty())
         return QStringLiteral("-");
-    return QStringLiteral("%1 (%2)").arg(median(values), 0, 'f', decimals).arg(spread(values));
+    return QStringLiteral("%1%2 (%3)").arg(median(values), 0, 'f', decimals).arg(unit, spread(values));
 }
 
 // Flushes one file to disc; false when it cannot be opened or flushed.

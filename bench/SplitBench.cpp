@@ -2,7 +2,8 @@
 // the order alternating from pair to pair; it prints medians and spreads of each side and of the
 // pairs' own ratios:
 //   1. a 60-minute FLAC into 12 FLAC tracks at level 5, beside shnsplit on the same points; in every
-//      pair each track's audio MD5 must equal that of shnsplit's track;
+//      pair each track's audio MD5 must equal that of shnsplit's track; the seek points and padding
+//      either side's tracks carry are printed, as they differ;
 //   2. the hour as WAV into 12 MP3 tracks with "-V 2", beside lame -V 2 on the whole WAV;
 //   3. the process's peak memory for a 10- and a 60-minute source.
 // A side's output is flushed to disc after its clock stops, so that the other side never pays for
@@ -155,8 +156,9 @@ QString md5Of(const QString& flac)
 
 void printRow(const char* name, const std::vector<double>& ours, const char* peerName, const std::vector<double>& theirs)
 {
-    std::printf("%s: ours %s s, %s %s s, paired ratio ours/%s %s\n", name, qPrintable(bench::figure(ours)), peerName,
-                qPrintable(bench::figure(theirs)), peerName, qPrintable(bench::figure(bench::pairedRatios(ours, theirs))));
+    std::printf("%s: ours %s, %s %s, paired ratio ours/%s %s\n", name, qPrintable(bench::figure(ours, 2, QStringLiteral(" s"))),
+                peerName, qPrintable(bench::figure(theirs, 2, QStringLiteral(" s"))), peerName,
+                qPrintable(bench::figure(bench::pairedRatios(ours, theirs))));
 }
 
 // The metadata a FLAC file carries besides its stream information, e.g. "seek table 1, padding 8192 bytes".
