@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -155,7 +156,7 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
     TranslateControls();
     ApplyStyles();
     LoadSettings();
-    InitAudioEngine();
+    InitWaveformPanel();
     if (VLKGlobal)
         VLKGlobal->Session()->SetUseCapitalizer(UseCapitalizerAction->isChecked());
     FNoFilesCaption = misc(3);
@@ -599,10 +600,20 @@ bool TVLKMainForm::SaveSettings()
     return TVLKMainFormSettings::SaveSettings(FValues, *FTagEditorFrame);
 }
 
-void TVLKMainForm::InitAudioEngine()
+void TVLKMainForm::InitWaveformPanel()
 {
     FZoomed = false;
     ZoomDRVBitmapButton->setToolTip(misc(5));
+    SpectrumPanelResize();
+    FWAVState = wsNoFileLoaded;
+    DrawWaveformText(misc(6));
+}
+
+void TVLKMainForm::InitAudioEngine()
+{
+    if (FAudioEngineTried)
+        return;
+    FAudioEngineTried = true;
     FBASSInited = BASS_Init(-1, 44100, 0, nullptr, nullptr);
     if (FBASSInited) {
         VolumeTrackBarChange();
@@ -610,9 +621,6 @@ void TVLKMainForm::InitAudioEngine()
         vlk::ui::ShowMessageBox(this, windowTitle(),
             QStringLiteral("Could not init BASS. Error: %1").arg(BASS_ErrorGetCode()), QMessageBox::Critical);
     }
-    SpectrumPanelResize();
-    FWAVState = wsNoFileLoaded;
-    DrawWaveformText(misc(6));
 }
 
 TEncoderMode TVLKMainForm::GetSelectedEncoderMode() const
@@ -824,10 +832,17 @@ void TVLKMainForm::OnFileDroppedInsert(const QString& AFilename, int AAtIndex)
 void TVLKMainForm::showEvent(QShowEvent* AEvent)
 {
     TUIBaseForm::showEvent(AEvent);
-    if (FFirstShow) {
+    // What the first picture of the window does not need waits until it has been drawn.
+    if (FFirstShow && windowHandle()) {
         FFirstShow = false;
-        QTimer::singleShot(0, this, &TVLKMainForm::FormShow);
+        windowHandle()->installEventFilter(this);
     }
+}
+
+void TVLKMainForm::AfterFirstPaint()
+{
+    InitAudioEngine();
+    FormShow();
 }
 
 void TVLKMainForm::FormShow()
@@ -943,4 +958,14 @@ void TVLKMainForm::PaintEmptyListBackground()
     // scrolling by itself.
     TDRVClassHelperUI::PaintEmptyTextInGridEx(tree, FNoFilesCaption, FNoFilesDesc, QString(), 20);
     FEmptyBackground = true;
+}
+
+bool TVLKMainForm::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+    // The window paints as it handles its first exposure; a call queued now runs once that is done.
+    if (AObject == windowHandle() && AEvent->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TVLKMainForm::AfterFirstPaint);
+    }
+    return TUIBaseForm::eventFilter(AObject, AEvent);
 }

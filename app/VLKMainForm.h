@@ -144,6 +144,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
     bool focusNextPrevChild(bool ANext) override;
 
 private:
@@ -154,7 +155,11 @@ private:
     void ApplyStyles();
     // Every action's picture from the shared image list, and the buttons' pictures made from them.
     void applyImages();
+    // The waveform panel's empty look; the audio engine is started once the window has been drawn.
+    void InitWaveformPanel();
+    // Starts the audio engine unless that has been tried (an error is shown once).
     void InitAudioEngine();
+    void AfterFirstPaint();
     void LoadSettings();
     bool SaveSettings();
     void FormShow();
@@ -257,6 +262,7 @@ private:
     bool FClosing = false;
     bool FBASSInited = false;
     bool FFirstShow = true;
+    bool FAudioEngineTried = false;
     std::unique_ptr<TWAVScanThread> FWAVScanThread;
     // Each scan's number; a finished signal of an older scan is recognised by it.
     quint64 FScanGeneration = 0;

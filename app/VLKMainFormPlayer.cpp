@@ -40,6 +40,7 @@ void TVLKMainForm::PlayFrom(bool AStart, double APosition)
         if (AStart)
             BASS_ChannelPlay(FBASSStream, false);
     } else if (AStart) {
+        InitAudioEngine();
         FBASSStream = BASS_StreamCreateFile(false, FSourceFilename, 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE);
         BASS_ChannelSetPosition(FBASSStream, BASS_ChannelSeconds2Bytes(FBASSStream, position), BASS_POS_BYTE);
         BASS_ChannelPlay(FBASSStream, false);

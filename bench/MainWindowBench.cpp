@@ -1,13 +1,22 @@
 // The waveform scan of an hour of FLAC and MP3 beside ffmpeg decoding the same file (default
-// threads and one thread), each a whole process, alternated; and the program's start-up to its
-// first show. Run by hand:
+// threads and one thread), each a whole process, alternated; and the program's start-up on an X
+// display beside a minimal Qt Widgets window. Run by hand:
 //
-//   bench_mainwindow [work folder] [--cores 2,4] [--runs N] [--only flac|mp3] [--no-start-up]
+//   bench_mainwindow [work folder] [--cores 2,4] [--runs N] [--only flac|mp3|start-up]
+//                    [--no-start-up] [--pairs N] [--display :N] [--program PATH]
 //
 // --cores runs the comparison once on each number of processors (the first ones this program may
 // use; every process it starts inherits them), so that users' two cores and a larger machine are
 // both seen. Before timing, the scan's peaks are checked against those of one decode in one part.
+//
+// The start-up row times each program from just before its process starts to its first drawing
+// into its mapped window, watched from outside through the display's damage extension, on an Xvfb
+// of its own (--display names an X server without a window manager instead), with a saved profile
+// (the first, untimed start writes it). The program and bench_minimal_window run alternately, in
+// --pairs pairs (20 unless told). --program times another build of the program (an older one, to
+// compare) in place of the one built beside this benchmark.
 #include "BenchSupport.h"
+#include "FirstPaint.h"
 
 #include "app/WAVScanThread.h"
 #include "platform/audio/LevelScan.h"
@@ -19,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <sched.h>
@@ -27,6 +37,7 @@
 namespace {
 
 constexpr int kDefaultRuns = 5;
+constexpr int kDefaultStartUpPairs = 20;
 
 // One whole process, from start to exit, in seconds; negative when it failed.
 double timeProcess(const QString& AProgram, const QStringList& AArgs)
@@ -118,22 +129,65 @@ QString cpuList(const std::vector<int>& ACpus)
     return names.join(QLatin1Char(','));
 }
 
-double startOnce()
+// The program's start-up to its first painted window beside the minimal window's, on the same
+// display and with the same profile, alternated; prints medians, spreads and the paired ratios.
+bool startUpRow(int APairs, const QString& ADisplay, const QString& AProgram)
 {
+    std::unique_ptr<bench::PrivateXServer> server;
+    QString display = ADisplay;
+    if (display.isEmpty()) {
+        server = std::make_unique<bench::PrivateXServer>();
+        display = server->Display();
+        if (display.isEmpty())
+            return false;
+    }
+    bench::FirstPaintWatch watch(display);
+    if (!watch.IsReady())
+        return false;
     QTemporaryDir home;
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    // Without a display the program ends once its window has been shown.
-    p.start(QStringLiteral(VLK_BINARY_DIR "/velkin-audio-diradudo"), {});
-    p.waitForFinished(-1);
-    return t.elapsed() / 1000.0;
+    const QString program = AProgram.isEmpty() ? QStringLiteral(VLK_BINARY_DIR "/velkin-audio-diradudo") : AProgram;
+    const QString minimal = QStringLiteral(VLK_BINARY_DIR "/bench/bench_minimal_window");
+
+    // Untimed: the program's first start writes the profile every later start reads, and tells the
+    // size of its window, which the minimal window is given.
+    const bench::FirstPaint first = watch.Run(program, {}, env);
+    if (first.Seconds < 0)
+        return false;
+    const QStringList minimalArgs { QStringLiteral("--size"),
+        QStringLiteral("%1x%2").arg(first.WindowSize.width()).arg(first.WindowSize.height()) };
+    if (watch.Run(minimal, minimalArgs, env).Seconds < 0)
+        return false;
+    std::vector<double> ours, plain, pairs;
+    for (int pair = 0; pair < APairs; ++pair) {
+        // The first side changes from pair to pair.
+        bench::FirstPaint a, b;
+        if (pair % 2 == 0) {
+            a = watch.Run(program, {}, env);
+            b = watch.Run(minimal, minimalArgs, env);
+        } else {
+            b = watch.Run(minimal, minimalArgs, env);
+            a = watch.Run(program, {}, env);
+        }
+        if (a.Seconds < 0 || b.Seconds < 0)
+            return false;
+        ours.push_back(a.Seconds);
+        plain.push_back(b.Seconds);
+        pairs.push_back(a.Seconds / b.Seconds);
+    }
+    std::printf("start-up to the first drawing of the window on X (%s, %dx%d window, saved profile), %d alternated "
+                "pairs: program %.3f s (%s), minimal Qt window %.3f s (%s)\n"
+                "      paired ratio: %.2f (%s) of the minimal window\n",
+        qPrintable(display), first.WindowSize.width(), first.WindowSize.height(), APairs, bench::median(ours),
+        qPrintable(bench::spread(ours)), bench::median(plain), qPrintable(bench::spread(plain)),
+        bench::median(pairs), qPrintable(bench::spread(pairs)));
+    return true;
 }
 
 } // namespace
@@ -151,6 +205,9 @@ int main(int argc, char** argv)
     int runs = kDefaultRuns;
     QString only;
     bool startUp = true;
+    int pairs = kDefaultStartUpPairs;
+    QString display;
+    QString program;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--cores") && i + 1 < args.size()) {
             for (const QString& n : args[++i].split(QLatin1Char(',')))
@@ -159,12 +216,20 @@ int main(int argc, char** argv)
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
             only = args[++i];
+        } else if (args[i] == QLatin1String("--pairs") && i + 1 < args.size()) {
+            pairs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--program") && i + 1 < args.size()) {
+            program = args[++i];
+        } else if (args[i] == QLatin1String("--display") && i + 1 < args.size()) {
+            display = args[++i];
         } else if (args[i] == QLatin1String("--no-start-up")) {
             startUp = false;
         } else {
             dir = args[i];
         }
     }
+    if (only == QLatin1String("start-up"))
+        return startUpRow(pairs, display, program) ? 0 : 1;
     const std::vector<int> cpus = allowedCpus();
     if (coreCounts.empty())
         coreCounts.push_back(int(cpus.size()));
@@ -221,12 +286,5 @@ int main(int argc, char** argv)
     }
     if (!startUp)
         return 0;
-
-    std::vector<double> starts;
-    for (int i = 0; i < 10; ++i)
-        starts.push_back(startOnce());
-    std::sort(starts.begin(), starts.end());
-    std::printf("start-up to first show and out, median of 10: %.3f s (min %.3f, max %.3f)\n",
-        (starts[4] + starts[5]) / 2, starts.front(), starts.back());
-    return 0;
+    return startUpRow(pairs, display, program) ? 0 : 1;
 }

@@ -31,6 +31,9 @@ packages=(
   shntool
   # benchmark only: the comparison reader of the facade benchmark
   libtag1-dev
+  # benchmark only: the X server the main window's start-up is timed on, and the damage extension's
+  # client library that sees the window's first drawing
+  xvfb libxcb-damage0-dev
   # the fuzz build (./test.sh --fuzz)
   clang libclang-rt-14-dev
 )

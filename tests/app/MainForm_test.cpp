@@ -943,6 +943,34 @@ TEST_F(MainForm, TabInTheWindowCancelsACellEdit)
 
 namespace {
 
+// The audio engine is not needed for the window's first picture: it starts once the window has
+// been drawn, or at the first play when that comes sooner.
+TEST_F(MainForm, TheAudioEngineStartsOnceTheWindowHasBeenDrawn)
+{
+    form = std::make_unique<TVLKMainForm>();
+    settle();
+    EXPECT_FALSE(BASS_Free()) << "the engine was started before the window was shown";
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    settle();
+    EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << "the engine was not started after the first picture";
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MainForm, PlayingBeforeTheWindowIsShownStartsTheAudioEngine)
+{
+    form = std::make_unique<TVLKMainForm>();
+    ASSERT_TRUE(form->OpenSourceFile(Sources::Get().Short()));
+    form->PlayAction->trigger();
+    form->UpdatePlayerState();
+    EXPECT_EQ(form->PlayerState(), vlkPlaying);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    form->StopAction->trigger();
+    form->WaitForScan();
+}
+
 TEST_F(MainForm, VolumeSliderSetsTheStreamVolume)
 {
     TVLKMainForm& f = Open();
