@@ -947,6 +947,8 @@ namespace {
 // been drawn, or at the first play when that comes sooner.
 TEST_F(MainForm, TheAudioEngineStartsOnceTheWindowHasBeenDrawn)
 {
+    // The engine is one per process; an earlier test of this program may have left it started.
+    BASS_Free();
     form = std::make_unique<TVLKMainForm>();
     settle();
     EXPECT_FALSE(BASS_Free()) << "the engine was started before the window was shown";
@@ -961,6 +963,7 @@ TEST_F(MainForm, TheAudioEngineStartsOnceTheWindowHasBeenDrawn)
 
 TEST_F(MainForm, PlayingBeforeTheWindowIsShownStartsTheAudioEngine)
 {
+    BASS_Free();
     form = std::make_unique<TVLKMainForm>();
     ASSERT_TRUE(form->OpenSourceFile(Sources::Get().Short()));
     form->PlayAction->trigger();

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 #include "../foundation/QtPrinters.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,16 +56,33 @@ bool catchesSignal(qint64 APid, int ASignal)
     return caught.hasMatch() && (caught.captured(1).toULongLong(nullptr, 16) >> (ASignal - 1)) & 1;
 }
 
-QString lastJournalLine(const FreshHome& AHome)
+// The run's one journal; empty when there is none or more than one.
+QString journalPath(const FreshHome& AHome)
 {
     const QString folder = AHome.userBase() + QStringLiteral("logs/");
     const QStringList journals = QDir(folder).entryList(QDir::Files);
-    if (journals.size() != 1)
+    return journals.size() == 1 ? folder + journals[0] : QString();
+}
+
+QString lastJournalLine(const FreshHome& AHome)
+{
+    const QString journal = journalPath(AHome);
+    if (journal.isEmpty())
         return {};
-    const QStringList lines = QString::fromUtf8(vlktest::readFileBytes(folder + journals[0]))
-                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(vlktest::readFileBytes(journal)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
 }
+
+// LeakSanitizer scans the whole heap after the program has ended by its own hand: on a busy machine
+// that takes seconds, which are the sanitizer's and not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakScanAtExit = true;
+#elif defined(__has_feature)
+constexpr bool kLeakScanAtExit = __has_feature(address_sanitizer);
+#else
+constexpr bool kLeakScanAtExit = false;
+#endif
 
 } // namespace
 
@@ -95,16 +113,22 @@ TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
             return QDir(temp.path()).entryList({ QStringLiteral("vlk-*") }, QDir::Dirs | QDir::Hidden);
         };
 
+        const QDateTime signalled = QDateTime::currentDateTime();
         clock.restart();
         ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(1000);
+        const bool ended = program.waitForFinished(kLeakScanAtExit ? vlktest::kGenerousWaitMs : 1000);
         const qint64 took = clock.elapsed();
         if (!ended) {
             program.kill();
             program.waitForFinished();
         }
-        ASSERT_TRUE(ended) << "still running a second after the signal";
-        EXPECT_LT(took, 1000);
+        ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
+        if (!kLeakScanAtExit) {
+            EXPECT_LT(took, 1000);
+        }
+        // The clean-up ends with the journal's closing line, the file's last change.
+        const QDateTime journalClosed = QFileInfo(journalPath(home)).lastModified();
+        EXPECT_LT(signalled.msecsTo(journalClosed), 1000) << "the program's own clean-up took longer than a second";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by the signal";
         EXPECT_EQ(program.exitCode(), 128 + signal);
         EXPECT_EQ(privateFolders(), QStringList());
