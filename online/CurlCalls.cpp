@@ -77,4 +77,39 @@ CURLcode(curl_easy_getinfo)(CURL* curl, CURLINFO info, ...)
     return CallInto<curl_easy_getinfo>(libcurl(), __func__, curl, info, answer);
 }
 
+CURLM* curl_multi_init(void)
+{
+    return CallInto<curl_multi_init>(libcurl(), __func__);
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl)
+{
+    return CallInto<curl_multi_add_handle>(libcurl(), __func__, multi, curl);
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl)
+{
+    return CallInto<curl_multi_remove_handle>(libcurl(), __func__, multi, curl);
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running)
+{
+    return CallInto<curl_multi_perform>(libcurl(), __func__, multi, running);
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount, int timeoutMs, int* ready)
+{
+    return CallInto<curl_multi_poll>(libcurl(), __func__, multi, extra, extraCount, timeoutMs, ready);
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* left)
+{
+    return CallInto<curl_multi_info_read>(libcurl(), __func__, multi, left);
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi)
+{
+    return CallInto<curl_multi_cleanup>(libcurl(), __func__, multi);
+}
+
 } // extern "C"
