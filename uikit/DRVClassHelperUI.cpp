@@ -20,6 +20,7 @@ public:
     explicit EmptyListHint(QAbstractItemView* AView)
         : QObject(AView->viewport())
         , FView(AView)
+        , FViewport(AView->viewport())
     {
         setObjectName(QStringLiteral("EmptyListHint"));
         AView->viewport()->installEventFilter(this);
@@ -46,7 +47,9 @@ public:
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
-        QWidget* viewport = FView->viewport();
+        // The viewport is ours to compare with: while the view is being destroyed its viewport
+        // still sends events, and the view is no longer a view then.
+        QWidget* viewport = FViewport;
         if (AObject == viewport && AEvent->type() == QEvent::Paint) {
             const qreal ratio = viewport->devicePixelRatioF();
             if (FPicture.isNull() || FPicture.size() != viewport->size() * ratio || FPicture.devicePixelRatio() != ratio)
@@ -86,6 +89,7 @@ private:
     }
 
     QAbstractItemView* FView;
+    QWidget* FViewport;
     QString FHeaderText, FHintText, FExtraText;
     int FYOffset = 0;
     QImage FPicture;
