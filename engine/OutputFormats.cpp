@@ -104,46 +104,46 @@ constexpr int kMPCRates[] = { 32000, 37800, 44100, 48000 };
 
 // In the order of the main window's list, which the stored "ActiveEncoderType" index counts in.
 const std::array<TOutputFormat, 10> kFormats = { {
-    { emToAAC, "AAC", ".aac", "ffmpeg", "", TReplayGainFormat::MP3, TTagWriterKind::APEv2, false, false, aacProgram,
+    { emToAAC, "AAC", ".aac", "ffmpeg", "", TReplayGainFormat::MP3, false, false, aacProgram,
         aacArguments, aacText, noGain, {} },
-    { emToFLAC, "FLAC", ".flac", "flac", "metaflac", TReplayGainFormat::FLAC, TTagWriterKind::FLAC, true, true,
+    { emToFLAC, "FLAC", ".flac", "flac", "metaflac", TReplayGainFormat::FLAC, true, true,
         [](const TEncodeParams& p) { return p.FLACEncodeParams.FLACLocation; }, flacArguments,
         [](const TEncodeParams& p) { return GetFLACSettingsText(p.FLACEncodeParams); },
         [](const TEncodeParams& p) {
             const TFLACEncodeParams& r = p.FLACEncodeParams;
             return TReplayGainRequest { r.UseFLACGain, r.MetaFlacPath, true };
         }, {} },
-    { emToM4A, "M4A", ".m4a", "ffmpeg", "", TReplayGainFormat::MP3, TTagWriterKind::MP4, false, false, aacProgram,
+    { emToM4A, "M4A", ".m4a", "ffmpeg", "", TReplayGainFormat::MP3, false, false, aacProgram,
         aacArguments, aacText, noGain, {} },
-    { emToMP3, "MP3", ".mp3", "lame", "mp3gain", TReplayGainFormat::MP3, TTagWriterKind::MPEG, false, true,
+    { emToMP3, "MP3", ".mp3", "lame", "mp3gain", TReplayGainFormat::MP3, false, true,
         [](const TEncodeParams& p) { return p.MP3EncodeParams.LameLocation; }, mp3Arguments,
         [](const TEncodeParams& p) { return GetMP3SettingsText(p.MP3EncodeParams); },
         [](const TEncodeParams& p) {
             const TMP3EncodeParams& r = p.MP3EncodeParams;
             return TReplayGainRequest { r.UseMP3Gain, r.MP3GainPath, r.UseMP3TrackGain };
         }, {} },
-    { emToMP4, "MP4", ".mp4", "ffmpeg", "", TReplayGainFormat::MP3, TTagWriterKind::MP4, false, false, aacProgram,
+    { emToMP4, "MP4", ".mp4", "ffmpeg", "", TReplayGainFormat::MP3, false, false, aacProgram,
         aacArguments, aacText, noGain, {} },
-    { emToMPC, "MPC", ".mpc", "mpcenc", "", TReplayGainFormat::MP3, TTagWriterKind::APEv2, false, false,
+    { emToMPC, "MPC", ".mpc", "mpcenc", "", TReplayGainFormat::MP3, false, false,
         [](const TEncodeParams& p) { return p.MPCEncodeParams.MPCEncLocation; }, mpcArguments,
         [](const TEncodeParams& p) { return GetMPCSettingsText(p.MPCEncodeParams); }, noGain, kMPCRates },
-    { emToOgg, "Ogg Vorbis", ".ogg", "oggenc", "vorbisgain", TReplayGainFormat::Ogg, TTagWriterKind::OggVorbis, false,
+    { emToOgg, "Ogg Vorbis", ".ogg", "oggenc", "vorbisgain", TReplayGainFormat::Ogg, false,
         false, [](const TEncodeParams& p) { return p.OggEncodeParams.OggLocation; }, oggArguments,
         [](const TEncodeParams& p) { return GetOggSettingsText(p.OggEncodeParams); },
         [](const TEncodeParams& p) {
             const TOggEncodeParams& r = p.OggEncodeParams;
             return TReplayGainRequest { r.UseVorbisGain, r.VorbisGainPath, r.UseVorbisTrackGain };
         }, {} },
-    { emToWAVE, "Wave", ".wav", "", "", TReplayGainFormat::MP3, TTagWriterKind::WAVE, true, false, none, noArguments,
+    { emToWAVE, "Wave", ".wav", "", "", TReplayGainFormat::MP3, true, false, none, noArguments,
         [](const TEncodeParams&) { return QStringLiteral("Wave"); }, noGain, {} },
-    { emToWAVPack, "WAVPack", ".wv", "wavpack", "wvgain", TReplayGainFormat::WavPack, TTagWriterKind::APEv2, true,
+    { emToWAVPack, "WAVPack", ".wv", "wavpack", "wvgain", TReplayGainFormat::WavPack, true,
         false, [](const TEncodeParams& p) { return p.WAVPackEncodeParams.WAVPackLocation; }, wavPackArguments,
         [](const TEncodeParams& p) { return GetWAVPackSettingsText(p.WAVPackEncodeParams); },
         [](const TEncodeParams& p) {
             const TWAVPackEncodeParams& r = p.WAVPackEncodeParams;
             return TReplayGainRequest { r.UseWVPackGain, r.WVPackGainPath, r.UseWVPackTrackGain };
         }, {} },
-    { emToWMA, "WMA", ".wma", "", "", TReplayGainFormat::MP3, TTagWriterKind::ASF, false, false, none, noArguments,
+    { emToWMA, "WMA", ".wma", "", "", TReplayGainFormat::MP3, false, false, none, noArguments,
         // The decoder leaves out up to a block of 2048 frames at the start and the end.
         [](const TEncodeParams& p) { return GetWMASettingsText(p.WMAEncodeParams); }, noGain, {}, 2 * 2048 },
 } };

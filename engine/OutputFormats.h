@@ -13,9 +13,6 @@
 // The formats that have a ReplayGain tool.
 enum class TReplayGainFormat { MP3, FLAC, Ogg, WavPack };
 
-// Which of the tag library's writers a format's tracks get.
-enum class TTagWriterKind { WAVE, MPEG, FLAC, OggVorbis, APEv2, MP4, ASF };
-
 // A format's ReplayGain step as its settings record asks for it.
 struct TReplayGainRequest {
     bool Use = false;
@@ -33,7 +30,6 @@ struct TOutputFormat {
     // Empty when the format has no ReplayGain step.
     const char* GainTool;
     TReplayGainFormat GainFormat; // read only when GainTool is set
-    TTagWriterKind TagWriter;
     // Lossless: a track decodes to exactly the source's PCM, at its bit depth.
     bool KeepsSourceDepth;
     // The stream analyser can check the output after a split.
