@@ -132,7 +132,7 @@ struct ChainBlock {
     qint64 at;
 };
 
-// A chain this long is rewritten whole rather than split again: each save in steps adds a block.
+// A chain this long is rewritten whole rather than split again: a save in steps may add a block.
 constexpr qsizetype kMaxBlocksForSteps = 64;
 
 struct StepsIntoPadding {
@@ -141,11 +141,11 @@ struct StepsIntoPadding {
 };
 
 // The steps that write a new comment block (its body AComments) where it is, when that is one
-// change within one sector, or else put it into padding in the run of padding blocks right
-// before or right behind the old one, so that readers find the old tag or the new one at every moment and
-// never two comment blocks (some readers would show both): the new block and a padding header are
-// written where readers skip them, then one header within one sector switches from the old block to
-// the new one, then the old tag's bytes are cleared. None when the chain holds other than one
+// change within one sector, or else put it into the run of padding blocks right before or right
+// behind the old one, so that readers find the old tag or the new one at every moment and never
+// two comment blocks (some readers would show both): the new block and a padding header are
+// written where readers skip them, then one header within one sector switches from the old block
+// to the new one, then the old tag's bytes are cleared. None when the chain holds other than one
 // comment block, no padding beside it has room, or the header to switch straddles sectors.
 StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& AChain, const QByteArray& AComments)
 {
@@ -180,8 +180,9 @@ StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& ACha
         while (last > first && old.at(last - 1) == AComments.at(last - 1))
             --last;
         if (first == last || FileRewrite::WithinOneSector(comment.at + 4 + first, last - first)) {
-            steps.Steps = { { first == last ? FileRewrite::Patch { comment.at, header(comment.header.flagsAndType, oldLength).left(1) }
-                                            : FileRewrite::Patch { comment.at + 4 + first, AComments.mid(first, last - first) } } };
+            steps.Steps = { { first == last
+                    ? FileRewrite::Patch { comment.at, QByteArray(1, char(comment.header.flagsAndType)) }
+                    : FileRewrite::Patch { comment.at + 4 + first, AComments.mid(first, last - first) } } };
             steps.Switch = 0;
             return steps;
         }
@@ -485,21 +486,16 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     // A comment block that changes moves into padding the chain already holds, without a rewrite
     // of the audio: only when the pictures and the other blocks stay as they are.
     if (start == 0 && !pictureFirst && !AHasID3v1 && chain.size() <= kMaxBlocksForSteps) {
-        QList<qint64> commentBlocks;
-        for (const ChainBlock& block : std::as_const(chain)) {
-            if (block.header.type() == kTypeVorbisComment)
-                commentBlocks.append(block.at);
-        }
         bool picturesStay = oldPictures.size() == pictureList.APICCount();
         for (int i = 0; picturesStay && i < pictureList.APICCount(); ++i) {
             const TFLACPicture& picture = *pictureList.GetAPIC(i);
             picturesStay = holdsAt(original, oldPictures.at(i), picture.BlockHead(), picture.PictureData());
         }
-        const StepsIntoPadding steps = commentBlocks.size() == 1 && picturesStay
-            ? stepsIntoPadding(original, chain, comments.bytes())
-            : StepsIntoPadding {};
+        const StepsIntoPadding steps = picturesStay ? stepsIntoPadding(original, chain, comments.bytes())
+                                                    : StepsIntoPadding {};
         if (!steps.Steps.isEmpty()) {
-            // Read-only here: a file its owner cannot write is rewritten as below, nothing touched.
+            // Refused at Create (a file its owner cannot write), nothing is touched: the rewrite
+            // below takes it.
             if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, options, &why, &failedAt))
                 return;
             if (failedAt != FileRewrite::Step::Create)
