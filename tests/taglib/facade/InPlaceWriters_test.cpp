@@ -228,8 +228,9 @@ protected:
 };
 
 // A retitle of the same length changes one place of one sector: it is written there, in place.
-// Anything more would tear the old tag if a write failed part way, so the file is rewritten
-// beside itself; either way the audio's bytes are the same.
+// A FLAC comment block beside its padding is resized in place, in steps that switch to it with
+// one small write. Anything more would tear the old tag if a write failed part way, so the file is
+// rewritten beside itself; either way the audio's bytes are the same.
 TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 {
     const std::pair<const char*, bool> saves[] = { { "A much longer title for the other save", GetParam().RetitleInPlace },
@@ -254,7 +255,8 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 // The save stops at each of its writes (or flushes) in turn, storing only part of what it was
 // writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
 // samples, the facade and the outside readers find the old title or the new one (with a picture),
-// never a torn tag or none, and the next save mends the tag as if nothing had failed. The tag is
+// never a torn tag or none, and the next save mends the tag as if nothing had failed (saved in
+// steps, with nothing of either tag left behind). The tag is
 // retitled in place, shrinks, grows a little and grows by a large picture; its long comment makes
 // each write span sectors, so that a write is torn.
 TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
