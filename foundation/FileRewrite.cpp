@@ -769,6 +769,80 @@ qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placehold
     return planInsertion(shift, length, unit, APlaceholder, insertion) ? length - shift.By : -1;
 }
 
+bool WithinOneSector(qint64 AAt, qint64 ALength)
+{
+    return AAt >= 0 && ALength > 0 && AAt / SectorSize == (AAt + ALength - 1) / SectorSize;
+}
+
+bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsizetype ASwitch,
+    const Options& AOptions, QString* AError, Step* AFailedAt)
+{
+    QString why;
+    Step step = Step::Create;
+    const auto failed = [&] {
+        if (AError)
+            *AError = why;
+        if (AFailedAt)
+            *AFailedAt = step;
+        return false;
+    };
+    const bool switchIsOneSector = ASwitch >= 0 && ASwitch < ASteps.size() && ASteps.at(ASwitch).size() == 1
+        && WithinOneSector(ASteps.at(ASwitch).first().At, ASteps.at(ASwitch).first().Bytes.size());
+    if (!switchIsOneSector) {
+        why = QStringLiteral("cannot write %1 in place: its tag would be torn").arg(ATarget);
+        return failed();
+    }
+    const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
+    QFile file(ATarget);
+    if (!openInPlace(ATarget, file)) {
+        why = QStringLiteral("cannot open %1 for writing: %2").arg(ATarget, file.errorString());
+        return failed();
+    }
+    for (const QList<Patch>& patches : ASteps) {
+        for (const Patch& patch : patches) {
+            if (patch.At < 0 || patch.Bytes.isEmpty() || patch.Bytes.size() > file.size() - patch.At) {
+                why = QStringLiteral("cannot write %1 in place: a change lies outside it").arg(ATarget);
+                return failed();
+            }
+        }
+    }
+    Writer out(file.handle());
+    for (qsizetype i = 0; i < ASteps.size(); ++i) {
+        const bool tidying = i > ASwitch;
+        step = Step::Write;
+        bool written = true;
+        for (const Patch& patch : ASteps.at(i)) {
+            out.seek(patch.At);
+            if (!out.write(patch.Bytes.constData(), patch.Bytes.size())) {
+                written = false;
+                break;
+            }
+        }
+        if (written)
+            step = Step::Sync;
+        if (!written || !allowed(Step::Sync) || ::fdatasync(file.handle()) != 0) {
+            if (tidying)
+                break;
+            if (!written)
+                why = cannotWrite(ATarget, out);
+            else if (i < ASwitch)
+                why = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+            else
+                why = QStringLiteral("%1 is saved, but could not be flushed to disc").arg(ATarget);
+            if (i < ASwitch)
+                step = Step::Write;
+            return failed();
+        }
+    }
+    // A save is a save: the file's time says so, as a rewrite's would.
+    if (!AOptions.KeepFileTime)
+        ::futimens(file.handle(), nullptr);
+    file.close();
+    if (time != 0)
+        TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+    return true;
+}
+
 QByteArray Placeholder::Header() const
 {
     if (At < 0 || !Filler)

@@ -116,6 +116,26 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
 // (not ext4, a file it would not shift in one step, no room in the placeholder's region): the
 // plan is then rewritten as it is.
 qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder);
+// One write of a change made in steps over the target itself.
+struct Patch {
+    qint64 At = 0;
+    QByteArray Bytes;
+};
+
+// Whether ALength bytes at AAt lie within one sector of the disc: such a write lands whole or not
+// at all.
+bool WithinOneSector(qint64 AAt, qint64 ALength);
+
+// Writes a change into the target in steps, each step's patches flushed to disc before the next
+// begins, so that a failure leaves the file as one of the layouts between steps; the audio is
+// never written. Step ASwitch is the one that makes readers take the new tag: it must be one patch
+// within one sector. A failure before it has landed fails the save with the old tag in place; a
+// failed flush of it is reported at Sync (the file holds the new tag); the steps behind it only
+// tidy up (filler that held the old tag), and their failure is not the save's. A target that
+// cannot be opened for writing fails at Create with nothing touched: Apply can still rewrite it.
+bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsizetype ASwitch,
+    const Options& AOptions = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
+
 // Called before each step; answering false makes that step fail as the system would (a write then
 // stores only part of its bytes, as on a full disc). An empty hook restores normal work.
 void SetFailureHook(std::function<bool(Step)> AHook);

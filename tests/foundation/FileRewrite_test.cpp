@@ -653,3 +653,93 @@ TEST(FileRewriteInsert, AFailureAtAnyStepLeavesAReadableFileWithItsAudio)
     }
     EXPECT_GE(failed, 8);
 }
+
+// A change in steps: the new tag goes where readers skip it, one byte switches to it, the old
+// tag's bytes are cleared. A failure at any write or flush leaves the old tag or the new one, and
+// the bytes behind both tags untouched; only a failed flush of the switch reports a saved file.
+TEST(FileRewriteSteps, AFailureAtAnyStepLeavesTheOldTagOrTheNew)
+{
+    const QByteArray oldTag(1000, 'o');
+    const QByteArray newTag(1000, 'n');
+    const QByteArray audio(3000, 'a');
+    const QByteArray before = "O" + QByteArray(99, '.') + oldTag + QByteArray(1000, '\0') + audio;
+    const auto reads = [&](const QByteArray& AFile) {
+        if (AFile.mid(2100) != audio)
+            return QStringLiteral("audio damaged");
+        if (AFile.at(0) == 'O' && AFile.mid(100, 1000) == oldTag)
+            return QStringLiteral("old");
+        if (AFile.at(0) == 'N' && AFile.mid(1100, 1000) == newTag)
+            return QStringLiteral("new");
+        return QStringLiteral("torn");
+    };
+    const QList<QList<FileRewrite::Patch>> steps = { { { 1100, newTag } }, { { 0, "N" } }, { { 100, QByteArray(1000, '\0') } } };
+    const QByteArray after = "N" + QByteArray(99, '.') + QByteArray(1000, '\0') + newTag + audio;
+    vlktest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.flac"));
+    ASSERT_TRUE(writeFileBytes(target, before));
+    ASSERT_TRUE(FileRewrite::ApplyInSteps(target, steps, 1));
+    ASSERT_EQ(readFileBytes(target), after);
+
+    for (const Step step : { Step::Write, Step::Sync }) {
+        for (int failing = 1; failing <= 3; ++failing) {
+            SCOPED_TRACE(testing::Message() << (step == Step::Write ? "write " : "flush ") << failing);
+            ASSERT_TRUE(writeFileBytes(target, before));
+            const ino_t inode = inodeOf(target);
+            int count = 0;
+            QString error;
+            Step failedAt = Step::Create;
+            bool saved = false;
+            {
+                HookGuard guard([&](Step AStep) { return AStep != step || ++count != failing; });
+                saved = FileRewrite::ApplyInSteps(target, steps, 1, {}, &error, &failedAt);
+            }
+            const QByteArray now = readFileBytes(target);
+            EXPECT_EQ(inodeOf(target), inode);
+            // Clearing the old tag is tidying up: its failure is not the save's.
+            EXPECT_EQ(saved, failing == 3);
+            EXPECT_EQ(reads(now), saved || (step == Step::Sync && failing == 2) ? "new" : "old");
+            if (!saved) {
+                EXPECT_EQ(failedAt, step == Step::Sync && failing == 2 ? Step::Sync : Step::Write);
+                EXPECT_EQ(error.contains(QLatin1String("is saved, but could not be flushed to disc")),
+                    failedAt == Step::Sync)
+                    << error.toStdString();
+            }
+        }
+    }
+}
+
+// What cannot be written in steps is refused before anything is written, at Create, so that the
+// caller can still rewrite the file: a switch that spans two sectors or is more than one write, a
+// change outside the file, a target that cannot be opened for writing.
+TEST(FileRewriteSteps, WhatCannotBeWrittenInStepsTouchesNothing)
+{
+    struct Case {
+        const char* name;
+        QList<QList<FileRewrite::Patch>> steps;
+        qsizetype switchAt;
+        bool readOnly;
+    };
+    const QList<FileRewrite::Patch> fill = { { 600, QByteArray(100, 'x') } };
+    const Case cases[] = {
+        { "a switch across a sector's end", { fill, { { 510, "ABCD" } } }, 1, false },
+        { "a switch of two writes", { fill, { { 0, "A" }, { 2, "B" } } }, 1, false },
+        { "no switch", { fill }, 1, false },
+        { "a change behind the end", { { { 1020, QByteArray(10, 'x') } }, { { 0, "A" } } }, 1, false },
+        { "a read-only target", { fill, { { 0, "A" } } }, 1, true },
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.flac"));
+        const QByteArray before(1024, 'b');
+        ASSERT_TRUE(writeFileBytes(target, before));
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+        }
+        Step failedAt = Step::Write;
+        QString error;
+        EXPECT_FALSE(FileRewrite::ApplyInSteps(target, c.steps, c.switchAt, {}, &error, &failedAt)) << c.name;
+        EXPECT_EQ(failedAt, Step::Create) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(readFileBytes(target), before) << c.name;
+    }
+}

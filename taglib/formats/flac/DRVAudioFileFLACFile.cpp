@@ -126,6 +126,104 @@ bool holdsAt(Stream& AStream, qint64 AAt, const QByteArray& AHead, const QByteAr
     return true;
 }
 
+// Where a block of the chain behind STREAMINFO starts (its header).
+struct ChainBlock {
+    BlockHeader header;
+    qint64 at;
+};
+
+// A chain this long is rewritten whole rather than split again: a save in steps may add a block.
+constexpr qsizetype kMaxBlocksForSteps = 64;
+
+struct StepsIntoPadding {
+    QList<QList<FileRewrite::Patch>> Steps;
+    qsizetype Switch = -1;
+};
+
+// The steps that write a new comment block (its body AComments) where it is, when that is one
+// change within one sector, or else put it into the run of padding blocks right before or right
+// behind the old one, so that readers find the old tag or the new one at every moment and never
+// two comment blocks (some readers would show both): the new block and a padding header are
+// written where readers skip them, then one header within one sector switches from the old block
+// to the new one, then the old tag's bytes are cleared. None when the chain holds other than one
+// comment block, no padding beside it has room, or the header to switch straddles sectors.
+StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& AChain, const QByteArray& AComments)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < AChain.size(); ++i) {
+        if (AChain.at(i).header.type() == kTypeVorbisComment) {
+            if (at >= 0)
+                return {};
+            at = i;
+        }
+    }
+    if (at < 0)
+        return {};
+    const ChainBlock& comment = AChain.at(at);
+    const qint64 newLength = AComments.size();
+    const qint64 oldLength = comment.header.length;
+    const auto header = [](quint8 AFlagsAndType, qint64 ALength) {
+        return char(AFlagsAndType) + ByteEncode::uint24BE(quint32(ALength));
+    };
+    StepsIntoPadding steps;
+    if (newLength == oldLength) {
+        // A change within one sector is written where it is: one write, the switch itself. A save
+        // that changes nothing writes the comment block's first byte again, so that it still
+        // counts as a save (the file's time).
+        const QByteArray old = readAt(AStream, comment.at + 4, oldLength);
+        if (old.size() != oldLength)
+            return {};
+        qint64 first = 0;
+        while (first < newLength && old.at(first) == AComments.at(first))
+            ++first;
+        qint64 last = newLength;
+        while (last > first && old.at(last - 1) == AComments.at(last - 1))
+            --last;
+        if (first == last || FileRewrite::WithinOneSector(comment.at + 4 + first, last - first)) {
+            steps.Steps = { { first == last
+                    ? FileRewrite::Patch { comment.at, QByteArray(1, char(comment.header.flagsAndType)) }
+                    : FileRewrite::Patch { comment.at + 4 + first, AComments.mid(first, last - first) } } };
+            steps.Switch = 0;
+            return steps;
+        }
+    }
+    steps.Switch = 1;
+    const qint64 commentEnd = comment.at + 4 + oldLength;
+    // Padding before the old block (room freed by an earlier save), in the run of padding blocks
+    // that reaches it: that padding's header becomes the new block's, and the padding written
+    // behind the new block reaches over the rest of the run and the old block.
+    for (qsizetype i = at - 1; i >= 0 && AChain.at(i).header.type() == kTypePadding; --i) {
+        const ChainBlock& padding = AChain.at(i);
+        const qint64 room = padding.header.length;
+        const qint64 over = commentEnd - (padding.at + 8 + newLength);
+        if (room < newLength + 4 || over > kMaxBlockLength || !FileRewrite::WithinOneSector(padding.at, 4))
+            continue;
+        QByteArray body = AComments;
+        body += header(kTypePadding | (comment.header.flagsAndType & kLastBlockFlag), over);
+        body += QByteArray(room - newLength - 4, '\0');
+        const qint64 bodyEnd = padding.at + 4 + room;
+        steps.Steps = { { { padding.at + 4, body } }, { { padding.at, header(kTypeVorbisComment, newLength) } },
+            { { bodyEnd, QByteArray(commentEnd - bodyEnd, '\0') } } };
+        return steps;
+    }
+    // Padding behind the old block, in the run of padding blocks that follows it: the new block
+    // goes into it, and the old block's header becomes that of padding reaching up to the new one.
+    for (qsizetype i = at + 1; i < AChain.size() && AChain.at(i).header.type() == kTypePadding; ++i) {
+        const ChainBlock& padding = AChain.at(i);
+        const qint64 room = padding.header.length;
+        const qint64 over = padding.at - comment.at;
+        if (room < newLength + 8 || over > kMaxBlockLength || !FileRewrite::WithinOneSector(comment.at, 4))
+            continue;
+        QByteArray body = header(kTypeVorbisComment, newLength) + AComments;
+        body += header(kTypePadding | (padding.header.flagsAndType & kLastBlockFlag), room - newLength - 8);
+        body += QByteArray(room - newLength - 8, '\0');
+        steps.Steps = { { { padding.at + 4, body } }, { { comment.at, header(kTypePadding, over) } },
+            { { comment.at + 4, QByteArray(over, '\0') } } };
+        return steps;
+    }
+    return {};
+}
+
 [[noreturn]] void fail(const QString& AMessage)
 {
     throw EVLKException(AMessage);
@@ -274,6 +372,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         qint64 body;
     };
     QList<KeptBlock> keptBlocks;
+    QList<ChainBlock> chain;
     // Where each picture block of the original starts (its header).
     QList<qint64> oldPictures;
     QByteArray vendor;
@@ -288,6 +387,7 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         if (!blockIsSound(original, inHand, body, endLimit))
             fail(headerError);
         original.setPosition(body);
+        chain.append({ inHand, body - 4 });
         if (inHand.type() == kTypePicture)
             oldPictures.append(body - 4);
         if (inHand.type() == kTypeVorbisComment && !vendorFound) {
@@ -375,16 +475,42 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         plan.Copy(rawDataStart, std::max<qint64>(0, endLimit - rawDataStart));
         return plan;
     };
+    FileRewrite::Options options;
+    options.KeepFileTime = !AModifyTime;
+    QString why;
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    const auto failWriting = [&] {
+        fail(failedAt == FileRewrite::Step::Sync ? why : QStringLiteral("Error writing FLAC file: %1").arg(why));
+    };
+
+    // A comment block that changes moves into padding the chain already holds, without a rewrite
+    // of the audio: only when the pictures and the other blocks stay as they are.
+    if (start == 0 && !pictureFirst && !AHasID3v1 && chain.size() <= kMaxBlocksForSteps) {
+        bool picturesStay = oldPictures.size() == pictureList.APICCount();
+        for (int i = 0; picturesStay && i < pictureList.APICCount(); ++i) {
+            const TFLACPicture& picture = *pictureList.GetAPIC(i);
+            picturesStay = holdsAt(original, oldPictures.at(i), picture.BlockHead(), picture.PictureData());
+        }
+        const StepsIntoPadding steps = picturesStay ? stepsIntoPadding(original, chain, comments.bytes())
+                                                    : StepsIntoPadding {};
+        if (!steps.Steps.isEmpty()) {
+            // Refused at Create (a file its owner cannot write), nothing is touched: the rewrite
+            // below takes it.
+            if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, options, &why, &failedAt))
+                return;
+            if (failedAt != FileRewrite::Step::Create)
+                failWriting();
+            why.clear();
+            failedAt = FileRewrite::Step::Write;
+        }
+    }
+
     const FileRewrite::Plan plan = planWith(paddingSize);
     // The new blocks go where the old ones are: they are written in place only where that cannot
     // tear the old tag (one change inside one sector, a retitle); otherwise the file is rewritten
     // beside itself, and a failure at any point leaves the old tag.
     original.close();
-    FileRewrite::Options options;
-    options.KeepFileTime = !AModifyTime;
     options.OldTag = { { 0, rawDataStart } };
-    QString why;
-    FileRewrite::Step failedAt = FileRewrite::Step::Write;
     if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt))
-        fail(failedAt == FileRewrite::Step::Sync ? why : QStringLiteral("Error writing FLAC file: %1").arg(why));
+        failWriting();
 }

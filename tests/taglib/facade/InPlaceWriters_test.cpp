@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace tagwritertest;
@@ -22,12 +24,21 @@ struct Kind {
     const char* Name;
     QStringList Tools;
     std::function<bool(const QString& AWav, const QString& ATarget)> Make;
-    // Outside readers of the saved tag: a mutagen reader (see readWithMutagen) or "ffprobe".
+    // Outside readers of the saved tag: a mutagen reader (see readWithMutagen), "ffprobe" or "metaflac".
     QStringList Readers;
     // Whether a retitle of the same length is one change in one place (one tag holds the title).
     bool RetitleInPlace;
     // Whether ffmpeg decodes the audio (the Monkey's Audio file holds stand-in frames).
     bool Decodes = true;
+    // Whether a tag that shrinks or grows within the file's padding is written in place, in steps
+    // that switch from the old tag to the new one with one small write.
+    bool ResizeInPlace = false;
+    // Whether the tag carries a picture (in a FLAC file a picture stands between the comments and
+    // the padding, so a resize is rewritten).
+    bool Pictures = true;
+
+    // The file's extension: the name up to an underscore.
+    QString Extension() const { return QString::fromLatin1(Name).section(QLatin1Char('_'), 0, 0); }
 };
 
 void PrintTo(const Kind& AKind, std::ostream* AStream)
@@ -56,8 +67,13 @@ bool makeWavWithID3Chunk(const QString& AWav, const QString& ATarget)
 std::vector<Kind> kinds()
 {
     return {
-        { "flac", { "flac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
-            { "vorbis" }, true },
+        { "flac", { "flac", "metaflac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
+            { "vorbis", "ffprobe", "metaflac" }, true },
+        // Comments and padding side by side, as the encoder lays them out: a resize goes into the
+        // padding in place. Every reader must find one tag at each step, never both.
+        { "flac_bare", { "flac", "metaflac" },
+            [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
+            { "vorbis", "ffprobe", "metaflac" }, true, true, true, false },
         { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, false },
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
@@ -91,7 +107,7 @@ protected:
             VLK_REQUIRE_TOOL(tool);
         const QString wav = m_dir.file("source.wav");
         ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440" }));
-        m_target = m_dir.file(QStringLiteral("track.") + GetParam().Name);
+        m_target = m_dir.file(QStringLiteral("track.") + GetParam().Extension());
         ASSERT_TRUE(GetParam().Make(wav, m_target));
         ASSERT_TRUE(run("ffmpeg",
             { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", m_dir.file("small.jpg") }));
@@ -112,7 +128,8 @@ protected:
         facade.SetTitle(ATitle);
         facade.SetArtist(QStringLiteral("Artist"));
         facade.SetComment(QString(700, QLatin1Char('c')));
-        facade.AddAPICItemToID3v2List(3, QString(), m_dir.file(APicture));
+        if (GetParam().Pictures)
+            facade.AddAPICItemToID3v2List(3, QString(), m_dir.file(APicture));
         const QString path = m_dir.file("track.ID32");
         facade.SaveID3v2CacheAsFile(path, true);
         return path;
@@ -136,7 +153,7 @@ protected:
     {
         const QByteArray file = vlktest::readFileBytes(m_target);
         const ByteView view(file);
-        const QByteArray kind = GetParam().Name;
+        const QByteArray kind = GetParam().Extension().toLatin1();
         if (kind == "flac") {
             for (qint64 at = 4; at + 4 <= file.size();) {
                 const qint64 next = at + 4 + view.uint24BE(at + 1);
@@ -181,13 +198,19 @@ protected:
     {
         QStringList titles;
         for (const QString& reader : GetParam().Readers) {
+            if (reader == "metaflac") {
+                const auto shown = vlktest::runTool("metaflac", { "--show-tag=TITLE", m_target });
+                titles.append(shown.exitCode == 0 ? QString::fromUtf8(shown.out.trimmed()).remove(QStringLiteral("TITLE="))
+                                                  : reader + " failed: " + QString::fromUtf8(shown.err));
+                continue;
+            }
             const ReadTags tags = reader == "ffprobe" ? readWithFFprobe(m_target) : readWithMutagen(m_target, reader);
             if (!tags.Error.isEmpty()) {
                 titles.append(reader + " failed: " + tags.Error);
                 continue;
             }
             const char* key = reader == "mp4" ? "\u00a9nam" : reader == "id3" ? "tit2" : "title";
-            titles.append(tags.value(key) + (reader == "ffprobe" || !tags.Pictures.isEmpty() ? "" : " (no picture)"));
+            titles.append(tags.value(key) + (reader == "ffprobe" || !GetParam().Pictures || !tags.Pictures.isEmpty() ? "" : " (no picture)"));
         }
         return titles;
     }
@@ -205,12 +228,13 @@ protected:
 };
 
 // A retitle of the same length changes one place of one sector: it is written there, in place.
-// Anything more would tear the old tag if a write failed part way, so the file is rewritten
-// beside itself; either way the audio's bytes are the same.
+// A FLAC comment block beside its padding is resized in place, in steps that switch to it with
+// one small write. Anything more would tear the old tag if a write failed part way, so the file is
+// rewritten beside itself; either way the audio's bytes are the same.
 TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 {
     const std::pair<const char*, bool> saves[] = { { "A much longer title for the other save", GetParam().RetitleInPlace },
-        { "Short", false }, { "A much longer title for the first save", false } };
+        { "Short", GetParam().ResizeInPlace }, { "A much longer title for the first save", GetParam().ResizeInPlace } };
     for (const auto& [name, inPlace] : saves) {
         const ino_t before = inodeOf(m_target);
         ASSERT_TRUE(apply(QString::fromLatin1(name), "small.jpg")) << name;
@@ -222,7 +246,7 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
     }
     const ino_t before = inodeOf(m_target);
     ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_EQ(inodeOf(m_target) == before, !GetParam().Pictures);
     EXPECT_EQ(audioBytes(), m_audio);
     EXPECT_EQ(decoded(), m_decoded);
     EXPECT_EQ(title(), QStringLiteral("Large"));
@@ -231,7 +255,8 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 // The save stops at each of its writes (or flushes) in turn, storing only part of what it was
 // writing, as on a full disc: the save fails, the audio is the same bytes and decodes to the same
 // samples, the facade and the outside readers find the old title or the new one (with a picture),
-// never a torn tag or none, and the next save mends the tag as if nothing had failed. The tag is
+// never a torn tag or none, and the next save mends the tag as if nothing had failed (saved in
+// steps, with nothing of either tag left behind). The tag is
 // retitled in place, shrinks, grows a little and grows by a large picture; its long comment makes
 // each write span sectors, so that a write is torn.
 TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
@@ -273,6 +298,10 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 EXPECT_EQ(decoded(), m_decoded);
                 if (saved) {
                     EXPECT_EQ(title(), QString::fromLatin1(newTitle));
+                    // A tag that keeps its picture and fits the padding was written in place.
+                    if (GetParam().ResizeInPlace && (!GetParam().Pictures || std::strcmp(picture, "small.jpg") == 0)) {
+                        EXPECT_EQ(inodeOf(m_target), before);
+                    }
                     break;
                 }
                 failedOnce = true;
@@ -291,8 +320,16 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 ASSERT_TRUE(apply(QStringLiteral("Mended"), "small.jpg")) << "the next save mends the tag";
                 EXPECT_EQ(title(), QStringLiteral("Mended"));
                 const QByteArray after = vlktest::readFileBytes(m_target);
-                EXPECT_TRUE(after == mended) << "nothing of the torn tag stays: " << after.size() << " bytes, "
-                                             << mended.size() << " when nothing failed";
+                if (GetParam().ResizeInPlace) {
+                    // Saved in steps, the layout depends on where the failed save stopped; either
+                    // way nothing of the old tag or the torn one stays, not even as padding.
+                    EXPECT_FALSE(after.contains(oldTitle.toLatin1()));
+                    EXPECT_FALSE(after.contains(QByteArray(newTitle)));
+                    EXPECT_EQ(audioBytes(), m_audio);
+                } else {
+                    EXPECT_TRUE(after == mended) << "nothing of the torn tag stays: " << after.size() << " bytes, "
+                                                 << mended.size() << " when nothing failed";
+                }
             }
             EXPECT_TRUE(failedOnce);
         }
