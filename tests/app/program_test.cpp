@@ -74,15 +74,18 @@ QString lastJournalLine(const FreshHome& AHome)
     return lines.isEmpty() ? QString() : lines.last();
 }
 
-// LeakSanitizer scans the whole heap after the program has ended by its own hand: on a busy machine
-// that takes seconds, which are the sanitizer's and not the program's.
+// The sanitizing build: every step of the program runs some times slower, and LeakSanitizer scans
+// the whole heap after the program has ended by its own hand, which on a busy machine takes seconds
+// that are the sanitizer's and not the program's.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakScanAtExit = true;
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-constexpr bool kLeakScanAtExit = __has_feature(address_sanitizer);
+constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
-constexpr bool kLeakScanAtExit = false;
+constexpr bool kSanitized = false;
 #endif
+// A second for the program's own clean-up; the sanitizing build's slower steps get three.
+constexpr qint64 kCleanUpMs = kSanitized ? 3000 : 1000;
 
 } // namespace
 
@@ -116,19 +119,19 @@ TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
         const QDateTime signalled = QDateTime::currentDateTime();
         clock.restart();
         ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(kLeakScanAtExit ? vlktest::kGenerousWaitMs : 1000);
+        const bool ended = program.waitForFinished(kSanitized ? vlktest::kGenerousWaitMs : int(kCleanUpMs));
         const qint64 took = clock.elapsed();
         if (!ended) {
             program.kill();
             program.waitForFinished();
         }
         ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
-        if (!kLeakScanAtExit) {
-            EXPECT_LT(took, 1000);
+        if (!kSanitized) {
+            EXPECT_LT(took, kCleanUpMs);
         }
         // The clean-up ends with the journal's closing line, the file's last change.
         const QDateTime journalClosed = QFileInfo(journalPath(home)).lastModified();
-        EXPECT_LT(signalled.msecsTo(journalClosed), 1000) << "the program's own clean-up took longer than a second";
+        EXPECT_LT(signalled.msecsTo(journalClosed), kCleanUpMs) << "the program's own clean-up took too long";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by the signal";
         EXPECT_EQ(program.exitCode(), 128 + signal);
         EXPECT_EQ(privateFolders(), QStringList());
