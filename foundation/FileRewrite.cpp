@@ -584,6 +584,16 @@ Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placehol
     return synced(true) ? Inserted::Yes : Inserted::Failed;
 }
 
+// What a failed save hands its caller: why, and at which step.
+bool reportFailure(const QString& AWhy, Step AStep, QString* AError, Step* AFailedAt)
+{
+    if (AError)
+        *AError = AWhy;
+    if (AFailedAt)
+        *AFailedAt = AStep;
+    return false;
+}
+
 } // namespace
 
 bool FitsInPlace(const Plan& APlan)
@@ -652,31 +662,20 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
 {
     if (ATarget.isEmpty()) {
         // Without a name the temporary would be a bare "~" in the working folder.
-        if (AError)
-            *AError = QStringLiteral("No file name given");
-        if (AFailedAt)
-            *AFailedAt = Step::Create;
-        return false;
+        return reportFailure(QStringLiteral("No file name given"), Step::Create, AError, AFailedAt);
     }
     const QString temporary = TemporaryName(ATarget);
     if (temporary == ATarget) {
         // A long name that already ends in "~": writing the "temporary" would empty the target.
-        if (AError)
-            *AError = QStringLiteral("cannot create a temporary file beside %1: the name is its own")
-                          .arg(ATarget);
-        if (AFailedAt)
-            *AFailedAt = Step::Create;
-        return false;
+        return reportFailure(
+            QStringLiteral("cannot create a temporary file beside %1: the name is its own").arg(ATarget),
+            Step::Create, AError, AFailedAt);
     }
     QString why;
     Step step = Step::Create;
     const auto fail = [&](const QString& AWhy) {
-        if (AError)
-            *AError = AWhy;
-        if (AFailedAt)
-            *AFailedAt = step;
         QFile::remove(temporary);
-        return false;
+        return reportFailure(AWhy, step, AError, AFailedAt);
     };
 
     const QFileInfo target(ATarget);
@@ -716,13 +715,7 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
 {
     QString why;
     Step step = Step::Create;
-    const auto failed = [&] {
-        if (AError)
-            *AError = why;
-        if (AFailedAt)
-            *AFailedAt = step;
-        return false;
-    };
+    const auto failed = [&] { return reportFailure(why, step, AError, AFailedAt); };
     if (!ATarget.isEmpty() && FitsInPlace(APlan)) {
         bool opened = false;
         if (writeInPlace(ATarget, APlan, AOptions, APlaceholder, why, step, opened))
@@ -779,13 +772,7 @@ bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsi
 {
     QString why;
     Step step = Step::Create;
-    const auto failed = [&] {
-        if (AError)
-            *AError = why;
-        if (AFailedAt)
-            *AFailedAt = step;
-        return false;
-    };
+    const auto failed = [&] { return reportFailure(why, step, AError, AFailedAt); };
     const bool switchIsOneSector = ASwitch >= 0 && ASwitch < ASteps.size() && ASteps.at(ASwitch).size() == 1
         && WithinOneSector(ASteps.at(ASwitch).first().At, ASteps.at(ASwitch).first().Bytes.size());
     if (!switchIsOneSector) {
