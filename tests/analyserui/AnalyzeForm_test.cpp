@@ -617,8 +617,9 @@ TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
 // for it, so the window returns at once and nothing the worker uses is freed under it.
 TEST_F(AnalyzeForm, CancelDuringALongFLACTestEndsTheTestProgramAndReturnsAtOnce)
 {
+    // The pid is renamed into place whole: the test reads it as soon as the name appears.
     vlktest::StandInProgram flac(
-        QStringLiteral("flac"), "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\nexec sleep 30\n");
     ASSERT_TRUE(flac.installed());
     VLKGlobal->Session()->SetFLACPath(QString());
     const QString file = dir.file(QStringLiteral("large.flac"));

@@ -163,8 +163,9 @@ TEST_F(LongJobs, SigtermDuringTheUpdateCheckEndsTheProgramWithinASecond)
 
 TEST_F(LongJobs, SigtermDuringAnAnalyserScanEndsTheProgramWithinASecond)
 {
+    // The pid is renamed into place whole: the test reads it as soon as the name appears.
     vlktest::StandInProgram flac(
-        QStringLiteral("flac"), "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\nexec sleep 30\n");
     ASSERT_TRUE(flac.installed());
     VLKGlobal->Session()->SetFLACPath(QString());
     const QString file = temp.file(QStringLiteral("large.flac"));
