@@ -127,24 +127,35 @@ void TDRVGradientPanel::showEvent(QShowEvent*)
 
 QImage TDRVGradientPanel::Render() const
 {
-    const int W = width(), H = height();
-    QImage image(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
+    QImage image(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        if (FIsRibbon)
-            paintRibbon(p, W, H);
-        else if (FIsNavBar)
-            paintNavBar(p, W, H);
-        else if (FIsSearchPanel)
-            paintSearchPanel(p, W, H);
-        else if (FBeginColor == FEndColor)
-            p.fillRect(0, 0, W, H, ToQColor(FBeginColor));
-        else
-            paintStyledGradient(p, W, H);
-    }
-    paintCorners(image);
     QPainter p(&image);
+    paintPanel(p);
+    return image;
+}
+
+void TDRVGradientPanel::paintEvent(QPaintEvent*)
+{
+    // Straight onto the window's surface: a picture of the whole panel first cost a large
+    // allocation, a fill and a copy at every paint, the window's first among them.
+    QPainter p(this);
+    paintPanel(p);
+}
+
+void TDRVGradientPanel::paintPanel(QPainter& p) const
+{
+    const int W = width(), H = height();
+    if (FIsRibbon)
+        paintRibbon(p, W, H);
+    else if (FIsNavBar)
+        paintNavBar(p, W, H);
+    else if (FIsSearchPanel)
+        paintSearchPanel(p, W, H);
+    else if (FBeginColor == FEndColor)
+        p.fillRect(0, 0, W, H, ToQColor(FBeginColor));
+    else
+        paintStyledGradient(p, W, H);
+    paintCorners(p, W, H);
     if (!FIsRibbon && !FIsNavBar) {
         paintCaption(p, W, H);
         paintBevels(p, W, H);
@@ -153,18 +164,14 @@ QImage TDRVGradientPanel::Render() const
         paintGrip(p, W, H);
     if (FGradientBorder)
         paintGradientBorder(p, W, H);
-    return image;
-}
-
-void TDRVGradientPanel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.drawImage(0, 0, Render());
 }
 
 void TDRVGradientPanel::paintStyledGradient(QPainter& p, int W, int H) const
 {
     const TColor b = FBeginColor, e = FEndColor;
+    // The elliptic and rectangle styles leave the panel's edges uncovered.
+    if (FGradientStyle == gsElliptic || FGradientStyle == gsRectangle)
+        p.fillRect(0, 0, W, H, Qt::white);
     switch (FGradientStyle) {
     case gsHorizontal:
         for (int i = 0; i < 256; ++i) {
@@ -250,10 +257,9 @@ void TDRVGradientPanel::paintSearchPanel(QPainter& p, int W, int H) const
     p.fillRect(0, H - 1, W, 1, ToQColor(0x303030));
 }
 
-void TDRVGradientPanel::paintCorners(QImage& AImage) const
+void TDRVGradientPanel::paintCorners(QPainter& p, int W, int H) const
 {
     const TColor fg = ColorToRGB(FRoundingFGColor), bg = ColorToRGB(FRoundingBGColor);
-    const int W = AImage.width(), H = AImage.height();
     auto blend = [&](int percent) {
         // percent * 2.55 truncated, in integers: floating point would give 254 for 100 %.
         const int w = percent * 255 / 100;
@@ -267,7 +273,7 @@ void TDRVGradientPanel::paintCorners(QImage& AImage) const
             for (int x = 0; x < 4; ++x) {
                 const int px = mirrorX ? W - 1 - x : x, py = mirrorY ? H - 1 - y : y;
                 if (px >= 0 && px < W && py >= 0 && py < H)
-                    AImage.setPixelColor(px, py, blend(kCornerWeights[y][x]));
+                    p.fillRect(px, py, 1, 1, blend(kCornerWeights[y][x]));
             }
     };
     corner(FRoundLeftTopCorner, false, false);

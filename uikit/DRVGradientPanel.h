@@ -77,7 +77,8 @@ private:
     void paintNavBar(QPainter& p, int W, int H) const;
     void paintRibbon(QPainter& p, int W, int H) const;
     void paintSearchPanel(QPainter& p, int W, int H) const;
-    void paintCorners(QImage& AImage) const;
+    void paintPanel(QPainter& p) const;
+    void paintCorners(QPainter& p, int W, int H) const;
     void paintCaption(QPainter& p, int W, int H) const;
     void paintBevels(QPainter& p, int W, int H) const;
     void paintGrip(QPainter& p, int W, int H) const;

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vlk::ui;
 using uitest::hexAt;
 
@@ -90,6 +92,37 @@ TEST(DRVGradientPanel, RoundedCornersBlendTheForegroundOverTheBackground)
                   {{39, 29}, "#7B7B7B"}, {{0, 29}, "#FFFFFF"}, {{4, 4}, "#FFFFFF"}};
     for (const auto& p : pixels)
         EXPECT_EQ(hexAt(image, p.at.x(), p.at.y()), p.colour) << p.at.x() << "," << p.at.y();
+}
+
+TEST(DRVGradientPanel, TheWidgetPaintsWhatItsPictureShows)
+{
+    // The panel paints straight onto the window; its picture is the same drawing on an image.
+    const struct {
+        const char* name;
+        std::function<void(TDRVGradientPanel&)> setUp;
+    } cases[] = {
+        {"elliptic with corners", [](TDRVGradientPanel& p) {
+             p.SetGradientStyle(gsElliptic);
+             p.SetRoundCorners(true, true, true, true);
+             p.SetRoundingColors(clWhite, 0x515151);
+         }},
+        {"rectangle with caption and bevels", [](TDRVGradientPanel& p) {
+             p.SetGradientStyle(gsRectangle);
+             p.SetCaption(QStringLiteral("Tracks"));
+             p.SetBevels(bvRaised, bvLowered, 2);
+         }},
+        {"ribbon", [](TDRVGradientPanel& p) { p.SetIsRibbon(true); }},
+        {"solid", [](TDRVGradientPanel& p) { p.SetEndColor(0x102030); }},
+    };
+    for (const auto& c : cases) {
+        TDRVGradientPanel panel;
+        panel.resize(90, 50);
+        panel.SetBeginColor(0x102030);
+        panel.SetEndColor(0xE0C0A0);
+        c.setUp(panel);
+        const QImage painted = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(painted, panel.Render()) << c.name;
+    }
 }
 
 TEST(DRVGradientPanel, DraggingMovesTheParentAndAClickDoesNot)
