@@ -8,6 +8,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PluginController.h"
 #include "foundation/ProductFolders.h"
+#include "foundation/ReadLimited.h"
 #include "foundation/RecursiveScan.h"
 #include "foundation/VLKSession.h"
 #include "foundation/XPSorter.h"
@@ -418,8 +419,12 @@ void TVLKGlobal::CreateMP3ALabelingFile() const
     QDir().mkpath(folder);
     const QByteArray bytes
         = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    const QString file = folder + QStringLiteral("labeling.xsl");
+    // The same labels as last time are already on disc: a rewrite would only cost the start a flush.
+    if (QFile current(file); current.open(QIODevice::ReadOnly) && vlk::readAtMost(current, bytes.size()) == bytes)
+        return;
     QString error;
-    if (!FileRewrite::Apply(folder + QStringLiteral("labeling.xsl"), FileRewrite::Plan().Add(bytes), {}, &error))
+    if (!FileRewrite::Apply(file, FileRewrite::Plan().Add(bytes), {}, &error))
         AddToLog(QStringLiteral("labeling.xsl could not be written: ") + error);
 }
 

@@ -12,7 +12,9 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -194,6 +196,37 @@ TEST(VLKGlobal, LabelingStylesheetHoldsTheEscapedLabelsInOrder)
     EXPECT_TRUE(xslt->setStylesheet(*doc)) << xslt->errorText().toStdString();
     EXPECT_EQ(
         doc->selectSingleNode(QStringLiteral("//*[@name='T_002']")).text(), QStringLiteral("R&B <live>"));
+}
+
+TEST(VLKGlobal, TheLabelingStylesheetIsWrittenOnlyWhenItsLabelsChanged)
+{
+    UserFolders folders;
+    writeNative(folders, "<c name=\"MP3AXSL\"><s>Bitrate</s></c>");
+    const QString file = folders.userBase() + QStringLiteral("Templates/labeling.xsl");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    auto touchOld = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    auto modified = [&] { return QFileInfo(file).fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch(); };
+    { TVLKGlobal first; }
+    touchOld();
+    { TVLKGlobal same; }
+    EXPECT_EQ(modified(), old.toSecsSinceEpoch()) << "the same labels rewrote the file";
+
+    writeNative(folders, "<c name=\"MP3AXSL\"><s>Bit rate</s></c>");
+    { TVLKGlobal changed; }
+    EXPECT_NE(modified(), old.toSecsSinceEpoch());
+    EXPECT_TRUE(vlktest::readFileBytes(file).contains("Bit rate"));
+
+    // A file that only begins with the stylesheet, or is damaged, is written again.
+    const QByteArray whole = vlktest::readFileBytes(file);
+    for (const QByteArray& bytes : { whole + "tail", whole.left(whole.size() - 1), QByteArray() }) {
+        vlktest::writeFileBytes(file, bytes);
+        { TVLKGlobal again; }
+        EXPECT_EQ(vlktest::readFileBytes(file), whole);
+    }
 }
 
 TEST(VLKGlobal, AnEmptyLabelCategoryGivesThreeLines)
