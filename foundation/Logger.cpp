@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
-#include <QThread>
 
 #include <atomic>
 #include <pwd.h>
@@ -137,7 +136,6 @@ void StartJournal()
         std::lock_guard lock(g_journalMutex);
         g_journal = std::move(journal);
     }
-    QThread::msleep(10);
 }
 
 void StopJournal(int exitCode)
