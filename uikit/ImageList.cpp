@@ -2,38 +2,72 @@
 
 #include <QPainter>
 
+#include <utility>
+
 TImageList::TImageList(int AWidth, int AHeight, int ACount)
     : FWidth(AWidth)
     , FHeight(AHeight)
 {
-    for (int i = 0; i < ACount; ++i)
-        SetImage(i, {});
+    if (ACount > 0)
+        growTo(ACount - 1);
+}
+
+QImage TImageList::blank() const
+{
+    QImage image(FWidth, FHeight, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage TImageList::fitted(const QImage& AImage) const
+{
+    return AImage.size() == QSize(FWidth, FHeight)
+        ? AImage.convertToFormat(QImage::Format_ARGB32)
+        : AImage.scaled(FWidth, FHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_ARGB32);
+}
+
+void TImageList::growTo(int AIndex)
+{
+    while (Count() <= AIndex) {
+        FImages.append(QImage());
+        FSources.append(Source());
+        FNames.append(QString());
+    }
 }
 
 QImage TImageList::Image(int AIndex) const
 {
-    if (AIndex >= 0 && AIndex < Count())
-        return FImages[AIndex];
-    QImage blank(FWidth, FHeight, QImage::Format_ARGB32);
-    blank.fill(Qt::transparent);
-    return blank;
+    if (AIndex < 0 || AIndex >= Count())
+        return blank();
+    if (FSources[AIndex]) {
+        // Taken out first: a source that asks its own list for an image must not draw again.
+        const Source source = std::exchange(FSources[AIndex], Source());
+        const QImage drawn = source();
+        if (!drawn.isNull())
+            FImages[AIndex] = fitted(drawn);
+    }
+    return FImages[AIndex].isNull() ? blank() : FImages[AIndex];
 }
 
 void TImageList::SetImage(int AIndex, const QImage& AImage, const QString& AName)
 {
     if (AIndex < 0)
         return;
-    while (Count() <= AIndex) {
-        QImage blank(FWidth, FHeight, QImage::Format_ARGB32);
-        blank.fill(Qt::transparent);
-        FImages.append(blank);
-        FNames.append(QString());
+    growTo(AIndex);
+    if (!AImage.isNull()) {
+        FImages[AIndex] = fitted(AImage);
+        FSources[AIndex] = Source();
     }
-    if (!AImage.isNull())
-        FImages[AIndex] = AImage.size() == QSize(FWidth, FHeight)
-            ? AImage.convertToFormat(QImage::Format_ARGB32)
-            : AImage.scaled(FWidth, FHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_ARGB32);
+    FNames[AIndex] = AName;
+}
+
+void TImageList::SetImageSource(int AIndex, Source ASource, const QString& AName)
+{
+    if (AIndex < 0)
+        return;
+    growTo(AIndex);
+    FSources[AIndex] = std::move(ASource);
     FNames[AIndex] = AName;
 }
 

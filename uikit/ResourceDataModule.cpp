@@ -133,13 +133,16 @@ TResourceDataModule& TResourceDataModule::Get()
 
 void TResourceDataModule::draw(int AIndex, const QString& AName, const Drawing& ADrawing)
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        ADrawing(p);
-    }
-    FSmallPngImageList.SetImage(AIndex, image, AName);
+    const int width = FSmallPngImageList.Width(), height = FSmallPngImageList.Height();
+    FSmallPngImageList.SetImageSource(AIndex, [ADrawing, width, height] {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            ADrawing(p);
+        }
+        return image;
+    }, AName);
 }
 
 void TResourceDataModule::ExportSmallList(const QString& ADest) const
