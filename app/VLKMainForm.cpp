@@ -146,7 +146,7 @@ void TCaptionPanel::SetCaption(const QString& AText)
     FCaptionLabel->setText(AText);
 }
 
-TVLKMainForm::TVLKMainForm(QWidget* AParent)
+TVLKMainForm::TVLKMainForm(QWidget* AParent, TPanelBuild ABuild)
     : TUIBaseForm(QStringLiteral("VLKMainForm"), AParent)
 {
     SetIgnoreEscape(true);
@@ -155,19 +155,46 @@ TVLKMainForm::TVLKMainForm(QWidget* AParent)
     buildLayout();
     TranslateControls();
     ApplyStyles();
-    LoadSettings();
-    InitWaveformPanel();
+    FValues = TVLKMainFormSettings::LoadSettings();
+    ShowWaveFormAction->setChecked(FValues.ShowWaveForm);
+    UseCapitalizerAction->setChecked(FValues.UseCapitalizer);
     if (VLKGlobal)
         VLKGlobal->Session()->SetUseCapitalizer(UseCapitalizerAction->isChecked());
     FNoFilesCaption = misc(3);
     FNoFilesDesc = misc(4);
+    // A damaged remembered-values file is put aside by the loader and gives an empty store.
+    TContentCacheManager::GetInstance()->LoadFromFile(TVLKGlobal::GetContentManagerFile());
+    if (ABuild == TPanelBuild::AtOnce)
+        BuildPanels();
+    else
+        UpdateActionStates();
+}
+
+void TVLKMainForm::BuildPanels()
+{
+    if (PanelsBuilt())
+        return;
+    buildClientPanel();
+    auto* root = static_cast<QVBoxLayout*>(EmbedPanel()->layout());
+    root->addWidget(buildWaveformPanel());
+    root->addWidget(buildOptionsPanel());
+    PlayerTimer = new QTimer(this);
+    PlayerTimer->setObjectName(QStringLiteral("PlayerTimer"));
+    PlayerTimer->setInterval(500);
+    connect(PlayerTimer, &QTimer::timeout, this, &TVLKMainForm::PlayerTimerTimer);
+    PlayerTimer->start();
+    // Built after the window's own texts and skin: each panel is translated and styled alone.
+    for (QObject* panel : std::initializer_list<QObject*> { DEClientPanel, WavFormPanel, OptionsPanel, WaveformPopupMenu })
+        if (VLKGlobal && VLKGlobal->TM())
+            VLKGlobal->TM()->TranslateByName(panel, objectName());
+    applyPanelStyles();
+    LoadSettings();
+    InitWaveformPanel();
     PaintEmptyListBackground();
     FTagEditorFrame->Model()->SetActiveTrackIndex(-1);
     FTagEditorFrame->SetPaintActiveTrack(true);
     FTagEditorFrame->SetParentNotifyEvent([this](QObject*) { TagGridChanged(); });
     FTagEditorFrame->EnableCheckboxes();
-    // A damaged remembered-values file is put aside by the loader and gives an empty store.
-    TContentCacheManager::GetInstance()->LoadFromFile(TVLKGlobal::GetContentManagerFile());
     UpdateActionStates();
 }
 
@@ -219,8 +246,11 @@ void TVLKMainForm::buildActions()
     UseCapitalizerAction->setCheckable(true);
     ZoomAction = makeAction(this, "ZoomAction", QStringLiteral("Zoomed"));
     ZoomAction->setCheckable(true);
-    for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
         addAction(a);
+        // Connected first, so it runs before the action's own work, which may need the panels.
+        connect(a, &QAction::triggered, this, &TVLKMainForm::BuildPanels);
+    }
 
     connect(SelectSourceFileAction, &QAction::triggered, this, &TVLKMainForm::SelectSourceFile);
     connect(ShowWaveFormAction, &QAction::triggered, this, &TVLKMainForm::ShowWaveFormActionExecute);
@@ -303,8 +333,23 @@ void TVLKMainForm::buildLayout()
     DEPanel->setObjectName(QStringLiteral("DEPanel"));
     DEPanel->SetCaption(QStringLiteral("No source file selected. Select the source file by clicking the "
                                        "\"Open file...\" button from the toolbar or press CTRL+O."));
-    auto* dePanelLayout = static_cast<QVBoxLayout*>(DEPanel->layout());
 
+    root->addWidget(DEPanel, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1->stop();
+        MainFormHooks().ShowGetVelkin(this);
+    });
+    // Only a minimum: the base dialog has already given the window its remembered size, and a
+    // window without one grows to this.
+    setMinimumSize(800, 590);
+}
+
+void TVLKMainForm::buildClientPanel()
+{
     DEClientPanel = new QWidget(DEPanel);
     DEClientPanel->setObjectName(QStringLiteral("DEClientPanel"));
     auto* client = new QVBoxLayout(DEClientPanel);
@@ -339,24 +384,8 @@ void TVLKMainForm::buildLayout()
     player->addWidget(VolumeTrackBar);
     player->addAction(UseCapitalizerAction);
     client->addWidget(player);
-    dePanelLayout->addWidget(DEClientPanel, 1);
-    root->addWidget(DEPanel, 1);
+    static_cast<QVBoxLayout*>(DEPanel->layout())->addWidget(DEClientPanel, 1);
 
-    root->addWidget(buildWaveformPanel());
-    root->addWidget(buildOptionsPanel());
-
-    PlayerTimer = new QTimer(this);
-    PlayerTimer->setObjectName(QStringLiteral("PlayerTimer"));
-    PlayerTimer->setInterval(500);
-    connect(PlayerTimer, &QTimer::timeout, this, &TVLKMainForm::PlayerTimerTimer);
-    PlayerTimer->start();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        Timer1->stop();
-        MainFormHooks().ShowGetVelkin(this);
-    });
     connect(FTagEditorFrame->VST()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &TVLKMainForm::TagEditorFrameVSTChange);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
@@ -365,9 +394,6 @@ void TVLKMainForm::buildLayout()
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsInserted, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::rowsRemoved, this, &TVLKMainForm::UpdateActionStates);
     connect(FTagEditorFrame->Model(), &QAbstractItemModel::modelReset, this, &TVLKMainForm::UpdateActionStates);
-    // Only a minimum: the base dialog has already given the window its remembered size, and a
-    // window without one grows to this.
-    setMinimumSize(800, 590);
 }
 
 QWidget* TVLKMainForm::buildWaveformPanel()
@@ -511,17 +537,26 @@ void TVLKMainForm::ApplyStyles()
     TVelkinStyleManager::GetInstance()->UpdateSettings();
     TDRVStyleManager* style = TDRVStyleManager::GetInstance();
     style->ApplySpTBXStyles(this);
-    style->ApplySpTBXStyles(FTagEditorFrame);
-
-    QFont gridFont = FTagEditorFrame->VST()->font();
-    gridFont.setFamily(style->WindowFontName());
-    gridFont.setPointSize(style->WindowFontSize());
-    FTagEditorFrame->VST()->setFont(gridFont);
     QFont defaultFont = QApplication::font();
     defaultFont.setFamily(style->WindowFontName());
     defaultFont.setPointSize(style->WindowFontSize());
     QApplication::setFont(defaultFont);
+    EditTSAction->setText(EditTrackAction->text());
+    EditTSAction->setToolTip(EditTrackAction->toolTip());
+    RemoveTimeStampAction->setText(RemoveAction->text());
+    RemoveTimeStampAction->setToolTip(RemoveAction->toolTip());
+    applyImages();
+}
 
+void TVLKMainForm::applyPanelStyles()
+{
+    TDRVStyleManager* style = TDRVStyleManager::GetInstance();
+    style->ApplySpTBXStyles(this);
+    style->ApplySpTBXStyles(FTagEditorFrame);
+    QFont gridFont = FTagEditorFrame->VST()->font();
+    gridFont.setFamily(style->WindowFontName());
+    gridFont.setPointSize(style->WindowFontSize());
+    FTagEditorFrame->VST()->setFont(gridFont);
     if (auto* trackHeader = findChild<TDRVGradientPanel*>(QStringLiteral("TrackListHeaderPanel"))) {
         QFont caption = style->CaptionFont();
         caption.setPointSize(style->CaptionFontSize());
@@ -532,28 +567,12 @@ void TVLKMainForm::ApplyStyles()
     }
     for (QLabel* l : { HoverPosLabel, PlayingLabel, WavFTopLabel }) {
         QFont font = l->font();
-        font.setFamily(defaultFont.family());
+        font.setFamily(QApplication::font().family());
         l->setFont(font);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(p);
     }
-    EditTSAction->setText(EditTrackAction->text());
-    EditTSAction->setToolTip(EditTrackAction->toolTip());
-    RemoveTimeStampAction->setText(RemoveAction->text());
-    RemoveTimeStampAction->setToolTip(RemoveAction->toolTip());
-    applyImages();
-}
-
-void TVLKMainForm::applyImages()
-{
-    for (const ActionImage& image : kActionImages) {
-        TResourceDataModule::RegisterThemeIcon(image.Slot, QString::fromLatin1(image.Icon));
-        QAction* action = this->*image.Action;
-        action->setProperty("ImageIndex", image.Slot);
-        action->setIcon(TResourceDataModule::SlotIcon(image.Slot));
-    }
-    TResourceDataModule::RegisterThemeIcon(kZoomOutSlot, QStringLiteral("zoom-out"));
     const TImageList& images = TResourceDataModule::Get().SmallPngImageList();
     DRVBitBtn1->SetImageList(&images);
     DRVBitBtn1->SetImageAlignment(iaTop);
@@ -566,14 +585,22 @@ void TVLKMainForm::applyImages()
     MarkEndDRVBitmapButton->SetPicture(TDRVBitmapButton::MakeStrip(images.Image(slotOf(UpdateEndTimeAction))));
 }
 
+void TVLKMainForm::applyImages()
+{
+    for (const ActionImage& image : kActionImages) {
+        TResourceDataModule::RegisterThemeIcon(image.Slot, QString::fromLatin1(image.Icon));
+        QAction* action = this->*image.Action;
+        action->setProperty("ImageIndex", image.Slot);
+        action->setIcon(TResourceDataModule::SlotIcon(image.Slot));
+    }
+    TResourceDataModule::RegisterThemeIcon(kZoomOutSlot, QStringLiteral("zoom-out"));
+}
+
 void TVLKMainForm::LoadSettings()
 {
-    FValues = TVLKMainFormSettings::LoadSettings();
     SaveToFolderEdit->setText(FValues.SaveToFolder);
     OutputToSameFolderCheckBox->setChecked(FValues.OutputToSameFolder);
-    ShowWaveFormAction->setChecked(FValues.ShowWaveForm);
     PostAnalyseCheckBox->setChecked(FValues.PostAnalyse);
-    UseCapitalizerAction->setChecked(FValues.UseCapitalizer);
     EncodeToComboBox->setCurrentIndex(FValues.ActiveEncoderType);
     VolumeTrackBar->setValue(FValues.Volume);
     // A damaged layout file is put aside by the loader, which then gives the default columns.
@@ -643,6 +670,8 @@ void TVLKMainForm::EncodeToComboBoxChange()
 QList<int> TVLKMainForm::SelectedRows() const
 {
     QList<int> rows;
+    if (!PanelsBuilt())
+        return rows;
     for (const QModelIndex& i : FTagEditorFrame->VST()->selectionModel()->selectedRows())
         rows.append(i.row());
     std::sort(rows.begin(), rows.end());
@@ -659,16 +688,18 @@ void TVLKMainForm::UpdateActionStates()
 {
     const bool source = !FSourceFilename.isEmpty();
     const TMainFormHooks& hooks = MainFormHooks();
-    const int rows = FTagEditorFrame->Model()->rowCount();
+    const int rows = PanelsBuilt() ? FTagEditorFrame->Model()->rowCount() : 0;
     AddSplitPartsAction->setEnabled(source && bool(hooks.AddTracks));
     AnalyseAction->setEnabled(source && bool(hooks.AnalyseFileList));
     PropertiesAction->setEnabled(source);
     ShowWaveFormAction->setEnabled(source);
     SplitAction->setEnabled(source && rows > 0 && bool(hooks.Split));
     OptionsAction->setEnabled(bool(hooks.ConfigureOptions));
-    WavFormPanel->setVisible(ShowWaveFormAction->isChecked() && ShowWaveFormAction->isEnabled());
-    OptionsPanel->setVisible(source);
-    DEClientPanel->setVisible(source);
+    if (PanelsBuilt()) {
+        WavFormPanel->setVisible(ShowWaveFormAction->isChecked() && ShowWaveFormAction->isEnabled());
+        OptionsPanel->setVisible(source);
+        DEClientPanel->setVisible(source);
+    }
     DEPanel->CaptionLabel()->setVisible(!source);
     for (QAction* a : { RewAction, PlayAction, PauseAction, StopAction, FFWAction, TogglePlayPauseAction,
              AddTimeStampAction, UpdateStartTimeAction, UpdateEndTimeAction, UseCapitalizerAction, ZoomAction })
@@ -694,6 +725,7 @@ void TVLKMainForm::SelectSourceFile()
 
 bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
 {
+    BuildPanels();
     QString audio = AFilename;
     std::unique_ptr<TCUEFileReader> sheet;
     if (TDRVClassHelper::IsCUEFile(AFilename)) {
@@ -841,6 +873,7 @@ void TVLKMainForm::showEvent(QShowEvent* AEvent)
 
 void TVLKMainForm::AfterFirstPaint()
 {
+    BuildPanels();
     InitAudioEngine();
     FormShow();
 }
@@ -886,6 +919,7 @@ void TVLKMainForm::DoDownloadUpdate()
 
 bool TVLKMainForm::FormCloseQuery()
 {
+    BuildPanels();
     if (FTagEditorFrame->Model()->rowCount() > 0
         && vlk::ui::ShowMessageBox(this, windowTitle(), misc(7), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
@@ -897,6 +931,8 @@ bool TVLKMainForm::FormCloseQuery()
 
 bool TVLKMainForm::ReleaseForClose()
 {
+    // The settings are saved from the panels' controls.
+    BuildPanels();
     AbortWaveScan();
     if (IsPlayingOrPaused())
         BASS_ChannelStop(FBASSStream);
@@ -937,7 +973,7 @@ void TVLKMainForm::closeEvent(QCloseEvent* AEvent)
 bool TVLKMainForm::focusNextPrevChild(bool ANext)
 {
     // Tab while a cell is being edited cancels the edit rather than moving the focus.
-    if (FTagEditorFrame->IsEditing()) {
+    if (FTagEditorFrame && FTagEditorFrame->IsEditing()) {
         FTagEditorFrame->PerformCancelEditing();
         return true;
     }

@@ -62,12 +62,25 @@ private:
     QLabel* FCaptionLabel;
 };
 
+// When the window builds its track list, waveform and options panels, which stay hidden until a
+// source file is open.
+enum class TPanelBuild {
+    // In the constructor.
+    AtOnce,
+    // Once the window has been drawn, or earlier when an action or a close needs them.
+    AfterFirstPaint,
+};
+
 // The window the user works in: toolbar, track list, waveform with player, output options.
 class TVLKMainForm : public TUIBaseForm {
     Q_OBJECT
 public:
-    explicit TVLKMainForm(QWidget* AParent = nullptr);
+    explicit TVLKMainForm(QWidget* AParent = nullptr, TPanelBuild ABuild = TPanelBuild::AtOnce);
     ~TVLKMainForm() override;
+
+    // Builds the panels unless they exist; every panel member is null before.
+    void BuildPanels();
+    bool PanelsBuilt() const { return FTagEditorFrame != nullptr; }
 
     // Closes the window as the user's close does, but asks nothing (the program was told to end):
     // a question on screen is answered No, then the window is released as every close releases
@@ -150,16 +163,20 @@ protected:
 private:
     void buildActions();
     void buildLayout();
+    void buildClientPanel();
     QWidget* buildWaveformPanel();
     QWidget* buildOptionsPanel();
     void ApplyStyles();
-    // Every action's picture from the shared image list, and the buttons' pictures made from them.
+    // Every action's picture from the shared image list.
     void applyImages();
+    // The panels' fonts, colours and buttons' pictures, as the skin and the actions' pictures say.
+    void applyPanelStyles();
     // The waveform panel's empty look; the audio engine is started once the window has been drawn.
     void InitWaveformPanel();
     // Starts the audio engine unless that has been tried (an error is shown once).
     void InitAudioEngine();
     void AfterFirstPaint();
+    // The stored settings into the panels' controls.
     void LoadSettings();
     bool SaveSettings();
     void FormShow();

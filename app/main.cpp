@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         InstallEncoderSettingsHooks();
         int code = 0;
         {
-            TVLKMainForm form;
+            // What the first picture does not show is built once it has been drawn.
+            TVLKMainForm form(nullptr, TPanelBuild::AfterFirstPaint);
             // A logout or a kill ends the program as closing its window does, without a question.
             vlk::app::EndOnTerminationSignals(form);
             if (!canShowWindows())

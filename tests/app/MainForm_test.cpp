@@ -974,6 +974,65 @@ TEST_F(MainForm, PlayingBeforeTheWindowIsShownStartsTheAudioEngine)
     form->WaitForScan();
 }
 
+TEST_F(MainForm, PanelsBuiltAfterTheFirstPictureLookAsThoseBuiltAtOnce)
+{
+    // The program builds what its first picture does not show once that picture is drawn; the
+    // window must look the same, empty and with a source open, either way.
+    const auto pictures = [&](TPanelBuild ABuild) {
+        BASS_Free();
+        form = std::make_unique<TVLKMainForm>(nullptr, ABuild);
+        EXPECT_EQ(form->PanelsBuilt(), ABuild == TPanelBuild::AtOnce);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        EXPECT_TRUE(vlktest::waitUntil([&] {
+            settle();
+            return form->PanelsBuilt();
+        }));
+        settle();
+        const QImage empty = form->grab().toImage();
+        EXPECT_TRUE(form->OpenSourceFile(Sources::Get().Short()));
+        form->WaitForScan();
+        settle();
+        const QImage open = form->grab().toImage();
+        form.reset();
+        return std::pair { empty, open };
+    };
+    const auto atOnce = pictures(TPanelBuild::AtOnce);
+    const auto later = pictures(TPanelBuild::AfterFirstPaint);
+    later.second.save(QStringLiteral(VLK_BINARY_DIR "/mainwindow-panels-built-later.png"));
+    EXPECT_EQ(later.first, atOnce.first) << "the empty window";
+    EXPECT_EQ(later.second, atOnce.second) << "the window with a source";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MainForm, AnActionOrACloseBeforeThePanelsExistBuildsThemFirst)
+{
+    int asked = -1;
+    MainFormHooks().EncoderOptions = [&](QWidget*, int AIndex) {
+        asked = AIndex;
+        return true;
+    };
+    form = std::make_unique<TVLKMainForm>(nullptr, TPanelBuild::AfterFirstPaint);
+    ASSERT_FALSE(form->PanelsBuilt());
+    EXPECT_EQ(form->EncodeToComboBox, nullptr);
+    form->EncoderOptionsAction->setEnabled(true);
+    form->EncoderOptionsAction->trigger();
+    ASSERT_TRUE(form->PanelsBuilt());
+    EXPECT_EQ(asked, form->EncodeToComboBox->currentIndex());
+
+    // Settings changed in one window survive a window closed before it was ever drawn.
+    vlktest::control<QLineEdit>(*form, "SaveToFolderEdit").setText(QStringLiteral("/home/me/Music"));
+    form->VolumeTrackBar->setValue(40);
+    form->TagEditorFrame()->VST()->header()->resizeSection(4, 171);
+    form->close();
+    form = std::make_unique<TVLKMainForm>(nullptr, TPanelBuild::AfterFirstPaint);
+    form->close();
+    form = std::make_unique<TVLKMainForm>();
+    EXPECT_EQ(vlktest::control<QLineEdit>(*form, "SaveToFolderEdit").text(), QStringLiteral("/home/me/Music"));
+    EXPECT_EQ(form->VolumeTrackBar->value(), 40);
+    EXPECT_EQ(form->TagEditorFrame()->VST()->header()->sectionSize(4), 171);
+}
+
 TEST_F(MainForm, VolumeSliderSetsTheStreamVolume)
 {
     TVLKMainForm& f = Open();
