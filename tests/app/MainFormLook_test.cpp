@@ -19,6 +19,7 @@
 #include "uikit/VLZ2010Skin.h"
 #include "uikit/VirtualButtonTree.h"
 #include "../foundation/UserFolders.h"
+#include "../uikit/UiTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -396,16 +396,6 @@ TEST_F(MainFormRowsChild, Accents)
     }
 }
 
-// Where a line edit clips its text: inside its frame, as QLineEdit works it out.
-QRect lineEditTextClip(const QLineEdit& AEdit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(&AEdit);
-    option.rect = AEdit.rect();
-    option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
-    option.state |= QStyle::State_Sunken;
-    return AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit);
-}
 
 // Accented capitals whole in the single-line fields of the windows at scale 1 and 1.5: the main
 // window's "Save to folder", the folder picker's custom folder, the picture dialog's description.
@@ -447,7 +437,7 @@ TEST_F(WindowFieldsChild, Accents)
         QLineEdit* edit = c.field;
         ASSERT_TRUE(edit->isVisible());
         const double ratio = c.window->devicePixelRatioF();
-        const QRect clip = lineEditTextClip(*edit);
+        const QRect clip = uitest::lineEditTextClip(*edit);
         const int letter = edit->fontMetrics().horizontalAdvance(QStringLiteral("W")) + 4;
         // The first letter of the text, over the field's whole height, in device pixels.
         const QRect firstLetter(int(clip.left() * ratio), 0, int(letter * ratio), int(edit->height() * ratio));

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +52,17 @@ inline QImage grabbed(QWidget& AWidget, const QString& AScreenshotName = {})
     if (!AScreenshotName.isEmpty())
         saveScreenshot(image, AScreenshotName);
     return image;
+}
+
+// Where a line edit clips its text: inside its frame, as QLineEdit works it out.
+inline QRect lineEditTextClip(const QLineEdit& AEdit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&AEdit);
+    option.rect = AEdit.rect();
+    option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
+    option.state |= QStyle::State_Sunken;
+    return AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit);
 }
 
 } // namespace uitest

@@ -407,16 +407,6 @@ TEST(VLZ2010Skin, SelectedRowsAreWrittenInTheirTextColour)
     }
 }
 
-// Where a line edit clips its text, as QLineEdit works it out.
-QRect lineEditTextClip(const QLineEdit& AEdit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(&AEdit);
-    option.rect = AEdit.rect();
-    option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
-    option.state |= QStyle::State_Sunken;
-    return AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit);
-}
 
 // Single-line fields at the height they ask for, in the skin, in the program's window font and in
 // a large one: an accent above a capital lies inside the text area, with room above it.
@@ -443,7 +433,7 @@ TEST(VLZ2010Skin, SingleLineFieldsHoldAccentedCapitalsWhole)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         for (QLineEdit* field : { edit, combo->lineEdit() }) {
             SCOPED_TRACE(std::string(field == edit ? "line edit " : "combo box ") + std::to_string(pixels) + " px");
-            const QRect clip = lineEditTextClip(*field);
+            const QRect clip = uitest::lineEditTextClip(*field);
             const QRect firstLetter(clip.left(), 0, field->fontMetrics().horizontalAdvance(QStringLiteral("W")) + 4, field->height());
             const auto inkTopOf = [&](const char* AText) {
                 field->setText(QString::fromUtf8(AText));
