@@ -306,6 +306,17 @@ bool openInPlace(const QString& ATarget, QFile& AFile)
     return allowed(Step::Create) && AFile.open(QIODevice::ReadWrite);
 }
 
+// Closes a file written in place. A save that changed no byte is still a save: the file's time
+// says so, as a rewrite's would, unless the caller keeps the times (ATime, when not 0).
+void closeInPlace(const QString& ATarget, QFile& AFile, const Options& AOptions, TDateTime ATime)
+{
+    if (!AOptions.KeepFileTime)
+        ::futimens(AFile.handle(), nullptr);
+    AFile.close();
+    if (ATime != 0)
+        TDRVClassHelper::SetCreatedFileDate(ATarget, ATime);
+}
+
 // Writes those bytes of the plan that differ from what the target holds at their place, cuts the
 // target to the plan's size and flushes it to disc. Answers false with AOpened false when the
 // target could not be opened for writing (nothing was touched).
@@ -405,12 +416,7 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
         AStep = Step::Sync;
         return false;
     }
-    // A save that changed no byte is still a save: the file's time says so, as a rewrite's would.
-    if (!AOptions.KeepFileTime)
-        ::futimens(file.handle(), nullptr);
-    file.close();
-    if (time != 0)
-        TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+    closeInPlace(ATarget, file, AOptions, time);
     return true;
 }
 
@@ -821,12 +827,7 @@ bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsi
             return failed();
         }
     }
-    // A save is a save: the file's time says so, as a rewrite's would.
-    if (!AOptions.KeepFileTime)
-        ::futimens(file.handle(), nullptr);
-    file.close();
-    if (time != 0)
-        TDRVClassHelper::SetCreatedFileDate(ATarget, time);
+    closeInPlace(ATarget, file, AOptions, time);
     return true;
 }
 
