@@ -184,8 +184,8 @@ void TVLKMainForm::BuildPanels()
     connect(PlayerTimer, &QTimer::timeout, this, &TVLKMainForm::PlayerTimerTimer);
     PlayerTimer->start();
     // Built after the window's own texts and skin: each panel is translated and styled alone.
-    for (QObject* panel : std::initializer_list<QObject*> { DEClientPanel, WavFormPanel, OptionsPanel, WaveformPopupMenu })
-        if (VLKGlobal && VLKGlobal->TM())
+    if (VLKGlobal && VLKGlobal->TM())
+        for (QObject* panel : std::initializer_list<QObject*> { DEClientPanel, WavFormPanel, OptionsPanel, WaveformPopupMenu })
             VLKGlobal->TM()->TranslateByName(panel, objectName());
     applyPanelStyles();
     LoadSettings();
