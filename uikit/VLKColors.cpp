@@ -55,10 +55,6 @@ SystemRole roleOf(int AIndex)
     }
 }
 
-} // namespace
-
-namespace {
-
 double luminance(const QColor& AColour)
 {
     const auto linear = [](double AChannel) {

@@ -437,12 +437,7 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
         // A focused cell is framed one pixel inside its own border, in the highlight colour; the
         // base style's tinted fill would darken the cell under its text.
         if (AOption->state & State_Item) {
-            const QColor frame = ToQColor(FColors[8]);
-            const QRect r = AOption->rect.adjusted(1, 1, -1, -1);
-            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), frame);
-            p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), frame);
-            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), frame);
-            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), frame);
+            PaintOption(p, AOption->rect.adjusted(1, 1, -1, -1), SkinOption{{}, entry(0, FColors[8], FColors[8]), clNone});
             return;
         }
         break;
