@@ -49,8 +49,7 @@ TVLKOptionsForm::TVLKOptionsForm(QWidget* AOwner)
     BuildNumberLabel = new QLabel(TopHeaderPanel());
     BuildNumberLabel->setObjectName(QStringLiteral("BuildNumberLabel"));
     BuildNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (auto* header = TopHeaderPanel()->layout())
-        header->addWidget(BuildNumberLabel);
+    HeaderLine()->addWidget(BuildNumberLabel);
 
     auto* grid = new QGridLayout(EmbedPanel());
     Label1 = new QLabel(QStringLiteral("Capitalization options"), EmbedPanel());

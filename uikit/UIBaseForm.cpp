@@ -83,9 +83,12 @@ void TUIBaseForm::buildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    // The header is 56 pixels high and its description line 15; both grow with a font that needs
+    // more, so that no descender or accent of the title and the description is cut.
     FTopHeader = new TDRVGradientPanel(this);
     FTopHeader->setObjectName(QStringLiteral("TopHeaderDRVGradientPanel"));
-    FTopHeader->setFixedHeight(56);
+    FTopHeader->setMinimumHeight(56);
+    FTopHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* header = new QVBoxLayout(FTopHeader);
     header->setContentsMargins(11, 13, 11, 0);
     header->setSpacing(0);
@@ -93,13 +96,17 @@ void TUIBaseForm::buildLayout()
     FToolNameLabel->setObjectName(QStringLiteral("ToolNameLabel"));
     FHeaderInfoLabel = new TElidedLabel(Qt::ElideRight, FTopHeader);
     FHeaderInfoLabel->setObjectName(QStringLiteral("HeaderInfoLabel"));
-    FHeaderInfoLabel->setFixedHeight(15);
+    FHeaderInfoLabel->setMinimumHeight(15);
+    FHeaderInfoLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Their colours are set apart from the form's, so the style step must pass them by.
     SetControlTag(FToolNameLabel, 1);
     SetControlTag(FHeaderInfoLabel, 1);
     header->addWidget(FToolNameLabel, 0, Qt::AlignLeft | Qt::AlignTop);
     header->addStretch(1);
-    header->addWidget(FHeaderInfoLabel);
+    FHeaderLine = new QHBoxLayout();
+    FHeaderLine->setSpacing(6);
+    FHeaderLine->addWidget(FHeaderInfoLabel, 1);
+    header->addLayout(FHeaderLine);
     outer->addWidget(FTopHeader);
 
     FBackground = new TDRVGradientPanel(this);

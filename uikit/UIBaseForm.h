@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QHBoxLayout;
 class QLabel;
 class QScreen;
 class TDRVGradientPanel;
@@ -50,6 +51,8 @@ public:
     QWidget* ButtonStrip() const { return FButtonStrip; }
     QLabel* ToolNameLabel() const { return FToolNameLabel; }
     TElidedLabel* HeaderInfoLabel() const { return FHeaderInfoLabel; }
+    // The header's bottom line: the description, and whatever a descendant puts right of it.
+    QHBoxLayout* HeaderLine() const { return FHeaderLine; }
 
     QString formName() const override { return objectName(); }
     bool isSizeable() const override { return FSizeable; }
@@ -95,4 +98,5 @@ private:
     QWidget* FButtonStrip = nullptr;
     QLabel* FToolNameLabel = nullptr;
     TElidedLabel* FHeaderInfoLabel = nullptr;
+    QHBoxLayout* FHeaderLine = nullptr;
 };

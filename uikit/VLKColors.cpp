@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vlk::ui {
 
 namespace {
@@ -52,7 +55,41 @@ SystemRole roleOf(int AIndex)
     }
 }
 
+double luminance(const QColor& AColour)
+{
+    const auto linear = [](double AChannel) {
+        return AChannel <= 0.03928 ? AChannel / 12.92 : std::pow((AChannel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(AColour.redF()) + 0.7152 * linear(AColour.greenF()) + 0.0722 * linear(AColour.blueF());
+}
+
 } // namespace
+
+double ContrastRatio(const QColor& AFirst, const QColor& ASecond)
+{
+    const double a = luminance(AFirst), b = luminance(ASecond);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableOn(const QColor& AText, const QColor& ABackground, double AMinimum)
+{
+    if (ContrastRatio(AText, ABackground) >= AMinimum)
+        return AText;
+    // Towards black or white, whichever the background leaves more room for; the hue stays.
+    const QColor end = ContrastRatio(Qt::black, ABackground) >= ContrastRatio(Qt::white, ABackground)
+        ? QColor(Qt::black) : QColor(Qt::white);
+    QColor result = end;
+    for (int step = 1; step <= 100; ++step) {
+        const auto mix = [step](int AFrom, int ATo) { return AFrom + (ATo - AFrom) * step / 100; };
+        const QColor c(mix(AText.red(), end.red()), mix(AText.green(), end.green()), mix(AText.blue(), end.blue()));
+        if (ContrastRatio(c, ABackground) >= AMinimum) {
+            result = c;
+            break;
+        }
+    }
+    result.setAlpha(AText.alpha());
+    return result;
+}
 
 TColor ColorToRGB(TColor AColor)
 {

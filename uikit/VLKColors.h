@@ -65,6 +65,13 @@ inline TColor MakeColor(int r, int g, int b)
     return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
 }
 
+// The contrast of two colours as the web's accessibility guidelines measure it: 1 for equal
+// colours up to 21 for black on white.
+double ContrastRatio(const QColor& AFirst, const QColor& ASecond);
+// AText, or the nearest colour of its hue darker (on a light background) or lighter (on a dark one)
+// that reads on ABackground with a contrast of at least AMinimum.
+QColor ReadableOn(const QColor& AText, const QColor& ABackground, double AMinimum);
+
 // A control's Tag, the small number by which some controls choose a variant of their look; kept
 // as the dynamic property "Tag" so that layouts and code set it the same way.
 int ControlTag(const QObject* AObject);

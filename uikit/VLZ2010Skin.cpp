@@ -2,6 +2,7 @@
 
 #include "uikit/DRVGraphicHelper.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
@@ -54,11 +55,24 @@ SkinState stateOf(const QStyleOption* AOption)
     return hot ? S::HotTrack : S::Normal;
 }
 
-// The skin paints every selected row of a view pale, from the list-item entries.
-bool paleSelection(const QStyleOption* AOption)
+// The list-item state a row of a view is painted in: a selected row pale, stronger under the
+// mouse; the row under the mouse lighter still. Normal and disabled rows keep the view's own
+// background.
+SkinState rowState(const QStyleOption* AOption)
 {
-    return AOption->state & QStyle::State_Selected;
+    if (AOption->state & QStyle::State_Selected)
+        return (AOption->state & QStyle::State_MouseOver) ? S::CheckedAndHotTrack : S::Checked;
+    return stateOf(AOption);
 }
+
+bool paintsRow(SkinState AState)
+{
+    return AState != S::Normal && AState != S::Disabled;
+}
+
+// A selected or hot row's text reads on the row as well as a plain row's dark grey text on white
+// (7.5:1), with room for the antialiased edges of thin strokes.
+constexpr double kRowTextContrast = 7.0;
 
 bool painted(const QWidget* AWidget)
 {
@@ -359,6 +373,9 @@ void TVLZ2010Skin::polish(QWidget* AWidget)
 {
     if (qobject_cast<QToolButton*>(AWidget) || qobject_cast<QMenuBar*>(AWidget))
         AWidget->setAttribute(Qt::WA_Hover);
+    // The row under the mouse takes the list item's hot look: the view has to hear of the mouse.
+    if (auto* view = qobject_cast<QAbstractItemView*>(AWidget))
+        view->viewport()->setAttribute(Qt::WA_Hover);
     QProxyStyle::polish(AWidget);
 }
 
@@ -410,16 +427,20 @@ void TVLZ2010Skin::drawPrimitive(PrimitiveElement AElement, const QStyleOption* 
         PaintOption(p, AOption->rect, SkinOption{{}, Option(C::DockablePanel, S::Normal).borders, clNone});
         return;
     case PE_PanelItemViewItem: {
-        // Plain rows keep the view's own background; hot and selected rows take the list-item look.
-        const SkinState s = stateOf(AOption);
-        const SkinState state = paleSelection(AOption)
-            ? ((AOption->state & State_MouseOver) ? S::CheckedAndHotTrack : S::Checked)
-            : s;
-        if (state == S::Normal || state == S::Disabled)
+        const SkinState state = rowState(AOption);
+        if (!paintsRow(state))
             break;
         PaintOption(p, AOption->rect, Option(C::ListItem, state));
         return;
     }
+    case PE_FrameFocusRect:
+        // A focused cell is framed one pixel inside its own border, in the highlight colour; the
+        // base style's tinted fill would darken the cell under its text.
+        if (AOption->state & State_Item) {
+            PaintOption(p, AOption->rect.adjusted(1, 1, -1, -1), SkinOption{{}, entry(0, FColors[8], FColors[8]), clNone});
+            return;
+        }
+        break;
     case PE_IndicatorCheckBox:
     case PE_IndicatorRadioButton: {
         const bool radio = AElement == PE_IndicatorRadioButton;
@@ -549,14 +570,26 @@ void TVLZ2010Skin::drawControl(ControlElement AElement, const QStyleOption* AOpt
         return;
     case CE_ItemViewItem: {
         // The base style writes a selected row in the highlighted-text colour, which belongs to a
-        // dark selection; on the skin's pale one the row keeps its own text colour. The view's
-        // palette stays as it is, so an editor open in the view keeps its colours.
+        // dark selection. On the skin's pale selection and hot rows the row keeps its own text
+        // colour, darkened where the row's body would leave it faint. The view's palette stays as
+        // it is, so an editor open in the view keeps its colours.
         const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(AOption);
-        if (!item || !paleSelection(AOption))
+        const SkinState state = rowState(AOption);
+        if (!item || !paintsRow(state))
             break;
+        const SkinEntry body = Option(C::ListItem, state).body;
         QStyleOptionViewItem readable = *item;
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            readable.palette.setBrush(group, QPalette::HighlightedText, item->palette.brush(group, QPalette::Text));
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            QColor text = item->palette.color(group, QPalette::Text);
+            for (const TColor c : {body.colors[0], body.colors[1]})
+                if (c != clNone)
+                    text = ReadableOn(text, ToQColor(c), kRowTextContrast);
+            readable.palette.setColor(group, QPalette::Text, text);
+            readable.palette.setColor(group, QPalette::HighlightedText, text);
+        }
+        // Disabled text stays faint: it is meant to be.
+        readable.palette.setBrush(QPalette::Disabled, QPalette::HighlightedText,
+                                  item->palette.brush(QPalette::Disabled, QPalette::Text));
         QProxyStyle::drawControl(AElement, &readable, APainter, AWidget);
         return;
     }

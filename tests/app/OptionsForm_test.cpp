@@ -3,6 +3,7 @@
 #include "app/VLKOptionsForm.h"
 #include "foundation/ACRegistryUnit.h"
 #include "support/test_support.h"
+#include "uikit/VLZ2010Skin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -208,6 +210,71 @@ TEST_F(Options, DiscountLinkGoesThroughTheOpener)
     TVLKGlobal::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl(TVLKGlobal::GetDiscountURL()).toString());
+}
+
+// The pixels that the label's text adds to the label, in device pixels of a picture of the label.
+QRect textInk(QLabel& ALabel)
+{
+    const QImage with = ALabel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString text = ALabel.text();
+    ALabel.setText(QString());
+    const QImage without = ALabel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ALabel.setText(text);
+    QRect ink;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Every label of the window, the header's title and description among them, in the skin at scale
+// 1 and 1.5: the whole text shows, the descenders of "p" and "g" too.
+TEST_F(Options, EveryLabelShowsItsWholeText)
+{
+    if (vlktest::inScreenChild())
+        GTEST_SKIP();
+    for (const double ratio : { 1.0, 1.5 }) {
+        SCOPED_TRACE(ratio);
+        vlktest::runInScreenChild(QStringLiteral("OptionsLookChild.Labels"), 1366, 768, ratio);
+    }
+}
+
+class OptionsLookChild : public Options { };
+
+TEST_F(OptionsLookChild, Labels)
+{
+    if (!vlktest::inScreenChild())
+        GTEST_SKIP() << "runs in a child at each scale";
+    const QString previousStyle = QApplication::style()->name();
+    ASSERT_TRUE(TSkinManager::SetSkin(QString::fromLatin1(TVLZ2010Skin::kSkinName)));
+    configure([](TVLKOptionsForm& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const double ratio = dialog.devicePixelRatioF();
+        dialog.grab().save(QStringLiteral(VLK_BINARY_DIR "/screenshots/app/options-%1.png").arg(ratio));
+        int checked = 0;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
+            const QRect laidOut = textInk(*label);
+            // The same label with room to spare above and below.
+            const QSize size = label->size(), least = label->minimumSize(), most = label->maximumSize();
+            label->setMinimumSize(0, 0);
+            label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            label->resize(size.width(), size.height() + 40);
+            const QRect whole = textInk(*label);
+            label->setMinimumSize(least);
+            label->setMaximumSize(most);
+            label->resize(size);
+            ASSERT_FALSE(whole.isEmpty());
+            EXPECT_EQ(laidOut.height(), whole.height())
+                << "the text is cut: " << size.height() << " pixels high for ink " << whole.height() / ratio << " high";
+            ++checked;
+        }
+        EXPECT_GE(checked, 8);
+    });
+    QApplication::setStyle(QStyleFactory::create(previousStyle));
 }
 
 } // namespace

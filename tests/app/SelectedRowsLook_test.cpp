@@ -1,5 +1,6 @@
-// Selected rows in every list the skin paints, as a user sees them: the text of the selected row
-// must read on the skin's pale selection. Pictures go into the build folder for a look by eye.
+// Rows in every list the skin paints, in each state a user sees them in (selected, holding the focus
+// frame, under the mouse, and all three right after a click), at scale 1 and 1.5: the text must read
+// on what is behind it. Pictures go into the build folder for a look by eye.
 
 #include "GridTestSupport.h"
 #include "PropertiesTestSupport.h"
@@ -26,7 +27,7 @@ namespace {
 
 // Where the text of a cell is drawn, in device pixels of a picture of the view's viewport: the
 // cell less its icon and a margin for the focus frame and the painters' borders.
-QRect selectedTextArea(const QAbstractItemView& AView, const QModelIndex& AIndex, double ARatio)
+QRect textArea(const QAbstractItemView& AView, const QModelIndex& AIndex, double ARatio)
 {
     QRect cell = AView.visualRect(AIndex).adjusted(3, 3, -3, -3);
     if (!AIndex.data(Qt::DecorationRole).isNull())
@@ -35,42 +36,113 @@ QRect selectedTextArea(const QAbstractItemView& AView, const QModelIndex& AIndex
         QPoint(int((cell.right() + 1) * ARatio) - 1, int((cell.bottom() + 1) * ARatio) - 1));
 }
 
-// Selects the row of AIndex as a user's click does, shows it, and checks the text against the
-// selection behind it.
-void expectReadableSelection(QAbstractItemView& AView, const QModelIndex& AIndex, const QString& AName)
+// The states of a row a user sees, alone and together. Right after a click the row is selected,
+// its cell holds the focus frame and the mouse rests on it.
+struct RowState {
+    const char* name;
+    bool selected;
+    bool focused;
+    bool hovered;
+};
+const RowState kRowStates[] = {
+    { "plain", false, false, false },
+    { "selected", true, false, false },
+    { "selected-hovered", true, false, true },
+    { "selected-focused", true, true, false },
+    { "focused", false, true, false },
+    { "hovered", false, false, true },
+};
+
+// A tree still loading its folders moves its rows: wait until the row stays in view.
+void waitUntilSteady(QAbstractItemView& AView, const QModelIndex& AIndex)
 {
-    ASSERT_TRUE(AIndex.isValid());
-    QWidget* window = AView.window();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    AView.setFocus();
-    AView.setCurrentIndex(AIndex);
-    AView.selectionModel()->select(AIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // A tree still loading its folders moves its rows: wait until the row stays in view.
     int steady = 0;
     for (int i = 0; i < 250 && steady < 5; ++i) {
         AView.scrollTo(AIndex);
         QTest::qWait(20);
         steady = AView.viewport()->rect().contains(AView.visualRect(AIndex)) ? steady + 1 : 0;
     }
-    ASSERT_GE(steady, 5) << "the selected row stays in view";
-    ASSERT_TRUE(AView.selectionModel()->isSelected(AIndex));
-    proptest::saveScreenshot(*window, QStringLiteral("selected-row-") + AName);
-    const QImage shot = AView.viewport()->grab().toImage();
-    const vlktest::TextContrast found = vlktest::textContrast(shot, selectedTextArea(AView, AIndex, shot.devicePixelRatio()));
-    EXPECT_GE(found.inkPixels, 10) << "the selected row's text shows";
-    EXPECT_GE(found.ratio, 4.5) << "text " << found.text.name().toStdString() << " on "
-                                << found.background.name().toStdString();
-    // The selection is the skin's pale one, not the platform's dark highlight.
-    EXPECT_GT(found.background.lightness(), 160) << found.background.name().toStdString();
+    ASSERT_GE(steady, 5) << "the row stays in view";
+}
+
+// A picture of the view with AIndex's row in AState; the clicked state comes from a real click.
+QImage showInState(QAbstractItemView& AView, const QModelIndex& AIndex, const RowState& AState, bool AClick)
+{
+    QWidget* viewport = AView.viewport();
+    // The mouse leaves the row, and the row its selection and focus.
+    QTest::mouseMove(AView.window(), QPoint(AView.window()->width() - 1, AView.window()->height() - 1));
+    AView.selectionModel()->clearSelection();
+    AView.selectionModel()->setCurrentIndex(AIndex, QItemSelectionModel::NoUpdate);
+    AView.clearFocus();
+    const QPoint centre = AView.visualRect(AIndex).center();
+    if (AClick) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(viewport, centre);
+    } else {
+        if (AState.selected)
+            AView.selectionModel()->select(AIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (AState.focused)
+            AView.setFocus();
+        if (AState.hovered)
+            QTest::mouseMove(viewport, centre);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(AView.selectionModel()->isSelected(AIndex), AState.selected);
+    EXPECT_EQ(AView.hasFocus() && AView.currentIndex() == AIndex, AState.focused);
+    return viewport->grab().toImage();
+}
+
+// Shows the row of AIndex in every state, and the clicked row, and checks its text against what
+// is behind it.
+void expectReadableInEveryState(QAbstractItemView& AView, const QModelIndex& AIndex, const QString& AName)
+{
+    ASSERT_TRUE(AIndex.isValid());
+    QWidget* window = AView.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    waitUntilSteady(AView, AIndex);
+    const double ratio = window->devicePixelRatioF();
+    QColor plain;
+    const RowState clicked { "clicked", true, true, true };
+    std::vector<std::pair<RowState, bool>> states;
+    for (const RowState& state : kRowStates)
+        states.emplace_back(state, false);
+    states.emplace_back(clicked, true);
+    for (const auto& [state, click] : states) {
+        SCOPED_TRACE(std::string(state.name) + " at scale " + std::to_string(ratio));
+        const QImage shot = showInState(AView, AIndex, state, click);
+        proptest::saveScreenshot(*window, QStringLiteral("row-%1-%2-%3").arg(AName, QLatin1String(state.name)).arg(ratio));
+        const vlktest::TextContrast found = vlktest::textContrast(shot, textArea(AView, AIndex, shot.devicePixelRatio()));
+        EXPECT_GE(found.inkPixels, 10) << "the row's text shows";
+        EXPECT_GE(found.ratio, 4.5) << "text " << found.text.name().toStdString() << " on "
+                                    << found.background.name().toStdString();
+        // The selection is the skin's pale one, not the platform's dark highlight.
+        EXPECT_GT(found.background.lightness(), 160) << found.background.name().toStdString();
+        if (!state.selected && !state.focused && !state.hovered) {
+            plain = found.background;
+        } else if (state.selected || state.hovered) {
+            EXPECT_NE(found.background, plain) << "the row shows its state";
+        }
+    }
+}
+
+// Runs the child case AChild at scale 1 and 1.5; the parent itself checks nothing.
+void atBothScales(const char* AChild)
+{
+    for (const double ratio : { 1.0, 1.5 }) {
+        SCOPED_TRACE(ratio);
+        vlktest::runInScreenChild(QStringLiteral("SelectedRowsChild.") + QLatin1String(AChild), 1366, 768, ratio);
+    }
 }
 
 // The skin the program runs with, for the length of one test.
-class SelectedRows : public gridtest::GridWorld {
+class SelectedRowsChild : public gridtest::GridWorld {
 protected:
     void SetUp() override
     {
+        if (!vlktest::inScreenChild())
+            GTEST_SKIP() << "runs in a child at each scale";
         GridWorld::SetUp();
         previousStyle = QApplication::style()->name();
         ASSERT_TRUE(TSkinManager::SetSkin(QString::fromLatin1(TVLZ2010Skin::kSkinName)));
@@ -84,7 +156,32 @@ protected:
     QString previousStyle;
 };
 
-TEST_F(SelectedRows, TheTrackGridWritesTheSelectedRowDark)
+// Each list in a child at scale 1 and 1.5.
+TEST(SelectedRows, TheTrackGridReadsInEveryRowState)
+{
+    if (!vlktest::inScreenChild())
+        atBothScales("TrackGrid");
+}
+
+TEST(SelectedRows, TheLanguageListReadsInEveryRowState)
+{
+    if (!vlktest::inScreenChild())
+        atBothScales("LanguageList");
+}
+
+TEST(SelectedRows, TheFolderTreeReadsInEveryRowState)
+{
+    if (!vlktest::inScreenChild())
+        atBothScales("FolderTree");
+}
+
+TEST(SelectedRows, TheFilePropertiesListsReadInEveryRowState)
+{
+    if (!vlktest::inScreenChild())
+        atBothScales("FilePropertiesLists");
+}
+
+TEST_F(SelectedRowsChild, TrackGrid)
 {
     TTagEditorFrame frame;
     TVLKMainFormSettings::CreateDefaultColumns(frame);
@@ -101,10 +198,10 @@ TEST_F(SelectedRows, TheTrackGridWritesTheSelectedRowDark)
     frame.AddCUEItems(items, QStringLiteral("Album"));
     const int title = frame.FindColumnByField(QStringLiteral("cn_title"));
     ASSERT_GE(title, 0);
-    expectReadableSelection(*frame.VST(), frame.Model()->index(1, title), QStringLiteral("track-grid"));
+    expectReadableInEveryState(*frame.VST(), frame.Model()->index(1, title), QStringLiteral("track-grid"));
 }
 
-TEST_F(SelectedRows, TheLanguageListWritesTheSelectedRowDark)
+TEST_F(SelectedRowsChild, LanguageList)
 {
     QTemporaryDir program;
     TVLKGlobal::SetProgramFolder(program.path() + QLatin1Char('/'));
@@ -119,11 +216,11 @@ TEST_F(SelectedRows, TheLanguageListWritesTheSelectedRowDark)
         TSaveWizardTemplateDialogForm dialog(nullptr, TTemplateType::ttTranslation, QString());
         QTreeWidget* list = dialog.TemplatesListView;
         ASSERT_EQ(list->topLevelItemCount(), 3);
-        expectReadableSelection(*list, list->model()->index(1, 0), QStringLiteral("language-list"));
+        expectReadableInEveryState(*list, list->model()->index(1, 0), QStringLiteral("language-list"));
     }
 }
 
-TEST_F(SelectedRows, TheFolderTreeWritesTheSelectedFolderDark)
+TEST_F(SelectedRowsChild, FolderTree)
 {
     vlktest::TempDir dir;
     const QString deep = dir.path() + QStringLiteral("/Music/Classical");
@@ -131,10 +228,10 @@ TEST_F(SelectedRows, TheFolderTreeWritesTheSelectedFolderDark)
     TBrowseForFolderForm form;
     form.BrowseTo(deep);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.SelectedPath() == deep; }, 10000));
-    expectReadableSelection(*form.VET(), form.VET()->currentIndex(), QStringLiteral("folder-tree"));
+    expectReadableInEveryState(*form.VET(), form.VET()->currentIndex(), QStringLiteral("folder-tree"));
 }
 
-TEST_F(SelectedRows, TheFilePropertiesListsWriteTheSelectedRowDark)
+TEST_F(SelectedRowsChild, FilePropertiesLists)
 {
     PROPTEST_REQUIRE_FIXTURES(folder);
     TFilePropertiesForm form;
@@ -154,12 +251,12 @@ TEST_F(SelectedRows, TheFilePropertiesListsWriteTheSelectedRowDark)
             frames->expandItem((*it)->parent());
             content = frames->model()->index(frames->indexFromItem(*it).row(), 1, frames->indexFromItem(*it).parent());
         }
-    expectReadableSelection(*frames, content, QStringLiteral("tag-frames"));
+    expectReadableInEveryState(*frames, content, QStringLiteral("tag-frames"));
 
     QTreeWidget* pictures = form.PictureList();
     ASSERT_GT(pictures->topLevelItemCount(), 0);
     showPageOf(pictures);
-    expectReadableSelection(*pictures, pictures->model()->index(0, 1), QStringLiteral("pictures"));
+    expectReadableInEveryState(*pictures, pictures->model()->index(0, 1), QStringLiteral("pictures"));
 }
 
 } // namespace

@@ -36,6 +36,43 @@ TEST(VLKColors, SystemColoursComeFromThePaletteAndClNoneIsInvalid)
     QApplication::setPalette(saved);
 }
 
+// Text that already reads stays as it is; faint text moves, in its own hue, towards black on a
+// light background and towards white on a dark one, only as far as it must.
+TEST(VLKColors, ReadableOnKeepsTheHueAndMovesOnlyAsFarAsNeeded)
+{
+    const struct {
+        QColor text, background;
+        double minimum;
+        bool kept;
+    } cases[] = {
+        { QColor(0x55, 0x55, 0x55), Qt::white, 7.0, true },
+        { QColor(0x55, 0x55, 0x55), QColor(0x98, 0xC6, 0xE3), 7.0, false },
+        { QColor(0xA0, 0x40, 0x40), QColor(0xC1, 0xDD, 0xEE), 7.0, false },
+        { QColor(0x80, 0x80, 0x80), QColor(0x20, 0x20, 0x40), 7.0, false },
+        { QColor(0x98, 0xC6, 0xE3), QColor(0x98, 0xC6, 0xE3), 4.5, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.name().toStdString() + " on " + c.background.name().toStdString());
+        const QColor readable = ReadableOn(c.text, c.background, c.minimum);
+        EXPECT_NEAR(ContrastRatio(readable, c.background), vlktest::contrastRatio(readable, c.background), 1e-4);
+        EXPECT_GE(ContrastRatio(readable, c.background), c.minimum);
+        if (c.kept) {
+            EXPECT_EQ(readable, c.text);
+            continue;
+        }
+        const bool darker = c.background.lightness() > 128;
+        EXPECT_EQ(readable.lightness() < c.text.lightness(), darker);
+        // One step less would not read: the text moved no further than it had to.
+        const QColor end = darker ? QColor(Qt::black) : QColor(Qt::white);
+        const auto back = [&](int AChannel, int AEnd) { return AChannel + (AChannel - AEnd) / 50; };
+        const QColor lessMoved(back(readable.red(), end.red()), back(readable.green(), end.green()), back(readable.blue(), end.blue()));
+        EXPECT_LT(ContrastRatio(lessMoved, c.background), c.minimum + 0.5);
+        if (c.text.saturation() > 0) {
+            EXPECT_NEAR(readable.hsvHue(), c.text.hsvHue(), 3);
+        }
+    }
+}
+
 TEST(DRVGraphicHelper, PaintGradientRunsFromTheFirstColourAtTheTop)
 {
     const QImage image = paintInto(4, 10, [](QPainter& p) {

@@ -166,6 +166,33 @@ TEST_F(BaseFormTest, FrameLooksAsDesigned)
     EXPECT_TRUE(form.HeaderInfoLabel()->ShownText().endsWith(QChar(0x2026)));
 }
 
+// A larger title or description font makes the header taller, not its text cut: each label is as
+// high as its font's line, and the two lie one above the other inside the header.
+TEST_F(BaseFormTest, TheHeaderGrowsWithItsFonts)
+{
+    TUIBaseForm form("LargeFontForm");
+    form.SetCaption(QStringLiteral("Options"));
+    form.TranslateControls();
+    form.HeaderInfoLabel()->setText(QStringLiteral("Configure the grouping"));
+    QFont title = form.ToolNameLabel()->font();
+    title.setPixelSize(30);
+    form.ToolNameLabel()->setFont(title);
+    QFont info = form.HeaderInfoLabel()->font();
+    info.setPixelSize(24);
+    form.HeaderInfoLabel()->setFont(info);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    uitest::grabbed(form, "base-dialog-large-header");
+    const QRect header = form.TopHeaderPanel()->rect();
+    for (QLabel* label : { form.ToolNameLabel(), static_cast<QLabel*>(form.HeaderInfoLabel()) }) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_GE(label->height(), label->fontMetrics().height());
+        EXPECT_TRUE(header.contains(label->geometry())) << "header " << header.height() << " high";
+    }
+    EXPECT_LE(form.ToolNameLabel()->geometry().bottom(), form.HeaderInfoLabel()->geometry().top());
+    EXPECT_GT(form.TopHeaderPanel()->height(), 56);
+}
+
 TEST_F(BaseFormTest, ClassicLookShowsTheGradientBehindTheHeaderLabels)
 {
     const QString before = QApplication::style()->name();

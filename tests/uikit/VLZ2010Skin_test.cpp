@@ -353,9 +353,50 @@ TEST(SkinManager, SetsANamedSkinOnceAndRefusesAnUnknownOne)
     EXPECT_EQ(TSkinManager::CurrentSkin(), QString()) << "another style replaced the skin";
 }
 
-// Every kind of item view, with the platform's white highlighted-text colour in its palette: the
-// selected row's text reads on the skin's pale selection, and an editor open in the view keeps
-// the colours of its own dark selection.
+namespace {
+
+// The states a row of a list shows, alone and together: right after a click a row is selected,
+// holds the focus frame and is under the mouse.
+struct RowState {
+    const char* name;
+    bool selected;
+    bool focused;
+    bool hovered;
+};
+const RowState kRowStates[] = {
+    { "selected", true, false, false },
+    { "selected-hovered", true, false, true },
+    { "selected-focused", true, true, false },
+    { "clicked", true, true, true },
+    { "focused", false, true, false },
+    { "hovered", false, false, true },
+};
+
+// Puts the cell AIndex of AView into AState as a user would: a selection, the keyboard focus, the
+// mouse resting over the cell.
+void showRowState(QAbstractItemView& AView, const QModelIndex& AIndex, const RowState& AState)
+{
+    QWidget* viewport = AView.viewport();
+    QTest::mouseMove(AView.window(), AView.window()->rect().bottomRight());
+    AView.selectionModel()->setCurrentIndex(AIndex, QItemSelectionModel::NoUpdate);
+    if (AState.selected)
+        AView.selectionModel()->select(AIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        AView.selectionModel()->clearSelection();
+    if (AState.focused)
+        AView.setFocus();
+    else
+        AView.clearFocus();
+    if (AState.hovered)
+        QTest::mouseMove(viewport, AView.visualRect(AIndex).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// Every kind of item view, with the platform's white highlighted-text colour in its palette, in
+// every state of a row, at scale 1 and 1.5: the text reads on what the skin paints behind it, and
+// an editor open in the view keeps the colours of its own dark selection.
 TEST(VLZ2010Skin, SelectedRowsAreWrittenInTheirTextColour)
 {
     std::unique_ptr<QStyle> skin(TSkinRegistry::Create(TVLZ2010Skin::kSkinName));
@@ -387,14 +428,26 @@ TEST(VLZ2010Skin, SelectedRowsAreWrittenInTheirTextColour)
         view.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         const QModelIndex index = view.model()->index(1, 0);
-        view.setCurrentIndex(index);
-        view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QApplication::processEvents();
-        const QImage shot = uitest::grabbed(*view.viewport(), QStringLiteral("skin-selected-") + c.name);
-        const vlktest::TextContrast found = vlktest::textContrast(shot, view.visualRect(index).adjusted(3, 3, -3, -3));
-        EXPECT_GE(found.inkPixels, 10);
-        EXPECT_GE(found.ratio, 4.5) << found.text.name().toStdString() << " on " << found.background.name().toStdString();
-        EXPECT_GT(found.background.lightness(), 160) << "the skin's pale selection";
+        for (const RowState& state : kRowStates) {
+            showRowState(view, index, state);
+            for (const double ratio : { 1.0, 1.5 }) {
+                SCOPED_TRACE(std::string(state.name) + " at scale " + std::to_string(ratio));
+                QImage shot(view.viewport()->size() * ratio, QImage::Format_RGB32);
+                shot.setDevicePixelRatio(ratio);
+                view.viewport()->render(&shot);
+                uitest::saveScreenshot(shot, QStringLiteral("skin-row-%1-%2-%3").arg(c.name, state.name).arg(ratio));
+                const QRect cell = view.visualRect(index).adjusted(3, 3, -3, -3);
+                const QRect area(QPoint(int(cell.left() * ratio), int(cell.top() * ratio)),
+                    QPoint(int((cell.right() + 1) * ratio) - 1, int((cell.bottom() + 1) * ratio) - 1));
+                const vlktest::TextContrast found = vlktest::textContrast(shot, area);
+                EXPECT_GE(found.inkPixels, 10);
+                EXPECT_GE(found.ratio, 4.5) << found.text.name().toStdString() << " on " << found.background.name().toStdString();
+                EXPECT_GT(found.background.lightness(), 160) << "the skin's pale selection";
+                if (state.selected || state.hovered) {
+                    EXPECT_NE(found.background, view.palette().color(QPalette::Base)) << "the row shows its state";
+                }
+            }
+        }
 
         // The editor takes its colours from the view: its selected text stays light on its
         // own dark selection.
