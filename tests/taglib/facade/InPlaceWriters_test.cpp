@@ -88,8 +88,9 @@ std::vector<Kind> kinds()
             { "ape" }, true },
         // Its title's bytes straddle two sectors: no write can change them at once.
         { "ape", {}, [](const QString&, const QString& t) { return writeMonkeyFile(t); }, { "ape" }, false, false },
+        // The first save leaves room behind the ID3v2 tag's frames: a resize goes into it in place.
         { "mp3", { "lame" }, [](const QString& w, const QString& t) { return run("lame", { "--quiet", "-b", "128", w, t }); },
-            { "id3" }, true },
+            { "id3", "ffprobe" }, true, true, true },
     };
 }
 
@@ -298,6 +299,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 EXPECT_EQ(decoded(), m_decoded);
                 if (saved) {
                     EXPECT_EQ(title(), QString::fromLatin1(newTitle));
+                    EXPECT_EQ(outsideTitles(), QStringList(GetParam().Readers.size(), QString::fromLatin1(newTitle)));
                     // A tag that keeps its picture and fits the padding was written in place.
                     if (GetParam().ResizeInPlace && (!GetParam().Pictures || std::strcmp(picture, "small.jpg") == 0)) {
                         EXPECT_EQ(inodeOf(m_target), before);

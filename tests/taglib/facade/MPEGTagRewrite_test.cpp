@@ -1,6 +1,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "TagCacheTestFiles.h"
+#include "TagWriterTestFiles.h"
 #include "support/test_support.h"
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/FileErrors.h"
@@ -127,13 +128,21 @@ TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
 
 const QByteArray newID3v2 = id3v2WithTitle(QStringLiteral("New One"));
 const QByteArray largerID3v2 = id3v2WithTitle(QStringLiteral("New One"), 65);
+// Frames that do not fit the room of the file's tag.
+const QByteArray outgrownID3v2 = id3v2Tag([](TDRVAudioFile& AFacade) {
+    AFacade.SetTitle(QStringLiteral("New One"));
+    AFacade.SetComment(QString(100, QLatin1Char('c')));
+});
 
 INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
     ::testing::Values(
         RewriteCase { "same size ID3v2 is patched in place", true, false, true, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::NoName, {}, false, false, "New One", "", "Old V1" },
-        RewriteCase { "one byte larger ID3v2 rebuilds", true, false, true, CacheState::Present, largerID3v2,
-            CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "Old V1" },
+        RewriteCase { "one byte larger ID3v2 whose frames fit the room is patched in place", true, false, true,
+            CacheState::Present, largerID3v2, CacheState::NoName, {}, CacheState::NoName, {}, false, false, "New One",
+            "", "Old V1" },
+        RewriteCase { "ID3v2 whose frames outgrow the room rebuilds", true, false, true, CacheState::Present,
+            outgrownID3v2, CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "Old V1" },
         RewriteCase { "ID3v2 added to a file without one", false, false, false, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "" },
         RewriteCase { "empty ID3v2 cache name keeps the own tag", true, false, false, CacheState::NoName, {},
@@ -169,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
             newID3v2, CacheState::Present, lyrics3Block("A Much Longer Lyrics Title"), CacheState::NoName, {},
             false, true, "New One", "A Much Longer Lyrics Title", "Old V1" },
         RewriteCase { "without Lyrics3v2 cache the own tag stays", true, true, false, CacheState::Present,
-            largerID3v2, CacheState::Missing, {}, CacheState::NoName, {}, false, true, "New One",
+            outgrownID3v2, CacheState::Missing, {}, CacheState::NoName, {}, false, true, "New One",
             "Old Lyrics Title", "" }),
     [](const ::testing::TestParamInfo<RewriteCase>& AInfo) {
         std::string name = AInfo.param.Name;
@@ -271,7 +280,7 @@ TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
 {
     const QByteArray big = oldID3v2 + mpegFrames(10 * 1024 * 1024) + apev2();
     ASSERT_TRUE(vlktest::writeFileBytes(m_target, big));
-    const QString id3v2 = cache("t.ID32", largerID3v2);
+    const QString id3v2 = cache("t.ID32", outgrownID3v2);
 
     // A folder in the way of the temporary name: the rebuild cannot start and the file stays whole.
     const QString temporary = FileRewrite::TemporaryName(m_target);
@@ -283,13 +292,21 @@ TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
     apply(id3v2, {}, {});
     EXPECT_FALSE(QFileInfo::exists(temporary));
     const QByteArray after = vlktest::readFileBytes(m_target);
-    EXPECT_EQ(after, largerID3v2 + big.mid(oldID3v2.size()));
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(m_target));
+    const qint64 tagSize = facade.AudioStartPosition();
+    // The cache's frames, then room behind them.
+    EXPECT_EQ(after.mid(10, outgrownID3v2.size() - 10), outgrownID3v2.mid(10));
+    EXPECT_EQ(after.mid(outgrownID3v2.size(), tagSize - outgrownID3v2.size()),
+        QByteArray(tagSize - outgrownID3v2.size(), '\0'));
+    EXPECT_GE(tagSize - outgrownID3v2.size(), 4096);
+    EXPECT_TRUE(after.mid(tagSize) == big.mid(oldID3v2.size()));
 }
 
 TEST_F(MPEGTagRewriteFile, ReadOnlyFileIsWritableMeanwhileAndReadOnlyAgainAfter)
 {
     const QString sameSize = cache("same.ID32", newID3v2);
-    const QString larger = cache("larger.ID32", largerID3v2);
+    const QString larger = cache("larger.ID32", outgrownID3v2);
     for (const QString& id3v2 : { sameSize, larger }) {
         SCOPED_TRACE(id3v2.toStdString());
         ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
@@ -314,7 +331,7 @@ TEST_F(MPEGTagRewriteFile, ReadOnlyFileWithoutOverrideIsRefused)
 
 TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsksAgain)
 {
-    const QString id3v2 = cache("t.ID32", largerID3v2);
+    const QString id3v2 = cache("t.ID32", outgrownID3v2);
     qint64 freeSpace = 0;
     TDRVAudioFileHelper::SetFreeSpaceProbe([&](const QString&) { return freeSpace; });
     for (ModalResult answer : { ModalResult::Abort, ModalResult::Cancel }) {
@@ -330,7 +347,82 @@ TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsks
     });
     apply(id3v2, {}, {});
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(vlktest::readFileBytes(m_target).left(largerID3v2.size()), largerID3v2);
+    EXPECT_EQ(vlktest::readFileBytes(m_target).mid(10, outgrownID3v2.size() - 10), outgrownID3v2.mid(10));
+}
+
+// What this process has handed to the kernel to write so far (copies inside the kernel count too).
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The first save rewrites the file and leaves room behind the tag's frames; every later save whose
+// frames fit that room is written in place without the audio, whether the title grows or shrinks.
+TEST(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
+{
+    VLK_REQUIRE_TOOL("/usr/bin/python3");
+    vlktest::TempDir dir;
+    const QString target = dir.file("track.mp3");
+    const QByteArray audio = mpegFrames(2 * 1024 * 1024);
+    const QByteArray v1 = id3v1Block("Kept V1");
+    ASSERT_TRUE(vlktest::writeFileBytes(target, audio + v1));
+    QByteArray lastCache;
+    const auto save = [&](const QString& ATitle) {
+        lastCache = id3v2Tag(
+            [&](TDRVAudioFile& AFacade) {
+                AFacade.SetTitle(ATitle);
+                AFacade.SetArtist(QStringLiteral("Artist"));
+                AFacade.SetComment(QString(700, QLatin1Char('c')));
+            },
+            0);
+        const QString cache = dir.file("track.ID32");
+        EXPECT_TRUE(vlktest::writeFileBytes(cache, lastCache));
+        TDRVAudioFile facade;
+        EXPECT_TRUE(facade.LoadFromFile(target));
+        const qint64 before = bytesWritten();
+        facade.ApplyID3AndLyricsTagsToMPEGFile(target, cache, QString(), QString(), false);
+        return bytesWritten() - before;
+    };
+
+    save(QStringLiteral("First"));
+    TDRVAudioFile first;
+    ASSERT_TRUE(first.LoadFromFile(target));
+    EXPECT_GE(first.AudioStartPosition() - lastCache.size(), 4096) << "room behind the frames";
+
+    QList<QByteArray> earlierTitles { "First" };
+    for (const char* title : { "A much longer title than the one of the first save", "Short",
+             "A title that is longer still than the much longer title of the second save" }) {
+        SCOPED_TRACE(title);
+        const ino_t before = inodeOf(target);
+        const qint64 written = save(QString::fromLatin1(title));
+        EXPECT_EQ(inodeOf(target), before) << "written in place";
+        EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(target));
+        EXPECT_EQ(facade.Title(), QString::fromLatin1(title));
+        EXPECT_EQ(facade.Artist(), QStringLiteral("Artist"));
+        EXPECT_EQ(facade.ID3v1Tag().GetContentByKey("Title"), QStringLiteral("Kept V1"));
+        const QByteArray after = vlktest::readFileBytes(target);
+        EXPECT_TRUE(after.mid(facade.AudioStartPosition()) == audio + v1) << "audio and ID3v1 tag byte for byte";
+        // Nothing of an earlier title stays in the room, not even behind the frames.
+        for (const QByteArray& earlier : std::as_const(earlierTitles)) {
+            if (!QByteArray(title).contains(earlier)) {
+                EXPECT_FALSE(after.left(facade.AudioStartPosition()).contains(earlier)) << earlier.constData();
+            }
+        }
+        earlierTitles.append(title);
+        const tagwritertest::ReadTags outside = tagwritertest::readWithMutagen(target, QStringLiteral("id3"));
+        EXPECT_TRUE(outside.Error.isEmpty()) << outside.Error.toStdString();
+        EXPECT_EQ(outside.value("tit2"), QString::fromLatin1(title));
+        EXPECT_EQ(outside.value("tpe1"), QStringLiteral("Artist"));
+    }
 }
 
 } // namespace
