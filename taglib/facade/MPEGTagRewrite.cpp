@@ -155,32 +155,6 @@ QByteArray resized(const QByteArray& ATag, qint64 AFramesEnd, qint64 ASize)
     return bytes;
 }
 
-// The writes that turn AFrom into ATo (of the same size): one for each run of bytes that differ,
-// runs a few bytes apart joined.
-QList<FileRewrite::Patch> changes(const QByteArray& AFrom, const QByteArray& ATo)
-{
-    constexpr qint64 Join = 32;
-    QList<FileRewrite::Patch> patches;
-    const qint64 size = ATo.size();
-    for (qint64 at = 0; at < size; ++at) {
-        if (AFrom.at(at) == ATo.at(at))
-            continue;
-        qint64 end = at + 1;
-        for (qint64 i = end; i < size && i < end + Join; ++i) {
-            if (AFrom.at(i) != ATo.at(i))
-                end = i + 1;
-        }
-        patches.append({ at, ATo.mid(at, end - at) });
-        at = end;
-    }
-    return patches;
-}
-
-struct InPlaceSteps {
-    QList<QList<FileRewrite::Patch>> Steps;
-    qsizetype Switch = -1;
-};
-
 // How the old tag AOld becomes ANew (a tag of the same size, same header) in steps over the file,
 // each flushed before the next, so that every reader finds the old tag or the new one whatever
 // step fails (see FileRewrite::ApplyInSteps). A change within one sector is one write. Otherwise
@@ -189,13 +163,13 @@ struct InPlaceSteps {
 // ("NCON") over the first of them, reaching up to the copy, and readers find the new frames; then
 // the new frames are written at their place under it, and the first one's header switches back to
 // them; last the copy is cleared. Empty when the room does not hold the copy.
-InPlaceSteps stepsIntoRoom(
+TagWriterSupport::InPlaceSteps stepsIntoRoom(
     const QByteArray& AOld, const FrameWalk& AOldWalk, const QByteArray& ANew, const FrameWalk& ANewWalk)
 {
     using FileRewrite::Patch;
-    InPlaceSteps result;
+    TagWriterSupport::InPlaceSteps result;
     const qint64 size = ANew.size();
-    const QList<Patch> all = changes(AOld, ANew);
+    const QList<Patch> all = TagWriterSupport::Changes(AOld, ANew);
     if (all.isEmpty()) {
         // Nothing changes: the first byte is written again, so that the save still dates the file.
         result.Steps = { { Patch { 0, ANew.left(1) } } };
@@ -211,7 +185,7 @@ InPlaceSteps stepsIntoRoom(
     }
     QByteArray now = AOld;
     const auto step = [&](const QByteArray& ANext) {
-        const QList<Patch> patches = changes(now, ANext);
+        const QList<Patch> patches = TagWriterSupport::Changes(now, ANext);
         if (!patches.isEmpty())
             result.Steps.append(patches);
         now = ANext;
@@ -410,7 +384,7 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     // tear it. A file its owner cannot write is refused at Create with nothing touched: the
     // rewrite below takes it.
     if (fits && newTrailing == trailing) {
-        const InPlaceSteps steps = stepsIntoRoom(oldHead, oldWalk, id3v2Block, newWalk);
+        const TagWriterSupport::InPlaceSteps steps = stepsIntoRoom(oldHead, oldWalk, id3v2Block, newWalk);
         if (!steps.Steps.isEmpty()) {
             if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, {}, &why, &failedAt))
                 return;

@@ -75,12 +75,14 @@ std::vector<Kind> kinds()
             [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
             { "vorbis", "ffprobe", "metaflac" }, true, true, true, false },
         { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, false },
+        // The item list goes into the tag's own padding (the free atom behind it, or the one before
+        // it that an earlier save left) in place.
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
                 return run("ffmpeg",
                     { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", t });
             },
-            { "mp4" }, true },
+            { "mp4" }, true, true, true },
         { "wv", { "wavpack" }, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
             { "ape" }, true },
         { "mpc", { "mpcenc" },

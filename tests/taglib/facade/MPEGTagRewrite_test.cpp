@@ -9,6 +9,7 @@
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/model/Stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,66 +364,143 @@ qint64 bytesWritten()
     return -1;
 }
 
+// A tag cache of version 2.3 or 2.4 (GetParam) with a long comment, so that the frames span sectors.
+class MPEGTagRoom : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        VLK_REQUIRE_TOOL("/usr/bin/python3");
+        m_target = m_dir.file("track.mp3");
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_audio + m_v1));
+    }
+
+    QByteArray cacheWithTitle(const QString& ATitle) const
+    {
+        TDRVAudioFile facade(false, false, GetParam());
+        facade.SetTitle(ATitle);
+        facade.SetArtist(QStringLiteral("Artist"));
+        facade.SetComment(QString(700, QLatin1Char('c')));
+        MemoryStream stream;
+        facade.SaveID3v2Cache(stream);
+        EXPECT_EQ(stream.bytes().at(3), GetParam() ? 4 : 3) << "the version asked for";
+        return stream.bytes();
+    }
+
+    // Saves the title; answers what the save handed to the kernel to write.
+    qint64 save(const QString& ATitle)
+    {
+        m_cache = cacheWithTitle(ATitle);
+        const QString cache = m_dir.file("track.ID32");
+        EXPECT_TRUE(vlktest::writeFileBytes(cache, m_cache));
+        TDRVAudioFile facade;
+        EXPECT_TRUE(facade.LoadFromFile(m_target));
+        const qint64 before = bytesWritten();
+        facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, cache, QString(), QString(), false);
+        return bytesWritten() - before;
+    }
+
+    // The title and the audio and ID3v1 bytes as the facade finds them, and the title mutagen finds.
+    struct Seen {
+        QString Title;
+        QString OutsideTitle;
+        bool AudioKept = false;
+    };
+    Seen seen() const
+    {
+        Seen result;
+        TDRVAudioFile facade;
+        if (!facade.LoadFromFile(m_target))
+            return result;
+        result.Title = facade.Title();
+        result.AudioKept = vlktest::readFileBytes(m_target).mid(facade.AudioStartPosition()) == m_audio + m_v1;
+        const tagwritertest::ReadTags outside = tagwritertest::readWithMutagen(m_target, QStringLiteral("id3"));
+        result.OutsideTitle = outside.Error.isEmpty() ? outside.value("tit2") : "mutagen failed: " + outside.Error;
+        return result;
+    }
+
+    vlktest::TempDir m_dir;
+    QString m_target;
+    const QByteArray m_audio = mpegFrames(2 * 1024 * 1024);
+    const QByteArray m_v1 = id3v1Block("Kept V1");
+    QByteArray m_cache;
+};
+
 // The first save rewrites the file and leaves room behind the tag's frames; every later save whose
 // frames fit that room is written in place without the audio, whether the title grows or shrinks.
-TEST(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
+TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
 {
-    VLK_REQUIRE_TOOL("/usr/bin/python3");
-    vlktest::TempDir dir;
-    const QString target = dir.file("track.mp3");
-    const QByteArray audio = mpegFrames(2 * 1024 * 1024);
-    const QByteArray v1 = id3v1Block("Kept V1");
-    ASSERT_TRUE(vlktest::writeFileBytes(target, audio + v1));
-    QByteArray lastCache;
-    const auto save = [&](const QString& ATitle) {
-        lastCache = id3v2Tag(
-            [&](TDRVAudioFile& AFacade) {
-                AFacade.SetTitle(ATitle);
-                AFacade.SetArtist(QStringLiteral("Artist"));
-                AFacade.SetComment(QString(700, QLatin1Char('c')));
-            },
-            0);
-        const QString cache = dir.file("track.ID32");
-        EXPECT_TRUE(vlktest::writeFileBytes(cache, lastCache));
-        TDRVAudioFile facade;
-        EXPECT_TRUE(facade.LoadFromFile(target));
-        const qint64 before = bytesWritten();
-        facade.ApplyID3AndLyricsTagsToMPEGFile(target, cache, QString(), QString(), false);
-        return bytesWritten() - before;
-    };
-
     save(QStringLiteral("First"));
     TDRVAudioFile first;
-    ASSERT_TRUE(first.LoadFromFile(target));
-    EXPECT_GE(first.AudioStartPosition() - lastCache.size(), 4096) << "room behind the frames";
+    ASSERT_TRUE(first.LoadFromFile(m_target));
+    EXPECT_GE(first.AudioStartPosition() - m_cache.size(), 4096) << "room behind the frames";
 
     QList<QByteArray> earlierTitles { "First" };
     for (const char* title : { "A much longer title than the one of the first save", "Short",
              "A title that is longer still than the much longer title of the second save" }) {
         SCOPED_TRACE(title);
-        const ino_t before = inodeOf(target);
+        const ino_t before = inodeOf(m_target);
         const qint64 written = save(QString::fromLatin1(title));
-        EXPECT_EQ(inodeOf(target), before) << "written in place";
+        EXPECT_EQ(inodeOf(m_target), before) << "written in place";
         EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
+        const Seen now = seen();
+        EXPECT_EQ(now.Title, QString::fromLatin1(title));
+        EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(title));
+        EXPECT_TRUE(now.AudioKept) << "audio and ID3v1 tag byte for byte";
         TDRVAudioFile facade;
-        ASSERT_TRUE(facade.LoadFromFile(target));
-        EXPECT_EQ(facade.Title(), QString::fromLatin1(title));
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
         EXPECT_EQ(facade.Artist(), QStringLiteral("Artist"));
         EXPECT_EQ(facade.ID3v1Tag().GetContentByKey("Title"), QStringLiteral("Kept V1"));
-        const QByteArray after = vlktest::readFileBytes(target);
-        EXPECT_TRUE(after.mid(facade.AudioStartPosition()) == audio + v1) << "audio and ID3v1 tag byte for byte";
         // Nothing of an earlier title stays in the room, not even behind the frames.
+        const QByteArray head = vlktest::readFileBytes(m_target).left(facade.AudioStartPosition());
         for (const QByteArray& earlier : std::as_const(earlierTitles)) {
             if (!QByteArray(title).contains(earlier)) {
-                EXPECT_FALSE(after.left(facade.AudioStartPosition()).contains(earlier)) << earlier.constData();
+                EXPECT_FALSE(head.contains(earlier)) << earlier.constData();
             }
         }
         earlierTitles.append(title);
-        const tagwritertest::ReadTags outside = tagwritertest::readWithMutagen(target, QStringLiteral("id3"));
-        EXPECT_TRUE(outside.Error.isEmpty()) << outside.Error.toStdString();
-        EXPECT_EQ(outside.value("tit2"), QString::fromLatin1(title));
-        EXPECT_EQ(outside.value("tpe1"), QStringLiteral("Artist"));
     }
 }
+
+// A save into the room that fails at any write or flush leaves the old title or the new one, to
+// our reader and to mutagen alike, and the audio; the next save finds its way through whatever
+// the failed one left.
+TEST_P(MPEGTagRoom, ASaveThatFailsPartWayLeavesTheOldTagOrTheNewOne)
+{
+    save(QStringLiteral("The title of the first save"));
+    const QByteArray laidOut = vlktest::readFileBytes(m_target);
+    for (const char* title : { "A much longer title than the one of the first save", "Short" }) {
+        for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+            for (int failing = 1;; ++failing) {
+                SCOPED_TRACE(testing::Message() << title << (step == FileRewrite::Step::Write ? ", write " : ", flush ")
+                                                << failing);
+                ASSERT_LT(failing, 12);
+                ASSERT_TRUE(vlktest::writeFileBytes(m_target, laidOut));
+                int steps = 0;
+                FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
+                bool saved = true;
+                try {
+                    save(QString::fromLatin1(title));
+                } catch (const EVLKException&) {
+                    saved = false;
+                }
+                FileRewrite::SetFailureHook({});
+                const Seen now = seen();
+                EXPECT_TRUE(now.AudioKept);
+                EXPECT_EQ(now.OutsideTitle, now.Title);
+                if (saved) {
+                    EXPECT_EQ(now.Title, QString::fromLatin1(title));
+                    break;
+                }
+                EXPECT_TRUE(now.Title == QStringLiteral("The title of the first save") || now.Title == QString::fromLatin1(title))
+                    << now.Title.toStdString();
+                save(QStringLiteral("Mended"));
+                EXPECT_EQ(seen().Title, QStringLiteral("Mended"));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MPEGTagRoom, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& AInfo) { return std::string(AInfo.param ? "ID3v24" : "ID3v23"); });
 
 } // namespace
