@@ -374,12 +374,12 @@ protected:
         ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_audio + m_v1));
     }
 
-    QByteArray cacheWithTitle(const QString& ATitle) const
+    QByteArray cacheWithTitle(const QString& ATitle, int ACommentLength) const
     {
         TDRVAudioFile facade(false, false, GetParam());
         facade.SetTitle(ATitle);
         facade.SetArtist(QStringLiteral("Artist"));
-        facade.SetComment(QString(700, QLatin1Char('c')));
+        facade.SetComment(QString(ACommentLength, QLatin1Char('c')));
         MemoryStream stream;
         facade.SaveID3v2Cache(stream);
         EXPECT_EQ(stream.bytes().at(3), GetParam() ? 4 : 3) << "the version asked for";
@@ -387,9 +387,9 @@ protected:
     }
 
     // Saves the title; answers what the save handed to the kernel to write.
-    qint64 save(const QString& ATitle)
+    qint64 save(const QString& ATitle, int ACommentLength = 700)
     {
-        m_cache = cacheWithTitle(ATitle);
+        m_cache = cacheWithTitle(ATitle, ACommentLength);
         const QString cache = m_dir.file("track.ID32");
         EXPECT_TRUE(vlktest::writeFileBytes(cache, m_cache));
         TDRVAudioFile facade;
@@ -459,6 +459,23 @@ TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
         }
         earlierTitles.append(title);
     }
+
+    // Frames that outgrow the room are rewritten with room of their own; a tag that would leave
+    // far more room than a rewrite leaves gives the bytes back.
+    const auto room = [&] {
+        TDRVAudioFile facade;
+        return facade.LoadFromFile(m_target) ? facade.AudioStartPosition() - m_cache.size() : -1;
+    };
+    ino_t before = inodeOf(m_target);
+    save(QStringLiteral("Big"), 300000);
+    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_GE(room(), 4096 + m_cache.size() / 32);
+    before = inodeOf(m_target);
+    save(QStringLiteral("Small again"));
+    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_GE(room(), 4096);
+    EXPECT_LT(room(), 8192);
+    EXPECT_TRUE(seen().AudioKept);
 }
 
 // A save into the room that fails at any write or flush leaves the old title or the new one, to
