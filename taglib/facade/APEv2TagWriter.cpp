@@ -19,6 +19,8 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 using namespace TagWriterSupport;
 
 namespace {
@@ -296,5 +298,32 @@ void TDRVAudioFile::WriteAPEv2Tail(const QString& AFilename, const QString& AID3
     if (ape.size() >= TDRVAPEv2Tag::HeaderSize && ape.size() <= qint64(std::numeric_limits<quint32>::max()))
         footer = { audioEnd + ape.size() - TDRVAPEv2Tag::HeaderSize, audioEnd + ape.size(),
             [size = quint32(ape.size())](qint64, bool) { return TDRVAPEv2Tag::EmptyTagFooter(size); } };
-    Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer, { { audioEnd, fileSize - audioEnd } });
+    if (audioEnd != fileSize) {
+        Rewrite(AFilename, { Piece::Range(0, audioEnd), Piece::Of(tail) }, false, footer,
+            { { audioEnd, fileSize - audioEnd } });
+        return;
+    }
+    // A first tag behind bare audio is appended. A save that fails part way cuts what it appended
+    // back off: left, the empty tag's footer would stand for the tag (or, without it, the bytes
+    // would be taken for audio). Only a failed last flush leaves the new tag: that save is saved.
+    FileRewrite::Plan plan;
+    plan.Copy(0, audioEnd).Add(tail);
+    QString why;
+    FileRewrite::Step failedAt = FileRewrite::Step::Write;
+    if (FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, {}, footer, &why, &failedAt))
+        return;
+    if (failedAt == FileRewrite::Step::Sync)
+        throw EDRVAudioFile(why);
+    QString left = QStringLiteral("The file is as it was.");
+    if (QFileInfo(AFilename).size() != fileSize) {
+        QFile appended(AFilename);
+        if (!appended.open(QIODevice::ReadWrite) || !appended.resize(fileSize) || ::fsync(appended.handle()) != 0)
+            left = QStringLiteral("The %1 bytes it appended behind the audio could not be cut off: %2")
+                       .arg(QFileInfo(AFilename).size() - fileSize)
+                       .arg(appended.errorString());
+    }
+    if (failedAt == FileRewrite::Step::Create)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2 %3")
+                                .arg(FileRewrite::TemporaryName(AFilename), why, left));
+    throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2. %3").arg(AFilename, why, left));
 }

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <limits>
+#include <utility>
 
 using namespace TagWriterSupport;
 
@@ -151,6 +152,125 @@ void fillFreeSpace(const TM4AFile& AFile, Splice& ASplice, const QByteArray& AMo
     ASplice.End = end;
 }
 
+// An atom among the children of a meta atom: where it starts in the meta atom's bytes, its size and
+// its type.
+struct Child {
+    qint64 At = 0;
+    qint64 Size = 0;
+    QByteArray Type;
+};
+
+// The children of the meta atom whose bytes are AMeta (its header and version included), in order;
+// false when they do not fill it exactly, each with an 8-byte header.
+bool metaChildren(const QByteArray& AMeta, QList<Child>& AChildren)
+{
+    const ByteView meta(AMeta);
+    if (AMeta.size() < 12 || meta.uint32BE(0) != quint64(AMeta.size()) || AMeta.mid(4, 4) != "meta")
+        return false;
+    for (qint64 at = 12; at < AMeta.size();) {
+        if (AMeta.size() - at < 8)
+            return false;
+        const qint64 size = meta.uint32BE(at);
+        if (size < 8 || size > AMeta.size() - at)
+            return false;
+        AChildren.append({ at, size, AMeta.mid(at + 4, 4) });
+        at += size;
+    }
+    return true;
+}
+
+QByteArray freeAtom(qint64 ASize)
+{
+    return atomHeader("free", quint32(ASize)) + QByteArray(ASize - 8, '\0');
+}
+
+// How the item list in the file's meta atom AOld (at AAt of the file) becomes the one of the new
+// meta atom ANew within the old atom's own room, in steps over the file that leave every reader
+// the old list or the new one whatever step fails (see FileRewrite::ApplyInSteps). The old atom
+// holds the handler, perhaps a free atom an earlier save left, the list and perhaps a free atom
+// (the tag's padding). The new list is written into the body of one of the free atoms, where no
+// reader looks, and one header written within one sector switches to it: the free atom before the
+// old list becomes the new list, or the old list (with the free atom before it) becomes a free atom
+// that reaches up to the new list behind it. What is left of the old list is then cleared. A list of
+// the old one's size that changes within one sector is written where it is. Empty when no free
+// atom holds the new list, or anything but the list would change.
+InPlaceSteps stepsIntoFreeSpace(const QByteArray& AOld, qint64 AAt, const QByteArray& ANew)
+{
+    QList<Child> old;
+    QList<Child> fresh;
+    if (!metaChildren(AOld, old) || !metaChildren(ANew, fresh) || old.size() < 2 || fresh.size() < 2
+        || old.first().Type != "hdlr" || fresh.first().Type != "hdlr" || fresh.at(1).Type != "ilst"
+        || AOld.mid(old.first().At, old.first().Size) != ANew.mid(fresh.first().At, fresh.first().Size))
+        return {};
+    qsizetype next = 1;
+    const Child* before = old.at(next).Type == "free" ? &old.at(next++) : nullptr;
+    if (next >= old.size() || old.at(next).Type != "ilst")
+        return {};
+    const Child& list = old.at(next++);
+    const Child* after = next < old.size() && old.at(next).Type == "free" ? &old.at(next++) : nullptr;
+    if (next != old.size())
+        return {};
+    const QByteArray items = ANew.mid(fresh.at(1).At, fresh.at(1).Size);
+    const qint64 length = items.size();
+    const qint64 start = before ? before->At : list.At;
+    const qint64 end = AOld.size();
+
+    InPlaceSteps result;
+    QByteArray now = AOld;
+    const auto step = [&](const QByteArray& ANext) {
+        const QList<FileRewrite::Patch> patches = Changes(now, ANext, AAt);
+        if (!patches.isEmpty())
+            result.Steps.append(patches);
+        now = ANext;
+    };
+    if (length == list.Size) {
+        const QList<FileRewrite::Patch> patches = Changes(AOld.mid(list.At, length), items, AAt + list.At);
+        const qint64 first = patches.isEmpty() ? 0 : patches.first().At;
+        const qint64 last = patches.isEmpty() ? 0 : patches.last().At + patches.last().Bytes.size();
+        if (patches.isEmpty()) {
+            // Nothing changes: the list's first byte is written again, so that the save still dates
+            // the file.
+            result.Steps = { { FileRewrite::Patch { AAt + list.At, items.left(1) } } };
+            result.Switch = 0;
+            return result;
+        }
+        if (FileRewrite::WithinOneSector(first, last - first)) {
+            result.Steps = { { FileRewrite::Patch { first, items.mid(first - AAt - list.At, last - first) } } };
+            result.Switch = 0;
+            return result;
+        }
+    }
+    if (!FileRewrite::WithinOneSector(AAt + start, 8))
+        return {};
+    QByteArray target = AOld;
+    if (before && before->Size >= length + 8) {
+        // Into the free atom before the list: its header becomes the new list's.
+        target.replace(start, length, items);
+        target.replace(start + length, end - start - length, freeAtom(end - start - length));
+        QByteArray first = now;
+        first.replace(start + 8, length, target.mid(start + 8, length));
+        step(first);
+    } else if (after && (after->Size == length + 8 || after->Size >= length + 16)) {
+        // Into the free atom behind the list: the list, with the free atom before it, becomes a
+        // free atom reaching up to the new list.
+        const qint64 at = after->At + 8;
+        target.replace(start, at - start, freeAtom(at - start));
+        target.replace(at, length, items);
+        if (end > at + length)
+            target.replace(at + length, end - at - length, freeAtom(end - at - length));
+        QByteArray first = now;
+        first.replace(at, end - at, target.mid(at));
+        step(first);
+    } else {
+        return {};
+    }
+    result.Switch = result.Steps.size();
+    result.Steps.append({ FileRewrite::Patch { AAt + start, target.mid(start, 8) } });
+    now.replace(start, 8, target.mid(start, 8));
+    step(target);
+    return result;
+}
+
 } // namespace
 
 void TDRVAudioFile::MapPropertiesToM4ATag(TM4ATag& ATag, TDRVAudioFile& ASource, bool AWithSubtracks)
@@ -270,6 +390,8 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     qint64 movieStart = 0;
     qint64 fileSize = 0;
     Splice splice;
+    // Where the movie's own meta atom lies (offset, size); size 0 when it has none.
+    std::pair<qint64, qint64> oldMeta { 0, 0 };
     {
         FileStream file(AFilename, FileStream::Mode::Read);
         if (!file.isOpen())
@@ -296,6 +418,8 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
         const TM4AAtom* firstChild = atoms.FirstChildAtom(udta);
         if (meta) {
             tag.LoadFromStream(&file, AFilename, meta->Offset + meta->HeaderSize, TSeekOrigin::soBeginning);
+            if (meta->HeaderSize == 8)
+                oldMeta = { meta->Offset, qint64(meta->Size) };
             splice = { meta->Offset, meta->Offset + qint64(meta->Size), {}, { udta, moov } };
         } else if (firstChild && firstChild->Name == QLatin1String("free")) {
             splice
@@ -319,6 +443,24 @@ void TDRVAudioFile::WriteM4ATagToFileFromID3v2Tag(
     MemoryStream meta;
     tag.SaveToStream(meta);
     splice.Bytes = meta.bytes();
+
+    // A new item list that fits the tag's own padding goes there in place, in steps that leave the
+    // old list or the new one. A file its owner cannot write is refused at Create with nothing
+    // touched: the rewrite below takes it.
+    if (oldMeta.second > 0) {
+        const InPlaceSteps steps
+            = stepsIntoFreeSpace(movie.mid(oldMeta.first - movieStart, oldMeta.second), oldMeta.first, meta.bytes());
+        QString why;
+        FileRewrite::Step failedAt = FileRewrite::Step::Write;
+        if (!steps.Steps.isEmpty()) {
+            if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, {}, &why, &failedAt))
+                return;
+            if (failedAt == FileRewrite::Step::Sync)
+                throw EDRVAudioFile(why); // saved: no "cannot write" in front of it
+            if (failedAt != FileRewrite::Step::Create)
+                throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
+        }
+    }
     if (splice.Enclosing.size() == 1)
         splice.Bytes.prepend(atomHeader("udta", quint32(8 + splice.Bytes.size())));
     fillFreeSpace(atoms, splice, movie, movieStart);

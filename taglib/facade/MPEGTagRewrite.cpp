@@ -4,12 +4,14 @@
 #include "taglib/facade/TagWriterSupport.h"
 
 #include "taglib/formats/mpeg/DRVAudioFileMPEGFile.h"
+#include "taglib/model/ByteView.h"
 #include "taglib/model/FileErrors.h"
 #include "foundation/FileRewrite.h"
 #include "taglib/model/Stream.h"
 #include "taglib/tags/apev2/DRVAPEv2Tag.h"
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
+#include "taglib/tags/id3v2/ID3v2TagHelper.h"
 #include "taglib/tags/id3v2/InternalID3v2TagHeader.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
 
@@ -69,6 +71,166 @@ bool isEmptyID3v1Block(const QByteArray& ABytes)
         if (ABytes.at(i) != 0)
             return false;
     return true;
+}
+
+// Room a rewritten ID3v2 tag keeps behind its frames, so that a later save that grows it a little
+// fits where it is: a few KiB and a share of the frames.
+constexpr qint64 RoomBase = 4 * 1024;
+constexpr qint64 RoomShare = 32;
+// A tag that fits the room it has is rewritten all the same when it would leave more than this many
+// times the room a rewrite leaves: a picture taken out gives its bytes back.
+constexpr qint64 MostRoomShares = 8;
+// Zeros behind the frames that every reader takes for padding: a whole frame header.
+constexpr qint64 PaddingRun = 10;
+// The largest tag a header can give the size of.
+constexpr qint64 LargestTag = 10 + 0x0FFFFFFF;
+
+qint64 roomFor(qint64 AFramesEnd)
+{
+    return RoomBase + AFramesEnd / RoomShare;
+}
+
+// Where the frames of a tag begin and where its padding begins (the tag's size when it has none),
+// as every reader walks them.
+struct FrameWalk {
+    QList<qint64> Starts;
+    qint64 End = 0;
+};
+
+// Walks the frames of ATag, its header included. Only tags of version 2.3 or 2.4 without flags
+// (what our writer makes), whose frames lie within the tag and are followed by a whole run of zeros
+// or the tag's end, are walked; false for anything else.
+bool walkFrames(const QByteArray& ATag, FrameWalk& AWalk)
+{
+    const ByteView tag(ATag);
+    const qint64 size = ATag.size();
+    if (size < 10 || !ATag.startsWith("ID3") || (tag.at(3) != 3 && tag.at(3) != 4) || tag.at(5) != 0)
+        return false;
+    const auto synchSafe = [&tag](qint64 AAt, qint64& AValue) {
+        AValue = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (tag.at(AAt + i) & 0x80)
+                return false;
+            AValue = AValue << 7 | tag.at(AAt + i);
+        }
+        return true;
+    };
+    qint64 tagSize = 0;
+    if (!synchSafe(6, tagSize) || tagSize != size - 10)
+        return false;
+    AWalk = {};
+    for (qint64 at = 10; at < size;) {
+        if (tag.at(at) == 0) {
+            for (qint64 i = at; i < std::min(size, at + PaddingRun); ++i) {
+                if (tag.at(i) != 0)
+                    return false;
+            }
+            AWalk.End = at;
+            return true;
+        }
+        if (size - at < 10)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = char(tag.at(at + i));
+            if ((c < 'A' || c > 'Z') && (c < '0' || c > '9'))
+                return false;
+        }
+        qint64 frameSize = tag.uint32BE(at + 4);
+        if ((tag.at(3) == 4 && !synchSafe(at + 4, frameSize)) || frameSize > size - at - 10)
+            return false;
+        AWalk.Starts.append(at);
+        at += 10 + frameSize;
+    }
+    AWalk.End = size;
+    return true;
+}
+
+// The frames of ATag (ending at AFramesEnd) followed by zeros up to ASize bytes, under a header
+// that says so.
+QByteArray resized(const QByteArray& ATag, qint64 AFramesEnd, qint64 ASize)
+{
+    QByteArray bytes = ATag.left(AFramesEnd);
+    bytes.append(QByteArray(ASize - AFramesEnd, '\0'));
+    bytes.replace(6, 4, ByteEncode::synchSafeUInt32(quint32(ASize - 10)));
+    return bytes;
+}
+
+// How the old tag AOld becomes ANew (a tag of the same size, same header) in steps over the file,
+// each flushed before the next, so that every reader finds the old tag or the new one whatever
+// step fails (see FileRewrite::ApplyInSteps). A change within one sector is one write. Otherwise
+// the new frames from the first that changes on are first written behind the frames of both tags,
+// where readers take them for padding; then one write puts the header of a frame every reader skips
+// ("NCON") over the first of them, reaching up to the copy, and readers find the new frames; then
+// the new frames are written at their place under it, and the first one's header switches back to
+// them; last the copy is cleared. Empty when the room does not hold the copy.
+TagWriterSupport::InPlaceSteps stepsIntoRoom(
+    const QByteArray& AOld, const FrameWalk& AOldWalk, const QByteArray& ANew, const FrameWalk& ANewWalk)
+{
+    using FileRewrite::Patch;
+    TagWriterSupport::InPlaceSteps result;
+    const qint64 size = ANew.size();
+    const QList<Patch> all = TagWriterSupport::Changes(AOld, ANew);
+    if (all.isEmpty()) {
+        // Nothing changes: the first byte is written again, so that the save still dates the file.
+        result.Steps = { { Patch { 0, ANew.left(1) } } };
+        result.Switch = 0;
+        return result;
+    }
+    const qint64 first = all.first().At;
+    const qint64 last = all.last().At + all.last().Bytes.size();
+    if (FileRewrite::WithinOneSector(first, last - first)) {
+        result.Steps = { { Patch { first, ANew.mid(first, last - first) } } };
+        result.Switch = 0;
+        return result;
+    }
+    QByteArray now = AOld;
+    const auto step = [&](const QByteArray& ANext) {
+        const QList<Patch> patches = TagWriterSupport::Changes(now, ANext);
+        if (!patches.isEmpty())
+            result.Steps.append(patches);
+        now = ANext;
+    };
+    const qint64 run = std::min(PaddingRun, size - ANewWalk.End);
+    if (first >= ANewWalk.End && FileRewrite::WithinOneSector(ANewWalk.End, run)) {
+        // The frames stay as they are up to the new tag's end: zeros there end the tag.
+        result.Switch = 0;
+        result.Steps = { { Patch { ANewWalk.End, QByteArray(run, '\0') } } };
+        now.replace(ANewWalk.End, run, QByteArray(run, '\0'));
+        step(ANew);
+        return result;
+    }
+    qint64 from = -1;
+    for (qsizetype i = ANewWalk.Starts.size() - 1; i >= 0 && from < 0; --i) {
+        const qint64 at = ANewWalk.Starts.at(i);
+        // Our reader goes on behind a skipped frame only to a frame it knows.
+        if (at <= first && FileRewrite::WithinOneSector(at, 10)
+            && TID3v2TagHelper::IsListedFrameID(QString::fromLatin1(ANew.mid(at, 4))))
+            from = at;
+    }
+    const qint64 tail = ANewWalk.End - from;
+    const qint64 copyAt = std::max(AOldWalk.End, ANewWalk.End) + PaddingRun;
+    if (from < 0 || tail <= 0 || copyAt + tail > size)
+        return {};
+
+    QByteArray next = now;
+    next.replace(copyAt, tail, ANew.mid(from, tail));
+    const qint64 behind = std::min(PaddingRun, size - copyAt - tail);
+    next.replace(copyAt + tail, behind, QByteArray(behind, '\0'));
+    step(next);
+    const quint32 skipped = quint32(copyAt - from - 10);
+    const QByteArray skip = "NCON"
+        + (ANew.at(3) == 4 ? ByteEncode::synchSafeUInt32(skipped) : ByteEncode::uint32BE(skipped))
+        + QByteArray(2, '\0');
+    result.Switch = result.Steps.size();
+    result.Steps.append({ Patch { from, skip } });
+    now.replace(from, 10, skip);
+    next = now;
+    next.replace(from + 10, copyAt - from - 10, ANew.mid(from + 10, copyAt - from - 10));
+    step(next);
+    result.Steps.append({ Patch { from, ANew.mid(from, 10) } });
+    now.replace(from, 10, ANew.mid(from, 10));
+    step(ANew);
+    return result;
 }
 
 QByteArray readRange(FileStream& AStream, qint64 AStart, qint64 ALength, const QString& AFilename)
@@ -189,21 +351,57 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     if (answer == ModalResult::Abort || answer == ModalResult::Cancel)
         throw EDRVAudioFile(QStringLiteral("Not enough free disc space to save \"%1\"").arg(AFilename));
 
-    // A tag of the old one's size is written in place only where that cannot tear the old tags
-    // (one change inside one sector); anything else is written beside the original and moved over
-    // it only once complete, so a failure at any point leaves the original as it was.
+    // A new tag whose frames fit the room of the old one takes its size: the audio stays where it
+    // is. Any other new tag leaves room behind its frames, so that the next one fits.
+    FrameWalk newWalk;
+    FrameWalk oldWalk;
+    QByteArray oldHead;
+    bool fits = false;
+    const bool walked = id3v2CacheExists && walkFrames(id3v2Block, newWalk);
+    if (walked && FID3v2Tag->Exists() && audioStart <= LargestTag) {
+        oldHead = readRange(source, 0, audioStart, AFilename);
+        fits = oldHead.left(6) == id3v2Block.left(6) && walkFrames(oldHead, oldWalk)
+            && (newWalk.End == audioStart || newWalk.End + PaddingRun <= audioStart)
+            && audioStart - newWalk.End <= MostRoomShares * roomFor(newWalk.End);
+    }
+    if (fits)
+        id3v2Block = resized(id3v2Block, newWalk.End, audioStart);
+    else if (walked)
+        id3v2Block = resized(id3v2Block, newWalk.End,
+            std::max<qint64>(id3v2Block.size(), std::min(newWalk.End + roomFor(newWalk.End), LargestTag)));
     source.close();
-    FileRewrite::Plan plan;
-    plan.Add(id3v2Block).Copy(audioStart, audioSize).Add(newTrailing);
-    FileRewrite::Options options;
-    options.OldTag = { { 0, audioStart }, { audioEnd, fileSize - audioEnd } };
+
     QString why;
     FileRewrite::Step failedAt = FileRewrite::Step::Write;
-    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt)) {
+    const auto fail = [&] {
         if (failedAt == FileRewrite::Step::Create)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileRewrite::TemporaryName(AFilename), why));
         if (failedAt == FileRewrite::Step::Sync)
             throw EDRVAudioFile(why); // saved: no "cannot write" in front of it
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
+    };
+    // Where the ID3v2 tag is the only one that changes, it goes into its room in steps that never
+    // tear it. A file its owner cannot write is refused at Create with nothing touched: the
+    // rewrite below takes it.
+    if (fits && newTrailing == trailing) {
+        const TagWriterSupport::InPlaceSteps steps = stepsIntoRoom(oldHead, oldWalk, id3v2Block, newWalk);
+        if (!steps.Steps.isEmpty()) {
+            if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, {}, &why, &failedAt))
+                return;
+            if (failedAt != FileRewrite::Step::Create)
+                fail();
+            why.clear();
+            failedAt = FileRewrite::Step::Write;
+        }
     }
+
+    // Otherwise a tag of the old one's size is written in place only where that cannot tear the old
+    // tags (one change inside one sector); anything else is written beside the original and moved
+    // over it only once complete, so a failure at any point leaves the original as it was.
+    FileRewrite::Plan plan;
+    plan.Add(id3v2Block).Copy(audioStart, audioSize).Add(newTrailing);
+    FileRewrite::Options options;
+    options.OldTag = { { 0, audioStart }, { audioEnd, fileSize - audioEnd } };
+    if (!FileRewrite::ApplyInPlaceWhenItFits(AFilename, plan, options, {}, &why, &failedAt))
+        fail();
 }

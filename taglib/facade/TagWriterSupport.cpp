@@ -180,6 +180,25 @@ QByteArray ReadCacheFile(const QString& AFilename, qint64 AMaximumSize)
     return bytes;
 }
 
+QList<FileRewrite::Patch> Changes(const QByteArray& AFrom, const QByteArray& ATo, qint64 AAt)
+{
+    constexpr qint64 Join = 32;
+    QList<FileRewrite::Patch> patches;
+    const qint64 size = std::min(AFrom.size(), ATo.size());
+    for (qint64 at = 0; at < size; ++at) {
+        if (AFrom.at(at) == ATo.at(at))
+            continue;
+        qint64 end = at + 1;
+        for (qint64 i = end; i < size && i < end + Join; ++i) {
+            if (AFrom.at(i) != ATo.at(i))
+                end = i + 1;
+        }
+        patches.append({ AAt + at, ATo.mid(at, end - at) });
+        at = end;
+    }
+    return patches;
+}
+
 void Rewrite(const QString& ATarget, const QList<Piece>& APieces, bool AKeepModifyTime,
     const FileRewrite::Placeholder& APlaceholder, const QList<TagRange>& AOldTag)
 {

@@ -93,6 +93,17 @@ struct Piece {
     static Piece Of(const QByteArray& ABytes) { return { ABytes, 0, 0 }; }
     static Piece Range(qint64 AFrom, qint64 ALength) { return { {}, AFrom, ALength }; }
 };
+// The writes that turn AFrom into ATo (bytes of the same size that lie at AAt of a file): one for
+// each run of bytes that differ, runs a few bytes apart joined.
+QList<FileRewrite::Patch> Changes(const QByteArray& AFrom, const QByteArray& ATo, qint64 AAt = 0);
+
+// Changes made in place in steps (see FileRewrite::ApplyInSteps): Switch is the step that makes
+// readers take the new tag. Empty when the change cannot be made so.
+struct InPlaceSteps {
+    QList<QList<FileRewrite::Patch>> Steps;
+    qsizetype Switch = -1;
+};
+
 // Builds the new file from the pieces beside the target (its name with "~"), streaming the
 // ranges in blocks, and moves it over the target. Raises when anything fails; the target is then
 // as it was and no temporary file stays. When every range stays where it is in the target (the

@@ -75,12 +75,14 @@ std::vector<Kind> kinds()
             [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
             { "vorbis", "ffprobe", "metaflac" }, true, true, true, false },
         { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, false },
+        // The item list goes into the tag's own padding (the free atom behind it, or the one before
+        // it that an earlier save left) in place.
         { "m4a", { "ffmpeg" },
             [](const QString& w, const QString& t) {
                 return run("ffmpeg",
                     { "-v", "error", "-y", "-i", w, "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", t });
             },
-            { "mp4" }, true },
+            { "mp4" }, true, true, true },
         { "wv", { "wavpack" }, [](const QString& w, const QString& t) { return run("wavpack", { "-q", "-y", w, "-o", t }); },
             { "ape" }, true },
         { "mpc", { "mpcenc" },
@@ -88,8 +90,9 @@ std::vector<Kind> kinds()
             { "ape" }, true },
         // Its title's bytes straddle two sectors: no write can change them at once.
         { "ape", {}, [](const QString&, const QString& t) { return writeMonkeyFile(t); }, { "ape" }, false, false },
+        // The first save leaves room behind the ID3v2 tag's frames: a resize goes into it in place.
         { "mp3", { "lame" }, [](const QString& w, const QString& t) { return run("lame", { "--quiet", "-b", "128", w, t }); },
-            { "id3" }, true },
+            { "id3", "ffprobe" }, true, true, true },
     };
 }
 
@@ -298,6 +301,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 EXPECT_EQ(decoded(), m_decoded);
                 if (saved) {
                     EXPECT_EQ(title(), QString::fromLatin1(newTitle));
+                    EXPECT_EQ(outsideTitles(), QStringList(GetParam().Readers.size(), QString::fromLatin1(newTitle)));
                     // A tag that keeps its picture and fits the padding was written in place.
                     if (GetParam().ResizeInPlace && (!GetParam().Pictures || std::strcmp(picture, "small.jpg") == 0)) {
                         EXPECT_EQ(inodeOf(m_target), before);
@@ -337,6 +341,86 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InPlaceWriters, ::testing::ValuesIn(kinds()),
+    [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A first APEv2 tag behind bare audio is appended to the file. A save that fails at any write or
+// flush cuts what it appended back off, so the file is byte for byte what it was, and says so; only a
+// failed last flush leaves the whole new tag, and that save says it saved.
+class FirstAPEv2Tag : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        for (const QString& tool : GetParam().Tools + QStringList { "sox" })
+            VLK_REQUIRE_TOOL(tool);
+        const QString wav = m_dir.file("source.wav");
+        ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440" }));
+        m_target = m_dir.file(QStringLiteral("track.") + GetParam().Extension());
+        ASSERT_TRUE(GetParam().Make(wav, m_target));
+        m_original = vlktest::readFileBytes(m_target);
+        ASSERT_FALSE(m_original.contains("APETAGEX")) << "the file must start untagged";
+        TDRVAudioFile facade;
+        facade.SetTitle(QStringLiteral("First tag"));
+        facade.SetComment(QString(700, QLatin1Char('c')));
+        m_cache = m_dir.file("track.ID32");
+        facade.SaveID3v2CacheAsFile(m_cache, true);
+        m_cacheBytes = vlktest::readFileBytes(m_cache);
+    }
+
+    vlktest::TempDir m_dir;
+    QString m_target;
+    QString m_cache;
+    QByteArray m_cacheBytes;
+    QByteArray m_original;
+};
+
+TEST_P(FirstAPEv2Tag, ASaveThatFailsPartWayLeavesTheFileAsItWas)
+{
+    for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+        bool failedOnce = false;
+        for (int failing = 1;; ++failing) {
+            SCOPED_TRACE(testing::Message() << (step == FileRewrite::Step::Write ? "write " : "flush ") << failing);
+            ASSERT_LT(failing, 12);
+            ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
+            // The save takes its cache away.
+            ASSERT_TRUE(vlktest::writeFileBytes(m_cache, m_cacheBytes));
+            int steps = 0;
+            FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
+            TSaveErrorList errors;
+            const bool saved = TThrededTagUpdateManager::ApplyCachedTags(
+                m_target, m_cache, QString(), QString(), -1, false, true, false, true, &errors);
+            FileRewrite::SetFailureHook({});
+            TDRVAudioFile facade;
+            ASSERT_TRUE(facade.LoadFromFile(m_target));
+            if (saved) {
+                EXPECT_EQ(facade.Title(), QStringLiteral("First tag"));
+                break;
+            }
+            failedOnce = true;
+            ASSERT_FALSE(errors.isEmpty());
+            const QString error = errors.first().ExceptionMessage;
+            if (error.contains("is saved, but could not be flushed to disc")) {
+                EXPECT_EQ(facade.Title(), QStringLiteral("First tag"));
+                continue;
+            }
+            const QByteArray now = vlktest::readFileBytes(m_target);
+            EXPECT_TRUE(now == m_original) << now.size() << " bytes where " << m_original.size() << " were";
+            EXPECT_TRUE(error.contains("as it was")) << error.toStdString();
+        }
+        EXPECT_TRUE(failedOnce);
+    }
+}
+
+std::vector<Kind> appendedAPEv2Kinds()
+{
+    std::vector<Kind> chosen;
+    for (const Kind& kind : kinds()) {
+        if (kind.Readers == QStringList { "ape" })
+            chosen.push_back(kind);
+    }
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FirstAPEv2Tag, ::testing::ValuesIn(appendedAPEv2Kinds()),
     [](const ::testing::TestParamInfo<Kind>& AInfo) { return std::string(AInfo.param.Name); });
 
 // A FLAC picture block that the file already holds byte for byte where the new one goes is kept

@@ -1,6 +1,7 @@
 #include "taglib/facade/DRVAudioFile.h"
 
 #include "TagCacheTestFiles.h"
+#include "TagWriterTestFiles.h"
 #include "support/test_support.h"
 #include "taglib/VorbisTestFiles.h"
 #include "taglib/model/FileErrors.h"
@@ -8,6 +9,7 @@
 #include "taglib/tags/id3v1/DRVID3v1Tag.h"
 #include "taglib/tags/id3v2/DRVAudioFileID3v2TagClass.h"
 #include "taglib/tags/lyrics3/DRVLyrics3v2Tag.h"
+#include "taglib/model/Stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,13 +129,21 @@ TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
 
 const QByteArray newID3v2 = id3v2WithTitle(QStringLiteral("New One"));
 const QByteArray largerID3v2 = id3v2WithTitle(QStringLiteral("New One"), 65);
+// Frames that do not fit the room of the file's tag.
+const QByteArray outgrownID3v2 = id3v2Tag([](TDRVAudioFile& AFacade) {
+    AFacade.SetTitle(QStringLiteral("New One"));
+    AFacade.SetComment(QString(100, QLatin1Char('c')));
+});
 
 INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
     ::testing::Values(
         RewriteCase { "same size ID3v2 is patched in place", true, false, true, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::NoName, {}, false, false, "New One", "", "Old V1" },
-        RewriteCase { "one byte larger ID3v2 rebuilds", true, false, true, CacheState::Present, largerID3v2,
-            CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "Old V1" },
+        RewriteCase { "one byte larger ID3v2 whose frames fit the room is patched in place", true, false, true,
+            CacheState::Present, largerID3v2, CacheState::NoName, {}, CacheState::NoName, {}, false, false, "New One",
+            "", "Old V1" },
+        RewriteCase { "ID3v2 whose frames outgrow the room rebuilds", true, false, true, CacheState::Present,
+            outgrownID3v2, CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "Old V1" },
         RewriteCase { "ID3v2 added to a file without one", false, false, false, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::NoName, {}, false, true, "New One", "", "" },
         RewriteCase { "empty ID3v2 cache name keeps the own tag", true, false, false, CacheState::NoName, {},
@@ -169,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
             newID3v2, CacheState::Present, lyrics3Block("A Much Longer Lyrics Title"), CacheState::NoName, {},
             false, true, "New One", "A Much Longer Lyrics Title", "Old V1" },
         RewriteCase { "without Lyrics3v2 cache the own tag stays", true, true, false, CacheState::Present,
-            largerID3v2, CacheState::Missing, {}, CacheState::NoName, {}, false, true, "New One",
+            outgrownID3v2, CacheState::Missing, {}, CacheState::NoName, {}, false, true, "New One",
             "Old Lyrics Title", "" }),
     [](const ::testing::TestParamInfo<RewriteCase>& AInfo) {
         std::string name = AInfo.param.Name;
@@ -271,7 +281,7 @@ TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
 {
     const QByteArray big = oldID3v2 + mpegFrames(10 * 1024 * 1024) + apev2();
     ASSERT_TRUE(vlktest::writeFileBytes(m_target, big));
-    const QString id3v2 = cache("t.ID32", largerID3v2);
+    const QString id3v2 = cache("t.ID32", outgrownID3v2);
 
     // A folder in the way of the temporary name: the rebuild cannot start and the file stays whole.
     const QString temporary = FileRewrite::TemporaryName(m_target);
@@ -283,13 +293,21 @@ TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
     apply(id3v2, {}, {});
     EXPECT_FALSE(QFileInfo::exists(temporary));
     const QByteArray after = vlktest::readFileBytes(m_target);
-    EXPECT_EQ(after, largerID3v2 + big.mid(oldID3v2.size()));
+    TDRVAudioFile facade;
+    ASSERT_TRUE(facade.LoadFromFile(m_target));
+    const qint64 tagSize = facade.AudioStartPosition();
+    // The cache's frames, then room behind them.
+    EXPECT_EQ(after.mid(10, outgrownID3v2.size() - 10), outgrownID3v2.mid(10));
+    EXPECT_EQ(after.mid(outgrownID3v2.size(), tagSize - outgrownID3v2.size()),
+        QByteArray(tagSize - outgrownID3v2.size(), '\0'));
+    EXPECT_GE(tagSize - outgrownID3v2.size(), 4096);
+    EXPECT_TRUE(after.mid(tagSize) == big.mid(oldID3v2.size()));
 }
 
 TEST_F(MPEGTagRewriteFile, ReadOnlyFileIsWritableMeanwhileAndReadOnlyAgainAfter)
 {
     const QString sameSize = cache("same.ID32", newID3v2);
-    const QString larger = cache("larger.ID32", largerID3v2);
+    const QString larger = cache("larger.ID32", outgrownID3v2);
     for (const QString& id3v2 : { sameSize, larger }) {
         SCOPED_TRACE(id3v2.toStdString());
         ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_original));
@@ -314,7 +332,7 @@ TEST_F(MPEGTagRewriteFile, ReadOnlyFileWithoutOverrideIsRefused)
 
 TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsksAgain)
 {
-    const QString id3v2 = cache("t.ID32", largerID3v2);
+    const QString id3v2 = cache("t.ID32", outgrownID3v2);
     qint64 freeSpace = 0;
     TDRVAudioFileHelper::SetFreeSpaceProbe([&](const QString&) { return freeSpace; });
     for (ModalResult answer : { ModalResult::Abort, ModalResult::Cancel }) {
@@ -330,7 +348,176 @@ TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsks
     });
     apply(id3v2, {}, {});
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(vlktest::readFileBytes(m_target).left(largerID3v2.size()), largerID3v2);
+    EXPECT_EQ(vlktest::readFileBytes(m_target).mid(10, outgrownID3v2.size() - 10), outgrownID3v2.mid(10));
 }
+
+// What this process has handed to the kernel to write so far (copies inside the kernel count too).
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A tag cache of version 2.3 or 2.4 (GetParam) with a long comment, so that the frames span sectors.
+class MPEGTagRoom : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        VLK_REQUIRE_TOOL("/usr/bin/python3");
+        m_target = m_dir.file("track.mp3");
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_audio + m_v1));
+    }
+
+    QByteArray cacheWithTitle(const QString& ATitle, int ACommentLength) const
+    {
+        TDRVAudioFile facade(false, false, GetParam());
+        facade.SetTitle(ATitle);
+        facade.SetArtist(QStringLiteral("Artist"));
+        facade.SetComment(QString(ACommentLength, QLatin1Char('c')));
+        MemoryStream stream;
+        facade.SaveID3v2Cache(stream);
+        EXPECT_EQ(stream.bytes().at(3), GetParam() ? 4 : 3) << "the version asked for";
+        return stream.bytes();
+    }
+
+    // Saves the title; answers what the save handed to the kernel to write.
+    qint64 save(const QString& ATitle, int ACommentLength = 700)
+    {
+        m_cache = cacheWithTitle(ATitle, ACommentLength);
+        const QString cache = m_dir.file("track.ID32");
+        EXPECT_TRUE(vlktest::writeFileBytes(cache, m_cache));
+        TDRVAudioFile facade;
+        EXPECT_TRUE(facade.LoadFromFile(m_target));
+        const qint64 before = bytesWritten();
+        facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, cache, QString(), QString(), false);
+        return bytesWritten() - before;
+    }
+
+    // The title and the audio and ID3v1 bytes as the facade finds them, and the title mutagen finds.
+    struct Seen {
+        QString Title;
+        QString OutsideTitle;
+        bool AudioKept = false;
+    };
+    Seen seen() const
+    {
+        Seen result;
+        TDRVAudioFile facade;
+        if (!facade.LoadFromFile(m_target))
+            return result;
+        result.Title = facade.Title();
+        result.AudioKept = vlktest::readFileBytes(m_target).mid(facade.AudioStartPosition()) == m_audio + m_v1;
+        const tagwritertest::ReadTags outside = tagwritertest::readWithMutagen(m_target, QStringLiteral("id3"));
+        result.OutsideTitle = outside.Error.isEmpty() ? outside.value("tit2") : "mutagen failed: " + outside.Error;
+        return result;
+    }
+
+    vlktest::TempDir m_dir;
+    QString m_target;
+    const QByteArray m_audio = mpegFrames(2 * 1024 * 1024);
+    const QByteArray m_v1 = id3v1Block("Kept V1");
+    QByteArray m_cache;
+};
+
+// The first save rewrites the file and leaves room behind the tag's frames; every later save whose
+// frames fit that room is written in place without the audio, whether the title grows or shrinks.
+TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
+{
+    save(QStringLiteral("First"));
+    TDRVAudioFile first;
+    ASSERT_TRUE(first.LoadFromFile(m_target));
+    EXPECT_GE(first.AudioStartPosition() - m_cache.size(), 4096) << "room behind the frames";
+
+    QList<QByteArray> earlierTitles { "First" };
+    for (const char* title : { "A much longer title than the one of the first save", "Short",
+             "A title that is longer still than the much longer title of the second save" }) {
+        SCOPED_TRACE(title);
+        const ino_t before = inodeOf(m_target);
+        const qint64 written = save(QString::fromLatin1(title));
+        EXPECT_EQ(inodeOf(m_target), before) << "written in place";
+        EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
+        const Seen now = seen();
+        EXPECT_EQ(now.Title, QString::fromLatin1(title));
+        EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(title));
+        EXPECT_TRUE(now.AudioKept) << "audio and ID3v1 tag byte for byte";
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
+        EXPECT_EQ(facade.Artist(), QStringLiteral("Artist"));
+        EXPECT_EQ(facade.ID3v1Tag().GetContentByKey("Title"), QStringLiteral("Kept V1"));
+        // Nothing of an earlier title stays in the room, not even behind the frames.
+        const QByteArray head = vlktest::readFileBytes(m_target).left(facade.AudioStartPosition());
+        for (const QByteArray& earlier : std::as_const(earlierTitles)) {
+            if (!QByteArray(title).contains(earlier)) {
+                EXPECT_FALSE(head.contains(earlier)) << earlier.constData();
+            }
+        }
+        earlierTitles.append(title);
+    }
+
+    // Frames that outgrow the room are rewritten with room of their own; a tag that would leave
+    // far more room than a rewrite leaves gives the bytes back.
+    const auto room = [&] {
+        TDRVAudioFile facade;
+        return facade.LoadFromFile(m_target) ? facade.AudioStartPosition() - m_cache.size() : -1;
+    };
+    ino_t before = inodeOf(m_target);
+    save(QStringLiteral("Big"), 300000);
+    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_GE(room(), 4096 + m_cache.size() / 32);
+    before = inodeOf(m_target);
+    save(QStringLiteral("Small again"));
+    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_GE(room(), 4096);
+    EXPECT_LT(room(), 8192);
+    EXPECT_TRUE(seen().AudioKept);
+}
+
+// A save into the room that fails at any write or flush leaves the old title or the new one, to
+// our reader and to mutagen alike, and the audio; the next save finds its way through whatever
+// the failed one left.
+TEST_P(MPEGTagRoom, ASaveThatFailsPartWayLeavesTheOldTagOrTheNewOne)
+{
+    save(QStringLiteral("The title of the first save"));
+    const QByteArray laidOut = vlktest::readFileBytes(m_target);
+    for (const char* title : { "A much longer title than the one of the first save", "Short" }) {
+        for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+            for (int failing = 1;; ++failing) {
+                SCOPED_TRACE(testing::Message() << title << (step == FileRewrite::Step::Write ? ", write " : ", flush ")
+                                                << failing);
+                ASSERT_LT(failing, 12);
+                ASSERT_TRUE(vlktest::writeFileBytes(m_target, laidOut));
+                int steps = 0;
+                FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
+                bool saved = true;
+                try {
+                    save(QString::fromLatin1(title));
+                } catch (const EVLKException&) {
+                    saved = false;
+                }
+                FileRewrite::SetFailureHook({});
+                const Seen now = seen();
+                EXPECT_TRUE(now.AudioKept);
+                EXPECT_EQ(now.OutsideTitle, now.Title);
+                if (saved) {
+                    EXPECT_EQ(now.Title, QString::fromLatin1(title));
+                    break;
+                }
+                EXPECT_TRUE(now.Title == QStringLiteral("The title of the first save") || now.Title == QString::fromLatin1(title))
+                    << now.Title.toStdString();
+                save(QStringLiteral("Mended"));
+                EXPECT_EQ(seen().Title, QStringLiteral("Mended"));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MPEGTagRoom, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& AInfo) { return std::string(AInfo.param ? "ID3v24" : "ID3v23"); });
 
 } // namespace
