@@ -225,7 +225,9 @@ StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& ACha
         QByteArray body(newAt - (padding.at + 4), '\0');
         body += header(kTypeVorbisComment | (padding.header.flagsAndType & kLastBlockFlag), newLength);
         body += AComments;
-        QList<FileRewrite::Patch> clear { { comment.at + 4, QByteArray(oldLength, '\0') } };
+        QList<FileRewrite::Patch> clear;
+        if (oldLength > 0)
+            clear.append({ comment.at + 4, QByteArray(oldLength, '\0') });
         for (qsizetype covered = at + 1; covered <= i; ++covered)
             clear.append({ AChain.at(covered).at, QByteArray(4, '\0') });
         steps.Steps = { { { padding.at + 4, body } }, { { comment.at, header(kTypePadding, over) } }, clear };
@@ -436,8 +438,8 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
 
     // Padding stands right behind the comment block, so that a later save whose comments grow or
     // shrink writes them into it in place (stepsIntoPadding) while the pictures stay where they are.
-    // A rewrite leaves room there for a comment block of twice the size with a few KB to spare,
-    // and a small share of all the metadata: the next ordinary save fits.
+    // A rewrite leaves there as much as the comment block itself (the next such save moves it over
+    // into the padding), a few KB to spare and a small share of all the metadata.
     const qint64 metadataSize = 4 + comments.size() + picturesSize + keptSize;
     const qint64 generous = std::min(kMaxBlockLength, comments.size() + kPaddingBase + metadataSize / 64);
     // The padding when the new blocks fit where the old ones were: all the room, so that the audio
