@@ -4,8 +4,10 @@
 // the benchmark so that it links the tag library alone and starts no application object: the save
 // step needs neither an event loop nor the program's folders.
 //
-//   bench_tag_write FILE CACHE   writes the cache's tags into FILE; exit code 0 when written
-//   bench_tag_write --idle       starts and ends: the process's own cost
+//   bench_tag_write FILE CACHE [FILE CACHE ...]   writes each cache's tags into its file, in turn
+//                                                  (an album's tracks, as a split saves them);
+//                                                  exit code 0 when every one was written
+//   bench_tag_write --idle                         starts and ends: the process's own cost
 
 #include "taglib/facade/CachedTagApplication.h"
 
@@ -18,14 +20,18 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0)
         return 0;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE CACHE | --idle\n", argv[0]);
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: %s FILE CACHE [FILE CACHE ...] | --idle\n", argv[0]);
         return 2;
     }
-    TSaveErrorList errors;
-    const bool ok = TThrededTagUpdateManager::ApplyCachedTags(QFile::decodeName(argv[1]),
-        QFile::decodeName(argv[2]), QString(), QString(), -1, false, true, false, false, &errors);
-    if (!ok && !errors.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(errors.first().ExceptionMessage));
-    return ok ? 0 : 1;
+    bool allWritten = true;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        TSaveErrorList errors;
+        const bool ok = TThrededTagUpdateManager::ApplyCachedTags(QFile::decodeName(argv[i]),
+            QFile::decodeName(argv[i + 1]), QString(), QString(), -1, false, true, false, false, &errors);
+        if (!ok && !errors.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(errors.first().ExceptionMessage));
+        allWritten = allWritten && ok;
+    }
+    return allWritten ? 0 : 1;
 }

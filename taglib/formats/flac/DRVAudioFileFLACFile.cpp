@@ -23,7 +23,11 @@ constexpr quint8 kTypeVorbisComment = 4;
 constexpr quint8 kTypePicture = 6;
 constexpr quint8 kTypeInvalid = 127;
 constexpr quint32 kStreamInfoLength = 34;
-constexpr int kNewPaddingSize = 2040;
+// The padding a rewrite leaves behind the comment block starts from this many bytes (see SaveTag).
+constexpr qint64 kPaddingBase = 4096;
+// A save that keeps the blocks where they are keeps the padding it finds when it has at least this
+// much beyond the comment block's own size.
+constexpr qint64 kPaddingSpare = 1024;
 // A metadata block length is a 24-bit number.
 constexpr qint64 kMaxBlockLength = (qint64(1) << 24) - 1;
 // Real files hold a handful of metadata blocks; a chain longer than this is damaged.
@@ -145,8 +149,10 @@ struct StepsIntoPadding {
 // behind the old one, so that readers find the old tag or the new one at every moment and never
 // two comment blocks (some readers would show both): the new block and a padding header are
 // written where readers skip them, then one header within one sector switches from the old block
-// to the new one, then the old tag's bytes are cleared. None when the chain holds other than one
-// comment block, no padding beside it has room, or the header to switch straddles sectors.
+// to the new one, then the old tag's bytes are cleared. The new block goes to the far end of the
+// padding, so that the old one's bytes and the rest of the padding become one padding block: the
+// next save, longer or shorter, finds all the room on one side. None when the chain holds other
+// than one comment block, no padding beside it has room, or the header to switch straddles sectors.
 StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& AChain, const QByteArray& AComments)
 {
     qsizetype at = -1;
@@ -207,18 +213,24 @@ StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& ACha
         return steps;
     }
     // Padding behind the old block, in the run of padding blocks that follows it: the new block
-    // goes into it, and the old block's header becomes that of padding reaching up to the new one.
+    // goes to the end of one of them, and the old block's header becomes that of padding reaching
+    // up to the new one. The old block and the padding headers it now covers are cleared.
     for (qsizetype i = at + 1; i < AChain.size() && AChain.at(i).header.type() == kTypePadding; ++i) {
         const ChainBlock& padding = AChain.at(i);
         const qint64 room = padding.header.length;
-        const qint64 over = padding.at - comment.at;
-        if (room < newLength + 8 || over > kMaxBlockLength || !FileRewrite::WithinOneSector(comment.at, 4))
+        const qint64 newAt = padding.at + 4 + room - 4 - newLength;
+        const qint64 over = newAt - (comment.at + 4);
+        if (room < newLength + 4 || over > kMaxBlockLength || !FileRewrite::WithinOneSector(comment.at, 4))
             continue;
-        QByteArray body = header(kTypeVorbisComment, newLength) + AComments;
-        body += header(kTypePadding | (padding.header.flagsAndType & kLastBlockFlag), room - newLength - 8);
-        body += QByteArray(room - newLength - 8, '\0');
-        steps.Steps = { { { padding.at + 4, body } }, { { comment.at, header(kTypePadding, over) } },
-            { { comment.at + 4, QByteArray(over, '\0') } } };
+        QByteArray body(newAt - (padding.at + 4), '\0');
+        body += header(kTypeVorbisComment | (padding.header.flagsAndType & kLastBlockFlag), newLength);
+        body += AComments;
+        QList<FileRewrite::Patch> clear;
+        if (oldLength > 0)
+            clear.append({ comment.at + 4, QByteArray(oldLength, '\0') });
+        for (qsizetype covered = at + 1; covered <= i; ++covered)
+            clear.append({ AChain.at(covered).at, QByteArray(4, '\0') });
+        steps.Steps = { { { padding.at + 4, body } }, { { comment.at, header(kTypePadding, over) } }, clear };
         return steps;
     }
     return {};
@@ -325,7 +337,7 @@ void TDRVAudioFileFLACFile::Scan(Stream& AStream, qint64 AOffset)
 }
 
 void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbisCommentTag* AVorbisTag,
-    bool AHasID3v1, bool AOriginalHasPadding, bool /*AOriginalHasPictures*/, bool /*AOriginalHasUnknownBlocks*/,
+    bool AHasID3v1, bool /*AOriginalHasPadding*/, bool /*AOriginalHasPictures*/, bool /*AOriginalHasUnknownBlocks*/,
     qint64 /*AOriginalRawDataStart*/, int /*ANumberOfUnknownBlocks*/, bool AModifyTime) const
 {
     if (!AVorbisTag)
@@ -424,29 +436,64 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
     for (const KeptBlock& block : std::as_const(keptBlocks))
         keptSize += 4 + block.header.length;
 
-    // When the new blocks fit where the old ones were, padding fills the rest so that the audio
+    // Padding stands right behind the comment block, so that a later save whose comments grow or
+    // shrink writes them into it in place (stepsIntoPadding) while the pictures stay where they are.
+    // A rewrite leaves there as much as the comment block itself (the next such save moves it over
+    // into the padding), a few KB to spare and a small share of all the metadata.
+    const qint64 metadataSize = 4 + comments.size() + picturesSize + keptSize;
+    const qint64 generous = std::min(kMaxBlockLength, comments.size() + kPaddingBase + metadataSize / 64);
+    // The padding when the new blocks fit where the old ones were: all the room, so that the audio
     // stays where it is and only the metadata is written.
-    const qint64 unpadded = buffer.size() + 4 + comments.size() + picturesSize + keptSize;
-    const qint64 room = start == 0 ? rawDataStart - unpadded : -1;
-    // A picture never ends the chain: padding always follows the pictures.
-    const bool fits = (room == 0 && !hasPictures) || (room >= 4 && room - 4 <= kMaxBlockLength);
-    const bool hasPadding = fits ? room > 0 : AOriginalHasPadding || hasPictures;
-    const qint64 paddingSize = fits ? room - 4 : kNewPaddingSize;
+    const qint64 unpadded = buffer.size() + 4 + comments.size() + 4 + picturesSize + keptSize;
+    const qint64 room = start == 0 && !pictureFirst ? rawDataStart - unpadded : -1;
+    // A file whose padding stands before its comments (a save in place leaves it so every other
+    // time) keeps that order while the blocks stay in theirs: a change elsewhere in it (a
+    // picture's type) is then one change in place.
+    const bool paddingFirst = chain.size() >= 2 && chain.at(0).header.type() == kTypePadding
+        && chain.at(1).header.type() == kTypeVorbisComment;
+    QList<quint8> order { paddingFirst ? kTypePadding : kTypeVorbisComment,
+        paddingFirst ? kTypeVorbisComment : kTypePadding };
+    order.append(QList<quint8>(pictureList.APICCount(), kTypePicture));
+    for (const KeptBlock& block : std::as_const(keptBlocks))
+        order.append(block.header.type());
+    bool sameOrder = order.size() == chain.size();
+    for (qsizetype i = 0; sameOrder && i < chain.size(); ++i)
+        sameOrder = chain.at(i).header.type() == order.at(i);
+    // Where the blocks stay in their order, room enough for the comments to grow by a little keeps
+    // the audio where it is: a change of one sector is then written in place. A new order is a
+    // rewrite, which takes the generous padding unless there is more room than that.
+    const bool keepOrder = sameOrder && room >= comments.size() + kPaddingSpare && room <= kMaxBlockLength;
+    const bool fits = keepOrder || (room >= generous && room <= kMaxBlockLength);
+    const qint64 paddingSize = fits ? room : generous;
+    const bool paddingGoesFirst = keepOrder && paddingFirst;
 
     const auto planWith = [&](qint64 APaddingSize) {
         FileRewrite::Plan plan;
         QByteArray head = buffer;
         head[4] = char(quint8(head[4]) & ~kLastBlockFlag);
-        head += char(hasPictures || hasPadding || hasKept ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
+        const bool anythingBehind = hasPictures || hasKept;
+        QByteArray padding;
+        padding.reserve(4 + APaddingSize);
+        padding += char(paddingGoesFirst || anythingBehind ? kTypePadding : kTypePadding | kLastBlockFlag);
+        padding += ByteEncode::uint24BE(quint32(APaddingSize));
+        padding += QByteArray(APaddingSize, '\0');
+        if (paddingGoesFirst)
+            head += padding;
+        head += char(!paddingGoesFirst || anythingBehind ? kTypeVorbisComment : kTypeVorbisComment | kLastBlockFlag);
         head += ByteEncode::uint24BE(quint32(comments.size()));
         head += comments.bytes();
+        if (!paddingGoesFirst)
+            head += padding;
         // A picture block the original holds byte for byte at the same place is copied from it rather
         // than rendered: written in place, it is then neither read into memory nor written again.
-        head.reserve(head.size() + picturesSize + (hasPadding ? 4 + APaddingSize : 0));
+        head.reserve(head.size() + picturesSize);
         qint64 at = head.size();
         for (int i = 0; i < pictureList.APICCount(); ++i) {
             const TFLACPicture& picture = *pictureList.GetAPIC(i);
-            const QByteArray blockHead = picture.BlockHead();
+            QByteArray blockHead = picture.BlockHead();
+            // The last picture ends the chain when no other block follows.
+            if (!hasKept && i == pictureList.APICCount() - 1)
+                blockHead[0] = char(quint8(blockHead[0]) | kLastBlockFlag);
             const qint64 blockSize = blockHead.size() + picture.PictureData().size();
             if (start == 0 && oldPictures.contains(at) && holdsAt(original, at, blockHead, picture.PictureData())) {
                 plan.Add(head).Copy(at, blockSize);
@@ -456,11 +503,6 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
                 head += picture.PictureData();
             }
             at += blockSize;
-        }
-        if (hasPadding) {
-            head += char(hasKept ? kTypePadding : kTypePadding | kLastBlockFlag);
-            head += ByteEncode::uint24BE(quint32(APaddingSize));
-            head += QByteArray(APaddingSize, '\0');
         }
 
         plan.Add(head);
@@ -489,7 +531,12 @@ void TDRVAudioFileFLACFile::SaveTag(const QString& AFilename, TDRVAudioFileVorbi
         bool picturesStay = oldPictures.size() == pictureList.APICCount();
         for (int i = 0; picturesStay && i < pictureList.APICCount(); ++i) {
             const TFLACPicture& picture = *pictureList.GetAPIC(i);
-            picturesStay = holdsAt(original, oldPictures.at(i), picture.BlockHead(), picture.PictureData());
+            // Its header stays as it is, last or not: only its body and length must be the same.
+            QByteArray blockHead = picture.BlockHead();
+            const QByteArray flags = readAt(original, oldPictures.at(i), 1);
+            if (flags.size() == 1)
+                blockHead[0] = char(quint8(blockHead[0]) | (quint8(flags[0]) & kLastBlockFlag));
+            picturesStay = holdsAt(original, oldPictures.at(i), blockHead, picture.PictureData());
         }
         const StepsIntoPadding steps = picturesStay ? stepsIntoPadding(original, chain, comments.bytes())
                                                     : StepsIntoPadding {};

@@ -18,10 +18,13 @@ public:
     bool GetIsVBR() const override { return true; }
     QString GetFileType() const override { return QStringLiteral("FLAC"); }
 
-    // Rewrites AFilename with the comment block and pictures of AVorbisTag, a fresh padding block
-    // (when the original had padding or pictures are written), the original's other metadata blocks
-    // and its audio frames. The new file is built beside the original and moved over it; on any
-    // failure the original is untouched, no temporary file stays, and EVLKException says why.
+    // Writes the comment block and pictures of AVorbisTag into AFilename. A comment block that
+    // changes while the pictures stay is written into the padding beside it, in place, switched to
+    // with one header write. Otherwise the file is laid out anew: STREAMINFO, the comment block,
+    // padding with room for the next save, the pictures, the original's other metadata blocks and
+    // its audio frames, built beside the original and moved over it (in place only where one
+    // change inside one sector does it). On any failure the file holds the old tag or, when a last
+    // flush failed, the new one; no temporary file stays, and EVLKException says why.
     void SaveTag(const QString& AFilename, TDRVAudioFileVorbisCommentTag* AVorbisTag, bool AHasID3v1,
         bool AOriginalHasPadding, bool AOriginalHasPictures, bool AOriginalHasUnknownBlocks,
         qint64 AOriginalRawDataStart, int ANumberOfUnknownBlocks, bool AModifyTime) const;

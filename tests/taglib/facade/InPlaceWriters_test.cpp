@@ -33,8 +33,8 @@ struct Kind {
     // Whether a tag that shrinks or grows within the file's padding is written in place, in steps
     // that switch from the old tag to the new one with one small write.
     bool ResizeInPlace = false;
-    // Whether the tag carries a picture (in a FLAC file a picture stands between the comments and
-    // the padding, so a resize is rewritten).
+    // Whether the tag carries a picture (a FLAC file keeps it behind the padding, which the
+    // comments resize into).
     bool Pictures = true;
 
     // The file's extension: the name up to an underscore.
@@ -68,7 +68,7 @@ std::vector<Kind> kinds()
 {
     return {
         { "flac", { "flac", "metaflac" }, [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
-            { "vorbis", "ffprobe", "metaflac" }, true },
+            { "vorbis", "ffprobe", "metaflac" }, true, true, true },
         // Comments and padding side by side, as the encoder lays them out: a resize goes into the
         // padding in place. Every reader must find one tag at each step, never both.
         { "flac_bare", { "flac", "metaflac" },
@@ -425,8 +425,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FirstAPEv2Tag, ::testing::ValuesIn(appendedAPEv2
 
 // A FLAC picture block that the file already holds byte for byte where the new one goes is kept
 // rather than written again; anything that differs in it (a byte of the picture, its type, its
-// description) is written, in place when that is one change inside one sector. Either way the file ends as the same save rewriting the whole file
-// leaves it: the writer rewrites a file its owner cannot write.
+// description) is written, in place when that is one change inside one sector. Either way the file
+// ends as the same save rewriting the whole file leaves it (the writer rewrites a file its owner
+// cannot write), or, where the comments moved into the padding beside them, with the same tags,
+// pictures and audio.
 struct PictureChange {
     const char* Name;
     const char* Title;
@@ -434,6 +436,7 @@ struct PictureChange {
     int Type;
     const char* Description;
     bool InPlace;
+    bool SameBytes = true;
 };
 
 void PrintTo(const PictureChange& AChange, std::ostream* AStream)
@@ -491,7 +494,19 @@ TEST_P(FLACPictureBlocks, TheFileEndsAsARewriteLeavesIt)
     ASSERT_TRUE(save(rewritten, change.Title, change.Picture, change.Type, change.Description));
     EXPECT_EQ(inodeOf(inPlace) == before, change.InPlace);
     ASSERT_NE(inodeOf(rewritten), rewrittenBefore) << "the oracle must be a full rewrite";
-    EXPECT_TRUE(vlktest::readFileBytes(inPlace) == vlktest::readFileBytes(rewritten));
+    if (change.SameBytes) {
+        EXPECT_TRUE(vlktest::readFileBytes(inPlace) == vlktest::readFileBytes(rewritten));
+    } else {
+        const auto tags = [](const QString& APath) {
+            return vlktest::runTool("metaflac", { "--export-tags-to=-", APath }).out;
+        };
+        EXPECT_EQ(tags(inPlace), tags(rewritten));
+        EXPECT_FALSE(tags(inPlace).isEmpty());
+        const auto audio = [](const QString& APath) {
+            return vlktest::runTool("ffmpeg", { "-v", "error", "-i", APath, "-map", "0:a", "-f", "md5", "-" }).out;
+        };
+        EXPECT_EQ(audio(inPlace), audio(rewritten));
+    }
 
     // And an outside reader finds the picture asked for.
     const auto picture = vlktest::runTool("metaflac", { "--export-picture-to=-", inPlace });
@@ -506,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, FLACPictureBlocks,
         PictureChange { "OneByteOfThePicture", "Title A", "changed.jpg", 3, "ab", true },
         PictureChange { "PictureType", "Title A", "cover.jpg", 4, "ab", true },
         PictureChange { "DescriptionOfTheSameLength", "Title A", "cover.jpg", 3, "cd", true },
-        PictureChange { "LongerTitleMovesThePicture", "A longer title", "cover.jpg", 3, "ab", false },
+        PictureChange { "LongerTitleMovesTheComments", "A longer title", "cover.jpg", 3, "ab", true, false },
         PictureChange { "NothingChanged", "Title A", "cover.jpg", 3, "ab", true }),
     [](const ::testing::TestParamInfo<PictureChange>& AInfo) { return std::string(AInfo.param.Name); });
 

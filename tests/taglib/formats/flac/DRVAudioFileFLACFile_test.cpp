@@ -140,7 +140,7 @@ TEST_F(FlacFiles, RewriteOrdersTheBlocksAndKeepsTheAudio)
 
     bool lastRight = false;
     EXPECT_EQ(blockTypes(path, &lastRight),
-        QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PICTURE", "PADDING", "SEEKTABLE" }));
+        QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PADDING", "PICTURE", "SEEKTABLE" }));
     EXPECT_TRUE(lastRight);
     EXPECT_TRUE(flacTestPasses(path));
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=T", "ARTIST=\u00c4rzte" }));
@@ -154,7 +154,8 @@ TEST_F(FlacFiles, RewriteOrdersTheBlocksAndKeepsTheAudio)
     EXPECT_EQ(after.tag->VendorName(), vendor) << "the original vendor is kept";
 }
 
-TEST_F(FlacFiles, StreamInfoAloneGetsACommentBlockFlaggedLast)
+// Padding behind the new comment block, flagged last, gives the next save room in place.
+TEST_F(FlacFiles, StreamInfoAloneGetsACommentBlockAndPaddingFlaggedLast)
 {
     const QString path = dir.file("bare.flac");
     ASSERT_TRUE(makeFlac(path, 1));
@@ -166,7 +167,7 @@ TEST_F(FlacFiles, StreamInfoAloneGetsACommentBlockFlaggedLast)
     a.tag->SetContentByKey("TITLE", "New");
     save(a, path);
     bool lastRight = false;
-    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT" }));
+    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PADDING" }));
     EXPECT_TRUE(lastRight);
     EXPECT_TRUE(flacTestPasses(path));
     EXPECT_EQ(exportedTags(path), QStringList({ "TITLE=New" }));
@@ -185,7 +186,7 @@ TEST_F(FlacFiles, PictureFromID3v2BringsPadding)
     a.tag->AddPictureFromAPIC(frame);
     save(a, path);
     bool lastRight = false;
-    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PICTURE", "PADDING", "SEEKTABLE" }));
+    EXPECT_EQ(blockTypes(path, &lastRight), QStringList({ "STREAMINFO", "VORBIS_COMMENT", "PADDING", "PICTURE", "SEEKTABLE" }));
     EXPECT_TRUE(lastRight);
     EXPECT_TRUE(flacTestPasses(path));
     const QString listing = QString::fromUtf8(vlktest::runTool("metaflac", { "--list", "--block-type=PICTURE", path }).out);
