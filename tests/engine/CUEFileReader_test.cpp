@@ -575,6 +575,47 @@ TEST(CUEFileReader, LeftOutTracksSayWhy)
     EXPECT_TRUE(whole->LeftOutTracks().isEmpty());
 }
 
+// Times no audio reaches, and times that are no time, are named as the sheet wrote them; neither
+// the time nor the audio's length may overflow on its way into the message.
+TEST(CUEFileReader, AbsurdTimesAreNamedAsWritten)
+{
+    // Minutes a double holds, minutes whose seconds pass what a double holds, minutes past it.
+    const QByteArray nines300(300, '9'), nines308(308, '9'), nines400(400, '9');
+    const struct {
+        QByteArray time;
+        double audioLength;
+        QString why;
+    } cases[] = {
+        { "99999999999999999999999:00:00", 99.5,
+            "INDEX 01 99999999999999999999999:00:00 is at or after the end of the audio (01:39:37)" },
+        { "99999999999999999999999:59:74", 99.5,
+            "INDEX 01 99999999999999999999999:59:74 is at or after the end of the audio (01:39:37)" },
+        { nines300, 1e300,
+            "INDEX 01 " + QString::fromLatin1(nines300) + " is at or after the end of the audio" },
+        { nines308, 99.5, "INDEX 01 " + QString::fromLatin1(nines308) + " is not a valid time" },
+        { nines400 + ":00:00", 99.5,
+            "INDEX 01 " + QString::fromLatin1(nines400) + ":00:00 is not a valid time" },
+        { "-1:00:00", 99.5, "INDEX 01 -1:00:00 is not a valid time" },
+        { "aa:bb:cc", 99.5, "INDEX 01 aa:bb:cc is not a valid time" },
+        { "00:60:00", 99.5, "INDEX 01 00:60:00 is not a valid time" },
+        { "1e30:00:00", 99.5, "INDEX 01 1e30:00:00 is not a valid time" },
+    };
+    vlktest::TempDir dir;
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("album.wav")), "not read"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time.left(40).toStdString());
+        const QByteArray sheet = "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 "
+            + c.time + "\n";
+        const auto reader = TCUEFileReader::CreateFromBytes(
+            sheet, dir.file(QStringLiteral("album.cue")), QString(), c.audioLength);
+        ASSERT_EQ(reader->CUEItems().size(), 1u);
+        ASSERT_EQ(reader->LeftOutTracks().size(), 1);
+        EXPECT_TRUE(reader->LeftOutTracks()[0].startsWith("Track 02: " + c.why))
+            << reader->LeftOutTracks()[0].toStdString();
+    }
+}
+
 TEST(CUEFileReader, UnreadableFileGivesTheReadError)
 {
     vlktest::TempDir dir;
