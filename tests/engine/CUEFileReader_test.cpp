@@ -377,9 +377,10 @@ private:
     std::vector<QByteArray> m_saved;
 };
 
-// The same sheet in the code page its maker's system used, read under an English locale and under
+// The same sheet in the code page its maker's system used, read under the C and English locales and
 // the locale of its language. The first titles are long enough for a detector to be sure; the short
-// sheets at the end hold a few letters outside ASCII, which the reader must weigh page by page.
+// sheets at the end hold too few letters outside ASCII for it to name a page, so the reader must
+// weigh each page's reading.
 TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
 {
     const struct {
@@ -405,7 +406,15 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         { "BIG5", "zh_TW.UTF-8", "鄧麗君", "淡淡幽情", { "月亮代表我的心", "小城故事", "甜蜜蜜在這裡" } },
         { "UTF-16", "en_US.UTF-8", "Кино & 椎名林檎", "Björk", { "Группа крови", "正しい街", "Jóga" } },
         { "GB18030", "zh_CN.UTF-8", "王菲", "Album", { "天空", "我爱你" } },
+        // Eighteen bytes outside ASCII, of which the detector names no page.
+        { "GB18030", "zh_CN.UTF-8", "王菲", "唱游", { "红豆", "我愿意" } },
+        { "BIG5", "zh_TW.UTF-8", "鄧麗君", "Album", { "小城故事", "Two" } },
+        { "SHIFT_JIS", "ja_JP.UTF-8", "椎名林檎", "Album", { "One", "Two" } },
+        { "EUC-KR", "ko_KR.UTF-8", "김광석", "Album", { "One", "Two" } },
         { "CP1251", "ru_RU.UTF-8", "Artist", "Album", { "Звезда", "Two" } },
+        { "KOI8-R", "ru_RU.KOI8-R", "Алиса", "Album", { "Любэ", "Two" } },
+        { "CP1250", "pl_PL.UTF-8", "Artist", "Łódź", { "One", "Two" } },
+        { "CP1253", "el_GR.UTF-8", "Βίκυ", "Album", { "Καλημέρα", "Two" } },
         { "CP1252", "fr_FR.UTF-8", "Artist", "Album", { "Café", "Two" } },
         { "CP1252", "de_DE.UTF-8", "Björk", "Album", { "One", "Two" } },
     };
@@ -425,7 +434,7 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         placeAudio(dir.path(), { "album.wav", Audio::Wav });
         const QString sheet = dir.file(QStringLiteral("album.cue"));
         ASSERT_TRUE(vlktest::writeFileBytes(sheet, bytes));
-        for (const char* locale : { "C.UTF-8", c.locale }) {
+        for (const char* locale : { "C.UTF-8", "en_US.UTF-8", c.locale }) {
             SCOPED_TRACE(std::string(c.codePage) + " under " + locale);
             const LanguageOfUser language(locale);
             const auto reader = TCUEFileReader::CreateWithFilename(sheet, QString());
