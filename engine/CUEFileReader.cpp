@@ -38,13 +38,19 @@ const QStringList& fileTypes()
     return types;
 }
 
+// An INDEX time in seconds, and as the sheet wrote it: an absurd time is named to the user as written.
+struct IndexTime {
+    double seconds;
+    QString written;
+};
+
 struct SheetTrack {
     QString number;
     int line = 0;
     QString title;
     QString performer;
-    std::optional<double> index01;
-    std::optional<double> index00;
+    std::optional<IndexTime> index01;
+    std::optional<IndexTime> index00;
     QString unreadableIndex; // the first INDEX line whose time cannot be read, as written
 };
 
@@ -137,8 +143,9 @@ bool isPlainDecimal(const QString& text)
 }
 
 // "mm:ss:ff" (minutes may pass 99); fewer parts are the leading ones. Anything that is not a plain
-// number, seconds of 60 or more and frames of 75 or more make the time unreadable.
-std::optional<double> cueTime(const QString& text)
+// number, seconds of 60 or more, frames of 75 or more and minutes past what a double holds make the
+// time unreadable.
+std::optional<IndexTime> cueTime(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() > 3)
@@ -147,11 +154,17 @@ std::optional<double> cueTime(const QString& text)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (!isPlainDecimal(parts[i]))
             return std::nullopt;
-        values[i] = parts[i].toDouble();
+        bool ok = false;
+        values[i] = parts[i].toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
     }
     if (values[1] >= 60 || values[2] >= kFramesPerSecond)
         return std::nullopt;
-    return values[0] * 60 + values[1] + values[2] / kFramesPerSecond;
+    const double seconds = values[0] * 60 + values[1] + values[2] / kFramesPerSecond;
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return IndexTime { seconds, text };
 }
 
 void readIndex(const QString& rest, SheetTrack& track)
@@ -161,7 +174,7 @@ void readIndex(const QString& rest, SheetTrack& track)
         return;
     const int number = words[0].toInt();
     // Index 02 and above mark points inside a track; the first time of an index counts.
-    std::optional<double>* slot = number == 1 ? &track.index01 : number == 0 ? &track.index00 : nullptr;
+    std::optional<IndexTime>* slot = number == 1 ? &track.index01 : number == 0 ? &track.index00 : nullptr;
     if (slot && !slot->has_value()) {
         *slot = cueTime(words.value(1));
         if (!slot->has_value() && track.unreadableIndex.isEmpty())
@@ -278,10 +291,13 @@ struct KeptTrack {
     double start;
 };
 
-// "mm:ss:ff" of a time in seconds, as a sheet writes it.
+// "mm:ss:ff" of a time in seconds, as a sheet writes it. A length no count of frames holds, which
+// no real audio has, shows as the largest count.
 QString sheetTime(double seconds)
 {
-    const qint64 frames = qint64(std::floor(seconds * kFramesPerSecond + 1e-6));
+    constexpr double kMostFrames = 9.0e18;
+    const double count = std::floor(seconds * kFramesPerSecond + 1e-6);
+    const qint64 frames = count > 0 ? qint64(std::min(count, kMostFrames)) : 0;
     const qint64 perMinute = 60 * qint64(kFramesPerSecond);
     return QStringLiteral("%1:%2:%3")
         .arg(frames / perMinute, 2, 10, QLatin1Char('0'))
@@ -290,13 +306,13 @@ QString sheetTime(double seconds)
 }
 
 // Why a track without a usable start was left out, for the user: "Track 03: ...".
-QString leftOutText(const SheetTrack& track, std::optional<double> start, std::optional<double> audioLength)
+QString leftOutText(
+    const SheetTrack& track, const std::optional<IndexTime>& start, std::optional<double> audioLength)
 {
     QString why;
     if (start)
         why = QStringLiteral("INDEX %1 %2 is at or after the end of the audio (%3)")
-                  .arg(
-                      QLatin1String(track.index01 ? "01" : "00"), sheetTime(*start), sheetTime(*audioLength));
+                  .arg(QLatin1String(track.index01 ? "01" : "00"), start->written, sheetTime(*audioLength));
     else if (!track.unreadableIndex.isEmpty())
         why = QStringLiteral("%1 is not a valid time").arg(track.unreadableIndex);
     else
@@ -310,17 +326,17 @@ std::vector<std::unique_ptr<TCUEItem>> itemsOf(
 {
     std::vector<KeptTrack> kept;
     for (const SheetTrack& track : sheet.tracks) {
-        const std::optional<double> start = track.index01 ? track.index01 : track.index00;
+        const std::optional<IndexTime>& start = track.index01 ? track.index01 : track.index00;
         if (!start) {
             warnings
                 << QStringLiteral("%1 has no readable INDEX time and was left out").arg(trackName(track));
             leftOut << leftOutText(track, start, audioLength);
-        } else if (audioLength && *start >= *audioLength) {
+        } else if (audioLength && start->seconds >= *audioLength) {
             warnings << QStringLiteral("%1 starts at or after the end of the audio and was left out")
                             .arg(trackName(track));
             leftOut << leftOutText(track, start, audioLength);
         } else {
-            kept.push_back({ &track, *start });
+            kept.push_back({ &track, start->seconds });
         }
     }
     for (std::size_t i = 1; i < kept.size(); ++i) {

@@ -156,8 +156,11 @@ QString detectedCodePage(const QByteArray& bytes)
 }
 
 // The pages short text is read in after the user's own: those most sheets from other systems use.
-constexpr const char* kCommonLegacyCodePages[]
-    = { "CP1252", "CP1251", "CP1250", "ISO-8859-2", "SHIFT_JIS", "EUC-KR", "GB18030", "BIG5" };
+// Single-byte pages come first: their text read as a double-byte page is often plausible Han, while
+// double-byte text read in them is strewn with signs and case changes. Greek and KOI8-R text read in
+// the pages before them changes case in mid-word.
+constexpr const char* kCommonLegacyCodePages[] = { "CP1252", "CP1251", "CP1250", "ISO-8859-2", "CP1253",
+    "KOI8-R", "SHIFT_JIS", "EUC-KR", "GB18030", "BIG5" };
 
 bool isAscii(char32_t c)
 {
@@ -188,21 +191,32 @@ int scriptOf(char32_t c)
 }
 
 // A character outside ASCII that is neither a letter, a mark, a digit nor a space; apostrophes
-// belong inside words.
+// belong inside words. Superscripts and fractions are signs: they are what Central European letters
+// turn into in a Western page ("W¹sy").
 bool isSign(char32_t c)
 {
     if (isAscii(c) || c == U'\u2019' || c == U'\u2018' || c == U'\u02BC')
         return false;
-    return !QChar::isLetterOrNumber(c) && !QChar::isMark(c) && !QChar::isSpace(c);
+    return !QChar::isLetter(c) && QChar::category(c) != QChar::Number_DecimalDigit && !QChar::isMark(c)
+        && !QChar::isSpace(c);
 }
 
-// Bytes the page lacks (iconv rejects those), control codes, private-use and unassigned characters.
+// Half-width katakana and box drawing: what the bytes of other pages become in Japanese and Russian
+// DOS pages; no title is written in them.
+bool isOtherPagesBytes(char32_t c)
+{
+    return (c >= U'\uFF61' && c <= U'\uFF9F') || (c >= U'\u2500' && c <= U'\u259F');
+}
+
+// Bytes the page lacks (iconv rejects those), control codes, private-use and unassigned characters,
+// other pages' bytes.
 bool hasUnreadableCharacter(const std::vector<char32_t>& text)
 {
     return std::any_of(text.begin(), text.end(), [](char32_t c) {
         const QChar::Category category = QChar::category(c);
         return c == U'\uFFFD' || category == QChar::Other_PrivateUse || category == QChar::Other_NotAssigned
-            || (category == QChar::Other_Control && c != U'\t' && c != U'\r' && c != U'\n');
+            || (category == QChar::Other_Control && c != U'\t' && c != U'\r' && c != U'\n')
+            || isOtherPagesBytes(c);
     });
 }
 
@@ -254,7 +268,8 @@ bool wordsArePlausible(const std::vector<char32_t>& text)
 }
 
 // Text other pages' bytes were read into is strewn with signs: more of them than letters outside
-// ASCII, signs between two letters, or a small letter followed by a capital.
+// ASCII, signs between two letters; and its case changes in mid-word: a small letter followed by a
+// capital, or a capital after a letter and before a small one ("ВЯкх" is Greek in a Cyrillic page).
 bool signsAndCaseArePlausible(const std::vector<char32_t>& text)
 {
     qsizetype signs = 0;
@@ -265,6 +280,10 @@ bool signsAndCaseArePlausible(const std::vector<char32_t>& text)
         if (i > 0 && (!isAscii(c) || !isAscii(text[i - 1]))
             && QChar::category(text[i - 1]) == QChar::Letter_Lowercase
             && QChar::category(c) == QChar::Letter_Uppercase)
+            return false;
+        if (i > 1 && (!isAscii(c) || !isAscii(text[i - 1])) && isLetter(text[i - 2])
+            && QChar::category(text[i - 1]) == QChar::Letter_Uppercase
+            && QChar::category(c) == QChar::Letter_Lowercase)
             return false;
         if (!isSign(c))
             continue;
@@ -290,20 +309,38 @@ bool isPlausibleReading(const QString& reading)
         && signsAndCaseArePlausible(text);
 }
 
-// Short text (too little for the detector) read in each candidate page: the user's own first, then
-// the common legacy ones, the detector's guess last; the first plausible reading is taken.
-std::optional<QString> plausibleReading(const QByteArray& bytes, const QString& language)
+// Korean is written in Hangul: Han letters without any Hangul in the common Korean page are most
+// often Chinese text read in it. (A Korean user's own page is the Windows one, which is not judged so.)
+bool isHanWithoutHangul(const QString& reading)
+{
+    bool han = false;
+    for (const uint c : reading.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Hangul)
+            return false;
+        han = han || script == QChar::Script_Han;
+    }
+    return han;
+}
+
+// Text the detector cannot judge read in each candidate page: the user's own first, then the common
+// legacy ones, the detector's guess last; the first plausible reading is taken.
+std::optional<QString> plausibleReading(
+    const QByteArray& bytes, const QString& language, const QString& detected)
 {
     QStringList pages = { windowsCodePageOfLanguage(language) };
     for (const char* page : kCommonLegacyCodePages)
         pages << QLatin1String(page);
-    pages << detectedCodePage(bytes);
+    pages << detected;
     pages.removeAll(QString());
     pages.removeDuplicates();
     for (const QString& page : pages) {
         QString text;
-        if (codePageToUnicode(bytes, page, &text) && isPlausibleReading(text))
-            return text;
+        if (!codePageToUnicode(bytes, page, &text) || !isPlausibleReading(text))
+            continue;
+        if (page == QLatin1String("EUC-KR") && isHanWithoutHangul(text))
+            continue;
+        return text;
     }
     return std::nullopt;
 }
@@ -390,13 +427,14 @@ QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    if (bytesOutsideAscii(bytes) >= kMinDetectionBytes) {
-        if (const QString detected = detectedCodePage(bytes);
-            !detected.isEmpty() && codePageToUnicode(bytes, detected, &text))
-            return text;
-    } else if (std::optional<QString> reading = plausibleReading(bytes, language)) {
+    // The detector's answer stands when it had enough text to judge and its page takes the bytes;
+    // otherwise, and when it names no page, each page's reading is weighed.
+    const QString detected = detectedCodePage(bytes);
+    if (bytesOutsideAscii(bytes) >= kMinDetectionBytes && !detected.isEmpty()
+        && codePageToUnicode(bytes, detected, &text))
+        return text;
+    if (std::optional<QString> reading = plausibleReading(bytes, language, detected))
         return *reading;
-    }
     if (codePageToUnicode(bytes, windowsCodePageOfLanguage(language), &text))
         return text;
     return ansiToUnicode(bytes);

@@ -265,6 +265,18 @@ def text_seeds():
         (b"01", b"a", b"p", [b"01 00:02:37"]), (b"02", b"b", b"p", [b"01 12:00"]),
         (b"03", b"c", b"p", [b"01 120:00:00"]), (b"04", b"d", b"p", [b"01 00:75:00"]),
         (b"05", b"e", b"p", [b"01 00:1x:00"]), (b"06", b"f", b"p", [])]))
+    # Times past what any audio lasts or any number holds, beside ones that are no time at all.
+    put("cue_reader", "absurd-times.cue", cue_sheet(tracks=[
+        (b"01", b"a", b"p", [b"01 00:00:00"]), (b"02", b"b", b"p", [b"01 99999999999999999999999:00:00"]),
+        (b"03", b"c", b"p", [b"01 99999999999999999999999:59:74"]), (b"04", b"d", b"p", [b"01 " + b"9" * 300]),
+        (b"05", b"e", b"p", [b"01 " + b"9" * 308 + b":00:00"]), (b"06", b"f", b"p", [b"01 " + b"9" * 400]),
+        (b"07", b"g", b"p", [b"01 -1:00:00"]), (b"08", b"h", b"p", [b"01 aa:bb:cc"]),
+        (b"09", b"i", b"p", [b"01 00:60:00"]), (b"10", b"j", b"p", [b"00 1e30:00:00", b"01 1:2:3:4"])]))
+    # Too few letters outside ASCII for the detector: each page's reading is weighed.
+    put("cue_reader", "gb18030-short.cue", cue_sheet(tracks=[
+        (b"01", "红豆".encode("gb18030"), b"p", [b"01 00:00:00"]),
+        (b"02", "我愿意".encode("gb18030"), b"p", [b"01 00:30:00"])])
+        .replace(b'"Album Artist"', '"王菲"'.encode("gb18030")).replace(b'"Album"', '"唱游"'.encode("gb18030")))
     put("cue_reader", "out-of-order.cue", cue_sheet(tracks=[
         (b"01", b"a", b"p", [b"01 00:00:00"]), (b"02", b"b", b"p", [b"01 01:30:00"]),
         (b"03", b"c", b"p", [b"01 00:30:00"])]))

@@ -377,9 +377,10 @@ private:
     std::vector<QByteArray> m_saved;
 };
 
-// The same sheet in the code page its maker's system used, read under an English locale and under
+// The same sheet in the code page its maker's system used, read under the C and English locales and
 // the locale of its language. The first titles are long enough for a detector to be sure; the short
-// sheets at the end hold a few letters outside ASCII, which the reader must weigh page by page.
+// sheets at the end hold too few letters outside ASCII for it to name a page, so the reader must
+// weigh each page's reading.
 TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
 {
     const struct {
@@ -405,7 +406,15 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         { "BIG5", "zh_TW.UTF-8", "鄧麗君", "淡淡幽情", { "月亮代表我的心", "小城故事", "甜蜜蜜在這裡" } },
         { "UTF-16", "en_US.UTF-8", "Кино & 椎名林檎", "Björk", { "Группа крови", "正しい街", "Jóga" } },
         { "GB18030", "zh_CN.UTF-8", "王菲", "Album", { "天空", "我爱你" } },
+        // Eighteen bytes outside ASCII, of which the detector names no page.
+        { "GB18030", "zh_CN.UTF-8", "王菲", "唱游", { "红豆", "我愿意" } },
+        { "BIG5", "zh_TW.UTF-8", "鄧麗君", "Album", { "小城故事", "Two" } },
+        { "SHIFT_JIS", "ja_JP.UTF-8", "椎名林檎", "Album", { "One", "Two" } },
+        { "EUC-KR", "ko_KR.UTF-8", "김광석", "Album", { "One", "Two" } },
         { "CP1251", "ru_RU.UTF-8", "Artist", "Album", { "Звезда", "Two" } },
+        { "KOI8-R", "ru_RU.KOI8-R", "Алиса", "Album", { "Любэ", "Two" } },
+        { "CP1250", "pl_PL.UTF-8", "Artist", "Łódź", { "One", "Two" } },
+        { "CP1253", "el_GR.UTF-8", "Βίκυ", "Album", { "Καλημέρα", "Two" } },
         { "CP1252", "fr_FR.UTF-8", "Artist", "Album", { "Café", "Two" } },
         { "CP1252", "de_DE.UTF-8", "Björk", "Album", { "One", "Two" } },
     };
@@ -425,7 +434,7 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         placeAudio(dir.path(), { "album.wav", Audio::Wav });
         const QString sheet = dir.file(QStringLiteral("album.cue"));
         ASSERT_TRUE(vlktest::writeFileBytes(sheet, bytes));
-        for (const char* locale : { "C.UTF-8", c.locale }) {
+        for (const char* locale : { "C.UTF-8", "en_US.UTF-8", c.locale }) {
             SCOPED_TRACE(std::string(c.codePage) + " under " + locale);
             const LanguageOfUser language(locale);
             const auto reader = TCUEFileReader::CreateWithFilename(sheet, QString());
@@ -573,6 +582,47 @@ TEST(CUEFileReader, LeftOutTracksSayWhy)
     const auto whole = TCUEFileReader::CreateFromBytes(
         plainSheet(), dir.file(QStringLiteral("album.cue")), QString(), 100.5);
     EXPECT_TRUE(whole->LeftOutTracks().isEmpty());
+}
+
+// Times no audio reaches, and times that are no time, are named as the sheet wrote them; neither
+// the time nor the audio's length may overflow on its way into the message.
+TEST(CUEFileReader, AbsurdTimesAreNamedAsWritten)
+{
+    // Minutes a double holds, minutes whose seconds pass what a double holds, minutes past it.
+    const QByteArray nines300(300, '9'), nines308(308, '9'), nines400(400, '9');
+    const struct {
+        QByteArray time;
+        double audioLength;
+        QString why;
+    } cases[] = {
+        { "99999999999999999999999:00:00", 99.5,
+            "INDEX 01 99999999999999999999999:00:00 is at or after the end of the audio (01:39:37)" },
+        { "99999999999999999999999:59:74", 99.5,
+            "INDEX 01 99999999999999999999999:59:74 is at or after the end of the audio (01:39:37)" },
+        { nines300, 1e300,
+            "INDEX 01 " + QString::fromLatin1(nines300) + " is at or after the end of the audio" },
+        { nines308, 99.5, "INDEX 01 " + QString::fromLatin1(nines308) + " is not a valid time" },
+        { nines400 + ":00:00", 99.5,
+            "INDEX 01 " + QString::fromLatin1(nines400) + ":00:00 is not a valid time" },
+        { "-1:00:00", 99.5, "INDEX 01 -1:00:00 is not a valid time" },
+        { "aa:bb:cc", 99.5, "INDEX 01 aa:bb:cc is not a valid time" },
+        { "00:60:00", 99.5, "INDEX 01 00:60:00 is not a valid time" },
+        { "1e30:00:00", 99.5, "INDEX 01 1e30:00:00 is not a valid time" },
+    };
+    vlktest::TempDir dir;
+    ASSERT_TRUE(vlktest::writeFileBytes(dir.file(QStringLiteral("album.wav")), "not read"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time.left(40).toStdString());
+        const QByteArray sheet = "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 "
+            + c.time + "\n";
+        const auto reader = TCUEFileReader::CreateFromBytes(
+            sheet, dir.file(QStringLiteral("album.cue")), QString(), c.audioLength);
+        ASSERT_EQ(reader->CUEItems().size(), 1u);
+        ASSERT_EQ(reader->LeftOutTracks().size(), 1);
+        EXPECT_TRUE(reader->LeftOutTracks()[0].startsWith("Track 02: " + c.why))
+            << reader->LeftOutTracks()[0].toStdString();
+    }
 }
 
 TEST(CUEFileReader, UnreadableFileGivesTheReadError)

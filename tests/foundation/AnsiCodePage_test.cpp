@@ -92,6 +92,25 @@ TEST(AnsiCodePage, TextOfUnknownEncodingFindsIt)
             QString::fromUtf8("TITLE \"Café\"") },
         { "short GB18030 under C", "TITLE \"\xCD\xF5\xB7\xC6\"", "C.UTF-8",
             QString::fromUtf8("TITLE \"王菲\"") },
+        // Other pages' readings of short text that look like words at first sight: half-width
+        // katakana, box drawing, superscripts for letters, capitals in mid-word, Han alone in Korean.
+        { "short GB18030 not as half-width katakana", "TITLE \"\xB3\xAA\xD3\xCE\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"唱游\"") },
+        { "short EUC-KR not as box drawing", "TITLE \"\xBE\xC6\xC0\xCC\xC0\xAF\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"아이유\"") },
+        { "short CP1250 not as superscripts", "TITLE \"W\xB9sy\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Wąsy\"") },
+        { "short CP1253 not as Cyrillic", "TITLE \"\xC2\xDF\xEA\xF5\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Βίκυ\"") },
+        { "short KOI8-R", "TITLE \"\xEC\xC0\xC2\xDC\"", "C.UTF-8", QString::fromUtf8("TITLE \"Любэ\"") },
+        { "short GB18030 not as Korean Han", "TITLE \"\xCE\xD2\xD4\xB8\xD2\xE2\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"我愿意\"") },
+        // Too many bytes to skip the detector, too few for it to name a page.
+        { "GB18030 the detector cannot name under C",
+            "PERFORMER \"\xCD\xF5\xB7\xC6\"\nTITLE \"\xB3\xAA\xD3\xCE\"\nTITLE \"\xBA\xEC\xB6\xB9\"\n"
+            "TITLE \"\xCE\xD2\xD4\xB8\xD2\xE2\"\n",
+            "C.UTF-8",
+            QString::fromUtf8("PERFORMER \"王菲\"\nTITLE \"唱游\"\nTITLE \"红豆\"\nTITLE \"我愿意\"\n") },
         { "short CP1252 inside a word under ja_JP", "Pok\xE9mon", "ja_JP.UTF-8",
             QString::fromUtf8("Pokémon") },
         // Quotes alone read alike in every Windows page: no reading stands out, the user's page reads them.
