@@ -88,14 +88,23 @@ TEST(SplitFailures, BadSources)
     EXPECT_EQ(result.errors, QStringList{QStringLiteral("empty.wav: The source holds no audio")});
 
     // Cut short near 50 s while its header still promises 120 s: the tracks before the cut are
-    // complete, the rest failed.
+    // complete, the one the audio ends inside says where, the one after it that it is gone.
     const QString truncated = folder.file(QStringLiteral("truncated.flac"));
     const QByteArray whole = vlktest::readFileBytes(audiotest::sourceFile(QStringLiteral("flac")));
     ASSERT_TRUE(vlktest::writeFileBytes(truncated, whole.left(whole.size() * 5 / 12)));
+    const quint32 opened = BASS_StreamCreateFile(false, truncated, 0, 0, BASS_STREAM_DECODE);
+    const qint64 endMs
+        = qRound64(BASS_ChannelBytes2Seconds(opened, BASS_ChannelGetLength(opened, BASS_POS_BYTE)) * 1000);
+    BASS_StreamFree(opened);
+    ASSERT_GT(endMs, 40000);
+    ASSERT_LT(endMs, 60000);
     result = runSplit(truncated, {{0, 20}, {20, 40}, {40, 60}, {60, 80}}, paramsFor(emToWAVE), folder.file(QStringLiteral("c")));
     EXPECT_EQ(result.completed.size(), 2);
-    EXPECT_EQ(result.errors, QStringList({QStringLiteral("final-2.wav: The source ended before the track"),
-                                          QStringLiteral("final-3.wav: The source ended before the track")}));
+    EXPECT_EQ(result.errors,
+        QStringList({ QStringLiteral("final-2.wav: The source ends inside the track, at 00:%1.%2")
+                          .arg(endMs / 1000, 2, 10, QLatin1Char('0'))
+                          .arg(endMs % 1000, 3, 10, QLatin1Char('0')),
+            QStringLiteral("final-3.wav: The source ended before the track") }));
     EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
 }
 
