@@ -180,7 +180,7 @@ private:
 
     qint64 m_origin = 0; // timestamp, in frames, of the first frame of a decode from the start
     qint64 m_length = 0;
-    qint64 m_promisedLength = -1; // by the header, for a source placed by timestamps
+    qint64 m_promisedLength = -1; // as the header states it; -1 where it states none
     qint64 m_firstPacketPos = -1; // byte offset of the first packet read since opening, -1 unknown
     bool m_readAnyPacket = false;
     qint64 m_position = 0;
