@@ -108,6 +108,42 @@ TEST(SplitFailures, BadSources)
     EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
 }
 
+// An MP4 whose sample table lists audio the file lacks opens as long as the table says: the cut
+// shows only while it is read. The track the audio ends inside is not made and says where the
+// audio ended; the track after it is gone.
+TEST(SplitFailures, ACutMetWhileReadingSaysWhereTheAudioEnded)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"));
+    vlktest::TempDir folder;
+    const QString whole = folder.file(QStringLiteral("whole.m4a"));
+    ASSERT_EQ(vlktest::runTool(QStringLiteral("ffmpeg"),
+                  { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                      audiotest::sourceFile(QStringLiteral("wav")), QStringLiteral("-c:a"), QStringLiteral("alac"),
+                      QStringLiteral("-movflags"), QStringLiteral("+faststart"), whole })
+                  .exitCode,
+        0);
+    const QString cut = folder.file(QStringLiteral("cut.m4a"));
+    const QByteArray bytes = vlktest::readFileBytes(whole);
+    ASSERT_TRUE(vlktest::writeFileBytes(cut, bytes.left(bytes.size() / 2)));
+    const quint32 opened = BASS_StreamCreateFile(false, cut, 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(opened, 0u);
+    ASSERT_EQ(BASS_ChannelGetDamage(opened), QString()) << "the cut must show only while reading";
+    const qint64 endMs = qRound64(audiotest::readToEnd(opened).size() / 4 * 1000.0 / audiotest::kRate);
+    BASS_StreamFree(opened);
+    ASSERT_GT(endMs, 40000);
+    ASSERT_LT(endMs, 80000);
+
+    const SplitResult result = runSplit(
+        cut, { { 0, 20 }, { 20, 40 }, { 40, 80 }, { 80, 100 } }, paramsFor(emToWAVE), folder.file(QStringLiteral("t")));
+    EXPECT_EQ(result.completed.size(), 2);
+    EXPECT_EQ(result.errors,
+        QStringList({ QStringLiteral("final-2.wav: The source ends inside the track, at %1:%2.%3")
+                          .arg(endMs / 60000, 2, 10, QLatin1Char('0'))
+                          .arg(endMs / 1000 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(endMs % 1000, 3, 10, QLatin1Char('0')),
+            QStringLiteral("final-3.wav: The source ended before the track") }));
+}
+
 // An encoder that exits as if it had finished while its file lacks the end (as on a disc that filled
 // unseen) makes no track, whichever format, and says how much the file holds. Each real encoder
 // runs behind a script that cuts its output to a share of its bytes and exits 0.
