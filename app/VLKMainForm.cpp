@@ -11,9 +11,11 @@
 #include "app/VLKGraphicHelper.h"
 #include "engine/CUEFileReader.h"
 #include "engine/OutputFormats.h"
+#include "engine/TrackWholeness.h"
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ACTranslationEngine.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/ReadLimited.h"
 #include "foundation/RecursiveScan.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
@@ -723,6 +725,55 @@ void TVLKMainForm::SelectSourceFile()
         OpenSourceFile(name);
 }
 
+namespace {
+
+// Past the sheet reader's own limit, so that it refuses a longer sheet as it did the first time.
+constexpr qint64 kMaxSheetBytes = (qint64(1) << 20) + 1;
+// Track ends and the audio's end within this are the same time.
+constexpr double kSameTime = 0.0005;
+
+// The tracks of a sheet on a file cut off that the audio ends inside. The sheet's reader ends the
+// last of its tracks at the audio's end; these take again the end the sheet gives them (the next
+// track's start, or the length the file's header promises), so that a split names them as not
+// made rather than making them short in silence. One "Track 02: ..." line for each.
+QStringList restoreTracksPastTheEnd(
+    QList<TCUEItem>& AItems, const QString& ASheet, const QString& AAudio, double AAudioEnd, double APromised)
+{
+    std::unique_ptr<TCUEFileReader> whole;
+    try {
+        QFile file(ASheet);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        whole = TCUEFileReader::CreateFromBytes(
+            vlk::readAtMost(file, kMaxSheetBytes), ASheet, AAudio, APromised);
+    } catch (const EVLKException&) {
+        return {};
+    }
+    // Both reads keep the sheet's order; the whole one also holds the tracks past the audio's end.
+    const auto& all = whole->CUEItems();
+    QStringList lines;
+    size_t at = 0;
+    for (qsizetype row = 0; row < AItems.size(); ++row) {
+        TCUEItem& item = AItems[row];
+        while (at < all.size() && all[at]->Offset != item.Offset)
+            ++at;
+        if (at == all.size())
+            break;
+        const double sheetEnd = all[at]->Offset + all[at]->SongLength;
+        ++at;
+        if (item.Offset + item.SongLength < AAudioEnd - kSameTime || sheetEnd <= AAudioEnd + kSameTime)
+            continue;
+        item.SongLength = sheetEnd - item.Offset;
+        lines << QStringLiteral("Track %1: %2 to %3, the audio ends at %4")
+                     .arg(row + 1, 2, 10, QLatin1Char('0'))
+                     .arg(TrackWholeness::TimeText(item.Offset), TrackWholeness::TimeText(sheetEnd),
+                         TrackWholeness::TimeText(AAudioEnd));
+    }
+    return lines;
+}
+
+} // namespace
+
 bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
 {
     BuildPanels();
@@ -759,23 +810,37 @@ bool TVLKMainForm::OpenSourceFile(const QString& AFilename)
     }
     const double duration
         = BASS_ChannelBytes2Seconds(probe, std::max<qint64>(0, BASS_ChannelGetLength(probe, BASS_POS_BYTE)));
-    // A file cut off opens with the audio it holds; what it lacks, and the sheet's tracks that
-    // could not be used, are said once the file is open.
+    // A file cut off opens with the audio it holds; what it lacks, the sheet's tracks the audio
+    // ends inside and those that could not be used are said once the file is open.
     QStringList notes;
     if (const QString damage = BASS_ChannelGetDamage(probe); !damage.isEmpty())
         notes << damage;
+    const qint64 promisedBytes = BASS_ChannelGetPromisedLength(probe, BASS_POS_BYTE);
+    const double promised = promisedBytes > 0 ? BASS_ChannelBytes2Seconds(probe, promisedBytes) : 0;
     BASS_StreamFree(probe);
-    if (sheet && !sheet->LeftOutTracks().isEmpty())
-        notes << QStringLiteral("These tracks of the sheet were left out:\n")
-                + sheet->LeftOutTracks().join(QLatin1Char('\n'));
+    QList<TCUEItem> items;
+    if (sheet) {
+        for (const auto& item : sheet->CUEItems())
+            items.append(*item);
+        if (promised > duration) {
+            const QStringList cut = restoreTracksPastTheEnd(items, AFilename, audio, duration, promised);
+            const QString heading = cut.size() == 1
+                ? QStringLiteral(
+                    "The audio ends inside this track of the sheet, so a split does not make it:\n")
+                : QStringLiteral(
+                    "The audio ends inside these tracks of the sheet, so a split does not make them:\n");
+            if (!cut.isEmpty())
+                notes << heading + cut.join(QLatin1Char('\n'));
+        }
+        if (!sheet->LeftOutTracks().isEmpty())
+            notes << QStringLiteral("These tracks of the sheet were left out:\n")
+                    + sheet->LeftOutTracks().join(QLatin1Char('\n'));
+    }
 
     WFPaintBox->setCursor(Qt::ArrowCursor);
     AbortWaveScan();
     FTagEditorFrame->Model()->Clear();
     if (sheet) {
-        QList<TCUEItem> items;
-        for (const auto& item : sheet->CUEItems())
-            items.append(*item);
         FTagEditorFrame->AddCUEItems(items, sheet->MainTitle());
         for (const QString& w : sheet->Warnings())
             TVLKGlobal::AddToLog(w);

@@ -7,10 +7,12 @@
 //
 // The time to the first decoded sample is measured the same way (a process that opens the file,
 // decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
-// process from the open call to the first block.
+// process from the open call to the first block, and once more for a second open in the same
+// process, when the decoding libraries are already loaded.
 //
-//   bench_audio_decode [folder] [--runs N] [--only hour.flac]   (the files are made there on the
-//                                             first run; default: <temp>/vlk-bench-audio)
+//   bench_audio_decode [folder] [--runs N] [--only hour.flac] [--first]   (the files are made there
+//                                             on the first run; default: <temp>/vlk-bench-audio;
+//                                             --first: the first-sample table alone)
 //   bench_audio_decode --child decode|decode-one-thread|first|md5 FILE   the measured side of ours
 //                                             (decode-one-thread: frame threads off; md5: of its PCM)
 
@@ -133,10 +135,21 @@ int child(const QString& mode, const QString& path)
         }
     }
     BASS_StreamFree(channel);
+    // The same again in this process: the decoding libraries are loaded by now, so this is what
+    // opening itself costs, apart from loading them (which a busy machine can make the larger part).
+    double againMs = -1;
+    if (mode == QLatin1String("first")) {
+        const auto again = Clock::now();
+        const quint32 second = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+        if (second == 0 || BASS_ChannelGetData(second, block.data(), kBlockBytes) <= 0)
+            return 1;
+        againMs = std::chrono::duration<double, std::milli>(Clock::now() - again).count();
+        BASS_StreamFree(second);
+    }
     if (md5)
         std::printf("%s\n", hash.result().toHex().constData());
     else
-        std::printf("%.3f %lld\n", firstMs, static_cast<long long>(bytes));
+        std::printf("%.3f %lld %.3f\n", firstMs, static_cast<long long>(bytes), againMs);
     return 0;
 }
 
@@ -203,7 +216,8 @@ struct Side {
 };
 
 // Runs each side `runs` times, alternating, the first side moving on by one each run.
-void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inProcessMs)
+void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inProcessMs,
+                    std::vector<double>* againMs = nullptr)
 {
     for (int r = 0; r < runs; ++r) {
         for (size_t k = 0; k < sides.size(); ++k) {
@@ -217,6 +231,8 @@ void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inP
             side.peakMiB = std::max(side.peakMiB, m.peakMiB);
             if (inProcessMs && &side == &sides.front())
                 inProcessMs->push_back(m.output.split(' ').value(0).toDouble());
+            if (againMs && &side == &sides.front())
+                againMs->push_back(m.output.trimmed().split(' ').value(2).toDouble());
         }
     }
 }
@@ -255,6 +271,8 @@ int main(int argc, char** argv)
         runs = std::max(args.at(at + 1).toInt(), 1);
         args.remove(at, 2);
     }
+    // The first-sample table alone: the whole decodes take minutes a file.
+    const bool firstOnly = args.removeAll(QStringLiteral("--first")) > 0;
     QString only; // one file of the table, e.g. hour.flac
     if (const int at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
         only = args.at(at + 1);
@@ -275,35 +293,37 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     int result = 0;
 
-    std::printf("Whole decode, each side a whole process; %d alternating runs; median, spread (lowest/highest run), "
-                "peak RSS\n", runs);
-    std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
-    for (const Source& source : kSources) {
-        if (!only.isEmpty() && only != QLatin1String(source.name))
-            continue;
-        const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
-        const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
-        const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
-        std::vector<Side> sides {
-            {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
-            {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}, {}, 0, false},
-            {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
-            {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
-        };
-        runAlternating(sides, runs, nullptr);
-        printSides(source.label, sides, 1.0, "s ");
-        // The same PCM as FFmpeg's single-threaded decode, whatever threads ours used.
-        const QByteArray ourMd5 = measure({self, QStringLiteral("--child"), QStringLiteral("md5"), path}).output.trimmed();
-        const QByteArray peerMd5 = measure(ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path,
-                                                                 QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
-                                                                 QStringLiteral("md5"), QStringLiteral("-")})
-                                       .output.trimmed()
-                                       .mid(4); // "MD5="
-        std::printf("%-14s PCM MD5 %s, ffmpeg -threads 1 %s: %s\n", "", ourMd5.constData(), peerMd5.constData(),
-                    ourMd5 == peerMd5 && !ourMd5.isEmpty() ? "equal" : "DIFFERENT");
-        std::fflush(stdout);
-        for (const Side& side : sides)
-            result |= side.failed ? 1 : 0;
+    if (!firstOnly) {
+        std::printf("Whole decode, each side a whole process; %d alternating runs; median, spread (lowest/highest run), "
+                    "peak RSS\n", runs);
+        std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
+        for (const Source& source : kSources) {
+            if (!only.isEmpty() && only != QLatin1String(source.name))
+                continue;
+            const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
+            const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+            const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+            std::vector<Side> sides {
+                {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
+                {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}, {}, 0, false},
+                {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
+                {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
+            };
+            runAlternating(sides, runs, nullptr);
+            printSides(source.label, sides, 1.0, "s ");
+            // The same PCM as FFmpeg's single-threaded decode, whatever threads ours used.
+            const QByteArray ourMd5 = measure({self, QStringLiteral("--child"), QStringLiteral("md5"), path}).output.trimmed();
+            const QByteArray peerMd5 = measure(ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path,
+                                                                     QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                                                     QStringLiteral("md5"), QStringLiteral("-")})
+                                           .output.trimmed()
+                                           .mid(4); // "MD5="
+            std::printf("%-14s PCM MD5 %s, ffmpeg -threads 1 %s: %s\n", "", ourMd5.constData(), peerMd5.constData(),
+                        ourMd5 == peerMd5 && !ourMd5.isEmpty() ? "equal" : "DIFFERENT");
+            std::fflush(stdout);
+            for (const Side& side : sides)
+                result |= side.failed ? 1 : 0;
+        }
     }
 
     std::printf("\nFirst decoded sample, each side a whole process (open, decode one block or frame, exit); "
@@ -322,11 +342,15 @@ int main(int argc, char** argv)
              {}, 0, false},
         };
         std::vector<double> inProcessMs;
-        runAlternating(sides, runs, &inProcessMs);
+        std::vector<double> againMs;
+        runAlternating(sides, runs, &inProcessMs, &againMs);
         printSides(source.label, sides, 1000.0, "ms");
         if (!inProcessMs.empty())
             std::printf("%-14s %-18s %9.3f ms %10s\n", "", "ours in-process", median(inProcessMs),
                         qPrintable(spread(inProcessMs)));
+        if (!againMs.empty())
+            std::printf("%-14s %-18s %9.3f ms %10s\n", "", "ours, second open", median(againMs),
+                        qPrintable(spread(againMs)));
         std::fflush(stdout);
         for (const Side& side : sides)
             result |= side.failed ? 1 : 0;

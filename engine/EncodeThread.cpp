@@ -28,6 +28,9 @@ namespace {
 // A read never goes past the end of the track it belongs to, so the block size only sets how
 // often pause and stop are looked at, and how many calls the audio takes on its way.
 constexpr qint64 kBlockBytes = 256 * 1024;
+// What a read at the end of the source's audio says; a track it ends inside says where instead.
+const QString kSourceEnded = QStringLiteral("The source ended before the track");
+
 // Join runs write this much silence between two sources, per block asked for.
 constexpr qint64 kSilenceBytes = 176000;
 
@@ -484,7 +487,7 @@ bool TEncodeThread::FeedBlock(SourceStream& ASource, quint32 AEncoder, qint64 AM
     block.resize(static_cast<size_t>(want));
     const qint32 got = BASS_ChannelGetData(ASource.Channel, block.data(), static_cast<quint32>(want));
     if (got <= 0) {
-        AError = QStringLiteral("The source ended before the track");
+        AError = kSourceEnded;
         return false;
     }
     ASource.Position += got / ASource.Align;
@@ -507,7 +510,7 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
     if (ASource.Position != AFirst) {
         // An exact seek: forward over a gap, or back for a track that overlaps the one before.
         if (!BASS_ChannelSetPosition(ASource.Channel, AFirst * ASource.Align, BASS_POS_BYTE)) {
-            AddError(AItem.Filename, QStringLiteral("The source ended before the track"));
+            AddError(AItem.Filename, kSourceEnded);
             return false;
         }
         ASource.Position = AFirst;
@@ -539,6 +542,9 @@ bool TEncodeThread::EncodeTrack(SourceStream& ASource, const TSplitCUEItem& AIte
     if (Terminated())
         return false;
     if (!fed) {
+        // The audio ran out after some of the track was read: the source was cut inside it.
+        if (error == kSourceEnded && ASource.Position > AFirst)
+            return fail(TrackWholeness::WhySourceEndsInside(ASource.Position, ASource.Rate));
         // A program that stopped taking audio usually said why before it exited.
         return fail(withDetail(error, stopped ? QString() : BASS_ErrorGetDetail()));
     }
@@ -585,7 +591,10 @@ void TEncodeThread::RunSplit()
         const qint64 end = std::min(wantedEnd, stream.LengthFrames);
         // A track reaching into the audio a cut-off source lost is not made short in silence.
         if (stream.CutOff && wantedEnd > stream.LengthFrames + 1) {
-            AddError(item.Filename, QStringLiteral("The source ended before the track"));
+            AddError(item.Filename,
+                first < stream.LengthFrames
+                    ? TrackWholeness::WhySourceEndsInside(stream.LengthFrames, stream.Rate)
+                    : kSourceEnded);
             continue;
         }
         if (first >= stream.LengthFrames) {
@@ -661,8 +670,7 @@ bool TEncodeThread::EncodeWholeSource(SourceStream& ASource, const QString& ADes
             break;
         if (!FeedBlock(ASource, encoder, (ASource.LengthFrames - ASource.Position) * ASource.Align, error)) {
             // A source whose header promised more than it holds ends here, and that is its end.
-            fed = BASS_ChannelIsActive(ASource.Channel) == BASS_ACTIVE_STOPPED &&
-                  error == QStringLiteral("The source ended before the track");
+            fed = BASS_ChannelIsActive(ASource.Channel) == BASS_ACTIVE_STOPPED && error == kSourceEnded;
             break;
         }
         ReportProgress(ASource, ASource.Position);

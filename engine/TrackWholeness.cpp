@@ -3,6 +3,7 @@
 #include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
 #include "taglib/model/Stream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,20 @@ QString WhyCutShort(const QString& APath, qint64 AFrames, int ARate, int AFrames
         return {};
     return QStringLiteral("The encoded track is cut short: it holds %1 of %2 s")
         .arg(seconds(length.Frames, length.Rate), seconds(AFrames, ARate));
+}
+
+QString TimeText(double ASeconds)
+{
+    const qint64 ms = std::llround(std::max(0.0, ASeconds) * 1000);
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString WhySourceEndsInside(qint64 AEnd, int ARate)
+{
+    return QStringLiteral("The source ends inside the track, at %1").arg(TimeText(double(AEnd) / ARate));
 }
 
 } // namespace TrackWholeness

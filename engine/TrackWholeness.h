@@ -20,4 +20,10 @@ DecodedLength EncodedLength(const QString& APath);
 // words. Encoders may add padding, never take audio away.
 QString WhyCutShort(const QString& APath, qint64 AFrames, int ARate, int AFramesLostAtEnds = 0);
 
+// A time as "mm:ss.mmm", the minutes counting on past an hour.
+QString TimeText(double ASeconds);
+
+// Why a track is not made from a source whose audio ends inside it, at frame AEnd at ARate.
+QString WhySourceEndsInside(qint64 AEnd, int ARate);
+
 } // namespace TrackWholeness

@@ -235,6 +235,7 @@ def main():
     text_seeds()
     cache_seeds()
     plugin_answer_seeds()
+    audio_end_seeds()
 
 
 def cue_sheet(file_line=b'FILE "source.wav" WAVE', tracks=None):
@@ -471,10 +472,48 @@ def derive_audio_file_seeds():
                     put("round_trip", "fail-%d-clear-%s-%s" % (step, target, name), bytes([192 + index + 6 * step]) + data)
 
 
+def audio_end_seeds():
+    """PCM container headers that state more audio than follows, and FLAC frames cut at the end:
+    where opening reads a cut file's audio end from its bytes."""
+    pcm = bytes(range(256)) * 2
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    riff = lambda kind, chunks: kind + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
+    chunk = lambda key, data, size=None: key + struct.pack("<I", len(data) if size is None else size) + data
+    put("audio_end", "plain.wav", riff(b"RIFF", chunk(b"fmt ", fmt) + chunk(b"data", pcm)))
+    put("audio_end", "cut-mid-frame.wav", riff(b"RIFF", chunk(b"fmt ", fmt) + chunk(b"data", pcm + b"\1\2\3", 40000)))
+    put("audio_end", "streamed.wav", riff(b"RIFF", chunk(b"fmt ", fmt) + chunk(b"data", pcm, 0xFFFFFFFF)))
+    ds64 = struct.pack("<QQQI", 0, 40000, 10000, 0)
+    put("audio_end", "rf64.wav",
+        riff(b"RF64", chunk(b"ds64", ds64) + chunk(b"fmt ", fmt) + chunk(b"data", pcm, 0xFFFFFFFF)))
+    tail = b"\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A"
+    w64 = lambda key, data, size=None: key + tail + struct.pack("<Q", 24 + (len(data) if size is None else size)) + data
+    w64_fmt = w64(b"fmt ", fmt)
+    w64_data = w64(b"data", pcm, 40000)
+    put("audio_end", "cut.w64", b"riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00"
+        + struct.pack("<Q", 40 + len(w64_fmt) + len(w64_data)) + b"wave" + tail + w64_fmt + w64_data)
+    comm = struct.pack(">hIh", 2, 10000, 16) + b"\x40\x0E\xAC\x44" + bytes(6)
+    ssnd = struct.pack(">II", 0, 0) + pcm
+    aiff = b"AIFF" + b"COMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", 40008) + ssnd
+    put("audio_end", "cut.aiff", b"FORM" + struct.pack(">I", len(aiff)) + aiff)
+    tmp = tempfile.mkdtemp()
+    try:
+        wav = os.path.join(tmp, "s.wav")
+        run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.3", "sine", "440")
+        flac = os.path.join(tmp, "s.flac")
+        run("flac", "-s", "-b", "1152", "-o", flac, wav)
+        whole = read(flac)
+        put("audio_end", "frames.flac", whole)
+        put("audio_end", "cut.flac", whole[: len(whole) * 7 // 10])
+    finally:
+        shutil.rmtree(tmp)
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["--damaged-only"]:
         damaged_structure_seeds()
         sys.exit(derive_audio_file_seeds())
+    if sys.argv[1:] == ["--audio-end-only"]:
+        sys.exit(audio_end_seeds())
     if sys.argv[1:] == ["--derive-only"]:
         sys.exit(derive_audio_file_seeds())
     if sys.argv[1:] == ["--text-only"]:

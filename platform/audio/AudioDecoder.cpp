@@ -1,5 +1,7 @@
 #include "platform/audio/AudioDecoder.h"
 
+#include "platform/audio/AudioEnd.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,6 +45,11 @@ constexpr qint64 kMaxFilledGapSeconds = 1;
 constexpr int kSeekRetries = 3;
 // A seek this close ahead decodes forward instead: cheaper than a seek and always exact.
 constexpr qint64 kForwardDecodeFrames = 16384;
+// The least of a FLAC file's end read to find its last whole frame, and how many frame headers
+// found there (the last one cut off, false ones in the audio) are tried before giving up.
+constexpr qint64 kFlacTailBytes = 64 * 1024;
+constexpr qint64 kFlacTailMaxBytes = 4 * 1024 * 1024;
+constexpr int kFlacHeadersTried = 16;
 
 bool isPcm(AVCodecID id)
 {
@@ -392,8 +399,100 @@ bool AudioDecoder::prime()
 
 void AudioDecoder::findAudioEnd()
 {
+    if (findPcmEnd())
+        return;
     if (m_mode != Mode::Timestamps || m_length <= 0)
         return;
+    if (!findFlacEnd())
+        findEndByDecoding();
+}
+
+// A PCM container states its audio's size in bytes: the whole frames of it the file holds are the
+// audio, a partial frame at the cut is not.
+bool AudioDecoder::findPcmEnd()
+{
+    const AVCodecParameters* codec = m_format->streams[m_stream]->codecpar;
+    if (!isPcm(codec->codec_id))
+        return false;
+    const AudioEnd::PcmData data = AudioEnd::pcmDataOf(m_path);
+    int align = codec->block_align;
+    if (align <= 0)
+        align = m_channels * av_get_bits_per_sample(codec->codec_id) / 8;
+    if (data.offset < 0 || align <= 0)
+        return false;
+    m_promisedLength = data.statedBytes >= 0 ? data.statedBytes / align : -1;
+    // A source measured by its packets has decoded them all already.
+    if (m_mode == Mode::Timestamps)
+        m_length = AudioEnd::wholePcmFrames(QFileInfo(m_path).size(), data, align);
+    return true;
+}
+
+// A FLAC file cut off ends with the last frame that decodes whole, found from the file's end: each
+// frame header there, from the last back, is decoded until one gives a whole frame (a cut frame
+// runs short, a false header fails its checks). False when none is found near the end.
+bool AudioDecoder::findFlacEnd()
+{
+    const AVStream* stream = m_format->streams[m_stream];
+    if (stream->codecpar->codec_id != AV_CODEC_ID_FLAC || strcmp(m_format->iformat->name, "flac") != 0)
+        return false;
+    const auto info = AudioEnd::flacStreamInfo(QByteArray(
+        reinterpret_cast<const char*>(stream->codecpar->extradata), stream->codecpar->extradata_size));
+    QFile file(m_path);
+    if (!info || m_firstPacketPos < 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The longest a frame may be: as the encoder noted it, else its samples stored verbatim.
+    const qint64 frameBound = info->maxFrameBytes > 0
+        ? info->maxFrameBytes
+        : qint64(info->maxBlock) * info->channels * (info->bits + 1) / 8 + 64;
+    const qint64 window = std::min(
+        file.size() - m_firstPacketPos, std::clamp(2 * frameBound + 64, kFlacTailBytes, kFlacTailMaxBytes));
+    if (window <= 0 || !file.seek(m_firstPacketPos))
+        return false;
+    // Positions count from the first frame, whatever its header numbers it.
+    const auto first = AudioEnd::flacFrameHeaderAt(file.read(32), 0, *info);
+    if (!first || !file.seek(file.size() - window))
+        return false;
+    const QByteArray tail = file.read(window);
+
+    AVCodecContext* codec = avcodec_alloc_context3(m_codec->codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    qint64 end = -1;
+    if (codec && packet && frame && avcodec_parameters_to_context(codec, stream->codecpar) >= 0) {
+        codec->thread_count = 1;
+        // A frame that is all there passes its CRC-16; one cut off runs past its bytes.
+        codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
+        if (avcodec_open2(codec, m_codec->codec, nullptr) >= 0) {
+            int tried = 0;
+            for (qint64 at = tail.size() - 2; at >= 0 && end < 0 && tried < kFlacHeadersTried; --at) {
+                const auto header = AudioEnd::flacFrameHeaderAt(tail, at, *info);
+                if (!header)
+                    continue;
+                ++tried;
+                avcodec_flush_buffers(codec);
+                if (av_new_packet(packet, int(tail.size() - at)) < 0)
+                    break;
+                memcpy(packet->data, tail.constData() + at, size_t(tail.size() - at));
+                if (avcodec_send_packet(codec, packet) >= 0 && avcodec_receive_frame(codec, frame) >= 0
+                    && frame->nb_samples == header->blockSize)
+                    end = header->firstSample + header->blockSize - first->firstSample;
+                av_packet_unref(packet);
+                av_frame_unref(frame);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    if (end < 0)
+        return false;
+    if (end < m_length)
+        m_length = std::max<qint64>(end, 0);
+    return true;
+}
+
+void AudioDecoder::findEndByDecoding()
+{
     // A demuxer and codec of its own: the decoder's place in the stream stays as it is.
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -734,8 +833,13 @@ bool AudioDecoder::readPacket(AVPacket* packet)
     if (m_readEnded)
         return false;
     while (av_read_frame(m_format, packet) >= 0) {
-        if (packet->stream_index == m_stream)
+        if (packet->stream_index == m_stream) {
+            if (!m_readAnyPacket) {
+                m_readAnyPacket = true;
+                m_firstPacketPos = packet->pos;
+            }
             return true;
+        }
         av_packet_unref(packet);
     }
     m_readEnded = true;

@@ -56,11 +56,15 @@ public:
     qint64 position() const override { return m_position; }
     // Decided by decoding ahead, not by the length, which a lying header may have got wrong.
     bool atEnd() override;
-    // The length the file's header gives; a file cut off holds less audio. For a source measured
-    // by its packets, the length.
-    qint64 promisedLength() const { return m_promisedLength >= 0 ? m_promisedLength : length(); }
-    // Where the audio of a source placed by timestamps really ends: the few frames a seek to the
-    // header's length lands on are decoded, and a length the file does not hold is cut to theirs.
+    // The length the file's header states, once findAudioEnd has looked; a file cut off holds
+    // less audio. -1 where the header states none that findAudioEnd checks (a source measured by
+    // its packets), so that asking never costs a pass over the file.
+    qint64 promisedLength() const { return m_promisedLength; }
+    // Where the audio of a file whose header states its length really ends, found at little cost
+    // before the first sample: a PCM container's stated size against the whole frames its bytes
+    // hold, a FLAC file's last whole frame; for other sources placed by timestamps, the few frames
+    // a seek to the header's length lands on are decoded. A length the file does not hold is cut
+    // to what it holds.
     void findAudioEnd();
     bool seek(qint64 frame) override;
     qint64 read(void* out, qint64 maxFrames) override;
@@ -86,6 +90,9 @@ private:
 
     AudioDecoder() = default;
     OpenError openFile(const QString& path);
+    bool findPcmEnd();
+    bool findFlacEnd();
+    void findEndByDecoding();
     OpenError openDemuxer(AVFormatContext** format);
     OpenError openDemuxerAndCodec();
     OpenError openCodec(const AVCodec* codec, bool frameThreads);
@@ -173,7 +180,9 @@ private:
 
     qint64 m_origin = 0; // timestamp, in frames, of the first frame of a decode from the start
     qint64 m_length = 0;
-    qint64 m_promisedLength = -1; // by the header, for a source placed by timestamps
+    qint64 m_promisedLength = -1; // as the header states it; -1 where it states none
+    qint64 m_firstPacketPos = -1; // byte offset of the first packet read since opening, -1 unknown
+    bool m_readAnyPacket = false;
     qint64 m_position = 0;
     qint64 m_decodePos = 0;  // frame index of the next frame the decoder gives
     bool m_needSync = true;

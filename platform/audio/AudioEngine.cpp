@@ -39,6 +39,12 @@ struct CdStream {
     quint32 track;
 };
 
+// What a file stream's file lacks: said in words, and the length its header promises.
+struct Damage {
+    QString text;
+    qint64 promisedBytes = 0;
+};
+
 } // namespace
 
 // Lock order: mutex, then a channel's mutex, then an encoder's; the sound device's list after mutex.
@@ -49,7 +55,7 @@ struct AudioEngineState {
     std::map<quint32, std::shared_ptr<ChannelEncoder>> encoders;
     std::map<quint32, std::shared_ptr<WmaEntry>> wmaEncoders;
     std::map<quint32, CdStream> cdStreams;
-    std::map<quint32, QString> damage; // of file streams whose file holds less than its header says
+    std::map<quint32, Damage> damage; // of file streams whose file holds less than its header says
     std::unique_ptr<AudioOutput> output;
     int updatePeriod = kDefaultUpdatePeriodMs;
     int volume = kMaxVolume;
@@ -308,7 +314,16 @@ QString AudioEngine::channelGetDamage(quint32 handle)
 {
     const std::lock_guard lock((*m_state).mutex);
     const auto found = (*m_state).damage.find(handle);
-    return found == (*m_state).damage.end() ? QString() : found->second;
+    return found == (*m_state).damage.end() ? QString() : found->second.text;
+}
+
+qint64 AudioEngine::channelGetPromisedLength(quint32 handle, quint32 mode)
+{
+    if (mode != BASS_POS_BYTE)
+        return failWith<qint64>(BASS_ERROR_NOTAVAIL, -1);
+    const std::lock_guard lock((*m_state).mutex);
+    const auto found = (*m_state).damage.find(handle);
+    return found == (*m_state).damage.end() ? -1 : found->second.promisedBytes;
 }
 
 quint32 AudioEngine::pluginLoad(const QString& /*file*/, quint32 /*flags*/)
@@ -385,18 +400,21 @@ quint32 AudioEngine::streamCreateFile(bool mem, const QString& file, quint64 off
         return 0;
     }
     decoder->findAudioEnd();
+    // Only a length the header states is checked: the length of a source measured by its packets
+    // would cost a pass over the file before the first sample.
     const qint64 promised = decoder->promisedLength();
-    const qint64 present = decoder->length();
+    const qint64 present = promised > 0 ? decoder->length() : 0;
     const int rate = decoder->sampleRate();
     if (promised > 0 && present == 0) {
         failWith<quint32>(BASS_ERROR_FILEFORM, 0);
         t_errorDetail = damageText(file, promised, present, rate);
         return 0;
     }
+    const qint64 frameBytes = qint64(decoder->channels()) * decoder->bytesPerSample();
     const quint32 handle = registerChannel(*m_state, std::move(decoder), flags, nullptr);
     if (handle != 0 && present < promised) {
         const std::lock_guard lock((*m_state).mutex);
-        (*m_state).damage[handle] = damageText(file, promised, present, rate);
+        (*m_state).damage[handle] = { damageText(file, promised, present, rate), promised * frameBytes };
     }
     return handle;
 }

@@ -93,6 +93,7 @@ public:
     int errorGetCode();
     QString errorGetDetail();
     QString channelGetDamage(quint32 handle);
+    qint64 channelGetPromisedLength(quint32 handle, quint32 mode);
     quint32 pluginLoad(const QString& file, quint32 flags);
     quint32 getConfig(quint32 option);
     bool setConfig(quint32 option, quint32 value);
@@ -152,6 +153,9 @@ QString BASS_ErrorGetDetail();
 // For a file stream whose file holds less audio than its header promises (a file cut off), what
 // is missing, in words naming the file; the stream gives the audio there is. Empty otherwise.
 QString BASS_ChannelGetDamage(quint32 handle);
+// For such a stream, the length in bytes its file's header promises (more than BASS_ChannelGetLength
+// gives); -1 for any other.
+qint64 BASS_ChannelGetPromisedLength(quint32 handle, quint32 mode);
 // Every format is built in; there is nothing to load. Always 0 (BASS_ERROR_NOTAVAIL).
 quint32 BASS_PluginLoad(const QString& file, quint32 flags);
 quint32 BASS_GetConfig(quint32 option); // 0xFFFFFFFF for an unknown option

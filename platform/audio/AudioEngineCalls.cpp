@@ -27,6 +27,11 @@ QString BASS_ChannelGetDamage(quint32 handle)
     return AudioEngine::instance().channelGetDamage(handle);
 }
 
+qint64 BASS_ChannelGetPromisedLength(quint32 handle, quint32 mode)
+{
+    return AudioEngine::instance().channelGetPromisedLength(handle, mode);
+}
+
 quint32 BASS_PluginLoad(const QString& file, quint32 flags)
 {
     return AudioEngine::instance().pluginLoad(file, flags);

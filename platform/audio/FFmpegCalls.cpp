@@ -118,6 +118,11 @@ void av_freep(void* ptr)
     CallInto<av_freep>(ffmpeg(), __func__, ptr);
 }
 
+int av_get_bits_per_sample(enum AVCodecID codec_id)
+{
+    return CallInto<av_get_bits_per_sample>(ffmpeg(), __func__, codec_id);
+}
+
 enum AVSampleFormat av_get_packed_sample_fmt(enum AVSampleFormat sample_fmt)
 {
     return CallInto<av_get_packed_sample_fmt>(ffmpeg(), __func__, sample_fmt);
@@ -136,6 +141,11 @@ int av_interleaved_write_frame(AVFormatContext* s, AVPacket* pkt)
 void av_log_set_level(int level)
 {
     CallInto<av_log_set_level>(ffmpeg(), __func__, level);
+}
+
+int av_new_packet(AVPacket* pkt, int size)
+{
+    return CallInto<av_new_packet>(ffmpeg(), __func__, pkt, size);
 }
 
 AVPacket* av_packet_alloc(void)

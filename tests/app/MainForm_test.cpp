@@ -13,6 +13,7 @@
 #include "foundation/VLKGlobal.h"
 #include "foundation/VLKSession.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/EncoderOutput.h"
 #include "support/PictureChecks.h"
 #include "support/test_support.h"
 #include "uikit/ElidedLabel.h"
@@ -492,6 +493,63 @@ TEST_F(MainForm, CutOffFlacOpensWithWhatItHoldsOrIsNamedAsDamaged)
         << messages[0].toStdString();
     EXPECT_EQ(f.TagEditorFrame()->Model()->rowCount(), 2);
     f.WaitForScan();
+}
+
+// A sheet on a source cut short, FLAC or WAV: the opening message says where the audio ends, the
+// track it ends inside keeps the length the sheet gives it (so that a split refuses it rather than
+// making it short), and the track past the end is left out. A whole WAV says nothing.
+TEST_F(MainForm, TheTrackACutSourceEndsInsideKeepsItsLengthFromTheSheet)
+{
+    TVLKMainForm& f = Open();
+    vlktest::TempDir dir;
+    const QByteArray wav = makeWavHeader(44100, 2, 60 * 44100 * 4) + QByteArray(60 * 44100 * 4, '\0');
+    vlktest::writeFileBytes(dir.file(QStringLiteral("whole.wav")), wav);
+    vlktest::writeFileBytes(dir.file(QStringLiteral("cut.wav")), wav.left(44 + 25 * 44100 * 4 + 3));
+    cutFlac(Sources::Get().Short(), 0.5, dir.file(QStringLiteral("cut.flac")));
+    const struct {
+        const char* audio;
+        bool cut;
+    } cases[] = { { "whole.wav", false }, { "cut.wav", true }, { "cut.flac", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.audio);
+        const QString audio = dir.file(QLatin1String(c.audio));
+        const QString sheet = dir.file(QStringLiteral("sheet.cue"));
+        vlktest::writeFileBytes(sheet,
+            QByteArray("FILE \"") + c.audio + "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                + "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n  TRACK 03 AUDIO\n    INDEX 01 00:50:00\n");
+        messages.clear();
+        ASSERT_TRUE(f.OpenSourceFile(sheet));
+        f.WaitForScan();
+        settle();
+        TTagEditorFrame& grid = *f.TagEditorFrame();
+        if (!c.cut) {
+            EXPECT_EQ(messages, QStringList());
+            EXPECT_EQ(grid.Model()->rowCount(), 3);
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        const QString end = QString::number(f.TotalLength(), 'f', 3);
+        if (QLatin1String(c.audio) == "cut.wav") {
+            EXPECT_EQ(end, QStringLiteral("25.000")) << "a partial frame is not audio";
+        }
+        EXPECT_TRUE(
+            messages[0].startsWith(QStringLiteral("The file \"%1\" is damaged: its audio ends after %2 s, ")
+                                       .arg(audio, QString::number(f.TotalLength(), 'f', 1))))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("\n\nThe audio ends inside this track of the sheet, so a split does not make it:\n"
+                           "Track 02: 00:20.000 to 00:50.000, the audio ends at 00:%1\n\n")
+                .arg(end.rightJustified(6, QLatin1Char('0')))))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("\n\nThese tracks of the sheet were left out:\n"
+                           "Track 03: INDEX 01 00:50:00 is at or after the end of the audio (")))
+            << messages[0].toStdString();
+        ASSERT_EQ(grid.Model()->rowCount(), 2);
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 0), 20, 0.001);
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_endofs"), 1), 50, 0.001);
+        EXPECT_NEAR(grid.GetContentDouble(QStringLiteral("cn_lengthd"), 1), 30, 0.001);
+    }
 }
 
 // Tracks a sheet leaves out are listed in one message after opening, each with why; the journal

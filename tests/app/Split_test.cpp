@@ -12,6 +12,7 @@
 #include "foundation/ACRegistryUnit.h"
 #include "foundation/ToolFileList.h"
 #include "foundation/VLKGlobal.h"
+#include "platform/audio/EncoderOutput.h"
 #include "support/SmallDisc.h"
 #include "support/test_support.h"
 #include "uikit/DRVGradientPanel.h"
@@ -36,6 +37,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <unistd.h>
@@ -876,6 +878,116 @@ TEST_F(Split, ATrackCutShortByAFullTemporaryFolderIsNotPlaced)
             EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
             DeleteSplitTempFiles();
         }
+    }
+}
+
+// An album of 42.5 s cut short before it is opened, split from its sheet into FLAC tracks: the
+// tracks before the cut are placed whole and exact, the one the audio ends inside is not placed and
+// the summary names it with where the audio ends, and those after it were left out at opening. A
+// WAV cut inside a sample frame splits as the same WAV cut on the frame before.
+TEST_F(Split, ASourceCutBeforeOpeningPlacesOnlyItsWholeTracks)
+{
+    constexpr qint64 kFrames = 425 * 44100 / 10;
+    QByteArray album(int(kFrames * 4), '\0');
+    for (qint64 n = 0; n < kFrames; ++n) {
+        const qint16 left = qint16(n % 65536 - 32768);
+        const qint16 right = qint16(32767 - n % 65536);
+        std::memcpy(album.data() + n * 4, &left, 2);
+        std::memcpy(album.data() + n * 4 + 2, &right, 2);
+    }
+    const QByteArray wav = makeWavHeader(44100, 2, quint32(album.size())) + album;
+    const QString wholeWav = src.file(QStringLiteral("whole.wav"));
+    vlktest::writeFileBytes(wholeWav, wav);
+    // 17.0 s of the WAV, then the same and 3 bytes of the next frame.
+    vlktest::writeFileBytes(src.file(QStringLiteral("cut.wav")), wav.left(44 + 17 * 44100 * 4));
+    vlktest::writeFileBytes(src.file(QStringLiteral("mid-frame.wav")), wav.left(44 + 17 * 44100 * 4 + 3));
+    const QString flac = src.file(QStringLiteral("whole.flac"));
+    ASSERT_EQ(vlktest::runTool(
+                  QStringLiteral("flac"), { QStringLiteral("-s"), QStringLiteral("-o"), flac, wholeWav })
+                  .exitCode,
+        0);
+    const QByteArray flacBytes = vlktest::readFileBytes(flac);
+    vlktest::writeFileBytes(src.file(QStringLiteral("cut.flac")), flacBytes.left(flacBytes.size() * 6 / 10));
+
+    const double starts[] = { 0, 10, 15, 21 + 37 / 75.0, 30 };
+    const char* const titles[] = { "One", "Two", "Three", "Four", "Five" };
+    QByteArray tracks;
+    for (int i = 0; i < 5; ++i)
+        tracks += QStringLiteral(
+            "  TRACK %1 AUDIO\n    TITLE \"%2\"\n    PERFORMER \"P\"\n    INDEX 01 00:%3:%4\n")
+                      .arg(i + 1, 2, 10, QLatin1Char('0'))
+                      .arg(QLatin1String(titles[i]))
+                      .arg(int(starts[i]), 2, 10, QLatin1Char('0'))
+                      .arg(qRound((starts[i] - int(starts[i])) * 75), 2, 10, QLatin1Char('0'))
+                      .toLatin1();
+
+    struct Outcome {
+        QStringList placed;
+        QString summary;
+        QList<QByteArray> pcm;
+    };
+    const auto split = [&](const char* AAudio) {
+        Outcome outcome;
+        const QString sheet = src.file(QStringLiteral("album.cue"));
+        vlktest::writeFileBytes(sheet, QByteArray("FILE \"") + AAudio + "\" WAVE\n" + tracks);
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        messages.clear();
+        TVLKMainForm& f = Open(sheet);
+        EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        messages.clear();
+        const double end = f.TotalLength();
+        f.SplitAction->trigger();
+        outcome.placed = entries(out.path());
+        outcome.summary = messages.join(u'\n');
+        for (const QString& name : outcome.placed)
+            outcome.pcm << pcm({ out.file(name) });
+        // Each track before the cut is placed, and is exactly its slice of the source.
+        int crossing = 0;
+        while (crossing < 5 && starts[crossing + 1] <= end)
+            ++crossing;
+        EXPECT_EQ(outcome.placed.size(), crossing);
+        for (int i = 0; i < outcome.placed.size() && i < crossing; ++i) {
+            const qint64 first = qRound64(starts[i] * 44100);
+            const qint64 last = qRound64(starts[i + 1] * 44100);
+            EXPECT_EQ(outcome.placed[i],
+                QStringLiteral("%1 - P - %2.flac")
+                    .arg(i + 1, 2, 10, QLatin1Char('0'))
+                    .arg(QLatin1String(titles[i])));
+            EXPECT_TRUE(outcome.pcm.value(i) == album.mid(int(first * 4), int((last - first) * 4))) << i;
+        }
+        const qint64 endMs = qRound64(end * 1000);
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_TRUE(outcome.summary.contains(
+            QStringLiteral("%1 - P - %2.flac: The source ends inside the track, at 00:%3.%4")
+                .arg(crossing + 1, 2, 10, QLatin1Char('0'))
+                .arg(QLatin1String(titles[crossing]))
+                .arg(endMs / 1000, 2, 10, QLatin1Char('0'))
+                .arg(endMs % 1000, 3, 10, QLatin1Char('0'))))
+            << outcome.summary.toStdString();
+        form.reset();
+        DeleteSplitTempFiles();
+        return outcome;
+    };
+    {
+        SCOPED_TRACE("cut FLAC");
+        split("cut.flac");
+    }
+    Outcome cut;
+    {
+        SCOPED_TRACE("cut WAV");
+        cut = split("cut.wav");
+        EXPECT_EQ(cut.placed.size(), 2);
+        EXPECT_TRUE(cut.summary.contains(
+            QStringLiteral("03 - P - Three.flac: The source ends inside the track, at 00:17.000")))
+            << cut.summary.toStdString();
+    }
+    {
+        SCOPED_TRACE("WAV cut inside a frame");
+        const Outcome midFrame = split("mid-frame.wav");
+        EXPECT_EQ(midFrame.placed, cut.placed);
+        EXPECT_EQ(midFrame.summary, cut.summary);
+        EXPECT_TRUE(midFrame.pcm == cut.pcm);
     }
 }
 

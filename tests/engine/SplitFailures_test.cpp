@@ -88,15 +88,60 @@ TEST(SplitFailures, BadSources)
     EXPECT_EQ(result.errors, QStringList{QStringLiteral("empty.wav: The source holds no audio")});
 
     // Cut short near 50 s while its header still promises 120 s: the tracks before the cut are
-    // complete, the rest failed.
+    // complete, the one the audio ends inside says where, the one after it that it is gone.
     const QString truncated = folder.file(QStringLiteral("truncated.flac"));
     const QByteArray whole = vlktest::readFileBytes(audiotest::sourceFile(QStringLiteral("flac")));
     ASSERT_TRUE(vlktest::writeFileBytes(truncated, whole.left(whole.size() * 5 / 12)));
+    const quint32 opened = BASS_StreamCreateFile(false, truncated, 0, 0, BASS_STREAM_DECODE);
+    const qint64 endMs
+        = qRound64(BASS_ChannelBytes2Seconds(opened, BASS_ChannelGetLength(opened, BASS_POS_BYTE)) * 1000);
+    BASS_StreamFree(opened);
+    ASSERT_GT(endMs, 40000);
+    ASSERT_LT(endMs, 60000);
     result = runSplit(truncated, {{0, 20}, {20, 40}, {40, 60}, {60, 80}}, paramsFor(emToWAVE), folder.file(QStringLiteral("c")));
     EXPECT_EQ(result.completed.size(), 2);
-    EXPECT_EQ(result.errors, QStringList({QStringLiteral("final-2.wav: The source ended before the track"),
-                                          QStringLiteral("final-3.wav: The source ended before the track")}));
+    EXPECT_EQ(result.errors,
+        QStringList({ QStringLiteral("final-2.wav: The source ends inside the track, at 00:%1.%2")
+                          .arg(endMs / 1000, 2, 10, QLatin1Char('0'))
+                          .arg(endMs % 1000, 3, 10, QLatin1Char('0')),
+            QStringLiteral("final-3.wav: The source ended before the track") }));
     EXPECT_TRUE(audiotest::indexedPcm(20 * 44100, 20 * 44100) == decodeRaw(result.tracks[1]));
+}
+
+// An MP4 whose sample table lists audio the file lacks opens as long as the table says: the cut
+// shows only while it is read. The track the audio ends inside is not made and says where the
+// audio ended; the track after it is gone.
+TEST(SplitFailures, ACutMetWhileReadingSaysWhereTheAudioEnded)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("ffmpeg"));
+    vlktest::TempDir folder;
+    const QString whole = folder.file(QStringLiteral("whole.m4a"));
+    ASSERT_EQ(vlktest::runTool(QStringLiteral("ffmpeg"),
+                  { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                      audiotest::sourceFile(QStringLiteral("wav")), QStringLiteral("-c:a"), QStringLiteral("alac"),
+                      QStringLiteral("-movflags"), QStringLiteral("+faststart"), whole })
+                  .exitCode,
+        0);
+    const QString cut = folder.file(QStringLiteral("cut.m4a"));
+    const QByteArray bytes = vlktest::readFileBytes(whole);
+    ASSERT_TRUE(vlktest::writeFileBytes(cut, bytes.left(bytes.size() / 2)));
+    const quint32 opened = BASS_StreamCreateFile(false, cut, 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(opened, 0u);
+    ASSERT_EQ(BASS_ChannelGetDamage(opened), QString()) << "the cut must show only while reading";
+    const qint64 endMs = qRound64(audiotest::readToEnd(opened).size() / 4 * 1000.0 / audiotest::kRate);
+    BASS_StreamFree(opened);
+    ASSERT_GT(endMs, 40000);
+    ASSERT_LT(endMs, 80000);
+
+    const SplitResult result = runSplit(
+        cut, { { 0, 20 }, { 20, 40 }, { 40, 80 }, { 80, 100 } }, paramsFor(emToWAVE), folder.file(QStringLiteral("t")));
+    EXPECT_EQ(result.completed.size(), 2);
+    EXPECT_EQ(result.errors,
+        QStringList({ QStringLiteral("final-2.wav: The source ends inside the track, at %1:%2.%3")
+                          .arg(endMs / 60000, 2, 10, QLatin1Char('0'))
+                          .arg(endMs / 1000 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(endMs % 1000, 3, 10, QLatin1Char('0')),
+            QStringLiteral("final-3.wav: The source ended before the track") }));
 }
 
 // An encoder that exits as if it had finished while its file lacks the end (as on a disc that filled
