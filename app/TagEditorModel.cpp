@@ -95,7 +95,14 @@ QVariant TTagEditorModel::data(const QModelIndex& AIndex, int ARole) const
 
 bool TimeFitsInSource(double ASeconds, double ASourceLength)
 {
-    return std::llround(ASeconds * 1000.0) <= std::llround(ASourceLength * 1000.0);
+    // Compared to the millisecond, as the grid shows times. A time past any file's length (a
+    // hostile sheet's) is held to what 64 bits of milliseconds can count before rounding, or it
+    // would wrap to the lowest value and fit.
+    if (std::isnan(ASeconds) || std::isnan(ASourceLength))
+        return false;
+    static constexpr double kLongest = 9.0e15;
+    const auto ms = [](double s) { return std::llround(std::clamp(s, -kLongest, kLongest) * 1000.0); };
+    return ms(ASeconds) <= ms(ASourceLength);
 }
 
 bool TrackFitsInSource(double AStart, double AEnd, double ASourceLength)

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 #include <QTest>
 
 #include <cmath>
@@ -108,6 +110,18 @@ TEST_F(Grid, TimeEditorAcceptsTimesInsideTheSourceOnly)
         EXPECT_EQ(messages.size(), c.refused ? 1 : 0);
     }
     EXPECT_EQ(VLKGlobal->Session()->EditControl(), nullptr);
+}
+
+// A time no file can reach (a hostile sheet's start) never fits, however it rounds to 64 bits.
+TEST(TimeFits, TimesPastAnyLengthNeverFit)
+{
+    const double times[] = { 4.5e24, 1e300, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN() };
+    for (const double t : times) {
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(TimeFitsInSource(t, 215.7));
+        EXPECT_FALSE(TrackFitsInSource(10.0, t, 215.7));
+    }
 }
 
 // A source whose length lies inside a millisecond: its length as shown is the last time that fits,
