@@ -10,15 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace FileRewrite {
@@ -420,176 +414,6 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     return true;
 }
 
-// ext4 shifts a file's extents under one journal handle, so after a crash an insertion is in
-// whole or not at all, as long as the map fits one block of the extent tree (340 extents of 4 KiB
-// blocks): the handle then makes sure of its room once, before it shifts anything (at worst the
-// file has grown by zeros behind the audio, nothing shifted). A file in more pieces is rewritten.
-// Other file systems are not trusted with it: XFS, for one, shifts extent by extent, each in a
-// transaction of its own, and a crash part way would open a gap in the audio.
-constexpr quint32 MaxExtentsToShift = 300;
-
-// The block size the file system can insert into the open file, 0 when it cannot insert safely.
-qint64 insertionUnit(int AFd)
-{
-    struct statfs fs {};
-    int flags = 0;
-    if (::fstatfs(AFd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || fs.f_bsize <= 0
-        || ::ioctl(AFd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_EXTENT_FL))
-        return 0;
-    struct fiemap map {};
-    map.fm_length = FIEMAP_MAX_OFFSET;
-    if (::ioctl(AFd, FS_IOC_FIEMAP, &map) != 0 || map.fm_mapped_extents > MaxExtentsToShift)
-        return 0;
-    return qint64(fs.f_bsize);
-}
-
-// Where a plan moves its ranges: those before a point stay, every one behind it moves by By.
-struct Shift {
-    qint64 By = 0;
-    qint64 StayingEnd = 0;
-    qint64 MovingFrom = std::numeric_limits<qint64>::max();
-    QList<std::pair<qint64, qint64>> Ranges; // from, length
-};
-
-// False when the plan's ranges do not move so (a range moved by another distance, one that stays
-// behind one that moves, a produced part) or none moves forward.
-bool shiftOf(const Plan& APlan, Shift& AShift)
-{
-    qint64 at = 0;
-    for (const Plan::Piece& piece : APlan.Pieces()) {
-        if (piece.Kind == Plan::Piece::Kind::Produced)
-            return false;
-        if (piece.Kind != Plan::Piece::Kind::Range) {
-            at += piece.Bytes.size();
-            continue;
-        }
-        const qint64 by = at - piece.From;
-        if (by == 0) {
-            if (piece.From < AShift.StayingEnd || (!AShift.Ranges.isEmpty() && AShift.By != 0))
-                return false;
-            AShift.StayingEnd = piece.From + piece.Length;
-        } else {
-            if (AShift.By != 0 && by != AShift.By)
-                return false;
-            AShift.By = by;
-            AShift.MovingFrom = std::min(AShift.MovingFrom, piece.From);
-        }
-        AShift.Ranges.append({ piece.From, piece.Length });
-        at += piece.Length;
-    }
-    return AShift.By > 0 && AShift.StayingEnd <= AShift.MovingFrom;
-}
-
-// The headers written over the target, in order, to move from the old layout to the inserted one
-// with a readable file at every moment, and the block-aligned place of the insertion.
-struct Insertion {
-    qint64 At = -1;
-    qint64 Length = 0;
-    // Over the old tag: the placeholder reaching the audio. Then, inside what it covers, two last
-    // headers a whole insertion apart: the one at At reaches the audio once it has moved by Length,
-    // the one behind reaches it now. Then the placeholder is made to end at the second.
-    QByteArray Cover, Behind, Ahead, Chained;
-};
-
-// Plans the insertion of ALength bytes (a whole number of AUnit) into the placeholder's region,
-// every header inside that region and clear of the plan's ranges; false when there is no room.
-bool planInsertion(const Shift& AShift, qint64 ALength, qint64 AUnit, const Placeholder& APlaceholder,
-    Insertion& AInsertion)
-{
-    const Placeholder& p = APlaceholder;
-    if (!p.Filler || p.At < 0 || AUnit <= 0 || ALength <= 0 || ALength % AUnit != 0)
-        return false;
-    const qint64 header = p.Filler(0, true).size();
-    const qint64 limit = std::min(p.Until, AShift.MovingFrom);
-    if (header <= 0 || limit - ALength - header < 0)
-        return false;
-    // As far back as it goes: the fewest bytes behind the insertion get shifted through the cover.
-    const qint64 at = (limit - ALength - header) / AUnit * AUnit;
-    if (at < p.At + header || at < AShift.StayingEnd)
-        return false;
-    for (const auto& range : AShift.Ranges) {
-        if (range.first < p.At + header && range.first + range.second > p.At)
-            return false;
-    }
-    AInsertion.At = at;
-    AInsertion.Length = ALength;
-    AInsertion.Cover = p.Filler(p.Until - p.At - header, true);
-    AInsertion.Behind = p.Filler(p.Until - at - header, true);
-    AInsertion.Ahead = p.Filler(p.Until - at - ALength - header, true);
-    AInsertion.Chained = p.Filler(at + ALength - p.At - header, false);
-    // The placeholder the in-place write puts down after the insertion must be possible too.
-    const bool after = !p.Filler(p.Until + ALength - p.At - header, true).isEmpty();
-    return after && !AInsertion.Cover.isEmpty() && !AInsertion.Behind.isEmpty() && !AInsertion.Ahead.isEmpty()
-        && !AInsertion.Chained.isEmpty();
-}
-
-// The plan as it reads once the insertion is in the target: the moving ranges are where the
-// plan puts them.
-Plan afterInsertion(const Plan& APlan, const Insertion& AInsertion)
-{
-    Plan moved;
-    for (const Plan::Piece& piece : APlan.Pieces()) {
-        if (piece.Kind == Plan::Piece::Kind::Range)
-            moved.Copy(piece.From >= AInsertion.At ? piece.From + AInsertion.Length : piece.From, piece.Length);
-        else
-            moved.Add(piece.Bytes);
-    }
-    return moved;
-}
-
-enum class Inserted { No, Yes, Failed };
-
-// Grows the region under the placeholder by inserting file-system blocks into it, so that the
-// plan then fits in place; the ranges' bytes are never read or written. Every step is flushed
-// before the next, and the file is a readable one between any two: the old one, the placeholder's
-// (no tag), the one with the blocks inserted. No when the file system cannot or refuses
-// (nothing of the plan's is then lost: Apply can still rewrite it); Failed with AError when a
-// write or a flush failed.
-Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder,
-    Insertion& AInsertion, QString& AError, Step& AStep)
-{
-    QFile file(ATarget);
-    Shift shift;
-    AStep = Step::Create;
-    if (!shiftOf(APlan, shift) || !openInPlace(ATarget, file))
-        return Inserted::No;
-    const qint64 unit = insertionUnit(file.handle());
-    if (unit == 0 || APlaceholder.Until > file.size() || !planInsertion(shift, shift.By, unit, APlaceholder, AInsertion))
-        return Inserted::No;
-    for (const auto& range : std::as_const(shift.Ranges)) {
-        if (range.first < 0 || range.second < 0 || range.first > file.size() || range.second > file.size() - range.first)
-            return Inserted::No; // Apply says which
-    }
-    AStep = Step::Write;
-    Writer out(file.handle());
-    const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
-        out.seek(AAt);
-        return out.write(ABytes.constData(), ABytes.size());
-    };
-    const auto written = [&](bool AWritten) {
-        if (!AWritten)
-            AError = cannotWrite(ATarget, out);
-        return AWritten;
-    };
-    const auto synced = [&](bool AFullSync) {
-        if (allowed(Step::Sync) && (AFullSync ? ::fsync(file.handle()) : ::fdatasync(file.handle())) == 0)
-            return true;
-        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
-        return false;
-    };
-    const Insertion& in = AInsertion;
-    if (!written(put(APlaceholder.At, in.Cover)) || !synced(false)
-        || !written(put(in.At, in.Behind) && put(in.At + in.Length, in.Ahead)) || !synced(false)
-        || !written(put(APlaceholder.At, in.Chained)) || !synced(false))
-        return Inserted::Failed;
-    AStep = Step::Insert;
-    if (!allowed(Step::Insert) || ::fallocate(file.handle(), FALLOC_FL_INSERT_RANGE, in.At, in.Length) != 0)
-        return Inserted::No;
-    // The in-place writes that follow must not reach the disc before the insertion does.
-    AStep = Step::Write;
-    return synced(true) ? Inserted::Yes : Inserted::Failed;
-}
-
 // What a failed save hands its caller: why, and at which step.
 bool reportFailure(const QString& AWhy, Step AStep, QString* AError, Step* AFailedAt)
 {
@@ -728,44 +552,8 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
             return true;
         if (opened)
             return failed();
-    } else if (!ATarget.isEmpty() && APlaceholder.Filler && AOptions.OldTag.isEmpty()) {
-        // Not with an old tag named: the insertion covers it while the file system shifts the audio.
-        const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
-        Insertion insertion;
-        const Inserted inserted = insertForPlan(ATarget, APlan, APlaceholder, insertion, why, step);
-        if (inserted == Inserted::Failed)
-            return failed();
-        if (inserted == Inserted::Yes) {
-            Placeholder grown = APlaceholder;
-            grown.Until += insertion.Length;
-            bool opened = false;
-            if (!writeInPlace(ATarget, afterInsertion(APlan, insertion), {}, grown, why, step, opened))
-                return failed();
-            if (time != 0)
-                TDRVClassHelper::SetCreatedFileDate(ATarget, time);
-            return true;
-        }
     }
     return Apply(ATarget, APlan, AOptions, AError, AFailedAt);
-}
-
-qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder)
-{
-    Shift shift;
-    if (!shiftOf(APlan, shift))
-        return -1;
-    const int fd = ::open(QFile::encodeName(ATarget).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0)
-        return -1;
-    // A read-only file is rewritten whatever the plan: its tag gets no more padding than usual.
-    const qint64 unit = ::fstat(fd, &info) == 0 && (info.st_mode & S_IWUSR) ? insertionUnit(fd) : 0;
-    ::close(fd);
-    if (unit == 0)
-        return -1;
-    const qint64 length = (shift.By + unit - 1) / unit * unit;
-    Insertion insertion;
-    return planInsertion(shift, length, unit, APlaceholder, insertion) ? length - shift.By : -1;
 }
 
 bool WithinOneSector(qint64 AAt, qint64 ALength)

@@ -80,10 +80,9 @@ struct Options {
 };
 
 // The steps at which a rewrite can fail; tests inject a failure at each.
-// Insert is the file system inserting blocks into the target for a tag that outgrew its room.
 // A failure is reported at Sync only when a write in place put down every byte of the plan and
 // the last flush failed: the file then holds the new bytes, though perhaps not yet on the disc.
-enum class Step { Create, Write, Sync, Rename, Insert };
+enum class Step { Create, Write, Sync, Rename };
 
 // Whether the plan leaves every copied range where it is in the target and produces nothing
 // while writing: then it can be written in place.
@@ -102,20 +101,11 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = 
 // the new size; the copied ranges (the audio) are never written. A failure part way may then
 // damage the written bytes but nothing the plan copies. APlaceholder, when given, is written and
 // flushed before anything else and the plan's own bytes at its place last. Create is opening the
-// target for writing; a target that cannot be opened so (read-only) is rewritten by Apply.
-// A plan that moves every range behind its placeholder by the same whole number of file-system
-// blocks (see GrowthToInsert) has those blocks inserted into the target by the file system, the
-// audio's bytes staying where they are on disc, and is then written in place; where the file
-// system refuses, or the options name an old tag (which the insertion would cover for a while),
-// it is rewritten by Apply.
+// target for writing; a target that cannot be opened so (read-only) is rewritten by Apply, as is
+// every plan that does not fit.
 bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions = {},
     const Placeholder& APlaceholder = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
-// For a plan that moves every range behind some point by the same distance (a tag that outgrew its
-// room): how many bytes to add in front of those ranges, so that the growth is a whole number of
-// blocks the target's file system can insert into the file under APlaceholder. -1 when it cannot
-// (not ext4, a file it would not shift in one step, no room in the placeholder's region): the
-// plan is then rewritten as it is.
-qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder);
+
 // One write of a change made in steps over the target itself.
 struct Patch {
     qint64 At = 0;
