@@ -1,24 +1,19 @@
 #include "foundation/FileRewrite.h"
 
 #include "foundation/DRVClassHelper.h"
+#include "foundation/Logger.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace FileRewrite {
@@ -173,10 +168,10 @@ QString cannotWrite(const QString& AName, const Writer& AOut)
     return QStringLiteral("cannot write %1: %2").arg(AName, AOut.error());
 }
 
-// Writes every piece of the plan into the open temporary file.
-bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& AError)
+// Writes every piece of the plan into the open temporary file AName.
+bool writePlan(const QString& ATarget, const Plan& APlan, int AOut, const QString& AName, QString& AError)
 {
-    Writer out(AOut.handle());
+    Writer out(AOut);
     int source = -1;
     qint64 sourceSize = 0;
     const auto closeSource = qScopeGuard([&] {
@@ -188,7 +183,7 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
             QString why;
             const Sink sink = [&out](const char* AData, qint64 ASize) { return out.write(AData, ASize); };
             if (!piece.Produce(sink, why)) {
-                AError = why.isEmpty() ? cannotWrite(AOut.fileName(), out) : why;
+                AError = why.isEmpty() ? cannotWrite(AName, out) : why;
                 return false;
             }
         } else if (piece.Kind == Plan::Piece::Kind::Range) {
@@ -207,15 +202,196 @@ bool writePlan(const QString& ATarget, const Plan& APlan, QFile& AOut, QString& 
                 return false;
             }
         } else if (!out.write(piece.Bytes.constData(), piece.Bytes.size())) {
-            AError = cannotWrite(AOut.fileName(), out);
+            AError = cannotWrite(AName, out);
             return false;
         }
     }
-    if (!allowed(Step::Sync) || ::fsync(AOut.handle()) != 0) {
-        AError = QStringLiteral("cannot write %1 to disc").arg(AOut.fileName());
-        return false;
-    }
     return true;
+}
+
+// The longest name of one entry in a folder, in bytes (of UTF-8, not characters).
+constexpr qsizetype NameMax = NAME_MAX;
+
+// APath with ASuffix behind its name; a name that would then be too long for the file system
+// gives up whole characters at its end to make room.
+QString withSuffix(const QString& APath, const QString& ASuffix)
+{
+    const qsizetype slash = APath.lastIndexOf(QLatin1Char('/'));
+    QByteArray name = QFile::encodeName(APath.mid(slash + 1));
+    const QByteArray suffix = QFile::encodeName(ASuffix);
+    if (name.size() + suffix.size() > NameMax) {
+        qsizetype keep = std::max<qsizetype>(0, NameMax - suffix.size());
+        // Cut in front of a character, never inside one (UTF-8 goes on with bytes 10xxxxxx).
+        while (keep > 0 && (quint8(name.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        name.truncate(keep);
+    }
+    return APath.left(slash + 1) + QFile::decodeName(name + suffix);
+}
+
+// Creates the temporary file beside ATarget under a name nothing else has: the "~" name when it
+// is free, else "~1", "~2"... A file of such a name may be a user's backup, so an existing one is
+// never opened; nor is ATarget itself (a name at the limit that ends in "~" is its own "~" name).
+int createTemporary(const QString& ATarget, QString& AName, QString& AError)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        AName = withSuffix(ATarget, attempt == 0 ? QStringLiteral("~") : QStringLiteral("~%1").arg(attempt));
+        if (AName == ATarget)
+            continue;
+        // Nobody else may read it before it gets the target's mode.
+        const int fd
+            = ::open(QFile::encodeName(AName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            AError = QStringLiteral("cannot create %1: %2").arg(AName, systemError());
+            return -1;
+        }
+    }
+    AError
+        = QStringLiteral("cannot create a temporary file beside %1: every name tried is taken").arg(ATarget);
+    return -1;
+}
+
+// The file a save through ATarget is meant for: ATarget, or where its chain of links leads (a
+// relative link counting from its own folder), so that the new file replaces that file and every
+// link stays a link. A link to a file not made yet leads to where it is to be made.
+bool followLinks(const QString& ATarget, QString& AFile, QString& AError)
+{
+    AFile = ATarget;
+    // The kernel's own limit on links followed in one path.
+    for (int links = 0; links <= 40; ++links) {
+        const QByteArray native = QFile::encodeName(AFile);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), to.data(), size_t(to.size()));
+        if (length < 0) {
+            AError = QStringLiteral("cannot follow the link %1: %2").arg(AFile, systemError());
+            return false;
+        }
+        const QString next = QFile::decodeName(to.left(length));
+        AFile = next.startsWith(QLatin1Char('/'))
+            ? next
+            : AFile.left(AFile.lastIndexOf(QLatin1Char('/')) + 1) + next;
+    }
+    AError = QStringLiteral("cannot follow the link %1: %2")
+                 .arg(ATarget, QString::fromLocal8Bit(std::strerror(ELOOP)));
+    return false;
+}
+
+mode_t modeOf(QFileDevice::Permissions APermissions)
+{
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = { { QFileDevice::ReadOwner, S_IRUSR },
+        { QFileDevice::WriteOwner, S_IWUSR }, { QFileDevice::ExeOwner, S_IXUSR },
+        { QFileDevice::ReadGroup, S_IRGRP }, { QFileDevice::WriteGroup, S_IWGRP },
+        { QFileDevice::ExeGroup, S_IXGRP }, { QFileDevice::ReadOther, S_IROTH },
+        { QFileDevice::WriteOther, S_IWOTH }, { QFileDevice::ExeOther, S_IXOTH } };
+    mode_t mode = 0;
+    for (const auto& [permission, bit] : bits) {
+        if (APermissions.testFlag(permission))
+            mode |= bit;
+    }
+    return mode;
+}
+
+// A value of an extended attribute, read whole however it grows meanwhile; false with errno set.
+bool readAttribute(const QByteArray& AFile, const char* AName, QByteArray& AValue)
+{
+    for (;;) {
+        const ssize_t size = ::getxattr(AFile.constData(), AName, nullptr, 0);
+        if (size < 0)
+            return false;
+        AValue.resize(size);
+        const ssize_t got = ::getxattr(AFile.constData(), AName, AValue.data(), size_t(AValue.size()));
+        if (got >= 0) {
+            AValue.truncate(got);
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// The names of AFile's extended attributes, each ended by a zero byte; false with errno set.
+bool attributeNames(const QByteArray& AFile, QByteArray& ANames)
+{
+    for (;;) {
+        const ssize_t size = ::listxattr(AFile.constData(), nullptr, 0);
+        if (size < 0)
+            return false;
+        ANames.resize(size);
+        const ssize_t got = ::listxattr(AFile.constData(), ANames.data(), size_t(ANames.size()));
+        if (got >= 0) {
+            ANames.truncate(got);
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Gives the new file (open as AOut) the owner, group and extended attributes the old one AFile
+// has (its desktop's comment, rating, tags...), as far as the saver may. What cannot be kept does
+// not stop the save; it is said in the journal, naming the file as the caller did (ATarget).
+// Attributes outside the user's own kind (security, system, trusted) belong to the system, which
+// may refuse to have them copied: those go unsaid.
+void keepOwnerAndAttributes(const QString& ATarget, const QString& AFile, const struct stat& AOld, int AOut)
+{
+    const auto note = [&ATarget](const QString& AWhat, int AErrno) {
+        LogMessage(QStringLiteral("The %1 of \"%2\" could not be kept: %3")
+                       .arg(AWhat, ATarget, QString::fromLocal8Bit(std::strerror(AErrno))),
+            elWarning, false);
+    };
+    // The owner first: a change of owner takes away what the attributes give (file capabilities).
+    struct stat now {};
+    if (::fstat(AOut, &now) == 0 && (now.st_uid != AOld.st_uid || now.st_gid != AOld.st_gid)) {
+        const bool owner = now.st_uid != AOld.st_uid;
+        const bool group = now.st_gid != AOld.st_gid;
+        if (::fchown(AOut, owner ? AOld.st_uid : uid_t(-1), group ? AOld.st_gid : gid_t(-1)) != 0) {
+            const int why = errno;
+            if (owner)
+                note(QStringLiteral("owner"), why);
+            // Only root gives a file away; a group of its own the saver may still give it.
+            if (group && (!owner || ::fchown(AOut, uid_t(-1), AOld.st_gid) != 0))
+                note(QStringLiteral("group"), owner ? errno : why);
+        }
+    }
+    const QByteArray file = QFile::encodeName(AFile);
+    QByteArray names;
+    if (!attributeNames(file, names)) {
+        if (errno != ENOTSUP)
+            note(QStringLiteral("extended attributes"), errno);
+        return;
+    }
+    for (qsizetype at = 0; at < names.size();) {
+        const qsizetype end = names.indexOf('\0', at);
+        const QByteArray name = names.mid(at, (end < 0 ? names.size() : end) - at);
+        at = end < 0 ? names.size() : end + 1;
+        if (name.isEmpty())
+            continue;
+        QByteArray value;
+        if (readAttribute(file, name.constData(), value)
+            && ::fsetxattr(AOut, name.constData(), value.constData(), size_t(value.size()), 0) == 0)
+            continue;
+        if (name.startsWith("user."))
+            note(QStringLiteral("extended attribute %1").arg(QString::fromUtf8(name)), errno);
+    }
+}
+
+// Flushes the folder that holds AFile, so that a rename in it reaches the disc. A file system that
+// keeps no folder to flush (EINVAL) has nothing to lose.
+bool syncFolder(const QString& AFile)
+{
+    const qsizetype slash = AFile.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : AFile.left(slash + 1);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
 }
 
 struct Span {
@@ -420,176 +596,6 @@ bool writeInPlace(const QString& ATarget, const Plan& APlan, const Options& AOpt
     return true;
 }
 
-// ext4 shifts a file's extents under one journal handle, so after a crash an insertion is in
-// whole or not at all, as long as the map fits one block of the extent tree (340 extents of 4 KiB
-// blocks): the handle then makes sure of its room once, before it shifts anything (at worst the
-// file has grown by zeros behind the audio, nothing shifted). A file in more pieces is rewritten.
-// Other file systems are not trusted with it: XFS, for one, shifts extent by extent, each in a
-// transaction of its own, and a crash part way would open a gap in the audio.
-constexpr quint32 MaxExtentsToShift = 300;
-
-// The block size the file system can insert into the open file, 0 when it cannot insert safely.
-qint64 insertionUnit(int AFd)
-{
-    struct statfs fs {};
-    int flags = 0;
-    if (::fstatfs(AFd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || fs.f_bsize <= 0
-        || ::ioctl(AFd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_EXTENT_FL))
-        return 0;
-    struct fiemap map {};
-    map.fm_length = FIEMAP_MAX_OFFSET;
-    if (::ioctl(AFd, FS_IOC_FIEMAP, &map) != 0 || map.fm_mapped_extents > MaxExtentsToShift)
-        return 0;
-    return qint64(fs.f_bsize);
-}
-
-// Where a plan moves its ranges: those before a point stay, every one behind it moves by By.
-struct Shift {
-    qint64 By = 0;
-    qint64 StayingEnd = 0;
-    qint64 MovingFrom = std::numeric_limits<qint64>::max();
-    QList<std::pair<qint64, qint64>> Ranges; // from, length
-};
-
-// False when the plan's ranges do not move so (a range moved by another distance, one that stays
-// behind one that moves, a produced part) or none moves forward.
-bool shiftOf(const Plan& APlan, Shift& AShift)
-{
-    qint64 at = 0;
-    for (const Plan::Piece& piece : APlan.Pieces()) {
-        if (piece.Kind == Plan::Piece::Kind::Produced)
-            return false;
-        if (piece.Kind != Plan::Piece::Kind::Range) {
-            at += piece.Bytes.size();
-            continue;
-        }
-        const qint64 by = at - piece.From;
-        if (by == 0) {
-            if (piece.From < AShift.StayingEnd || (!AShift.Ranges.isEmpty() && AShift.By != 0))
-                return false;
-            AShift.StayingEnd = piece.From + piece.Length;
-        } else {
-            if (AShift.By != 0 && by != AShift.By)
-                return false;
-            AShift.By = by;
-            AShift.MovingFrom = std::min(AShift.MovingFrom, piece.From);
-        }
-        AShift.Ranges.append({ piece.From, piece.Length });
-        at += piece.Length;
-    }
-    return AShift.By > 0 && AShift.StayingEnd <= AShift.MovingFrom;
-}
-
-// The headers written over the target, in order, to move from the old layout to the inserted one
-// with a readable file at every moment, and the block-aligned place of the insertion.
-struct Insertion {
-    qint64 At = -1;
-    qint64 Length = 0;
-    // Over the old tag: the placeholder reaching the audio. Then, inside what it covers, two last
-    // headers a whole insertion apart: the one at At reaches the audio once it has moved by Length,
-    // the one behind reaches it now. Then the placeholder is made to end at the second.
-    QByteArray Cover, Behind, Ahead, Chained;
-};
-
-// Plans the insertion of ALength bytes (a whole number of AUnit) into the placeholder's region,
-// every header inside that region and clear of the plan's ranges; false when there is no room.
-bool planInsertion(const Shift& AShift, qint64 ALength, qint64 AUnit, const Placeholder& APlaceholder,
-    Insertion& AInsertion)
-{
-    const Placeholder& p = APlaceholder;
-    if (!p.Filler || p.At < 0 || AUnit <= 0 || ALength <= 0 || ALength % AUnit != 0)
-        return false;
-    const qint64 header = p.Filler(0, true).size();
-    const qint64 limit = std::min(p.Until, AShift.MovingFrom);
-    if (header <= 0 || limit - ALength - header < 0)
-        return false;
-    // As far back as it goes: the fewest bytes behind the insertion get shifted through the cover.
-    const qint64 at = (limit - ALength - header) / AUnit * AUnit;
-    if (at < p.At + header || at < AShift.StayingEnd)
-        return false;
-    for (const auto& range : AShift.Ranges) {
-        if (range.first < p.At + header && range.first + range.second > p.At)
-            return false;
-    }
-    AInsertion.At = at;
-    AInsertion.Length = ALength;
-    AInsertion.Cover = p.Filler(p.Until - p.At - header, true);
-    AInsertion.Behind = p.Filler(p.Until - at - header, true);
-    AInsertion.Ahead = p.Filler(p.Until - at - ALength - header, true);
-    AInsertion.Chained = p.Filler(at + ALength - p.At - header, false);
-    // The placeholder the in-place write puts down after the insertion must be possible too.
-    const bool after = !p.Filler(p.Until + ALength - p.At - header, true).isEmpty();
-    return after && !AInsertion.Cover.isEmpty() && !AInsertion.Behind.isEmpty() && !AInsertion.Ahead.isEmpty()
-        && !AInsertion.Chained.isEmpty();
-}
-
-// The plan as it reads once the insertion is in the target: the moving ranges are where the
-// plan puts them.
-Plan afterInsertion(const Plan& APlan, const Insertion& AInsertion)
-{
-    Plan moved;
-    for (const Plan::Piece& piece : APlan.Pieces()) {
-        if (piece.Kind == Plan::Piece::Kind::Range)
-            moved.Copy(piece.From >= AInsertion.At ? piece.From + AInsertion.Length : piece.From, piece.Length);
-        else
-            moved.Add(piece.Bytes);
-    }
-    return moved;
-}
-
-enum class Inserted { No, Yes, Failed };
-
-// Grows the region under the placeholder by inserting file-system blocks into it, so that the
-// plan then fits in place; the ranges' bytes are never read or written. Every step is flushed
-// before the next, and the file is a readable one between any two: the old one, the placeholder's
-// (no tag), the one with the blocks inserted. No when the file system cannot or refuses
-// (nothing of the plan's is then lost: Apply can still rewrite it); Failed with AError when a
-// write or a flush failed.
-Inserted insertForPlan(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder,
-    Insertion& AInsertion, QString& AError, Step& AStep)
-{
-    QFile file(ATarget);
-    Shift shift;
-    AStep = Step::Create;
-    if (!shiftOf(APlan, shift) || !openInPlace(ATarget, file))
-        return Inserted::No;
-    const qint64 unit = insertionUnit(file.handle());
-    if (unit == 0 || APlaceholder.Until > file.size() || !planInsertion(shift, shift.By, unit, APlaceholder, AInsertion))
-        return Inserted::No;
-    for (const auto& range : std::as_const(shift.Ranges)) {
-        if (range.first < 0 || range.second < 0 || range.first > file.size() || range.second > file.size() - range.first)
-            return Inserted::No; // Apply says which
-    }
-    AStep = Step::Write;
-    Writer out(file.handle());
-    const auto put = [&](qint64 AAt, const QByteArray& ABytes) {
-        out.seek(AAt);
-        return out.write(ABytes.constData(), ABytes.size());
-    };
-    const auto written = [&](bool AWritten) {
-        if (!AWritten)
-            AError = cannotWrite(ATarget, out);
-        return AWritten;
-    };
-    const auto synced = [&](bool AFullSync) {
-        if (allowed(Step::Sync) && (AFullSync ? ::fsync(file.handle()) : ::fdatasync(file.handle())) == 0)
-            return true;
-        AError = QStringLiteral("cannot write %1 to disc").arg(ATarget);
-        return false;
-    };
-    const Insertion& in = AInsertion;
-    if (!written(put(APlaceholder.At, in.Cover)) || !synced(false)
-        || !written(put(in.At, in.Behind) && put(in.At + in.Length, in.Ahead)) || !synced(false)
-        || !written(put(APlaceholder.At, in.Chained)) || !synced(false))
-        return Inserted::Failed;
-    AStep = Step::Insert;
-    if (!allowed(Step::Insert) || ::fallocate(file.handle(), FALLOC_FL_INSERT_RANGE, in.At, in.Length) != 0)
-        return Inserted::No;
-    // The in-place writes that follow must not reach the disc before the insertion does.
-    AStep = Step::Write;
-    return synced(true) ? Inserted::Yes : Inserted::Failed;
-}
-
 // What a failed save hands its caller: why, and at which step.
 bool reportFailure(const QString& AWhy, Step AStep, QString* AError, Step* AFailedAt)
 {
@@ -624,9 +630,7 @@ bool FitsInPlace(const Plan& APlan)
 
 QString TemporaryName(const QString& AFilename)
 {
-    if (AFilename.size() < 256)
-        return AFilename + QLatin1Char('~');
-    return AFilename.left(AFilename.size() - 1) + QLatin1Char('~');
+    return withSuffix(AFilename, QStringLiteral("~"));
 }
 
 Plan& Plan::Add(const QByteArray& ABytes)
@@ -670,49 +674,71 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions, Q
         // Without a name the temporary would be a bare "~" in the working folder.
         return reportFailure(QStringLiteral("No file name given"), Step::Create, AError, AFailedAt);
     }
-    const QString temporary = TemporaryName(ATarget);
-    if (temporary == ATarget) {
-        // A long name that already ends in "~": writing the "temporary" would empty the target.
-        return reportFailure(
-            QStringLiteral("cannot create a temporary file beside %1: the name is its own").arg(ATarget),
-            Step::Create, AError, AFailedAt);
-    }
     QString why;
+    QString target;
+    if (!followLinks(ATarget, target, why))
+        return reportFailure(why, Step::Create, AError, AFailedAt);
+    struct stat old {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    mode_t mode = exists ? (old.st_mode & 0777) | S_IWUSR : S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+    if (AOptions.Permissions)
+        mode = modeOf(*AOptions.Permissions);
+
     Step step = Step::Create;
+    if (!allowed(Step::Create)) {
+        errno = EACCES;
+        return reportFailure(QStringLiteral("cannot create %1: %2").arg(TemporaryName(target), systemError()),
+            step, AError, AFailedAt);
+    }
+    QString temporary;
+    int out = createTemporary(target, temporary, why);
+    if (out < 0)
+        return reportFailure(why, step, AError, AFailedAt);
+    const auto closeOut = qScopeGuard([&] {
+        if (out >= 0)
+            ::close(out);
+    });
+    // Until the rename the temporary file is this save's own, and goes when it fails.
     const auto fail = [&](const QString& AWhy) {
-        QFile::remove(temporary);
+        ::unlink(QFile::encodeName(temporary).constData());
         return reportFailure(AWhy, step, AError, AFailedAt);
     };
 
-    const QFileInfo target(ATarget);
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (AOptions.Permissions)
-        permissions = *AOptions.Permissions;
-    else if (target.exists())
-        permissions = target.permissions() | QFileDevice::WriteOwner;
-
-    {
-        QFile out(temporary);
-        if (!allowed(Step::Create) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate, permissions))
-            return fail(QStringLiteral("cannot create %1: %2").arg(temporary, out.errorString()));
-        // A file left over from an earlier failure keeps its old mode; the new one must not.
-        out.setPermissions(permissions);
-        step = Step::Write;
-        if (!writePlan(ATarget, APlan, out, why))
-            return fail(why);
-    }
-    if (AOptions.KeepFileTime) {
+    step = Step::Write;
+    if (!writePlan(target, APlan, out, temporary, why))
+        return fail(why);
+    if (exists)
+        keepOwnerAndAttributes(ATarget, target, old, out);
+    // After the owner: a change of owner may take away bits of the mode.
+    if (::fchmod(out, mode) != 0)
+        return fail(QStringLiteral("cannot give %1 its mode: %2").arg(temporary, systemError()));
+    if (AOptions.KeepFileTime && exists) {
         // Best effort: a time that cannot be carried over does not stop the rewrite.
-        const auto time = TDRVClassHelper::GetCreatedFileDate(ATarget);
+        const auto time = TDRVClassHelper::GetCreatedFileDate(target);
         if (time != 0)
             TDRVClassHelper::SetCreatedFileDate(temporary, time);
     }
+    if (!allowed(Step::Sync) || ::fsync(out) != 0)
+        return fail(QStringLiteral("cannot write %1 to disc").arg(temporary));
+    const int closing = out;
+    out = -1;
+    if (::close(closing) != 0)
+        return fail(QStringLiteral("cannot write %1: %2").arg(temporary, systemError()));
+
     // rename() replaces the target in one step; QFile::rename would refuse an existing target.
     step = Step::Rename;
-    if (!allowed(Step::Rename)
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(ATarget).constData()) != 0)
+    if (!allowed(Step::Rename)) {
+        errno = EACCES;
         return fail(QStringLiteral("cannot replace %1: %2").arg(ATarget, systemError()));
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(QStringLiteral("cannot replace %1: %2").arg(ATarget, systemError()));
+    // The new file is in place: from here nothing is removed, and a failure says the file is saved.
+    // The folder's flush belongs to the rename, for the failure hook: it makes the rename last.
+    if (!allowed(Step::Rename) || !syncFolder(target)) {
+        return reportFailure(QStringLiteral("%1 is saved, but could not be flushed to disc").arg(ATarget),
+            Step::Sync, AError, AFailedAt);
+    }
     return true;
 }
 
@@ -728,44 +754,8 @@ bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Opt
             return true;
         if (opened)
             return failed();
-    } else if (!ATarget.isEmpty() && APlaceholder.Filler && AOptions.OldTag.isEmpty()) {
-        // Not with an old tag named: the insertion covers it while the file system shifts the audio.
-        const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
-        Insertion insertion;
-        const Inserted inserted = insertForPlan(ATarget, APlan, APlaceholder, insertion, why, step);
-        if (inserted == Inserted::Failed)
-            return failed();
-        if (inserted == Inserted::Yes) {
-            Placeholder grown = APlaceholder;
-            grown.Until += insertion.Length;
-            bool opened = false;
-            if (!writeInPlace(ATarget, afterInsertion(APlan, insertion), {}, grown, why, step, opened))
-                return failed();
-            if (time != 0)
-                TDRVClassHelper::SetCreatedFileDate(ATarget, time);
-            return true;
-        }
     }
     return Apply(ATarget, APlan, AOptions, AError, AFailedAt);
-}
-
-qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder)
-{
-    Shift shift;
-    if (!shiftOf(APlan, shift))
-        return -1;
-    const int fd = ::open(QFile::encodeName(ATarget).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0)
-        return -1;
-    // A read-only file is rewritten whatever the plan: its tag gets no more padding than usual.
-    const qint64 unit = ::fstat(fd, &info) == 0 && (info.st_mode & S_IWUSR) ? insertionUnit(fd) : 0;
-    ::close(fd);
-    if (unit == 0)
-        return -1;
-    const qint64 length = (shift.By + unit - 1) / unit * unit;
-    Insertion insertion;
-    return planInsertion(shift, length, unit, APlaceholder, insertion) ? length - shift.By : -1;
 }
 
 bool WithinOneSector(qint64 AAt, qint64 ALength)

@@ -10,11 +10,14 @@
 
 // Every file the program rebuilds (a tag writer's audio file, a settings or template file) is
 // written beside the target under a temporary name and then renamed over it in one step, so a
-// failure at any point leaves the target as it was and no temporary file behind.
+// failure at any point leaves the target as it was and no temporary file behind. A save touches
+// only its own file: no other file beside it is opened, and a link is followed to the file it
+// leads to.
 namespace FileRewrite {
 
-// The target's name with "~" appended; a name of 256 characters or more has its last character
-// replaced by "~" instead.
+// The name the temporary file is given when it is free: the target's name with "~" appended. A
+// name that would then pass the file system's limit of 255 bytes (of UTF-8, not characters) gives
+// up whole characters at its end to make room. Only the last part of the path counts.
 QString TemporaryName(const QString& AFilename);
 
 // Receives a produced part of the new file; answers false when the bytes could not be written.
@@ -79,21 +82,28 @@ struct Options {
     QList<std::pair<qint64, qint64>> OldTag = {};
 };
 
-// The steps at which a rewrite can fail; tests inject a failure at each.
-// Insert is the file system inserting blocks into the target for a tag that outgrew its room.
-// A failure is reported at Sync only when a write in place put down every byte of the plan and
-// the last flush failed: the file then holds the new bytes, though perhaps not yet on the disc.
-enum class Step { Create, Write, Sync, Rename, Insert };
+// The steps at which a rewrite can fail; tests inject a failure at each. For the failure hook a
+// rewrite's Rename is two steps: the rename itself, then the flush of the folder that makes it
+// last. A failure is reported at Sync only when the target holds the new bytes, though perhaps not
+// yet on the disc: a write in place put down every byte of the plan and its last flush failed, or
+// a rewrite's rename landed and the folder's flush failed.
+enum class Step { Create, Write, Sync, Rename };
 
 // Whether the plan leaves every copied range where it is in the target and produces nothing
 // while writing: then it can be written in place.
 bool FitsInPlace(const Plan& APlan);
 
-// Writes the plan beside ATarget, syncs it to disc, gives it its mode (and time), and renames it
-// over ATarget. Ranges are copied inside the kernel where the file system allows (blocks shared
-// where it can), and what is written goes to the disc while the rest is still being written, so
-// that the sync waits for little more than the end. Answers false with AError saying why and AFailedAt at which step (a sync failure
-// counts as writing); the target is then untouched.
+// Writes the plan beside ATarget, gives it the target's owner, group and extended attributes (as
+// far as the saver may: what cannot be kept is said in the journal and does not fail the save),
+// its mode (and time), syncs it to disc, renames it over ATarget and flushes the folder. Where
+// ATarget is a link, the file it leads to (through a chain of links) is the one rewritten, in its
+// own folder; the link stays. The new file is created under TemporaryName when that name is free,
+// else under another free name ("~1", "~2"...) beside it, never over an existing file, and it is
+// removed on any failure before the rename. Ranges are copied inside the kernel where the file
+// system allows (blocks shared where it can), and what is written goes to the disc while the rest
+// is still being written, so that the sync waits for little more than the end. Answers false
+// with AError saying why and AFailedAt at which step; the target is then untouched, unless only
+// the folder's flush failed (Sync: the target is the new file).
 bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = {}, QString* AError = nullptr,
     Step* AFailedAt = nullptr);
 
@@ -102,20 +112,11 @@ bool Apply(const QString& ATarget, const Plan& APlan, const Options& AOptions = 
 // the new size; the copied ranges (the audio) are never written. A failure part way may then
 // damage the written bytes but nothing the plan copies. APlaceholder, when given, is written and
 // flushed before anything else and the plan's own bytes at its place last. Create is opening the
-// target for writing; a target that cannot be opened so (read-only) is rewritten by Apply.
-// A plan that moves every range behind its placeholder by the same whole number of file-system
-// blocks (see GrowthToInsert) has those blocks inserted into the target by the file system, the
-// audio's bytes staying where they are on disc, and is then written in place; where the file
-// system refuses, or the options name an old tag (which the insertion would cover for a while),
-// it is rewritten by Apply.
+// target for writing; a target that cannot be opened so (read-only) is rewritten by Apply, as is
+// every plan that does not fit.
 bool ApplyInPlaceWhenItFits(const QString& ATarget, const Plan& APlan, const Options& AOptions = {},
     const Placeholder& APlaceholder = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
-// For a plan that moves every range behind some point by the same distance (a tag that outgrew its
-// room): how many bytes to add in front of those ranges, so that the growth is a whole number of
-// blocks the target's file system can insert into the file under APlaceholder. -1 when it cannot
-// (not ext4, a file it would not shift in one step, no room in the placeholder's region): the
-// plan is then rewritten as it is.
-qint64 GrowthToInsert(const QString& ATarget, const Plan& APlan, const Placeholder& APlaceholder);
+
 // One write of a change made in steps over the target itself.
 struct Patch {
     qint64 At = 0;

@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 
+#include "foundation/FileRewrite.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -120,10 +121,12 @@ TEST_F(RememberedValues, FailedWriteKeepsTheOldFile)
     cache().AddCacheItem(QStringLiteral("cn_artist"), QStringLiteral("Old"));
     ASSERT_TRUE(cache().SaveToFile(target));
     const QByteArray before = vlktest::readFileBytes(target);
-    // The "~" file cannot be made: a folder holds its name.
-    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("~/x")));
+    // The new file cannot be written beside the old one (a full disc).
     cache().AddCacheItem(QStringLiteral("cn_artist"), QStringLiteral("New"));
-    EXPECT_FALSE(cache().SaveToFile(target));
+    FileRewrite::SetFailureHook([](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write; });
+    const bool saved = cache().SaveToFile(target);
+    FileRewrite::SetFailureHook({});
+    EXPECT_FALSE(saved);
     EXPECT_EQ(vlktest::readFileBytes(target), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include "UserFolders.h"
 #include "foundation/DRVClassHelper.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/Logger.h"
 #include "foundation/MSXMLHelper.h"
 #include "foundation/OleDate.h"
@@ -209,11 +210,13 @@ TEST(ACRegistryUnit, AFailedSaveLeavesTheOldFileAndIsLogged)
     ASSERT_TRUE(vlktest::writeFileBytes(blocker, "x"));
     EXPECT_FALSE(reg.SaveSettings(blocker + QStringLiteral("/Options.dat")));
 
-    // A folder where the temporary file should go: the old file stays whole.
+    // The new file cannot be written beside the old one (a full disc): the old file stays whole.
     const QString file = folders.root() + QStringLiteral("/Options.dat");
     ASSERT_TRUE(vlktest::writeFileBytes(file, "old"));
-    ASSERT_TRUE(QDir().mkpath(file + QLatin1Char('~')));
-    EXPECT_FALSE(reg.SaveSettings(file));
+    FileRewrite::SetFailureHook([](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Write; });
+    const bool saved = reg.SaveSettings(file);
+    FileRewrite::SetFailureHook({});
+    EXPECT_FALSE(saved);
     EXPECT_EQ(vlktest::readFileBytes(file), QByteArray("old"));
     StopJournal(0);
     EXPECT_EQ(QString::fromUtf8(vlktest::readFileBytes(journal))

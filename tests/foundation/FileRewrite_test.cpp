@@ -1,19 +1,24 @@
 #include "foundation/FileRewrite.h"
 
+#include "support/JournalCapture.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
-#include <linux/magic.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 using FileRewrite::Plan;
 using FileRewrite::Step;
@@ -43,13 +48,31 @@ QStringList entries(const QString& AFolder)
 
 } // namespace
 
-TEST(FileRewrite, TemporaryNameOfLongPaths)
+// A name of up to 255 bytes of UTF-8 (the file system's limit, whatever the characters) takes
+// "~" behind it; a longer one gives up whole characters at its end to make room. Only the last
+// part of the path counts.
+TEST(FileRewrite, TemporaryNameStaysWithinTheNameLimit)
 {
-    EXPECT_EQ(FileRewrite::TemporaryName(QStringLiteral("/m/a.wav")), QStringLiteral("/m/a.wav~"));
-    const QString name255 = QStringLiteral("/") + QString(250, u'x') + QStringLiteral(".wav");
-    ASSERT_EQ(name255.size(), 255);
-    EXPECT_EQ(FileRewrite::TemporaryName(name255), name255 + QLatin1Char('~'));
-    EXPECT_EQ(FileRewrite::TemporaryName(name255 + QLatin1Char('v')), name255 + QLatin1Char('~'));
+    const auto x = [](int ACount) { return QString(ACount, u'x'); };
+    const QString e = QStringLiteral("\u00e9"); // two bytes
+    const QString clef = QString::fromUcs4(U"\U0001D11E"); // four bytes, two UTF-16 units
+    struct Case {
+        const char* name;
+        QString file;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("/m/a.wav"), QStringLiteral("/m/a.wav~")},
+        {"254 bytes", "/m/" + x(250) + ".wav", "/m/" + x(250) + ".wav~"},
+        {"255 bytes", "/m/" + x(251) + ".wav", "/m/" + x(251) + ".wa~"},
+        {"255 bytes in 130 characters", "/m/" + e.repeated(125) + ".flac",
+            "/m/" + e.repeated(125) + ".fla~"},
+        {"a two-byte character last", "/m/" + x(253) + e, "/m/" + x(253) + "~"},
+        {"a four-byte character last", "/m/" + x(251) + clef, "/m/" + x(251) + "~"},
+        {"a long folder", "/" + x(300) + "/a.wav", "/" + x(300) + "/a.wav~"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileRewrite::TemporaryName(c.file), c.expected) << c.name;
 }
 
 TEST(FileRewrite, PlansGiveTheirBytes)
@@ -109,14 +132,16 @@ TEST(FileRewrite, FailuresLeaveTheTargetWhole)
         vlktest::TempDir dir;
         const QString target = dir.file(QStringLiteral("a.ogg"));
         ASSERT_TRUE(writeFileBytes(target, Original));
-        // A "~" file left by an earlier crash must not survive either.
-        ASSERT_TRUE(writeFileBytes(FileRewrite::TemporaryName(target), "stale"));
+        // A "~" file may be a user's backup: the save is not its to remove.
+        ASSERT_TRUE(writeFileBytes(FileRewrite::TemporaryName(target), "mine"));
         HookGuard guard([&](Step AStep) { return !c.failingStep || AStep != *c.failingStep; });
         QString error;
         EXPECT_FALSE(FileRewrite::Apply(target, c.plan, {}, &error)) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << c.name << ": " << error.toStdString();
         EXPECT_EQ(readFileBytes(target), Original) << c.name;
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.ogg")}) << c.name;
+        EXPECT_EQ(readFileBytes(FileRewrite::TemporaryName(target)), QByteArray("mine")) << c.name;
+        EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.ogg"), QStringLiteral("a.ogg~")}))
+            << c.name;
     }
 }
 
@@ -194,21 +219,336 @@ TEST(FileRewrite, EmptyNameWritesNothingInTheWorkingFolder)
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("~")});
 }
 
-// A long name already ending in "~" is its own temporary name: the rewrite must not write over the
-// file it reads its ranges from, nor remove it when that fails.
-TEST(FileRewrite, LongNameEndingInTildeKeepsTheTarget)
+// A name at the limit is rewritten beside itself, whatever its "~" name would be: one that takes
+// its characters' bytes to the limit, one whose "~" name is the name itself, one whose "~" name is
+// a user's file.
+TEST(FileRewrite, NamesAtTheLimitAreRewrittenBesideThemselves)
+{
+    const QString e = QStringLiteral("\u00e9");
+    struct Case {
+        const char* name;
+        QString file;
+        bool tildeTaken;
+    };
+    const Case cases[] = {
+        {"255 bytes in 130 characters", e.repeated(125) + QStringLiteral(".flac"), false},
+        {"255 bytes ending in ~", QString(250, u'n') + QStringLiteral(".ogg~"), false},
+        {"255 bytes, the ~ name taken", QString(251, u'n') + QStringLiteral(".wav"), true},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(c.file);
+        ASSERT_EQ(QFile::encodeName(c.file).size(), 255) << c.name;
+        ASSERT_TRUE(writeFileBytes(target, Original)) << c.name;
+        QStringList before = entries(dir.path());
+        if (c.tildeTaken) {
+            ASSERT_TRUE(writeFileBytes(FileRewrite::TemporaryName(target), "mine")) << c.name;
+            before = entries(dir.path());
+        }
+        QString error;
+        EXPECT_TRUE(FileRewrite::Apply(target, Plan().Add("h").Copy(0, 20), {}, &error))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), "h" + Original) << c.name;
+        EXPECT_EQ(entries(dir.path()), before) << c.name;
+        if (c.tildeTaken) {
+            EXPECT_EQ(readFileBytes(FileRewrite::TemporaryName(target)), QByteArray("mine")) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// Every entry of a folder, with what it is: a file's bytes, a link's target, or a folder.
+QMap<QString, QByteArray> folderState(const QString& AFolder)
+{
+    QMap<QString, QByteArray> state;
+    const QDir folder(AFolder);
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : folder.entryInfoList(all)) {
+        if (entry.isSymLink())
+            state.insert(entry.fileName(), "link to " + QFile::encodeName(entry.symLinkTarget()));
+        else if (entry.isDir())
+            state.insert(entry.fileName(), "folder");
+        else
+            state.insert(entry.fileName(), readFileBytes(entry.filePath()));
+    }
+    return state;
+}
+
+bool isLink(const QString& APath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+} // namespace
+
+// A save touches only its own file: whatever lies under the temporary names beside the target (a
+// user's backup "song.flac~", several of them, a folder, a link) stays as it was.
+TEST(FileRewriteBeside, FilesUnderTheTemporaryNamesAreLeftAlone)
+{
+    struct Case {
+        const char* name;
+        QStringList files;
+        QStringList folders;
+        QList<std::pair<QString, QString>> links; // name, target
+    };
+    const Case cases[] = {
+        {"a backup", {QStringLiteral("song.flac~")}, {}, {}},
+        {"two backups", {QStringLiteral("song.flac~"), QStringLiteral("song.flac~1")}, {}, {}},
+        {"a folder", {}, {QStringLiteral("song.flac~")}, {}},
+        {"a link to another file", {QStringLiteral("other.flac")}, {},
+            {{QStringLiteral("song.flac~"), QStringLiteral("other.flac")}}},
+        {"a link to nothing", {}, {}, {{QStringLiteral("song.flac~"), QStringLiteral("gone.flac")}}},
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("song.flac"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        for (const QString& name : c.files)
+            ASSERT_TRUE(writeFileBytes(dir.file(name), "kept: " + name.toUtf8()));
+        for (const QString& name : c.folders)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+        for (const auto& [name, to] : c.links)
+            ASSERT_TRUE(QFile::link(to, dir.file(name)));
+        auto expected = folderState(dir.path());
+        expected[QStringLiteral("song.flac")] = "new " + Original;
+
+        QString error;
+        EXPECT_TRUE(FileRewrite::Apply(target, Plan().Add("new ").Copy(0, 20), {}, &error))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(folderState(dir.path()), expected) << c.name;
+    }
+}
+
+// Every step of a rewrite fails in turn, a user's "~" file beside the target: the target holds
+// its old bytes, or, when only the folder's flush after the rename failed, its new ones, which is
+// reported at Sync in words that say it is saved. No temporary file is left, the "~" file is kept.
+TEST(FileRewriteBeside, EveryStepFailingInTurnLeavesOldOrNewBytesAndNothingElse)
+{
+    const Plan plan = Plan().Add(QByteArray(100000, 'h')).Copy(0, 20).Add("t");
+    const QByteArray written = QByteArray(100000, 'h') + Original + "t";
+    struct Case {
+        Step step;
+        int occurrence;
+        Step failedAt;
+        bool saved;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {Step::Create, 1, Step::Create, false, "cannot create"},
+        {Step::Write, 1, Step::Write, false, "cannot write"},
+        {Step::Write, 2, Step::Write, false, "cannot copy"},
+        {Step::Write, 3, Step::Write, false, "cannot write"},
+        {Step::Sync, 1, Step::Write, false, "to disc"},
+        {Step::Rename, 1, Step::Rename, false, "cannot replace"},
+        // The folder's flush, once the rename landed.
+        {Step::Rename, 2, Step::Sync, true, "is saved, but could not be flushed to disc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << int(c.step) << " #" << c.occurrence);
+        vlktest::TempDir dir;
+        const QString target = dir.file(QStringLiteral("a.ogg"));
+        ASSERT_TRUE(writeFileBytes(target, Original));
+        ASSERT_TRUE(writeFileBytes(dir.file(QStringLiteral("a.ogg~")), "mine"));
+        int seen = 0;
+        QByteArray atFailure;
+        QString error;
+        Step failedAt = Step::Create;
+        bool result = true;
+        {
+            HookGuard guard([&](Step AStep) {
+                if (AStep != c.step || ++seen != c.occurrence)
+                    return true;
+                atFailure = readFileBytes(target);
+                return false;
+            });
+            result = FileRewrite::Apply(target, plan, {}, &error, &failedAt);
+        }
+        EXPECT_FALSE(result);
+        EXPECT_EQ(failedAt, c.failedAt);
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << error.toStdString();
+        EXPECT_EQ(readFileBytes(target), c.saved ? written : Original);
+        // The folder is flushed once the new file is in place, not before.
+        EXPECT_EQ(atFailure, c.saved ? written : Original);
+        EXPECT_EQ(readFileBytes(dir.file(QStringLiteral("a.ogg~"))), QByteArray("mine"));
+        EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.ogg"), QStringLiteral("a.ogg~")}));
+    }
+}
+
+// A save through a link (or a chain of them, relative to each link's folder) lands on the file
+// the link leads to: the link stays a link, and nothing is left in either folder.
+TEST(FileRewriteBeside, ALinkIsFollowedToItsFile)
+{
+    const auto rewrite = [](const QString& AFile) {
+        return FileRewrite::Apply(AFile, Plan().Add("new ").Copy(0, 20));
+    };
+    const auto inPlace = [](const QString& AFile) {
+        return FileRewrite::ApplyInPlaceWhenItFits(AFile, Plan().Copy(0, 5).Add("XY").Copy(7, 13));
+    };
+    const auto inSteps = [](const QString& AFile) {
+        return FileRewrite::ApplyInSteps(AFile, {{{5, "XY"}}}, 0);
+    };
+    struct Case {
+        const char* name;
+        const char* link;
+        std::function<bool(const QString&)> save;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"rewritten through a link", "song.flac", rewrite, "new " + Original},
+        {"rewritten through a chain of links", "chain.flac", rewrite, "new " + Original},
+        {"in place through a link", "song.flac", inPlace, "01234XY789abcdefghij"},
+        {"in steps through a chain of links", "chain.flac", inSteps, "01234XY789abcdefghij"},
+    };
+    // Each case in a folder of its own: a failed one would leave a file where the links were.
+    const auto makeFolders = [](const vlktest::TempDir& ADir) {
+        const QDir folder(ADir.path());
+        return folder.mkdir(QStringLiteral("real")) && folder.mkdir(QStringLiteral("links"))
+            && writeFileBytes(ADir.file(QStringLiteral("real/song.flac")), Original)
+            && QFile::setPermissions(ADir.file(QStringLiteral("real/song.flac")),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup)
+            && QFile::link(QStringLiteral("../real/song.flac"), ADir.file(QStringLiteral("links/song.flac")))
+            && QFile::link(QStringLiteral("song.flac"), ADir.file(QStringLiteral("links/chain.flac")));
+    };
+    for (const Case& c : cases) {
+        vlktest::TempDir dir;
+        ASSERT_TRUE(makeFolders(dir));
+        const QString real = dir.file(QStringLiteral("real/song.flac"));
+        const auto links = folderState(dir.file(QStringLiteral("links")));
+        // Relative to the working folder, as a name on a command line would be.
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.file(QStringLiteral("links"))));
+        const bool saved = c.save(QString::fromLatin1(c.link));
+        QDir::setCurrent(previous);
+        EXPECT_TRUE(saved) << c.name;
+        EXPECT_EQ(readFileBytes(real), c.expected) << c.name;
+        EXPECT_EQ(modeBits(real), 0640) << c.name;
+        EXPECT_EQ(folderState(dir.file(QStringLiteral("links"))), links) << c.name;
+        EXPECT_EQ(entries(dir.file(QStringLiteral("real"))), QStringList{QStringLiteral("song.flac")})
+            << c.name;
+    }
+
+    vlktest::TempDir dir;
+    ASSERT_TRUE(makeFolders(dir));
+    // A link to a file not made yet: the file is made where it leads.
+    const QString link = dir.file(QStringLiteral("links/labeling.xsl"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real/labeling.xsl"), link));
+    ASSERT_TRUE(FileRewrite::Apply(link, Plan().Add("<xsl/>")));
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readFileBytes(dir.file(QStringLiteral("real/labeling.xsl"))), QByteArray("<xsl/>"));
+
+    // A loop of links leads nowhere: the save fails at Create and touches neither.
+    const QString loop = dir.file(QStringLiteral("links/loop.flac"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2.flac"), loop));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop.flac"), dir.file(QStringLiteral("links/loop2.flac"))));
+    Step failedAt = Step::Write;
+    QString error;
+    EXPECT_FALSE(FileRewrite::Apply(loop, Plan().Add("x"), {}, &error, &failedAt));
+    EXPECT_EQ(failedAt, Step::Create);
+    EXPECT_TRUE(error.contains(QLatin1String("loop.flac"))) << error.toStdString();
+    EXPECT_TRUE(isLink(loop));
+}
+
+namespace {
+
+QByteArray attributeOf(const QString& APath, const char* AName)
+{
+    QByteArray value(256, '\0');
+    const QByteArray path = QFile::encodeName(APath);
+    const ssize_t size = ::getxattr(path.constData(), AName, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray("<none>") : value.left(size);
+}
+
+// A group other than the one a new file of this process gets, that the process may give a file;
+// 0 when there is none.
+gid_t anotherGroup()
+{
+    if (::geteuid() == 0)
+        return ::getegid() == 4322 ? 4323 : 4322;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid())
+            return groups[i];
+    }
+    return 0;
+}
+
+} // namespace
+
+// A rewrite keeps what the file carries besides its bytes and mode: its extended attributes (a
+// desktop's comment and rating), its group, and as root its owner.
+TEST(FileRewriteBeside, ExtendedAttributesOwnerAndGroupAreKept)
 {
     vlktest::TempDir dir;
-    const QString folder = dir.file(QString(200, u'f'));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + QLatin1Char('/') + QString(60, u'n') + QStringLiteral(".ogg~");
-    ASSERT_GE(target.size(), 256);
-    ASSERT_EQ(FileRewrite::TemporaryName(target), target);
+    const QString target = dir.file(QStringLiteral("a.flac"));
     ASSERT_TRUE(writeFileBytes(target, Original));
-    QString error;
-    EXPECT_FALSE(FileRewrite::Apply(target, Plan().Add("h").Copy(0, 20), {}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readFileBytes(target), Original);
+    const QByteArray native = QFile::encodeName(target);
+    const QByteArray comment("from the radio");
+    if (::setxattr(native.constData(), "user.xdg.comment", comment.constData(), size_t(comment.size()), 0)
+        != 0) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no user attributes: "
+                     << std::strerror(errno);
+    }
+    ASSERT_EQ(::setxattr(native.constData(), "user.baloo.rating", "8", 1, 0), 0);
+    const bool root = ::geteuid() == 0;
+    // Without a second group (and not root), the group is the one the new file gets anyway.
+    const gid_t group = anotherGroup();
+    if (group != 0 || root) {
+        ASSERT_EQ(::chown(native.constData(), root ? 4321 : uid_t(-1), group), 0);
+    }
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+
+    ASSERT_TRUE(FileRewrite::Apply(target, Plan().Add("new ").Copy(0, 20)));
+    EXPECT_EQ(readFileBytes(target), "new " + Original);
+    EXPECT_EQ(attributeOf(target, "user.xdg.comment"), comment);
+    EXPECT_EQ(attributeOf(target, "user.baloo.rating"), QByteArray("8"));
+    struct stat after {};
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "rewritten, not written in place";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// What a saver may not give the new file (another owner, a group it is not in) is said in the
+// journal; the save itself goes through.
+TEST(FileRewriteBeside, WhatCannotBeKeptIsSaidInTheJournal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a file whose owner its saver cannot give";
+    vlktest::JournalCapture journal;
+    vlktest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString target = dir.file(QStringLiteral("a.flac"));
+    ASSERT_TRUE(writeFileBytes(target, Original));
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    // The saver is another user: the journal, open already, takes its lines.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(FileRewrite::Apply(target, Plan().Add("new ").Copy(0, 20)) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save goes through";
+    EXPECT_EQ(readFileBytes(target), "new " + Original);
+    QFile file(LogJournal()->fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(file.readAll());
+    for (const QString& what : {QStringLiteral("owner"), QStringLiteral("group")}) {
+        const QString line = QStringLiteral("The %1 of \"%2\" could not be kept: Operation not permitted");
+        EXPECT_TRUE(lines.contains(line.arg(what, target)))
+            << what.toStdString() << " in:\n" << lines.toStdString();
+    }
 }
 
 namespace {
@@ -447,211 +787,6 @@ TEST(FileRewriteInPlace, TimeIsKeptOnlyWhenAsked)
         EXPECT_EQ(readFileBytes(target), Original);
         EXPECT_EQ(std::abs(QFileInfo(target).lastModified().secsTo(old)) <= 2, keep) << keep;
     }
-}
-
-// A tag that outgrows its room in a chain of headers, as in FLAC: "HEAD", then headers of eight
-// bytes ("TAG" or "PAD", '!' on the last, a 32-bit length) each followed by its body, the audio
-// behind the last. A seek block that moves with the audio sits between the tag and the audio.
-namespace {
-
-QByteArray chainHeader(const char* AKind, qint64 ALength, bool ALast)
-{
-    QByteArray header(AKind);
-    header += ALast ? '!' : '-';
-    for (int shift = 24; shift >= 0; shift -= 8)
-        header += char((ALength >> shift) & 0xFF);
-    return header;
-}
-
-qint64 lengthOf(const QByteArray& AHeader)
-{
-    qint64 length = 0;
-    for (int i = 4; i < 8; ++i)
-        length = (length << 8) | quint8(AHeader.at(i));
-    return length;
-}
-
-// Walks the chain as a decoder would: the audio behind its last header, empty when the chain is
-// broken.
-QByteArray audioBehindChain(const QByteArray& AFile)
-{
-    qint64 at = 4;
-    for (int headers = 0; headers < 16 && at + 8 <= AFile.size(); ++headers) {
-        const QByteArray header = AFile.mid(at, 8);
-        if (!header.startsWith("TAG") && !header.startsWith("PAD") && !header.startsWith("SEK"))
-            return {};
-        at += 8 + lengthOf(header);
-        if (header.at(3) == '!')
-            return at <= AFile.size() ? AFile.mid(at) : QByteArray();
-    }
-    return {};
-}
-
-struct ChainFile {
-    QByteArray Audio;
-    QByteArray Seek;
-    qint64 TagLength;
-
-    qint64 seekAt() const { return 4 + 8 + TagLength; }
-    qint64 audioAt() const { return seekAt() + 8 + Seek.size(); }
-    QByteArray bytes(char AFill) const
-    {
-        return "HEAD" + chainHeader("TAG", TagLength, false) + QByteArray(TagLength, AFill)
-            + chainHeader("SEK", Seek.size(), true) + Seek + Audio;
-    }
-    // The same file with a tag grown by AGrowth, its seek block and audio copied from this one.
-    Plan grown(qint64 AGrowth) const
-    {
-        return Plan()
-            .Add("HEAD" + chainHeader("TAG", TagLength + AGrowth, false) + QByteArray(TagLength + AGrowth, 'n')
-                + chainHeader("SEK", Seek.size(), true))
-            .Copy(seekAt() + 8, Seek.size())
-            .Copy(audioAt(), Audio.size());
-    }
-    FileRewrite::Placeholder placeholder() const
-    {
-        return { 4, audioAt(), [](qint64 ALength, bool ALast) { return chainHeader("PAD", ALength, ALast); } };
-    }
-};
-
-ChainFile chainFile()
-{
-    ChainFile file { QByteArray(300000, Qt::Uninitialized), QByteArray(1000, 's'), 30000 };
-    for (int i = 0; i < file.Audio.size(); ++i)
-        file.Audio[i] = char((qint64(i) * 7919) >> 3);
-    return file;
-}
-
-// Whether the folder's file system can insert blocks into a file (ext4), and whether it is tmpfs.
-bool onExt4(const QString& AFolder)
-{
-    struct statfs fs {};
-    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
-}
-
-bool onTmpfs(const QString& AFolder)
-{
-    struct statfs fs {};
-    return ::statfs(QFile::encodeName(AFolder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
-}
-
-} // namespace
-
-// On ext4 the grown tag takes whole blocks inserted in front of the audio: the same file, the
-// audio and the seek block where the plan puts them, never written. Where the file system cannot
-// insert (tmpfs), the plan is rewritten as it is.
-TEST(FileRewriteInsert, ATagThatOutgrowsItsRoomIsInsertedOrRewritten)
-{
-    const ChainFile original = chainFile();
-    struct Case {
-        const char* name;
-        QString folder;
-        bool inserts;
-    };
-    QTemporaryDir shm(QStringLiteral("/dev/shm/vlk-test-XXXXXX"));
-    vlktest::TempDir local;
-    if (!onExt4(local.path()) || !shm.isValid() || !onTmpfs(shm.path()))
-        GTEST_SKIP() << "needs the temporary folder on ext4 and /dev/shm on tmpfs";
-    for (const Case& c : { Case{"ext4", local.path(), true}, Case{"tmpfs", shm.path(), false} }) {
-        const QString target = c.folder + QStringLiteral("/a.chain");
-        ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
-        const ino_t before = inodeOf(target);
-        const qint64 extra = FileRewrite::GrowthToInsert(target, original.grown(100), original.placeholder());
-        EXPECT_EQ(extra, c.inserts ? 4096 - 100 : -1) << c.name;
-        const Plan plan = original.grown(100 + std::max<qint64>(0, extra));
-        const ChainFile expected { original.Audio, original.Seek, original.TagLength + 100 + std::max<qint64>(0, extra) };
-        QString error;
-        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, plan, {}, original.placeholder(), &error))
-            << c.name << ": " << error.toStdString();
-        EXPECT_EQ(readFileBytes(target), expected.bytes('n')) << c.name;
-        EXPECT_EQ(inodeOf(target) == before, c.inserts) << c.name;
-        EXPECT_EQ(entries(c.folder), QStringList{QStringLiteral("a.chain")}) << c.name;
-    }
-
-    // No insertion where it cannot be placed: a growth wider than the room in front of the seek
-    // block, a range that stays behind one that moves, no placeholder.
-    const QString target = local.file(QStringLiteral("b.chain"));
-    ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
-    EXPECT_EQ(FileRewrite::GrowthToInsert(target, original.grown(original.TagLength), original.placeholder()), -1);
-    EXPECT_EQ(FileRewrite::GrowthToInsert(target,
-                  Plan().Add(QByteArray(5000, 'x')).Copy(0, 10).Copy(10, 100), original.placeholder()),
-        -1);
-    EXPECT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), {}), -1);
-
-    // A kept time survives the insertion as it survives the rewrite.
-    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
-    }
-    const ino_t before = inodeOf(target);
-    FileRewrite::Options keep;
-    keep.KeepFileTime = true;
-    ASSERT_TRUE(ApplyInPlaceWhenItFits(target, original.grown(4096), keep, original.placeholder()));
-    EXPECT_EQ(inodeOf(target), before);
-    EXPECT_LE(std::abs(QFileInfo(target).lastModified().secsTo(old)), 2);
-}
-
-// Every step of the insertion fails in turn, as a full disc or a crash would leave it: the file
-// is a readable chain whose audio is the same bytes, on the same inode, with nothing beside it,
-// and the next save, made from what the file holds then, fits in place and mends the tag. A file
-// system refusing the insertion leaves the plan to the rewrite.
-TEST(FileRewriteInsert, AFailureAtAnyStepLeavesAReadableFileWithItsAudio)
-{
-    vlktest::TempDir dir;
-    if (!onExt4(dir.path()))
-        GTEST_SKIP() << "needs the temporary folder on ext4";
-    const ChainFile original = chainFile();
-    const QString target = dir.file(QStringLiteral("a.chain"));
-    const ChainFile expected { original.Audio, original.Seek, original.TagLength + 4096 };
-    struct Failure {
-        Step step;
-        int count;
-    };
-    std::vector<Failure> failures;
-    for (int count = 1; count <= 8; ++count)
-        failures.push_back({ Step::Write, count });
-    for (int count = 1; count <= 6; ++count)
-        failures.push_back({ Step::Sync, count });
-    failures.push_back({ Step::Insert, 1 });
-    int failed = 0;
-    for (const Failure& f : failures) {
-        SCOPED_TRACE(testing::Message() << "step " << int(f.step) << " #" << f.count);
-        ASSERT_TRUE(writeFileBytes(target, original.bytes('o')));
-        const ino_t before = inodeOf(target);
-        ASSERT_EQ(FileRewrite::GrowthToInsert(target, original.grown(100), original.placeholder()), 4096 - 100);
-        int seen = 0;
-        bool saved = false;
-        QString error;
-        Step failedAt = Step::Create;
-        {
-            HookGuard guard([&](Step AStep) { return AStep != f.step || ++seen != f.count; });
-            saved = ApplyInPlaceWhenItFits(target, original.grown(4096), {}, original.placeholder(), &error, &failedAt);
-        }
-        const QByteArray after = readFileBytes(target);
-        EXPECT_EQ(audioBehindChain(after), original.Audio);
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.chain")});
-        if (saved) {
-            EXPECT_EQ(after, expected.bytes('n'));
-            // Only a refused insertion rewrites.
-            EXPECT_EQ(inodeOf(target) == before, f.step != Step::Insert);
-            continue;
-        }
-        ++failed;
-        EXPECT_EQ(inodeOf(target), before);
-        // A refused flush counts as writing, and says so.
-        EXPECT_EQ(failedAt, Step::Write);
-        EXPECT_TRUE(error.contains(QLatin1String(f.step == Step::Sync ? "to disc" : "cannot write")))
-            << error.toStdString();
-        // The next save finds the audio behind the chain and writes the tag in front of it.
-        const qint64 audioAt = after.size() - original.Audio.size();
-        const QByteArray tag = chainHeader("TAG", audioAt - 4 - 8, true) + QByteArray(audioAt - 4 - 8, 'm');
-        ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Add("HEAD" + tag).Copy(audioAt, original.Audio.size())));
-        EXPECT_EQ(readFileBytes(target), "HEAD" + tag + original.Audio);
-        EXPECT_EQ(inodeOf(target), before);
-    }
-    EXPECT_GE(failed, 8);
 }
 
 // A change in steps: the new tag goes where readers skip it, one byte switches to it, the old

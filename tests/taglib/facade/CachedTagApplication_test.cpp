@@ -222,11 +222,13 @@ TEST_F(CachedTags, ANamedCacheThatCannotBeReadWritesNothing)
 
 TEST_F(CachedTags, CreateErrorIsRecordedWithItsFlag)
 {
-    // Blocking the temporary name makes the rebuild fail to create its file.
+    // The rebuild cannot create its file beside the track (a name in the way is passed over).
     const QString file = track(QStringLiteral("blocked.mp3"), mpegFile());
-    ASSERT_TRUE(QDir().mkdir(FileRewrite::TemporaryName(file)));
     TSaveErrorList errors;
-    EXPECT_FALSE(apply(file, false, &errors));
+    FileRewrite::SetFailureHook([](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Create; });
+    const bool applied = apply(file, false, &errors);
+    FileRewrite::SetFailureHook({});
+    EXPECT_FALSE(applied);
     EXPECT_TRUE(TThrededTagUpdateManager::LastSaveWasCreateError());
     EXPECT_FALSE(TThrededTagUpdateManager::LastSaveWasOpenError());
     ASSERT_EQ(errors.size(), 1);
@@ -239,7 +241,6 @@ TEST_F(CachedTags, CreateErrorIsRecordedWithItsFlag)
     EXPECT_FALSE(otherThreadFlag);
 
     // A later success clears them.
-    ASSERT_TRUE(QDir().rmdir(FileRewrite::TemporaryName(file)));
     EXPECT_TRUE(apply(file, false, &errors));
     EXPECT_FALSE(TThrededTagUpdateManager::LastSaveWasCreateError());
 }

@@ -283,12 +283,12 @@ TEST_F(MPEGTagRewriteFile, TenMegabyteRebuildGoesThroughTheTemporaryName)
     ASSERT_TRUE(vlktest::writeFileBytes(m_target, big));
     const QString id3v2 = cache("t.ID32", outgrownID3v2);
 
-    // A folder in the way of the temporary name: the rebuild cannot start and the file stays whole.
+    // The temporary file cannot be created: the rebuild cannot start and the file stays whole.
     const QString temporary = FileRewrite::TemporaryName(m_target);
-    ASSERT_TRUE(QDir().mkdir(temporary));
+    FileRewrite::SetFailureHook([](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Create; });
     EXPECT_THROW(apply(id3v2, {}, {}), EFCreateError);
+    FileRewrite::SetFailureHook({});
     EXPECT_EQ(vlktest::readFileBytes(m_target), big);
-    ASSERT_TRUE(QDir().rmdir(temporary));
 
     apply(id3v2, {}, {});
     EXPECT_FALSE(QFileInfo::exists(temporary));

@@ -303,17 +303,21 @@ TEST_F(UpdateThread, FilesThatCannotBeOpenedOrCreatedWaitAsPendingJobs)
     QFile holder(held);
     ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
     ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-    // 4: the rewrite cannot create its file beside the track (a test run as root may write anywhere).
-    ASSERT_TRUE(QDir().mkdir(FileRewrite::TemporaryName(file(4))));
     // 6: a damaged cache is no reason to try again.
     ASSERT_TRUE(vlktest::writeFileBytes(id3v2Cache(6), QByteArray(300, 'x')));
     // 8: a file marked as gone is passed over.
     m_list.GetItem(7)->Exists = false;
     m_list.SetCopyOriginalContents(3, true);
 
+    // 4: the rewrite cannot create its file beside the track: the fourth save, with three updates
+    // reported before it.
+    FileRewrite::SetFailureHook(
+        [this](FileRewrite::Step AStep) { return AStep != FileRewrite::Step::Create || updates() != 3; });
     auto thread = makeThread(m_direct);
     thread->start();
-    ASSERT_TRUE(thread->wait(60000));
+    const bool finished = thread->wait(60000);
+    FileRewrite::SetFailureHook({});
+    ASSERT_TRUE(finished);
 
     EXPECT_EQ(updates(), 8) << "the run goes on after each failure";
     EXPECT_EQ(events().last(), "delete");
