@@ -217,9 +217,10 @@ void roundTripOgg(const QString& path, const QByteArray& original)
     checkRewrite(path, original, "Ogg", [&] { ogg.SaveTag(path, &tag, true); }, oggAudio);
 }
 
-// The bodies of the chunks that are not a tag ("INFO" list, ID3 chunk), in file order, up to the
-// damage a writer may leave out: behind a whole data chunk, a chunk that runs past the end of the
-// file or whose id is no chunk name. A data or format chunk is never such damage: cut short, it
+// The bodies of the chunks that are not a tag ("INFO" list, ID3 chunk) or filler ("JUNK", which a
+// save in place leaves where an old tag was, and reuses), in file order, up to the damage a writer
+// may leave out: behind a whole data chunk, a chunk that runs past the end of the file or whose id
+// is no chunk name. A data or format chunk is never such damage: cut short, it
 // is taken as far as the file goes, so that a writer that dropped audio is caught.
 QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
 {
@@ -238,7 +239,7 @@ QByteArray waveChunksOtherThanInfo(const QByteArray& bytes)
         const bool info = id == "LIST" && view.bytes(position + 8, 4) == "INFO";
         // The ID3 chunk is a tag too: a save replaces it and a removal drops it.
         const bool id3 = id.toLower() == "id3 ";
-        if (!info && !id3)
+        if (!info && !id3 && id != "JUNK")
             kept += id + view.bytes(position + 8, body);
         audioSeen = audioSeen || (id.toLower() == "data" && body == size);
         position += 8 + body + (size & 1);

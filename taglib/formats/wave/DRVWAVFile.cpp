@@ -4,14 +4,25 @@
 #include "foundation/VLKException.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/model/ParseStop.h"
+#include "taglib/formats/wave/WAVTagInPlace.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
+
+using RIFFChunks::Chunk;
+using RIFFChunks::ChunkHeader;
+using RIFFChunks::FillerId;
+using RIFFChunks::WalkEnd;
+using RIFFChunks::describe;
+using RIFFChunks::isID3Chunk;
+using RIFFChunks::isInfoList;
+using RIFFChunks::sameId;
+using RIFFChunks::tailOf;
+using RIFFChunks::walkChunks;
 
 const QByteArray RiffId("RIFF");
 const QByteArray WaveId("WAVE");
@@ -29,78 +40,6 @@ RiffHeader readRiffHeader(Stream& AStream)
     header.valid = bytes.size() == 12 && bytes.matches(0, RiffId) && bytes.matches(8, WaveId);
     header.size = bytes.uint32LE(4);
     return header;
-}
-
-struct ChunkHeader {
-    QByteArray id;
-    quint32 size = 0;
-    qint64 dataStart = 0;
-    // The size runs past the end of the file: a file cut short, or a size that lies.
-    bool cut = false;
-    qint64 at() const { return dataStart - 8; }
-    // Where the next chunk begins: past the data and the pad byte of an odd size.
-    qint64 next() const { return dataStart + size + (size % 2); }
-};
-
-// How a walk over the chunks ended.
-struct WalkEnd {
-    // Past the last whole chunk (one byte past the end of the file when a last odd chunk lacks its
-    // pad byte), or where the damage or the chunk the visit stopped at begins.
-    qint64 At = 0;
-    // The damage that ended the walk; empty when the chunks reach the end or the visit stopped.
-    QString Damage;
-    // The damage is bytes too few for a chunk header; otherwise it is the last chunk visited.
-    bool Stray = false;
-};
-
-// Calls AVisit with each top-level chunk after the RIFF header, in file order, until it answers
-// false. A chunk whose size runs past the end of the file is visited (marked cut) and ends the
-// walk, as do bytes too few for a chunk header.
-WalkEnd walkChunks(Stream& AStream, const std::function<bool(const ChunkHeader&)>& AVisit)
-{
-    const qint64 fileSize = AStream.size();
-    WalkEnd end;
-    end.At = 12;
-    while (end.At < fileSize) {
-        AStream.setPosition(end.At);
-        const ByteView bytes(AStream.read(8));
-        if (bytes.size() < 8) {
-            end.Damage = QStringLiteral("%1 bytes at %2 are too few for a chunk header").arg(bytes.size()).arg(end.At);
-            end.Stray = true;
-            return end;
-        }
-        ChunkHeader chunk;
-        chunk.id = bytes.bytes(0, 4);
-        chunk.size = bytes.uint32LE(4);
-        chunk.dataStart = end.At + 8;
-        chunk.cut = chunk.size > fileSize - chunk.dataStart;
-        if (chunk.cut) {
-            end.Damage = QStringLiteral("chunk \"%1\" at %2 claims %3 bytes, the file holds %4 more")
-                             .arg(QString::fromLatin1(chunk.id.toPercentEncoding(" ")))
-                             .arg(end.At)
-                             .arg(chunk.size)
-                             .arg(fileSize - chunk.dataStart);
-        }
-        if (!AVisit(chunk) || chunk.cut)
-            return end;
-        end.At = chunk.next();
-    }
-    return end;
-}
-
-bool sameId(const QByteArray& a, const QByteArray& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// True for a "LIST" chunk of type "INFO"; the position is left at the chunk's data start.
-bool isInfoList(Stream& AStream, const ChunkHeader& AChunk)
-{
-    if (!sameId(AChunk.id, QByteArrayLiteral("LIST")) || AChunk.size < 4)
-        return false;
-    const QByteArray type = AStream.read(4);
-    AStream.setPosition(AChunk.dataStart);
-    return sameId(type, InfoType);
 }
 
 QString profileName(quint16 ACode)
@@ -158,12 +97,6 @@ bool infoList(TDRVWavTag& ATag, QByteArray& AList)
     return AList.size() - 8 == qint64(ATag.GetSize());
 }
 
-// An ID3v2 tag in its own chunk, which other players read before the INFO list or instead of it.
-bool isID3Chunk(const ChunkHeader& AChunk)
-{
-    return sameId(AChunk.id, QByteArrayLiteral("id3 "));
-}
-
 // How far into damaged bytes an ID3 chunk is looked for; an ID3v2 tag lies well within it.
 constexpr qint64 ID3SearchLimit = 16 * 1024 * 1024;
 
@@ -217,6 +150,15 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     if (!riff.valid)
         writeFailed();
 
+    // Filler in the tail is room a save in place left: a rewrite leaves it out.
+    QList<Chunk> chunks;
+    walkChunks(source, [&](const ChunkHeader& AChunk) {
+        chunks.append(describe(source, AChunk));
+        return true;
+    });
+    const qsizetype tail = tailOf(chunks);
+    const qint64 tailAt = tail < chunks.size() ? chunks.at(tail).At : std::numeric_limits<qint64>::max();
+
     QByteArray list;
     if (ATag && !infoList(*ATag, list))
         writeFailed();
@@ -245,13 +187,18 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     const auto visit = [&](const ChunkHeader& AChunk) {
         const bool info = isInfoList(source, AChunk);
         const bool id3 = !info && isID3Chunk(AChunk);
+        const bool filler = AChunk.id == FillerId && AChunk.at() >= tailAt;
         const bool junk = audioEnd >= 0 && !info && !id3 && !isChunkName(AChunk.id);
         if (AChunk.cut || junk) {
-            damageLeftOut = damageCanBeLeftOut(audioEnd, &AChunk, info || id3, afterTag);
+            damageLeftOut = damageCanBeLeftOut(audioEnd, &AChunk, info || id3 || filler, afterTag);
             if (junk)
                 damage = QStringLiteral("the bytes at %1 are no chunk").arg(AChunk.at());
-            if (!damageLeftOut || !(info || id3))
+            if (!damageLeftOut || !(info || id3 || filler))
                 return false;
+        }
+        if (filler) {
+            afterTag = true;
+            return true;
         }
         if (info || id3)
             options.OldTag.append({ AChunk.at(), AChunk.next() - AChunk.at() });
@@ -304,6 +251,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     // its place behind the list.
     const QByteArray leftOutID3 = damage.isEmpty() || id3Seen ? QByteArray() : id3ChunkIn(source, audioEnd);
     source.close();
+    if (ATag && whole && RIFFChunks::saveTagInPlace(AFilename, chunks, riff.size, fileSize, end.At, list, AID3v2, AModifyTime))
+        return;
     if (ATag && !tagWritten)
         plan.Add(list);
     if (!leftOutID3.isEmpty())

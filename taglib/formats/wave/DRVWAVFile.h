@@ -20,7 +20,7 @@ struct TWaveFmtHeader {
 };
 
 // The stream analyser of RIFF/WAVE files. It reads the format chunk and finds the "INFO" list
-// (the file's tag), and rewrites a file with a new "INFO" list or without one.
+// (the file's tag), and saves a file with a new "INFO" list or without one.
 class TDRVWAVFile : public TDRVAbstractFile {
 public:
     // Where the sub-chunks of the first "INFO" list begin (just after "INFO"); 0 when none.
@@ -45,20 +45,30 @@ public:
     bool GetIsVBR() const override { return false; }
     QString GetFileType() const override { return QStringLiteral("WAV"); }
 
-    // Rewrites AFilename with AWAVTag as its "INFO" list: in the place of the first one, or at
-    // the end when there was none; later "INFO" lists are left out. An ID3 chunk ("ID3 " or
-    // "id3 ", an ID3v2 tag that other players show) takes AID3v2 in the place of the first one and
-    // is left out when AID3v2 is empty, so that no tag in the file contradicts the saved one; none
-    // is added to a file without one. The RIFF size is written anew. Damage behind the audio that
-    // a save which failed part way leaves (a tag chunk cut short or with a lying size, the remains
-    // of a longer tag, bytes too few for a chunk) is left out, and the journal says so; a file
-    // whose audio's range is not certain (the data chunk cut short, damage in front of it, a RIFF
-    // size ending before it, a damaged chunk of another kind right behind it) is refused
-    // untouched. Raises EVLKException "Error writing WAV file" on any failure. With AModifyTime
-    // false the file keeps its modification time.
+    // Saves AWAVTag as the file's "INFO" list; later "INFO" lists are left out. An ID3 chunk
+    // ("ID3 " or "id3 ", an ID3v2 tag that other players show) takes AID3v2 and is left out when
+    // AID3v2 is empty, so that no tag in the file contradicts the saved one; none is added to a
+    // file without one.
+    // A whole file (its RIFF size its length) is saved in place, the audio never written: the new
+    // tag chunks go behind the audio (into "JUNK" filler a save left there, or behind the end of
+    // the file), one write inside one sector switches readers to them, and the old ones become
+    // filler with nothing of them left; filler that ends the file is cut off, and tags that went
+    // behind the end move into the room in front of them where it suffices. A list in front of the
+    // audio (or of another chunk) becomes filler where it is. A save that fails before its switch
+    // leaves the file as it was, appended bytes cut off again; the error says what is left where
+    // that cannot be done. Any other file (damaged, more than one tag chunk in front of its audio,
+    // no switch inside one sector, not to be opened for writing) is rewritten: the first list and
+    // ID3 chunk are replaced where they are (a list is added at the end), filler behind the audio
+    // is left out, and the RIFF size is written anew. Damage behind the audio that a save which failed part way leaves (a tag
+    // chunk cut short or with a lying size, the remains of a longer tag, bytes too few for a chunk)
+    // is left out by that rewrite, and the journal says so; a file whose audio's range is not
+    // certain (the data chunk cut short, damage in front of it, a RIFF size ending before it, a
+    // damaged chunk of another kind right behind it) is refused untouched. Raises EVLKException
+    // "Error writing WAV file" on any failure. With AModifyTime false the file keeps its
+    // modification time.
     static void SaveTag(
         const QString& AFilename, TDRVWavTag& AWAVTag, bool AModifyTime, const QByteArray& AID3v2 = QByteArray());
-    // The same, leaving every "INFO" list and every ID3 chunk out.
+    // Rewrites the file as SaveTag's rewrite does, leaving every "INFO" list and every ID3 chunk out.
     static void DeleteTag(const QString& AFilename, bool AModifyTime);
 
 private:

@@ -36,6 +36,9 @@ struct Kind {
     // Whether the tag carries a picture (a FLAC file keeps it behind the padding, which the
     // comments resize into).
     bool Pictures = true;
+    // Whether a tag that grows by a large picture is still written in place (a WAV file's tag
+    // chunks go behind the audio, where there is always room).
+    bool PictureGrowthInPlace = false;
 
     // The file's extension: the name up to an underscore.
     QString Extension() const { return QString::fromLatin1(Name).section(QLatin1Char('_'), 0, 0); }
@@ -74,7 +77,8 @@ std::vector<Kind> kinds()
         { "flac_bare", { "flac", "metaflac" },
             [](const QString& w, const QString& t) { return run("flac", { "-s", "-f", w, "-o", t }); },
             { "vorbis", "ffprobe", "metaflac" }, true, true, true, false },
-        { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, false },
+        // The tag chunks behind the audio change in steps that switch with one small write.
+        { "wav", {}, makeWavWithID3Chunk, { "id3", "ffprobe" }, true, true, true, true, true },
         // The item list goes into the tag's own padding (the free atom behind it, or the one before
         // it that an earlier save left) in place.
         { "m4a", { "ffmpeg" },
@@ -231,8 +235,8 @@ protected:
 };
 
 // A retitle of the same length changes one place of one sector: it is written there, in place.
-// A FLAC comment block beside its padding is resized in place, in steps that switch to it with
-// one small write. Anything more would tear the old tag if a write failed part way, so the file is
+// A FLAC comment block beside its padding, and the tag chunks behind a WAV file's audio, are
+// resized in place, in steps that switch to them with one small write. Anything more would tear the old tag if a write failed part way, so the file is
 // rewritten beside itself; either way the audio's bytes are the same.
 TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
 {
@@ -249,7 +253,7 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
     }
     const ino_t before = inodeOf(m_target);
     ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    EXPECT_EQ(inodeOf(m_target) == before, !GetParam().Pictures);
+    EXPECT_EQ(inodeOf(m_target) == before, !GetParam().Pictures || GetParam().PictureGrowthInPlace);
     EXPECT_EQ(audioBytes(), m_audio);
     EXPECT_EQ(decoded(), m_decoded);
     EXPECT_EQ(title(), QStringLiteral("Large"));

@@ -3,19 +3,24 @@
 #include "foundation/FileRewrite.h"
 #include "foundation/VLKException.h"
 #include "support/JournalCapture.h"
+#include "support/SmallDisc.h"
 #include "support/test_support.h"
 #include "taglib/model/ByteView.h"
 #include "taglib/tags/riff/DRVWAVCommentField.h"
 #include "taglib/tags/riff/DRVWavTag.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,18 +201,6 @@ protected:
     }
     vlktest::TempDir dir;
 };
-
-TEST_F(WAVRewrite, ReplacesTheListInItsPlaceAndKeepsTheChunksAfterIt)
-{
-    const QByteArray head = fmtChunk(1, 2, 8000, 16) + chunk("odd ", QByteArray("abc"));
-    const QByteArray tail = chunk("data", Samples) + chunk("junk", QByteArray("12345"));
-    const QString path = write(riff(head + infoList(item("ICMT", "old comment")) + tail));
-    TDRVWavTag tag;
-    TDRVWAVFile::SaveTag(path, titled(tag), true);
-    const QByteArray after = vlktest::readFileBytes(path);
-    EXPECT_EQ(after, riff(head + expectedList() + tail));
-    EXPECT_FALSE(QFile::exists(path + QLatin1Char('~')));
-}
 
 TEST_F(WAVRewrite, AppendsWhenThereWasNoListAndDeleteRemovesEveryList)
 {
@@ -399,20 +392,26 @@ TEST_F(WAVRewrite, DamageBehindTheAudioIsMendedByTheNextSave)
     }
 }
 
-// The writer goes through the common rewrite: a failure at any of its steps is the writer's error,
-// with the file as it was.
+// Where the writer goes through the common rewrite (two tags in front of the audio, a removal), a
+// failure at any of its steps is the writer's error, with the file as it was.
 TEST_F(WAVRewrite, AFailedStepLeavesTheFileAsItWas)
 {
-    const QByteArray original = riff(fmtChunk(1, 2, 8000, 16) + infoList(item("ICMT", "old")) + chunk("data", Samples));
-    for (FileRewrite::Step failing : { FileRewrite::Step::Create, FileRewrite::Step::Write, FileRewrite::Step::Sync,
-             FileRewrite::Step::Rename }) {
-        const QString path = write(original);
-        FileRewrite::SetFailureHook([failing](FileRewrite::Step AStep) { return AStep != failing; });
-        TDRVWavTag tag;
-        EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << int(failing);
-        FileRewrite::SetFailureHook({});
-        EXPECT_EQ(vlktest::readFileBytes(path), original) << int(failing);
-        EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << int(failing);
+    const QByteArray original = riff(fmtChunk(1, 2, 8000, 16) + infoList(item("ICMT", "old"))
+        + chunk("id3 ", QByteArray("ID3-old")) + chunk("data", Samples));
+    for (const bool save : { true, false }) {
+        for (FileRewrite::Step failing : { FileRewrite::Step::Create, FileRewrite::Step::Write, FileRewrite::Step::Sync,
+                 FileRewrite::Step::Rename }) {
+            const QString path = write(original);
+            FileRewrite::SetFailureHook([failing](FileRewrite::Step AStep) { return AStep != failing; });
+            TDRVWavTag tag;
+            if (save)
+                EXPECT_THROW(TDRVWAVFile::SaveTag(path, titled(tag), true), EVLKException) << int(failing);
+            else
+                EXPECT_THROW(TDRVWAVFile::DeleteTag(path, true), EVLKException) << int(failing);
+            FileRewrite::SetFailureHook({});
+            EXPECT_EQ(vlktest::readFileBytes(path), original) << int(failing);
+            EXPECT_FALSE(QFile::exists(path + QLatin1Char('~'))) << int(failing);
+        }
     }
 }
 
@@ -469,6 +468,372 @@ TEST_F(WAVRewrite, TheNextSaveMendsASaveThatFailedPartWay)
     }
 }
 
+// The chunks of a saved file: whether they reach its end exactly and the RIFF size says so.
+bool isWhole(const QByteArray& ABytes)
+{
+    const ByteView view(ABytes);
+    qint64 at = 12;
+    while (view.size() - at >= 8)
+        at += 8 + qint64(view.uint32LE(at + 4)) + (view.uint32LE(at + 4) & 1);
+    return ABytes.size() >= 12 && at == view.size() && view.uint32LE(4) == quint32(view.size() - 8);
+}
+
+// The "fmt " and "data" chunks, header and body, in file order: what a tag save must never change.
+QByteArray audioChunks(const QByteArray& ABytes)
+{
+    const ByteView view(ABytes);
+    QByteArray audio;
+    for (qint64 at = 12; view.size() - at >= 8;) {
+        const qint64 size = view.uint32LE(at + 4);
+        const QByteArray id = view.bytes(at, 4);
+        if (id == "fmt " || id == "data")
+            audio += view.bytes(at, std::min(8 + size, view.size() - at));
+        at += 8 + size + (size & 1);
+    }
+    return audio;
+}
+
+// The chunks as "id size" in file order: what a failure shows of a layout.
+std::string chunkList(const QByteArray& ABytes)
+{
+    const ByteView view(ABytes);
+    std::string list = "RIFF " + std::to_string(view.uint32LE(4)) + " of " + std::to_string(ABytes.size());
+    for (qint64 at = 12; view.size() - at >= 8;) {
+        const qint64 size = view.uint32LE(at + 4);
+        list += ", " + view.bytes(at, 4).toPercentEncoding(" ").toStdString() + " " + std::to_string(size);
+        at += 8 + size + (size & 1);
+    }
+    return list;
+}
+
+ino_t inodeOf(const QString& APath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Bytes this process has handed to write calls (copies inside the kernel included).
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The file with the bodies of its filler chunks cleared: what no reader looks at.
+QByteArray withoutFiller(QByteArray ABytes)
+{
+    for (qint64 at = 12; ABytes.size() - at >= 8;) {
+        const qint64 size = ByteView(ABytes).uint32LE(at + 4);
+        if (ABytes.mid(at, 4) == "JUNK")
+            ABytes.replace(at + 8, std::min(size, ABytes.size() - at - 8), QByteArray(std::min(size, ABytes.size() - at - 8), '\0'));
+        at += 8 + size + (size & 1);
+    }
+    return ABytes;
+}
+
+// The INFO lists and ID3 chunks a reader finds that walks every chunk to the end of the file,
+// whatever the RIFF size says.
+int tagChunks(const QByteArray& ABytes)
+{
+    const ByteView view(ABytes);
+    int tags = 0;
+    for (qint64 at = 12; view.size() - at >= 8;) {
+        const qint64 size = view.uint32LE(at + 4);
+        const QByteArray id = view.bytes(at, 4);
+        tags += (id == "LIST" && view.bytes(at + 8, 4) == "INFO") || id.toLower() == "id3 ";
+        at += 8 + size + (size & 1);
+    }
+    return tags;
+}
+
+// The title and comment as ffprobe shows them: it reads every INFO list of the file, a later one's
+// fields over an earlier one's, and chunks past the RIFF size too.
+std::pair<QString, QString> ffprobeTitleAndComment(const QString& APath)
+{
+    const auto probe = vlktest::runTool(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format_tags=title,comment"), QStringLiteral("-of"), QStringLiteral("default=nw=1"), APath });
+    QString title = QStringLiteral("<none>");
+    QString comment = QStringLiteral("<none>");
+    for (const QByteArray& line : probe.out.split('\n')) {
+        if (line.startsWith("TAG:title="))
+            title = QString::fromUtf8(line.mid(10));
+        else if (line.startsWith("TAG:comment="))
+            comment = QString::fromUtf8(line.mid(12));
+    }
+    return { probe.exitCode == 0 ? title : QStringLiteral("ffprobe failed: ") + QString::fromUtf8(probe.err), comment };
+}
+
+class WAVSaveInPlace : public WAVRewrite {
+protected:
+    static QByteArray samples(qint64 ASize)
+    {
+        QByteArray bytes(ASize, Qt::Uninitialized);
+        for (qint64 i = 0; i < ASize; ++i)
+            bytes[i] = char(i * 31 + i / 251);
+        return bytes;
+    }
+    static std::unique_ptr<TDRVWavTag> tagged(const QString& ATitle, const QString& AComment = QString())
+    {
+        auto tag = std::make_unique<TDRVWavTag>();
+        tag->SetContentByKey(QStringLiteral("INAM"), ATitle);
+        if (!AComment.isEmpty())
+            tag->SetContentByKey(QStringLiteral("ICMT"), AComment);
+        return tag;
+    }
+    // The list as a save writes it.
+    static QByteArray listOf(const QString& ATitle, const QString& AComment = QString())
+    {
+        const auto tag = tagged(ATitle, AComment);
+        MemoryStream stream;
+        stream.write(QByteArray("LIST") + ByteEncode::uint32LE(quint32(tag->GetSize())) + QByteArray("INFO"));
+        tag->SaveToStream(stream);
+        return stream.bytes();
+    }
+    QString titleOf(const QString& APath)
+    {
+        TDRVWAVFile file;
+        TDRVWavTag tag;
+        loadTag(APath, file, tag);
+        return textOf(tag, "INAM");
+    }
+};
+
+// The file a first save writes (its list last), and a list that changes length: the second save
+// stays in the same file and writes little more than the list, whatever the size of the audio.
+// Saves that grow and shrink the list by turns leave less filler behind than the new list's size,
+// and none of the old lists' text.
+TEST_F(WAVSaveInPlace, ASecondSaveWritesOnlyTheListIntoTheSameFile)
+{
+    const QByteArray audio = fmtChunk(1, 2, 44100, 16) + chunk("data", samples(3 * 1024 * 1024 + 1));
+    const QString path = write(riff(audio));
+    TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("First"), QString(300, QLatin1Char('f'))), true);
+    ASSERT_TRUE(vlktest::readFileBytes(path) == riff(audio + listOf(QStringLiteral("First"), QString(300, QLatin1Char('f')))));
+    const ino_t inode = inodeOf(path);
+    struct Save {
+        const char* Name;
+        QString Title;
+        QString Comment;
+        // At most this many bytes written.
+        qint64 Written = 64 * 1024;
+    };
+    const Save saves[] = {
+        { "longer", QStringLiteral("Second, longer"), QString(900, QLatin1Char('l')) },
+        { "shorter", QStringLiteral("Third"), QString(40, QLatin1Char('s')) },
+        { "longer again", QStringLiteral("Fourth"), QString(2000, QLatin1Char('g')) },
+        { "longer still", QStringLiteral("Fifth"), QString(3000, QLatin1Char('h')) },
+        { "the same length", QStringLiteral("Sixth"), QString(3000, QLatin1Char('i')) },
+        { "shorter again", QStringLiteral("Seventh"), QString(10, QLatin1Char('j')) },
+        // One change inside one sector is that one write.
+        { "retitled to the same length", QStringLiteral("Seventy"), QString(10, QLatin1Char('j')), 16 },
+    };
+    QString previous = QStringLiteral("First");
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.Name);
+        const qint64 before = bytesWritten();
+        TDRVWAVFile::SaveTag(path, *tagged(save.Title, save.Comment), true);
+        const qint64 written = bytesWritten() - before;
+        EXPECT_LE(written, save.Written) << "the audio is written again";
+        EXPECT_EQ(inodeOf(path), inode);
+        const QByteArray after = vlktest::readFileBytes(path);
+        EXPECT_TRUE(isWhole(after));
+        EXPECT_EQ(audioChunks(after), audioChunks(riff(audio)));
+        EXPECT_EQ(titleOf(path), save.Title);
+        EXPECT_FALSE(after.contains(previous.toLatin1())) << "the old list is left readable in the file";
+        EXPECT_LE(after.size(), riff(audio).size() + 2 * listOf(save.Title, save.Comment).size() + 8) << chunkList(after);
+        previous = save.Title;
+    }
+    // A list that shrinks ends the file the way a rewrite of the whole file would.
+    EXPECT_TRUE(vlktest::readFileBytes(path) == riff(audio + listOf(QStringLiteral("Seventy"), QString(10, QLatin1Char('j')))));
+}
+
+// Where the list lies in front of the audio (or in front of another chunk behind it), the old list
+// becomes filler with nothing of it left and the new one goes to the end of the file.
+TEST_F(WAVSaveInPlace, AListInFrontOfOtherChunksBecomesFillerAndTheNewOneGoesLast)
+{
+    const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
+    const QByteArray odd = chunk("odd ", QByteArray("abc"));
+    const QByteArray data = chunk("data", samples(70000));
+    const QByteArray cue = chunk("cue ", QByteArray(28, 'q'));
+    // Not filler: only "JUNK" is.
+    const QByteArray lowerJunk = chunk("junk", QByteArray("12345"));
+    const QByteArray oldList = infoList(item("INAM", "Old title") + item("ICMT", QByteArray(701, 'o')));
+    const QByteArray filler = chunk("JUNK", QByteArray(oldList.size() - 8, '\0'));
+    struct Case {
+        const char* Name;
+        QByteArray Before;
+        QByteArray After;
+    };
+    const Case cases[] = {
+        { "in front of the audio", riff(fmt + odd + oldList + data + lowerJunk), riff(fmt + odd + filler + data + lowerJunk) },
+        { "in front of a cue chunk", riff(fmt + data + oldList + cue), riff(fmt + data + filler + cue) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = write(c.Before);
+        const ino_t inode = inodeOf(path);
+        TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("New")), true);
+        EXPECT_EQ(inodeOf(path), inode);
+        const QByteArray expected = c.After.left(4) + ByteEncode::uint32LE(quint32(c.After.size() - 8 + listOf("New").size()))
+            + c.After.mid(8) + listOf("New");
+        const QByteArray after = vlktest::readFileBytes(path);
+        EXPECT_TRUE(after == expected) << chunkList(after) << " where " << chunkList(expected) << " was expected";
+    }
+}
+
+// Each save stops at each of its writes, flushes and openings in turn, as on a full disc. The
+// file is whole at every stop (the RIFF size its length less 8), the audio the same bytes, and we
+// and ffprobe (which reads every list, and chunks past the RIFF size) find the old tag or the new
+// one, never a mix. A save that reports failure with the old tag leaves the file as it was, bytes
+// appended cut off again; one that leaves the new tag says that it saved. A save that goes through
+// stays in the same file.
+TEST_F(WAVSaveInPlace, EveryStepThatFailsLeavesTheOldTagOrTheNewOneInAWholeFile)
+{
+    VLK_REQUIRE_TOOL(QStringLiteral("ffprobe"));
+    const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
+    const QByteArray data = chunk("data", samples(5000));
+    const QByteArray oldList = infoList(item("INAM", "Old title") + item("ICMT", QByteArray(701, 'o')));
+    const QByteArray id3v2 = "ID3" + QByteArray(600, 'd');
+    QByteArray unpadded = riff(fmt + chunk("data", samples(5001)));
+    unpadded.chop(1);
+    unpadded.replace(4, 4, ByteEncode::uint32LE(quint32(unpadded.size() - 8)));
+    struct Layout {
+        const char* Name;
+        QByteArray Bytes;
+        QByteArray ID3v2;
+    };
+    const Layout layouts[] = {
+        { "untagged", riff(fmt + data), {} },
+        { "untagged, the last chunk without its pad byte", unpadded, {} },
+        { "the list last", riff(fmt + data + oldList), {} },
+        { "the list in front of the audio", riff(fmt + oldList + data), {} },
+        { "the list and an ID3 chunk last", riff(fmt + data + oldList + chunk("id3 ", "ID3" + QByteArray(500, 'e'))), id3v2 },
+        { "the list behind room", riff(fmt + data + chunk("JUNK", QByteArray(3000, '\0')) + oldList), {} },
+        { "the list in front of a cue chunk", riff(fmt + data + oldList + chunk("cue ", QByteArray(28, 'q'))), {} },
+    };
+    QHash<QByteArray, std::pair<QString, QString>> probed;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    const std::pair<const char*, QString> titles[] = { { "shorter", QStringLiteral("New") },
+        { "longer", QStringLiteral("New ") + QString(1500, QLatin1Char('n')) } };
+    for (const Layout& layout : layouts) {
+        const QString path = dir.file(QStringLiteral("t.wav"));
+        ASSERT_TRUE(vlktest::writeFileBytes(path, layout.Bytes));
+        const QString oldTitle = titleOf(path);
+        const auto oldOutside = ffprobeTitleAndComment(path);
+        ASSERT_EQ(oldOutside.first, oldTitle == QStringLiteral("<none>") ? oldTitle : QStringLiteral("Old title"));
+        for (const auto& [length, newTitle] : titles) {
+            for (const FileRewrite::Step step : { FileRewrite::Step::Create, FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+                for (int failing = 1;; ++failing) {
+                    SCOPED_TRACE(testing::Message() << layout.Name << ", " << length << ", step " << int(step) << " failing the "
+                                                    << failing << ". time");
+                    ASSERT_LT(failing, 30);
+                    ASSERT_TRUE(vlktest::writeFileBytes(path, layout.Bytes));
+                    {
+                        QFile file(path);
+                        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+                    }
+                    const ino_t inode = inodeOf(path);
+                    int made = 0;
+                    FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++made != failing; });
+                    QString error;
+                    try {
+                        TDRVWAVFile::SaveTag(path, *tagged(newTitle), true, layout.ID3v2);
+                    } catch (const EVLKException& e) {
+                        error = e.message();
+                    }
+                    FileRewrite::SetFailureHook({});
+                    const QByteArray after = vlktest::readFileBytes(path);
+                    // (The file without its last pad byte is not whole to begin with.)
+                    EXPECT_TRUE(isWhole(after) || after == layout.Bytes) << chunkList(after);
+                    EXPECT_EQ(audioChunks(after), audioChunks(layout.Bytes));
+                    const QString title = titleOf(path);
+                    // One tag at a time, never the old list beside the new one.
+                    EXPECT_EQ(tagChunks(after), std::max(tagChunks(layout.Bytes), title == oldTitle ? 0 : 1)) << chunkList(after);
+                    // ffprobe is slow to start: each layout a failure leaves is shown to it once.
+                    const QByteArray key = QCryptographicHash::hash(after, QCryptographicHash::Sha1);
+                    if (!probed.contains(key))
+                        probed.insert(key, ffprobeTitleAndComment(path));
+                    const auto outside = probed.value(key);
+                    if (error.isEmpty()) {
+                        EXPECT_EQ(title, newTitle);
+                        // (Refused its opening for writing in place, the file is rewritten beside itself.)
+                        if (step != FileRewrite::Step::Create || failing > 1) {
+                            EXPECT_EQ(inodeOf(path), inode) << "rewritten beside itself";
+                        }
+                    } else if (title == newTitle) {
+                        EXPECT_TRUE(error.contains(QStringLiteral("is saved, but could not be flushed to disc"))) << error.toStdString();
+                    } else {
+                        // Bytes put down inside filler before the failure are no change to any reader.
+                        EXPECT_EQ(title, oldTitle);
+                        EXPECT_TRUE(withoutFiller(after) == withoutFiller(layout.Bytes))
+                            << chunkList(after) << " from " << chunkList(layout.Bytes) << ": " << error.toStdString();
+                        EXPECT_EQ(QFileInfo(path).lastModified(), yesterday);
+                    }
+                    EXPECT_EQ(outside.first, title == oldTitle ? oldOutside.first : title);
+                    EXPECT_EQ(outside.second, title == oldTitle ? oldOutside.second : QStringLiteral("<none>"));
+                    // Through once the save no longer gets as far as the failure.
+                    if (made < failing)
+                        break;
+                }
+            }
+        }
+    }
+}
+
+// On a disc that is really full, a save whose tag does not fit fails and leaves the file as it was,
+// whatever it appended cut off again; once there is room, the same save goes through in place.
+TEST_F(WAVSaveInPlace, ASaveThatDoesNotFitOnTheDiscLeavesTheFileAsItWas)
+{
+    vlktest::SmallDisc disc(1024 * 1024);
+    VLK_REQUIRE_SMALL_DISC(disc);
+    const QByteArray audio = fmtChunk(1, 2, 8000, 16) + chunk("data", samples(200 * 1024 + 3));
+    const std::pair<const char*, QByteArray> layouts[] = {
+        { "untagged", riff(audio) },
+        { "the list last", riff(audio + listOf(QStringLiteral("Old"), QString(500, QLatin1Char('o')))) },
+    };
+    for (const auto& [name, bytes] : layouts) {
+        SCOPED_TRACE(name);
+        const QString path = disc.file(QStringLiteral("t.wav"));
+        const QString filler = disc.file(QStringLiteral("filler"));
+        QFile::remove(filler);
+        ASSERT_TRUE(vlktest::writeFileBytes(path, bytes));
+        {
+            QFile fill(filler);
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'f');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+            // What is left of a page is not enough for the tag below.
+            while (fill.write("f", 1) == 1 && fill.flush()) {
+            }
+        }
+        const auto tag = tagged(QStringLiteral("New"), QString(20 * 1024, QLatin1Char('n')));
+        QString error;
+        try {
+            TDRVWAVFile::SaveTag(path, *tag, true);
+        } catch (const EVLKException& e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
+        const QByteArray after = vlktest::readFileBytes(path);
+        EXPECT_TRUE(after == bytes) << chunkList(after);
+        EXPECT_EQ(QDir(disc.path()).entryList(QDir::Files), QStringList({ QStringLiteral("filler"), QStringLiteral("t.wav") }));
+
+        ASSERT_TRUE(QFile::remove(filler));
+        const ino_t inode = inodeOf(path);
+        TDRVWAVFile::SaveTag(path, *tag, true);
+        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(titleOf(path), QStringLiteral("New"));
+        EXPECT_TRUE(isWhole(vlktest::readFileBytes(path)));
+    }
+}
+
 TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
 {
     const QString path
@@ -482,7 +847,11 @@ TEST_F(WAVRewrite, ItemPastItsListIsDroppedButTheAudioStays)
     QByteArray samples;
     for (int i = 0; i < 64; ++i)
         samples.append(char(i));
-    EXPECT_TRUE(vlktest::readFileBytes(path).endsWith(chunk("data", samples)));
+    EXPECT_TRUE(vlktest::readFileBytes(path).contains(chunk("data", samples)));
+    TDRVWavTag saved;
+    loadTag(path, file, saved);
+    EXPECT_EQ(textOf(saved, "INAM"), QStringLiteral("ok"));
+    EXPECT_EQ(saved.FieldCount(), 1);
 }
 
 TEST_F(WAVRewrite, KeepsTheModificationTimeWhenAsked)
