@@ -137,7 +137,9 @@ bool damageCanBeLeftOut(qint64 AAudioEnd, const ChunkHeader* AChunk, bool ATag, 
 }
 
 // ATag null: every INFO list is left out. The first INFO list takes ATag and the first ID3 chunk
-// takes AID3v2 (left out when empty); a later list or chunk would only repeat or contradict them.
+// takes AID3v2 (left out when empty), both behind the audio (a tag chunk in front of it moves
+// there, so that the next save can be written in place); a later list or chunk would only repeat
+// or contradict them.
 // Damage behind the audio that a failed save may have left (see damageCanBeLeftOut) is left out,
 // so that the next save mends the file; a tag chunk cut short is still the tag it was. The RIFF
 // size is written anew; it need only not cut into the audio.
@@ -168,6 +170,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
     bool tagWritten = false;
     bool infoSeen = false;
     bool id3Seen = false;
+    // The name of an ID3 chunk in front of the audio, which moves behind it as the list does.
+    QByteArray frontID3;
     // Where the last whole data chunk ends, -1 before one.
     qint64 audioEnd = -1;
     // The RIFF header and every tag chunk as the file holds them: a write in place never tears them.
@@ -203,13 +207,18 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
         if (info || id3)
             options.OldTag.append({ AChunk.at(), AChunk.next() - AChunk.at() });
         if (info) {
-            if (ATag && !infoSeen)
+            // A list in front of the audio goes behind it, where the next save can change it in
+            // place; one behind the audio keeps its place.
+            if (ATag && !infoSeen && audioEnd >= 0) {
                 plan.Add(list);
-            tagWritten = ATag != nullptr;
+                tagWritten = true;
+            }
             infoSeen = true;
         } else if (id3) {
-            if (!id3Seen)
+            if (!id3Seen && audioEnd >= 0)
                 addID3(AChunk.id);
+            else if (!id3Seen)
+                frontID3 = AChunk.id;
             id3Seen = true;
         } else {
             plan.Add(AChunk.id + ByteEncode::uint32LE(AChunk.size));
@@ -255,6 +264,8 @@ void rewrite(const QString& AFilename, TDRVWavTag* ATag, const QByteArray& AID3v
         return;
     if (ATag && !tagWritten)
         plan.Add(list);
+    if (!frontID3.isEmpty())
+        addID3(frontID3);
     if (!leftOutID3.isEmpty())
         addID3(leftOutID3);
 

@@ -220,8 +220,8 @@ TEST_F(WAVRewrite, AppendsWhenThereWasNoListAndDeleteRemovesEveryList)
 }
 
 // Another player shows the ID3 chunk before or instead of the INFO list: a save gives it the saved
-// tag (padded to an even size), a save without one and a removal leave it out, and a second list
-// or chunk is dropped instead of repeating the first.
+// tag (padded to an even size) behind the audio with the list, a save without one and a removal
+// leave it out, and a second list or chunk is dropped instead of repeating the first.
 TEST_F(WAVRewrite, IdThreeChunkAndLaterListsFollowTheSavedTag)
 {
     const QByteArray fmt = fmtChunk(1, 2, 8000, 16);
@@ -236,8 +236,8 @@ TEST_F(WAVRewrite, IdThreeChunkAndLaterListsFollowTheSavedTag)
         QByteArray Expected;
     };
     const Case cases[] = {
-        { "save", true, id3v2, riff(chunk("id3 ", id3v2) + expectedList() + fmt + data) },
-        { "save without ID3v2", true, {}, riff(expectedList() + fmt + data) },
+        { "save", true, id3v2, riff(fmt + data + expectedList() + chunk("id3 ", id3v2)) },
+        { "save without ID3v2", true, {}, riff(fmt + data + expectedList()) },
         { "removal", false, {}, riff(fmt + data) },
     };
     for (const Case& c : cases) {
@@ -684,6 +684,30 @@ TEST_F(WAVSaveInPlace, AListInFrontOfOtherChunksBecomesFillerAndTheNewOneGoesLas
             + c.After.mid(8) + listOf("New");
         const QByteArray after = vlktest::readFileBytes(path);
         EXPECT_TRUE(after == expected) << chunkList(after) << " where " << chunkList(expected) << " was expected";
+    }
+}
+
+// A file whose list lies in front of the audio and whose ID3 chunk lies behind it (as a recorder
+// writes the list and another tagger adds the chunk) cannot switch both tags with one write: its
+// first save rewrites it with both tags behind the audio, and every later save stays in the file.
+TEST_F(WAVSaveInPlace, TagsOnBothSidesOfTheAudioGoBehindItAtTheFirstSave)
+{
+    const QByteArray fmt = fmtChunk(1, 2, 44100, 16);
+    const QByteArray data = chunk("data", samples(1024 * 1024));
+    const QByteArray id3v2 = QByteArray("ID3") + QByteArray(501, 'i');
+    const QString path = write(riff(fmt + infoList(item("ISFT", "recorder")) + data + chunk("id3 ", id3v2)));
+    TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("First")), true, id3v2);
+    const QByteArray first = vlktest::readFileBytes(path);
+    EXPECT_TRUE(first == riff(fmt + data + chunk("id3 ", id3v2) + listOf(QStringLiteral("First")))) << chunkList(first);
+    const ino_t inode = inodeOf(path);
+    for (const QString& title : { QStringLiteral("Second, longer"), QStringLiteral("Third") }) {
+        SCOPED_TRACE(title.toStdString());
+        const qint64 before = bytesWritten();
+        TDRVWAVFile::SaveTag(path, *tagged(title), true, id3v2);
+        EXPECT_LE(bytesWritten() - before, 64 * 1024) << "the audio is written again";
+        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(titleOf(path), title);
+        EXPECT_EQ(audioChunks(vlktest::readFileBytes(path)), audioChunks(first));
     }
 }
 
