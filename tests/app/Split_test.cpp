@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -693,7 +694,7 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     ASSERT_TRUE(asked);
     QElapsedTimer clock;
     clock.start();
-    while (!closed && clock.elapsed() < 5000)
+    while (!closed && clock.elapsed() < vlktest::kGenerousWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(f.isVisible());
@@ -702,12 +703,27 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
 }
 
-// A logout during a split ends the program within a second, through the window's own clean-up:
-// no track and nothing in the private folder is left.
-TEST_F(Split, SigtermDuringASplitEndsTheProgramWithinASecond)
+// A logout during a split ends the program without waiting for the split, through the window's
+// own clean-up: no track and nothing in the private folder is left. The encoder takes its input
+// slowly, so that a split waited for would take minutes.
+TEST_F(Split, SigtermDuringASplitEndsTheProgramWithoutWaitingForIt)
 {
+    VLK_REQUIRE_TOOL(QStringLiteral("/usr/bin/python3"));
     ASSERT_FALSE(album().source.isEmpty());
-    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return OpenAlbumOfTwo(); },
+    // Made in the child only, which then finds the real encoder on the path it inherits.
+    std::optional<vlktest::StandInProgram> slow;
+    ExpectSigtermEndsTheJobWithoutWaitingForIt(
+        [this, &slow]() -> TVLKMainForm& {
+            const QByteArray flac = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("flac")));
+            slow.emplace(QStringLiteral("flac"),
+                "/usr/bin/python3 -c 'import sys, time\n"
+                "while True:\n"
+                "    b = sys.stdin.buffer.read(65536)\n"
+                "    if not b: break\n"
+                "    sys.stdout.buffer.write(b); sys.stdout.flush(); time.sleep(0.2)' | '"
+                    + flac + "' \"$@\"\n");
+            return OpenAlbumOfTwo();
+        },
         [](TVLKMainForm& AWindow) { AWindow.SplitAction->trigger(); },
         [] {
             auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
@@ -805,7 +821,7 @@ TEST_F(SplitDeathTest, QuittingWhileACancelledSplitEndsNeitherHangsNorCleansUnde
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(30);
+            alarm(vlktest::kHangGuardSeconds);
             SlowEndingFlac flac;
             OpenAlbumOfTwo();
             CancelAndThen(*form, messages, [] { QCoreApplication::exit(0); });
