@@ -59,16 +59,20 @@ int checkedRows(const TTagEditorFrame& AFrame)
 } // namespace
 
 QString SplitOutputName(const QString& AFolder, int APosition, const QString& AArtist, const QString& ATitleText,
-    TEncoderMode AMode)
+    TEncoderMode AMode, bool* AShortened)
 {
     const QString artist = AArtist.isEmpty() ? MiscText(34, "Unknown artist") : AArtist;
     const QString title = ATitleText.isEmpty() ? MiscText(35, "Unknown title") : ATitleText;
-    return withSlash(AFolder)
-        + QStringLiteral("%1 - %2 - %3%4")
-              .arg(APosition, 2, 10, QLatin1Char('0'))
-              .arg(TDRVClassHelper::ReplaceIllegalChars(artist, QStringLiteral("_")),
-                  TDRVClassHelper::ReplaceIllegalChars(title, QStringLiteral("_")),
-                  TEncodingHelpers::GetFileExtByType(AMode));
+    const QString stem = QStringLiteral("%1 - %2 - %3")
+                             .arg(APosition, 2, 10, QLatin1Char('0'))
+                             .arg(TDRVClassHelper::ReplaceIllegalChars(artist, QStringLiteral("_")),
+                                 TDRVClassHelper::ReplaceIllegalChars(title, QStringLiteral("_")));
+    const QString ext = TEncodingHelpers::GetFileExtByType(AMode);
+    // Room for the " (1)" of a name that is taken, so that a numbered track keeps the same stem.
+    const QString name = TDRVClassHelper::FitFilename(stem, ext, QByteArrayView(" (1)").size());
+    if (AShortened)
+        *AShortened = name.size() < stem.size() + ext.size();
+    return withSlash(AFolder) + name;
 }
 
 TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, const QString& AOutputFolder,
@@ -101,11 +105,17 @@ TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, 
         if (!AFrame.CreateCacheFileForNode(row, item->ID3v2TagFilename, item->ID3v1TagFilename, &reason))
             build.Notes << QStringLiteral("Track %1: its tags could not be prepared (%2); the file gets no tags.")
                                .arg(track, reason);
+        bool shortened = false;
         QString name = SplitOutputName(AOutputFolder, row + 1, AFrame.GetContent(QStringLiteral("cn_artist"), row),
             TDRVClassHelper::GetTitleString(AFrame.GetContent(QStringLiteral("cn_title"), row),
                 AFrame.GetContent(QStringLiteral("cn_subtitle"), row),
                 AFrame.GetContent(QStringLiteral("cn_remix"), row)),
-            AMode);
+            AMode, &shortened);
+        // The tags keep the whole title; only the file name is cut.
+        if (shortened)
+            build.Notes << QStringLiteral("Track %1: its name is too long for the file system, so it was shortened "
+                                          "to %2.")
+                               .arg(track, QFileInfo(name).fileName());
         // Overwriting is allowed for tracks, never for the recording they are cut from.
         if (canonical(name) == source) {
             const QFileInfo info(name);

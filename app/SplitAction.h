@@ -21,8 +21,9 @@ struct TMainFormValues;
 
 // The output name of one track: folder (with trailing "/"), position counted from 1, artist and
 // title text with every character a file name cannot hold replaced by "_", the format's extension.
+// A name longer than the file system takes loses the end of its title (AShortened says so).
 QString SplitOutputName(const QString& AFolder, int APosition, const QString& AArtist, const QString& ATitleText,
-    TEncoderMode AMode);
+    TEncoderMode AMode, bool* AShortened = nullptr);
 
 // What one split is made of: the items of the checked rows and what was said about rows that
 // could not become an item or were renamed.

@@ -179,7 +179,10 @@ QString KeptFilesFolder()
 
 QString KeepEncodedFile(const QString& AEncoded, const QString& AFinalName, QString* AError)
 {
-    const QString name = QFileInfo(AFinalName.isEmpty() ? AEncoded : AFinalName).fileName();
+    const QFileInfo named(AFinalName.isEmpty() ? AEncoded : AFinalName);
+    // A final name that was too long for its folder is too long here as well.
+    const QString ext = named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix();
+    const QString name = TDRVClassHelper::FitFilename(named.fileName().chopped(ext.size()), ext);
     QString target = KeptFilesFolder() + name;
     if (QFileInfo::exists(target))
         target = numberedName(target);

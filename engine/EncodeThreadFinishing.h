@@ -85,8 +85,9 @@ void ApplySplitTagCaches(const QList<TSplitTrackFiles>& ATracks, TFinishingRepor
 QString KeptFilesFolder();
 
 // Moves an encoded file that could not reach AFinalName into the kept folder, under AFinalName's
-// file name (numbered when taken), and answers where it now is. Empty, with AError saying why,
-// when it could not be moved there either: it then goes with the run's folder.
+// file name (shortened when too long, numbered when taken), and answers where it now is. Empty,
+// with AError saying why, when it could not be moved there either: it then goes with the run's
+// folder.
 QString KeepEncodedFile(const QString& AEncoded, const QString& AFinalName, QString* AError = nullptr);
 
 // What the moves left where: the encoded files that could not be moved (kept out of the work

@@ -269,13 +269,14 @@ QString TDRVClassHelper::GetUniqueFilenameAppendNumber(
 QString TDRVClassHelper::GetUniqueFilenameAppendNumber(const std::function<bool(const QString&)>& ATaken,
     const QString& ADirectory, const QString& AFilename, const QString& ADefaultExt, const QString& APrefix)
 {
-    const QString start = withTrailingSeparator(ADirectory) + APrefix;
-    QString candidate
-        = start + withExtension(ReplaceIllegalChars(AFilename, QStringLiteral("_")), ADefaultExt);
-    const QString base = ReplaceIllegalChars(
-        AFilename.chopped(std::min(ADefaultExt.size(), AFilename.size())), QStringLiteral("_"));
+    // Every candidate is a name the file system takes: a long stem loses its end to the number.
+    const QString folder = withTrailingSeparator(ADirectory);
+    const QString cleaned = ReplaceIllegalChars(AFilename, QStringLiteral("_"));
+    QString candidate = folder + FitFilename(APrefix + withExtension(cleaned, QString()), ADefaultExt);
+    const QString base = APrefix
+        + ReplaceIllegalChars(AFilename.chopped(std::min(ADefaultExt.size(), AFilename.size())), QStringLiteral("_"));
     for (qint64 count = 1; ATaken(candidate); ++count)
-        candidate = start + QStringLiteral("%1 (%2)%3").arg(base).arg(count).arg(ADefaultExt);
+        candidate = folder + FitFilename(base, QStringLiteral(" (%1)%2").arg(count).arg(ADefaultExt));
     return candidate;
 }
 
@@ -294,7 +295,18 @@ QString TDRVClassHelper::ReplaceIllegalChars(const QString& s, const QString& AR
     QString result = s;
     for (const QChar c : { u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|' })
         result.replace(c, AReplacement);
-    return result;
+    // A tab inside a sheet's quotes reaches a title as it is.
+    for (char16_t c = 0; c < 0x20; ++c)
+        result.replace(QChar(c), AReplacement);
+    return result.replace(QChar(0x7F), AReplacement);
+}
+
+QString TDRVClassHelper::FitFilename(const QString& AStem, const QString& AExt, qsizetype AReserveBytes)
+{
+    const qsizetype extBytes = AExt.toUtf8().size();
+    if (AStem.toUtf8().size() + extBytes <= MaxNameBytes)
+        return AStem + AExt;
+    return trimToUtf8Bytes(AStem, std::max<qsizetype>(0, MaxNameBytes - AReserveBytes - extBytes)) + AExt;
 }
 
 qint64 TDRVClassHelper::GetFileSize(const QString& AFilename)

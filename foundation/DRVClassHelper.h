@@ -84,7 +84,14 @@ public:
     static QString GetShortFilename(const QString& AFilename);
     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
     static QString GetNewGUID();
+    // The nine characters some file systems refuse, and the control characters (U+0000 to U+001F
+    // and DEL) that the FAT file systems of USB sticks refuse.
     static QString ReplaceIllegalChars(const QString& s, const QString& AReplacement);
+    // The most a file or folder name may take: Linux file systems count bytes, not characters.
+    static constexpr qsizetype MaxNameBytes = 255;
+    // AStem + AExt. A name over MaxNameBytes loses the end of AStem, in whole characters, until it
+    // fits with AReserveBytes to spare for a number added later; a name that fits stays as it is.
+    static QString FitFilename(const QString& AStem, const QString& AExt, qsizetype AReserveBytes = 0);
 
     // 0 when the file cannot be opened.
     static qint64 GetFileSize(const QString& AFilename);

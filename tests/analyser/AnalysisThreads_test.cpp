@@ -233,7 +233,7 @@ TEST(FLACTester, AStopEndsARunningTestWithinTheGrace)
         const char* name;
         QByteArray script;
     } cases[] = {
-        { "ends on SIGTERM", "exec sleep 30\n" },
+        { "ends on SIGTERM", "exec sleep " + QByteArray::number(vlktest::kNeverAnswersSeconds) + "\n" },
         { "ignores SIGTERM", "trap '' TERM\nwhile :; do sleep 0.05; done\n" },
     };
     for (const auto& c : cases) {
@@ -253,7 +253,7 @@ TEST(FLACTester, AStopEndsARunningTestWithinTheGrace)
         EXPECT_FALSE(tester.TestFile(tool, bin.file(QStringLiteral("x.flac")), &stop));
         const qint64 took = clock.elapsed();
         stopper.join();
-        EXPECT_LT(took, TFLACTester::kStopGraceMs + 500);
+        EXPECT_LT(took, TFLACTester::kStopGraceMs + vlktest::kPromptMs);
         EXPECT_FALSE(tester.ErrorMessage().isEmpty());
     }
 }

@@ -596,7 +596,7 @@ TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(30); // a hang ends the child with SIGALRM
+            alarm(vlktest::kHangGuardSeconds); // a hang ends the child with SIGALRM
             SlowFLACFiles slow(dir, 50);
             TMPEGAnalyzeForm form;
             for (const QString& f : slow.files)
@@ -619,7 +619,8 @@ TEST_F(AnalyzeForm, CancelDuringALongFLACTestEndsTheTestProgramAndReturnsAtOnce)
 {
     // The pid is renamed into place whole: the test reads it as soon as the name appears.
     vlktest::StandInProgram flac(
-        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\nexec sleep 30\n");
+        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\n"
+            + QByteArray(vlktest::kWaitWhileTheCallerLives));
     ASSERT_TRUE(flac.installed());
     VLKGlobal->Session()->SetFLACPath(QString());
     const QString file = dir.file(QStringLiteral("large.flac"));
@@ -640,13 +641,13 @@ TEST_F(AnalyzeForm, CancelDuringALongFLACTestEndsTheTestProgramAndReturnsAtOnce)
     form.ScanFiles();
     const qint64 returned = clock.elapsed();
     ASSERT_GE(cancelledAt, 0) << "the test program never started";
-    EXPECT_LT(returned - cancelledAt, 2000);
+    EXPECT_LT(returned - cancelledAt, vlktest::kPromptMs);
     EXPECT_TRUE(form.ScanAborted());
     const pid_t pid = pid_t(vlktest::readFileBytes(flac.file(QStringLiteral("pid"))).trimmed().toInt());
     ASSERT_GT(pid, 0);
     QElapsedTimer gone;
     gone.start();
-    while (::kill(pid, 0) == 0 && gone.elapsed() < 2000)
+    while (::kill(pid, 0) == 0 && gone.elapsed() < vlktest::kPromptMs)
         QThread::msleep(10);
     EXPECT_NE(::kill(pid, 0), 0) << "the test program still runs";
 }

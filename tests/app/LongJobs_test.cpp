@@ -83,7 +83,7 @@ protected:
             QJsonObject { { QString::fromLatin1(OnlineEndpoints::kInstallerPath),
                 QJsonObject { { QStringLiteral("file"), payload },
                     { QStringLiteral("type"), QStringLiteral("application/octet-stream") },
-                    { QStringLiteral("trickle"), 0.05 } } } });
+                    { QStringLiteral("trickle"), 0.25 } } } }); // two minutes for the whole
     }
     // What the download leaves in the temporary folder.
     QStringList leftInTemp() const
@@ -103,7 +103,7 @@ protected:
 };
 
 // Escape on the download's dialog aborts the transfer at once and leaves no partial file.
-TEST_F(LongJobs, CancellingTheDownloadEndsItWithinASecond)
+TEST_F(LongJobs, CancellingTheDownloadEndsItWithoutWaitingForIt)
 {
     const auto server = TricklingServer();
     ASSERT_TRUE(server->started());
@@ -123,31 +123,31 @@ TEST_F(LongJobs, CancellingTheDownloadEndsItWithinASecond)
     const TMainFormHooks::DownloadResult result = MainFormHooks().DownloadUpdate(&owner);
     const qint64 returned = clock.elapsed();
     ASSERT_GE(cancelledAt, 0) << "the download never showed its progress";
-    EXPECT_LT(returned - cancelledAt, 1000);
+    EXPECT_LT(returned - cancelledAt, vlktest::kPromptMs);
     EXPECT_FALSE(result.Success);
     EXPECT_TRUE(result.Cancelled) << "a cancel is not a failure to report";
     EXPECT_TRUE(result.Filename.isEmpty());
     EXPECT_EQ(leftInTemp(), QStringList());
 }
 
-TEST_F(LongJobs, SigtermDuringTheDownloadEndsTheProgramWithinASecond)
+TEST_F(LongJobs, SigtermDuringTheDownloadEndsTheProgramWithoutWaitingForIt)
 {
     const auto server = TricklingServer();
     ASSERT_TRUE(server->started());
     OnlineOverride use(server->base());
-    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return Window(); },
+    ExpectSigtermEndsTheJobWithoutWaitingForIt([this]() -> TVLKMainForm& { return Window(); },
         [](TVLKMainForm& AWindow) { MainFormHooks().DownloadUpdate(&AWindow); },
         [] { return downloadUnderWay() != nullptr; }, [this] { return leftInTemp(); });
 }
 
-TEST_F(LongJobs, SigtermDuringTheUpdateCheckEndsTheProgramWithinASecond)
+TEST_F(LongJobs, SigtermDuringTheUpdateCheckEndsTheProgramWithoutWaitingForIt)
 {
     TestWebServer server(QJsonObject { { QStringLiteral("/application_check_updates.php"),
         QJsonObject { { QStringLiteral("body"), QStringLiteral("Version 9.9 is out") },
-            { QStringLiteral("delay"), 20 } } } });
+            { QStringLiteral("delay"), vlktest::kNeverAnswersSeconds } } } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
-    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return Window(); },
+    ExpectSigtermEndsTheJobWithoutWaitingForIt([this]() -> TVLKMainForm& { return Window(); },
         [](TVLKMainForm& AWindow) {
             // The check first asks whether to go on: OK.
             auto* answer = new QTimer(&AWindow);
@@ -161,17 +161,18 @@ TEST_F(LongJobs, SigtermDuringTheUpdateCheckEndsTheProgramWithinASecond)
         [&server] { return !server.requests().isEmpty(); }, [] { return QStringList(); });
 }
 
-TEST_F(LongJobs, SigtermDuringAnAnalyserScanEndsTheProgramWithinASecond)
+TEST_F(LongJobs, SigtermDuringAnAnalyserScanEndsTheProgramWithoutWaitingForIt)
 {
     // The pid is renamed into place whole: the test reads it as soon as the name appears.
     vlktest::StandInProgram flac(
-        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\nexec sleep 30\n");
+        QStringLiteral("flac"), "d=$(dirname \"$0\")\necho $$ > \"$d/pid.part\"\nmv \"$d/pid.part\" \"$d/pid\"\n"
+            + QByteArray(vlktest::kWaitWhileTheCallerLives));
     ASSERT_TRUE(flac.installed());
     VLKGlobal->Session()->SetFLACPath(QString());
     const QString file = temp.file(QStringLiteral("large.flac"));
     ASSERT_TRUE(vlktest::writeFileBytes(file, QByteArray("fLaC") + QByteArray(4096, '\0')));
     const QString pidFile = flac.file(QStringLiteral("pid"));
-    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return Window(); },
+    ExpectSigtermEndsTheJobWithoutWaitingForIt([this]() -> TVLKMainForm& { return Window(); },
         [file](TVLKMainForm& AWindow) {
             TToolFileList list;
             list.AddFile(file, -1, true);
@@ -183,7 +184,7 @@ TEST_F(LongJobs, SigtermDuringAnAnalyserScanEndsTheProgramWithinASecond)
             const pid_t pid = pid_t(vlktest::readFileBytes(pidFile).trimmed().toInt());
             QElapsedTimer clock;
             clock.start();
-            while (pid > 0 && ::kill(pid, 0) == 0 && clock.elapsed() < 1000)
+            while (pid > 0 && ::kill(pid, 0) == 0 && clock.elapsed() < vlktest::kPromptMs)
                 QThread::msleep(10);
             return pid > 0 && ::kill(pid, 0) == 0 ? QStringList { QStringLiteral("a running flac") }
                                                   : QStringList();

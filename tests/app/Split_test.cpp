@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -320,6 +321,41 @@ TEST(SplitNames, ArtistAndTitleBecomeASafeNumberedName)
             QString::fromUtf8(c.expected));
 }
 
+// Long titles and control characters: a name the file system takes, cut in whole characters after
+// the track number, with the extension and room for a " (1)"; the caller learns it was shortened.
+TEST(SplitLongNames, ANameTooLongForTheFileSystemIsShortenedAfterTheNumber)
+{
+    const QString cyrillic = QString(300, QChar(0x0416));
+    const QString cjk = QString(86, QChar(0x6F22));
+    QString emoji;
+    for (int i = 0; i < 70; ++i)
+        emoji += QStringLiteral("\U0001F600");
+    struct Case {
+        const char* name;
+        QString title;
+        TEncoderMode mode;
+        QString expected;
+        bool shortened;
+    } cases[] = {
+        // "05 - Art - " takes 11 bytes; with the extension and " (1)" the rest is what is left of 255.
+        { "300 Cyrillic letters", cyrillic, emToFLAC, "05 - Art - " + cyrillic.left(117) + ".flac", true },
+        { "86 CJK characters", cjk, emToMP3, "05 - Art - " + cjk.left(78) + ".mp3", true },
+        { "emoji", emoji, emToOgg, "05 - Art - " + emoji.left(2 * 59) + ".ogg", true },
+        { "exactly 255 bytes", QString(239, u't'), emToFLAC, "05 - Art - " + QString(239, u't') + ".flac", false },
+        { "one byte over", QString(240, u't'), emToFLAC, "05 - Art - " + QString(235, u't') + ".flac", true },
+        { "a tab from a sheet", "Tab\there", emToFLAC, "05 - Art - Tab_here.flac", false },
+        { "other controls", QString(QChar(1)) + "a\nb\rc\x7F", emToMP3, "05 - Art - _a_b_c_.mp3", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shortened = !c.shortened;
+        const QString path = SplitOutputName(QStringLiteral("/o"), 5, QStringLiteral("Art"), c.title, c.mode, &shortened);
+        EXPECT_EQ(path, "/o/" + c.expected);
+        EXPECT_LE(path.mid(3).toUtf8().size(), 255);
+        EXPECT_EQ(shortened, c.shortened);
+    }
+}
+
 double probedSeconds(const QString& AFile)
 {
     const auto r = vlktest::runTool(QStringLiteral("ffprobe"),
@@ -438,6 +474,46 @@ TEST_F(Split, TheSourceIsNeverOverwritten)
     EXPECT_TRUE(QFileInfo::exists(src.file(QStringLiteral("01 - A - B (1).flac"))));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("01 - A - B (1).flac"))) << messages[0].toStdString();
+}
+
+// A title of 300 Cyrillic letters (about 600 bytes) cannot be a file name: the track is placed
+// under the name cut to fit, its tags keep the whole title, and the summary names the shortened
+// name. A tab in a title becomes "_" in the name, as FAT file systems want.
+TEST_F(Split, ATitleTooLongForTheFileSystemIsPlacedUnderAShortenedName)
+{
+    for (const char* tool : { "lame", "/usr/bin/python3" })
+        VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
+    const QString source = src.file(QStringLiteral("two.flac"));
+    ASSERT_TRUE(makeCountingFlac(source, 2));
+    const QString title = QString(300, QChar(0x0416));
+    TVLKMainForm& f = Open(source);
+    Row(0, 1, QStringLiteral("Art"), title);
+    Row(1, f.TotalLength(), QStringLiteral("Art"), QStringLiteral("Tab\there"));
+    for (const auto& [mode, ext] : { std::pair { emToFLAC, ".flac" }, std::pair { emToMP3, ".mp3" } }) {
+        SCOPED_TRACE(ext);
+        SelectMode(mode);
+        messages.clear();
+        for (const QString& e : entries(out.path()))
+            QFile::remove(out.file(e));
+        f.SplitAction->trigger();
+
+        // 255 bytes less 11 of number and artist, the extension and room for " (1)", in two-byte letters.
+        const qsizetype letters = (255 - 11 - qstrlen(ext) - 4) / 2;
+        const QString shortened = QStringLiteral("01 - Art - ") + title.left(letters) + QLatin1String(ext);
+        const QString tabbed = QStringLiteral("02 - Art - Tab_here") + QLatin1String(ext);
+        ASSERT_EQ(entries(out.path()), QStringList({ shortened, tabbed }))
+            << messages.join(u'\n').toStdString();
+        EXPECT_EQ(mutagenTags(out.file(shortened)).section(u'|', 0, 1), title + QStringLiteral("|Art"));
+        EXPECT_EQ(mutagenTags(out.file(tabbed)).section(u'|', 0, 0), QStringLiteral("Tab\there"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].count(QStringLiteral("Track ")), 1) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("Track 01: its name is too long for the file system, so it was shortened to %1.")
+                .arg(shortened)))
+            << messages[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folders.userBase() + QStringLiteral("Kept"))) << "nothing had to be kept";
+        EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+    }
 }
 
 // What cannot be split is said before any work, or listed after it with the others done.
@@ -620,7 +696,7 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     ASSERT_TRUE(asked);
     QElapsedTimer clock;
     clock.start();
-    while (!closed && clock.elapsed() < 5000)
+    while (!closed && clock.elapsed() < vlktest::kGenerousWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(f.isVisible());
@@ -629,12 +705,27 @@ TEST_F(Split, ClosingWithoutQuestionsStopsARunningSplit)
     EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
 }
 
-// A logout during a split ends the program within a second, through the window's own clean-up:
-// no track and nothing in the private folder is left.
-TEST_F(Split, SigtermDuringASplitEndsTheProgramWithinASecond)
+// A logout during a split ends the program without waiting for the split, through the window's
+// own clean-up: no track and nothing in the private folder is left. The encoder takes its input
+// slowly, so that a split waited for would take minutes.
+TEST_F(Split, SigtermDuringASplitEndsTheProgramWithoutWaitingForIt)
 {
+    VLK_REQUIRE_TOOL(QStringLiteral("/usr/bin/python3"));
     ASSERT_FALSE(album().source.isEmpty());
-    ExpectSigtermEndsTheJobWithinASecond([this]() -> TVLKMainForm& { return OpenAlbumOfTwo(); },
+    // Made in the child only, which then finds the real encoder on the path it inherits.
+    std::optional<vlktest::StandInProgram> slow;
+    ExpectSigtermEndsTheJobWithoutWaitingForIt(
+        [this, &slow]() -> TVLKMainForm& {
+            const QByteArray flac = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("flac")));
+            slow.emplace(QStringLiteral("flac"),
+                "/usr/bin/python3 -c 'import sys, time\n"
+                "while True:\n"
+                "    b = sys.stdin.buffer.read(65536)\n"
+                "    if not b: break\n"
+                "    sys.stdout.buffer.write(b); sys.stdout.flush(); time.sleep(0.2)' | '"
+                    + flac + "' \"$@\"\n");
+            return OpenAlbumOfTwo();
+        },
         [](TVLKMainForm& AWindow) { AWindow.SplitAction->trigger(); },
         [] {
             auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
@@ -732,7 +823,7 @@ TEST_F(SplitDeathTest, QuittingWhileACancelledSplitEndsNeitherHangsNorCleansUnde
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(30);
+            alarm(vlktest::kHangGuardSeconds);
             SlowEndingFlac flac;
             OpenAlbumOfTwo();
             CancelAndThen(*form, messages, [] { QCoreApplication::exit(0); });

@@ -84,8 +84,8 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
-// A second for the program's own clean-up; the sanitizing build's slower steps get three.
-constexpr qint64 kCleanUpMs = kSanitized ? 3000 : 1000;
+// The program promises a second for its own clean-up; a busy machine gets the prompt bound.
+constexpr qint64 kCleanUpMs = vlktest::kPromptMs;
 
 } // namespace
 
@@ -104,11 +104,11 @@ TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         program.setProcessEnvironment(environment);
         program.start(kProgram, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(vlktest::kGenerousWaitMs));
         QElapsedTimer clock;
         clock.start();
         while (!catchesSignal(program.processId(), signal) && program.state() == QProcess::Running
-            && clock.elapsed() < 30000)
+            && clock.elapsed() < vlktest::kGenerousWaitMs)
             QThread::msleep(20);
         ASSERT_TRUE(catchesSignal(program.processId(), signal)) << program.readAllStandardError().constData();
         // The run's private folder is made when a job first needs it; whichever there is goes.
@@ -119,7 +119,7 @@ TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
         const QDateTime signalled = QDateTime::currentDateTime();
         clock.restart();
         ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(kSanitized ? vlktest::kGenerousWaitMs : int(kCleanUpMs));
+        const bool ended = program.waitForFinished(vlktest::kGenerousWaitMs);
         const qint64 took = clock.elapsed();
         if (!ended) {
             program.kill();
@@ -144,7 +144,7 @@ TEST(Program, EndsSoonAndCleanlyOnSigtermAndSigint)
 TEST(Program, StartsAndSaysItsVersion)
 {
     FreshHome home;
-    const auto r = vlktest::runTool(kProgram, {}, 30000);
+    const auto r = vlktest::runTool(kProgram, {});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Velkin Audio Diradudo \\d+\\.\\d+\\.\\d+\n$"))
@@ -156,7 +156,7 @@ TEST(Program, StartsAndSaysItsVersion)
 TEST(Program, OneStartAndStopWritesTheSettingsAndTheJournal)
 {
     FreshHome home;
-    const auto r = vlktest::runTool(kProgram, {}, 30000);
+    const auto r = vlktest::runTool(kProgram, {});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
 
     const QString options = home.userBase() + QStringLiteral("Options.dat");

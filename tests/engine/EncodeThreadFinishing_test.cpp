@@ -206,6 +206,29 @@ TEST(FinishingMoves, ATrackThatCannotBeMovedIsKeptOutsideTheJobFolder)
         << qPrintable(second.Errors()[0].Error);
 }
 
+// A final name too long for any folder (one made by another program, or before names were fitted):
+// the move fails, and the encoded file is still kept, under the name shortened to fit.
+TEST(FinishingMoves, ATrackWhoseNameIsTooLongIsKeptUnderAShortenedName)
+{
+    UserFolders folders;
+    vlktest::TempDir dir;
+    const QString title = QString(300, QChar(0x0416));
+    TSplitTrackFiles track;
+    track.Filename = dir.file("out/05 - Art - " + title + ".flac");
+    track.TempFilename = dir.file("job/{A}.flac");
+    track.Completed = true;
+    ASSERT_TRUE(write(track.TempFilename, "encoded"));
+
+    TFinishingReport report;
+    const QStringList kept = RenameSplitFiles({ track }, { true, false }, QString(), report).Kept;
+    const QString keptAs = KeptFilesFolder() + "05 - Art - " + title.left(119) + ".flac"; // 254 bytes
+    EXPECT_EQ(kept, QStringList { keptAs });
+    EXPECT_EQ(vlktest::readFileBytes(keptAs), "encoded");
+    ASSERT_EQ(report.Errors().size(), 1);
+    EXPECT_TRUE(report.Errors()[0].Error.endsWith(QStringLiteral("The encoded track is kept as \"%1\"").arg(keptAs)))
+        << qPrintable(report.Errors()[0].Error);
+}
+
 TEST(FinishingMoves, EncodedFileDestinations)
 {
     const struct {

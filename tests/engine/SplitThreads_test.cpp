@@ -69,7 +69,7 @@ TEST(SplitThreads, PauseFreezesTheRunAndUnpauseEndsItAsIfNeverPaused)
 
     const auto running = startSplit(source, twelveTracks(), paramsFor(emToFLAC), folder.file(QStringLiteral("paused")));
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 3 || run.Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 3 || run.Finished(); }));
     run.PauseThread();
     // The block under way ends first; on a busy machine its decoding and its write into the
     // encoder's pipe may take far longer than a moment, so wait until the progress settles.
@@ -114,15 +114,15 @@ TEST(SplitThreads, TerminateEndsTheRunAndLateRequestsAreHarmless)
     auto running = startSplit(audiotest::sourceFile(QStringLiteral("wav")), twelveTracks(), paramsFor(emToMP3),
                               folder.path());
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 4 || run.Finished(); }, 60000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 4 || run.Finished(); }));
     ASSERT_FALSE(run.Finished());
     EXPECT_EQ(run.ActiveSplitFile(), 4);
     QElapsedTimer timer;
     timer.start();
     run.TerminateThread();
     run.TerminateThread(); // a second request does nothing
-    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.Finished(); }, 5000));
-    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.Finished(); }));
+    EXPECT_LT(timer.elapsed(), vlktest::kPromptMs);
     run.WaitFor();
     EXPECT_EQ(childProcesses(), childrenBefore);
     EXPECT_LE(run.CompletedTracks().size(), 4u);
@@ -146,7 +146,7 @@ TEST(SplitThreads, ASourceDeletedDuringTheRunHasNoEffect)
     ASSERT_TRUE(QFile::copy(audiotest::sourceFile(QStringLiteral("flac")), source));
     const auto running = startSplit(source, twelveTracks(), paramsFor(emToWAVE), folder.file(QStringLiteral("out")));
     TEncodeWaitThread& run = *running->run;
-    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 1 || run.Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&run] { return run.ActiveSplitFile() >= 1 || run.Finished(); }));
     ASSERT_TRUE(QFile::remove(source));
     run.WaitFor();
     EXPECT_EQ(run.CompletedTracks().size(), 12u);
@@ -160,7 +160,7 @@ TEST(SplitThreads, APausedRunGoesWithItsOwner)
     vlktest::TempDir folder;
     auto running = startSplit(audiotest::sourceFile(QStringLiteral("flac")), twelveTracks(), paramsFor(emToWAVE),
                               folder.path());
-    ASSERT_TRUE(vlktest::waitUntil([&running] { return running->run->ActiveSplitFile() >= 1 || running->run->Finished(); }, 30000));
+    ASSERT_TRUE(vlktest::waitUntil([&running] { return running->run->ActiveSplitFile() >= 1 || running->run->Finished(); }));
     running->run->PauseThread();
     QElapsedTimer timer;
     timer.start();

@@ -93,7 +93,7 @@ TEST(ClassHelperTextOperations, ProgramParametersByName)
 {
     EXPECT_EQ(TDRVClassHelper::GetParamValue("mode"), "");
     const auto r = vlktest::runTool(QStringLiteral(VLK_BINARY_DIR "/tests/vlk_param_probe"),
-                                    { "/Lang=DE", "mode=Fast=Yes", "missing" }, 30000);
+                                    { "/Lang=DE", "mode=Fast=Yes", "missing" });
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.out, "LANG[de]\nmode[fast=yes]\nmissing[]\n");
 }

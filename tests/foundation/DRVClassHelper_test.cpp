@@ -257,11 +257,92 @@ void touch(const QString& path)
     ASSERT_TRUE(vlktest::writeFileBytes(path, "x"));
 }
 
+// Control characters are refused by the FAT file systems of USB sticks and cards, as the nine
+// punctuation characters are by others.
 TEST(ClassHelperNames, ReplaceIllegalChars)
 {
-    EXPECT_EQ(TDRVClassHelper::ReplaceIllegalChars("a\\b/c:d*e?f\"g<h>i|j", "_"), "a_b_c_d_e_f_g_h_i_j");
-    EXPECT_EQ(TDRVClassHelper::ReplaceIllegalChars("AC/DC: Live?", ""), "ACDC Live");
-    EXPECT_EQ(TDRVClassHelper::ReplaceIllegalChars("plain name.mp3", "_"), "plain name.mp3");
+    const struct {
+        QString text;
+        const char* replacement;
+        QString expected;
+    } cases[] = {
+        { "a\\b/c:d*e?f\"g<h>i|j", "_", "a_b_c_d_e_f_g_h_i_j" },
+        { "AC/DC: Live?", "", "ACDC Live" },
+        { "plain name.mp3", "_", "plain name.mp3" },
+        { "Tab\there", "_", "Tab_here" },
+        { "two\r\nlines\n", "_", "two__lines_" },
+        { QString(QChar(0)) + "\x01\x1F x\x7F", "_", "___ x_" },
+        { "bell\a", "", "bell" },
+        // Space and the characters above DEL are allowed.
+        { " ~\u0080\u00A0\u0416", "_", " ~\u0080\u00A0\u0416" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDRVClassHelper::ReplaceIllegalChars(c.text, c.replacement), c.expected)
+            << c.text.toStdString();
+}
+
+// A name longer than the file system takes (255 bytes, whatever the characters) loses the end of its
+// stem, in whole characters, with room left for a number; a name that fits stays as it is.
+TEST(ClassHelperNames, LongNamesAreShortenedToFitTheFileSystem)
+{
+    const QString cyrillic = QString(300, QChar(0x0416));
+    const QString cjk = QString(86, QChar(0x6F22));
+    QString emoji;
+    for (int i = 0; i < 70; ++i)
+        emoji += QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString stem;
+        QString ext;
+        QString expectedStem;
+    } cases[] = {
+        { "300 Cyrillic letters", "05 - " + cyrillic, ".flac", "05 - " + cyrillic.left(120) }, // 245 bytes
+        { "86 CJK characters", "05 - " + cjk, ".mp3", "05 - " + cjk.left(80) }, // 245 bytes
+        { "emoji", "05 - " + emoji, ".ogg", "05 - " + emoji.left(2 * 60) }, // 245 bytes
+        { "mixed", "05 - A\u0416" + cjk, ".m4a", "05 - A\u0416" + cjk.left(79) }, // 245 bytes
+        { "exactly 255 bytes stays", QString(250, u'a'), ".flac", QString(250, u'a') },
+        { "one byte over", QString(251, u'a'), ".flac", QString(246, u'a') },
+        { "short", "05 - A - B", ".wav", "05 - A - B" },
+    };
+    vlktest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = TDRVClassHelper::FitFilename(c.stem, c.ext, 4);
+        EXPECT_EQ(name, c.expectedStem + c.ext);
+        EXPECT_LE(name.toUtf8().size(), TDRVClassHelper::MaxNameBytes);
+        // The file system takes it, and a shortened one with " (1)" as well.
+        EXPECT_TRUE(vlktest::writeFileBytes(dir.file(name), "x"));
+        if (c.expectedStem != c.stem) {
+            EXPECT_TRUE(vlktest::writeFileBytes(dir.file(c.expectedStem + " (1)" + c.ext), "x"));
+        }
+    }
+}
+
+// Numbered names of a long name keep within the limit too, at any count.
+TEST(ClassHelperNames, NumberedLongNamesFit)
+{
+    vlktest::TempDir dir;
+    const QString folder = dir.path() + '/';
+    const auto numbered = [&dir](const QString& AName) {
+        return TDRVClassHelper::GetUniqueFilenameAppendNumber(dir.path(), AName, ".mp3", "");
+    };
+    const QString latin = TDRVClassHelper::FitFilename(QString(300, u'a'), ".mp3");
+    ASSERT_EQ(latin, QString(251, u'a') + ".mp3");
+    touch(folder + latin);
+    EXPECT_EQ(numbered(latin), folder + QString(247, u'a') + " (1).mp3");
+    for (int n = 1; n < 10; ++n)
+        touch(folder + QString(247, u'a') + QStringLiteral(" (%1).mp3").arg(n));
+    EXPECT_EQ(numbered(latin), folder + QString(246, u'a') + " (10).mp3");
+    EXPECT_TRUE(vlktest::writeFileBytes(numbered(latin), "x"));
+
+    const QString cyrillic = TDRVClassHelper::FitFilename(QString(300, QChar(0x0416)), ".mp3");
+    ASSERT_EQ(cyrillic, QString(125, QChar(0x0416)) + ".mp3");
+    touch(folder + cyrillic);
+    EXPECT_EQ(numbered(cyrillic), folder + QString(123, QChar(0x0416)) + " (1).mp3");
+    EXPECT_TRUE(vlktest::writeFileBytes(numbered(cyrillic), "x"));
+
+    // A wanted name that is too long is shortened as well: never a path no file can have.
+    EXPECT_EQ(numbered(QString(200, QChar(0x042B)) + ".mp3"), folder + QString(125, QChar(0x042B)) + ".mp3");
 }
 
 TEST(ClassHelperNames, UniqueFilenameCountsCopies)

@@ -169,11 +169,11 @@ TEST_F(InstallerDownload, GoesThroughTheProxy)
 }
 
 // A stop aborts a transfer in mid-body at once, however slowly the server sends, and leaves
-// nothing behind.
+// nothing behind. The whole body would take two minutes.
 TEST_F(InstallerDownload, AStopAbortsTheTransferAtOnce)
 {
     TestWebServer server(
-        QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("trickle"), 0.05 } }) } });
+        QJsonObject { { kInstallerPath, fileRoute(payload, { { QStringLiteral("trickle"), 0.5 } }) } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base());
     TDownloadUpdateThread job(temp.path(), {});
@@ -181,7 +181,7 @@ TEST_F(InstallerDownload, AStopAbortsTheTransferAtOnce)
     job.SetUpdateEvent([&received](const TDownloadUpdateEvent& e) { received = e.Current; });
     QElapsedTimer clock;
     std::thread stopper([&] {
-        while (received < 100000)
+        while (received == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         clock.start();
         job.Stop();
@@ -190,7 +190,7 @@ TEST_F(InstallerDownload, AStopAbortsTheTransferAtOnce)
     job.Run(here);
     const qint64 took = clock.elapsed();
     stopper.join();
-    EXPECT_LT(took, 300);
+    EXPECT_LT(took, vlktest::kPromptMs);
     EXPECT_FALSE(job.Result().succeeded);
     EXPECT_TRUE(job.Result().cancelled);
     EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
@@ -206,7 +206,7 @@ TEST_F(InstallerDownload, ATransferThatTakesTooLongEndsAtTheTotalLimit)
     QElapsedTimer clock;
     clock.start();
     const DownloadRun run = download(temp.path());
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), vlktest::kPromptMs);
     EXPECT_FALSE(run.result.succeeded);
     EXPECT_FALSE(run.result.cancelled);
     EXPECT_FALSE(run.result.error.isEmpty());

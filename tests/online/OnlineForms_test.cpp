@@ -198,7 +198,8 @@ TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
         { "newer, No", 200, "Version 9.9 is out", 0, QMessageBox::No, false, QMessageBox::Question,
             NewVersionQuestion(QStringLiteral("Version 9.9 is out")) },
         { "not found", 404, "No updates found.", 0, QMessageBox::Ok, false, QMessageBox::Critical, noAnswer },
-        { "too late", 200, "Version 9.9 is out", 2, QMessageBox::Ok, false, QMessageBox::Critical, noAnswer },
+        { "too late", 200, "Version 9.9 is out", vlktest::kNeverAnswersSeconds, QMessageBox::Ok, false,
+            QMessageBox::Critical, noAnswer },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +207,8 @@ TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
             { QStringLiteral("body"), QString::fromUtf8(c.body) }, { QStringLiteral("delay"), c.delay } };
         TestWebServer server(QJsonObject { { QStringLiteral("/application_check_updates.php"), answer } });
         ASSERT_TRUE(server.started());
-        OnlineOverride use(server.base(), 1000);
+        // A short limit only for the server that never answers; the others get the usual ones.
+        OnlineOverride use(server.base(), c.delay > 0 ? 1000 : 0);
         reg().SetInteger(QStringLiteral("NextUpdateCheck"), 0);
         boxes.clear();
         boxAnswer = c.answer;
@@ -228,7 +230,7 @@ TEST_F(UpdateCheckDialog, EveryAnswerGetsItsBoxAndTheNextCheckMovesOn)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(TUpdateCheckForm::CheckForUpdates(), c.result);
-        EXPECT_LT(clock.elapsed(), 1900);
+        EXPECT_LT(clock.elapsed(), vlktest::kPromptMs);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].icon, c.icon);
         EXPECT_EQ(boxes[0].text, c.text);

@@ -1,5 +1,6 @@
 #include "OnlineTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 
 #include <csignal>
@@ -41,9 +42,11 @@ TestWebServer::TestWebServer(const QJsonObject& ARoutes, bool ATls)
     // along, which would otherwise hold the test's error output open for its whole lifetime.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(vlktest::kGenerousWaitMs))
         return;
-    for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
+    // The server prints its port once it listens; on a busy machine that takes its time.
+    const QDeadlineTimer deadline(vlktest::kGenerousWaitMs);
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running && !deadline.hasExpired())
         m_process.waitForReadyRead(100);
     m_port = m_process.readLine().trimmed().toInt();
 }

@@ -35,10 +35,13 @@ public:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    std::unique_ptr<TPluginController> load()
+    // Limits a plug-in meets on a busy machine; the tests of the limits pass short ones to
+    // stand-ins that never answer.
+    std::unique_ptr<TPluginController> load(
+        int ADescribeMs = vlktest::kGenerousWaitMs, int ACallMs = vlktest::kGenerousWaitMs)
     {
         auto host = TPluginController::CreateWithDirectory(dir.path() + QLatin1Char('/'));
-        host->SetManagerTimeouts(1000, 3000);
+        host->SetManagerTimeouts(ADescribeMs, ACallMs);
         host->ReadPlugins();
         return host;
     }
@@ -86,10 +89,6 @@ TEST(PluginController, ListsWhatEachPluginDescribes)
     folder.add(QStringLiteral("10-lyrics"), describe("Alpha Lyrics", "0", { "lyrics" }),
         QString::fromUtf8(kLyricsAnswer));
     folder.add(QStringLiteral("20-none"), describe("alpha plain", "0", {}), QString());
-    folder.add(QStringLiteral("30-hangs"), QString(), QString());
-    // A description that hangs: replace the script with one that never answers.
-    ASSERT_TRUE(
-        vlktest::writeFileBytes(folder.dir.file(QStringLiteral("30-hangs")), "#!/bin/sh\nexec sleep 30\n"));
     folder.add(QStringLiteral("40-malformed"), QStringLiteral("<plugin name=\"Broken\""), QString());
     folder.add(QStringLiteral("50-internal"),
         describe(
@@ -97,11 +96,7 @@ TEST(PluginController, ListsWhatEachPluginDescribes)
         QString());
     ASSERT_TRUE(vlktest::writeFileBytes(folder.dir.file(QStringLiteral("60-not-executable")), "#!/bin/sh\n"));
 
-    QElapsedTimer clock;
-    clock.start();
     const auto host = folder.load();
-    EXPECT_LT(clock.elapsed(), 5000) << "the hanging plug-in was not given up";
-
     ASSERT_EQ(host->CachedCount(), 3);
     EXPECT_EQ(host->PluginCount(), 3);
     EXPECT_EQ(host->VisiblePluginCount(), 2);
@@ -136,6 +131,20 @@ TEST(PluginController, ListsWhatEachPluginDescribes)
     EXPECT_EQ(selected.Count(), 0);
 }
 
+// A plug-in that never describes itself is given up at the limit and not listed.
+TEST(PluginController, AHangingDescriptionIsGivenUpAtTheLimit)
+{
+    PluginFolder folder;
+    folder.add(QStringLiteral("30-hangs"), QString(), QString());
+    ASSERT_TRUE(vlktest::writeFileBytes(folder.dir.file(QStringLiteral("30-hangs")),
+        "#!/bin/sh\nexec sleep " + QByteArray::number(vlktest::kNeverAnswersSeconds) + "\n"));
+    QElapsedTimer clock;
+    clock.start();
+    const auto host = folder.load(300);
+    EXPECT_LT(clock.elapsed(), vlktest::kGenerousWaitMs) << "the hanging plug-in was not given up";
+    EXPECT_EQ(host->CachedCount(), 0);
+}
+
 TEST(PluginController, ADownloadRunsThePluginWithItsArguments)
 {
     PluginFolder folder;
@@ -148,18 +157,23 @@ TEST(PluginController, ADownloadRunsThePluginWithItsArguments)
     folder.add(QStringLiteral("40-floods"), describe("Floods", "0", { "lyrics" }),
         QStringLiteral("lyrics) head -c 100000000 /dev/zero;;"));
     folder.add(QStringLiteral("50-slow"), describe("Slow", "0", { "lyrics" }),
-        QStringLiteral("lyrics) exec sleep 30;;"));
+        QStringLiteral("lyrics) exec sleep %1;;").arg(vlktest::kNeverAnswersSeconds));
     const auto host = folder.load();
     ASSERT_EQ(host->CachedCount(), 5);
 
     EXPECT_EQ(host->DownloadLyricsResult(0, QStringLiteral("id 1"), QStringLiteral("Ünïcode \"data\"")),
         QStringLiteral("id 1|Ünïcode \"data\""));
-    QElapsedTimer clock;
-    clock.start();
-    for (int index : { 1, 2, 3, 4, 5, -1 })
+    for (int index : { 1, 2, 3, -1 })
         EXPECT_EQ(host->DownloadLyricsResult(index, QStringLiteral("a"), QStringLiteral("b")), QString())
             << index;
-    EXPECT_LT(clock.elapsed(), 10000);
+
+    // The slow one never answers: its request ends at a short limit.
+    const auto hurried = folder.load(vlktest::kGenerousWaitMs, 300);
+    ASSERT_EQ(hurried->CachedCount(), 5);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(hurried->DownloadLyricsResult(4, QStringLiteral("a"), QStringLiteral("b")), QString());
+    EXPECT_LT(clock.elapsed(), vlktest::kGenerousWaitMs);
 }
 
 TEST(PluginController, TheReviewWalkStopsAtTheFirstReviewDocument)

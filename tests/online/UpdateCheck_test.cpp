@@ -120,7 +120,7 @@ TEST_F(UpdateReplies, AnUnreachableServiceGivesNoAnswer)
 TEST_F(UpdateReplies, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
 {
     QJsonObject late = route(200, QStringLiteral("Version 9.9 is out"));
-    late[QStringLiteral("delay")] = 2;
+    late[QStringLiteral("delay")] = vlktest::kNeverAnswersSeconds;
     TestWebServer server(QJsonObject { { kCheckPath, late } });
     ASSERT_TRUE(server.started());
     OnlineOverride use(server.base(), 1000);
@@ -138,7 +138,7 @@ TEST_F(UpdateReplies, ALateReplyEndsAtTheTimeOutWhileEventsKeepFlowing)
 
     EXPECT_EQ(reply.kind, UpdateReplyKind::NoAnswer);
     EXPECT_GE(elapsed, 900);
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, vlktest::kPromptMs) << "it waited for more than its limit";
     EXPECT_GE(ticks, 5) << "the waiting thread stopped handling its events";
 }
 

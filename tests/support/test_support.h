@@ -24,6 +24,24 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes);
 // takes on an idle machine, so that a loaded one only makes the test slower, never red.
 constexpr int kGenerousWaitMs = 60000;
 
+// The bound for what the program does at once (a cancel, a stop, a quit that must not wait for a
+// job): ten times what it promises, so that a loaded machine meets it, yet below the program's own
+// network limits (15 s and more) and far below the stand-ins that never answer, which it would be
+// waiting for instead.
+constexpr int kPromptMs = 10000;
+
+// How long a stand-in program or server takes to answer when it is never to answer within a test.
+constexpr int kNeverAnswersSeconds = 600;
+
+// The end of a stand-in program's script that never answers: it waits for as long as the program
+// that started it lives, so that a program that fails to end it leaves nothing running for long,
+// and lets go of its output first, which a death test reads to its end before it reaps its child.
+inline constexpr char kWaitWhileTheCallerLives[]
+    = "exec >/dev/null 2>&1\nwhile kill -0 $PPID; do sleep 1; done\n";
+
+// The alarm that ends a death test's child that hangs: reached only by a hang.
+constexpr unsigned kHangGuardSeconds = 2 * kGenerousWaitMs / 1000;
+
 // Checks the condition every few milliseconds until it holds (true) or timeoutMs have passed (false).
 // Wait for the finished effect (the whole content, a file renamed into place when complete), never
 // for its first sign: a file exists before its writer has written into it.

@@ -1,4 +1,5 @@
 #include "support/JournalCapture.h"
+#include "support/test_support.h"
 #include "uikit/JobRunner.h"
 
 #include <QApplication>
@@ -241,7 +242,7 @@ TEST(JobRunnerDeathTest, QuittingDuringAJobNeitherHangsNorLeavesItRunning)
         SCOPED_TRACE(withDialog);
         EXPECT_EXIT(
             {
-                alarm(20); // a hang ends the child with SIGALRM
+                alarm(vlktest::kHangGuardSeconds); // a hang ends the child with SIGALRM
                 TJobRunner runner;
                 QDialog dialog;
                 auto job = std::make_shared<EndlessJob>();
