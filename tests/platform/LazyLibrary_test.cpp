@@ -1,4 +1,5 @@
 #include "platform/LazyLibrary.h"
+#include "platform/audio/FFmpegCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ double ownCos(double)
 {
     return -2;
 }
+
 } // namespace
 
 extern "C" void* dlopen(const char* AFile, int AMode) noexcept
@@ -145,6 +147,23 @@ TEST(LazyLibrary, CallsFromSeveralThreadsDuringAPreloadWaitForItsOpening)
         EXPECT_DOUBLE_EQ(result, std::cos(0.5));
     libm.Preload(); // once started, never again
     EXPECT_EQ(openings().Opened("libm.so.6") - before, 1);
+}
+
+TEST(LazyLibrary, TheProgramEndsCleanlyDuringThePreloadOfFFmpeg)
+{
+    // A process of its own, which has loaded none of FFmpeg's libraries yet: the program ends while
+    // the engine's preload is loading them, and the end must neither crash nor report a leak.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            openings().Hold("libavformat.so.");
+            vlk::platform::PreloadFFmpeg();
+            openings().WaitUntilHolding();
+            // Run as the program's end begins, before the libraries' own end.
+            std::atexit([] { openings().LetItGo(); });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace
