@@ -939,6 +939,8 @@ void TVLKMainForm::showEvent(QShowEvent* AEvent)
 void TVLKMainForm::AfterFirstPaint()
 {
     BuildPanels();
+    // The engine's start also loads the decoding libraries in the background, ready by the time a
+    // file is chosen.
     InitAudioEngine();
     FormShow();
 }

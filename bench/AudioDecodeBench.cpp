@@ -7,18 +7,25 @@
 //
 // The time to the first decoded sample is measured the same way (a process that opens the file,
 // decodes one block and exits, against ffmpeg decoding one frame) and, for ours, also inside the
-// process from the open call to the first block, and once more for a second open in the same
-// process, when the decoding libraries are already loaded.
+// process from the open call to the first block. What a user meets is timed in a process that
+// starts the engine as the program does once its window is drawn, which starts loading the
+// decoding libraries in the background, and opens the file once they are loaded (a user takes
+// longer than that to choose one); how long that loading took from the engine's start is printed
+// too. The cold figure, an open that loads the libraries itself, is timed in the plain process,
+// and once more a second open in it, when they are loaded.
 //
 //   bench_audio_decode [folder] [--runs N] [--only hour.flac] [--first]   (the files are made there
 //                                             on the first run; default: <temp>/vlk-bench-audio;
 //                                             --first: the first-sample table alone)
-//   bench_audio_decode --child decode|decode-one-thread|first|md5 FILE   the measured side of ours
-//                                             (decode-one-thread: frame threads off; md5: of its PCM)
+//   bench_audio_decode --child decode|decode-one-thread|first|first-as-program|md5 FILE
+//                                             the measured side of ours (decode-one-thread: frame
+//                                             threads off; first-as-program: the engine started
+//                                             first; md5: of its PCM)
 
 #include "bench/BenchSupport.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/FFmpegCalls.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,6 +44,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -112,6 +120,15 @@ int child(const QString& mode, const QString& path)
         std::printf("0 %lld\n", static_cast<long long>(bytes));
         return 0;
     }
+    // The engine started as the window starts it after its first picture; the open waits until
+    // the loading it began has finished.
+    double preloadMs = -1;
+    if (mode == QLatin1String("first-as-program")) {
+        const auto init = Clock::now();
+        BASS_Init(-1, 44100, 0, nullptr, nullptr); // a machine without sound still decodes
+        vlk::platform::LoadFFmpeg();
+        preloadMs = std::chrono::duration<double, std::milli>(Clock::now() - init).count();
+    }
     const auto start = Clock::now();
     const quint32 channel = BASS_StreamCreateFile(false, path, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
     if (channel == 0)
@@ -146,10 +163,11 @@ int child(const QString& mode, const QString& path)
         againMs = std::chrono::duration<double, std::milli>(Clock::now() - again).count();
         BASS_StreamFree(second);
     }
+    BASS_Free();
     if (md5)
         std::printf("%s\n", hash.result().toHex().constData());
     else
-        std::printf("%.3f %lld %.3f\n", firstMs, static_cast<long long>(bytes), againMs);
+        std::printf("%.3f %lld %.3f %.3f\n", firstMs, static_cast<long long>(bytes), againMs, preloadMs);
     return 0;
 }
 
@@ -208,16 +226,30 @@ Measure measure(const QStringList& command)
 
 
 struct Side {
+    Side(const char* ALabel, QStringList ACommand)
+        : label(ALabel), command(std::move(ACommand))
+    {
+    }
+
     const char* label;
     QStringList command;
     std::vector<double> seconds;
     double peakMiB = 0;
     bool failed = false;
+    std::vector<QByteArray> outputs; // of each run that succeeded
 };
 
+// One of the figures a child of ours printed, from each run.
+std::vector<double> printed(const Side& side, int field)
+{
+    std::vector<double> values;
+    for (const QByteArray& output : side.outputs)
+        values.push_back(output.trimmed().split(' ').value(field).toDouble());
+    return values;
+}
+
 // Runs each side `runs` times, alternating, the first side moving on by one each run.
-void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inProcessMs,
-                    std::vector<double>* againMs = nullptr)
+void runAlternating(std::vector<Side>& sides, int runs)
 {
     for (int r = 0; r < runs; ++r) {
         for (size_t k = 0; k < sides.size(); ++k) {
@@ -229,10 +261,7 @@ void runAlternating(std::vector<Side>& sides, int runs, std::vector<double>* inP
             }
             side.seconds.push_back(m.seconds);
             side.peakMiB = std::max(side.peakMiB, m.peakMiB);
-            if (inProcessMs && &side == &sides.front())
-                inProcessMs->push_back(m.output.split(' ').value(0).toDouble());
-            if (againMs && &side == &sides.front())
-                againMs->push_back(m.output.trimmed().split(' ').value(2).toDouble());
+            side.outputs.push_back(m.output);
         }
     }
 }
@@ -304,12 +333,12 @@ int main(int argc, char** argv)
             const QStringList ffmpeg {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
             const QStringList toNull {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
             std::vector<Side> sides {
-                {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}, {}, 0, false},
-                {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}, {}, 0, false},
-                {"ffmpeg default", ffmpeg + toNull, {}, 0, false},
-                {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull, {}, 0, false},
+                {"ours", {self, QStringLiteral("--child"), QStringLiteral("decode"), path}},
+                {"ours, one thread", {self, QStringLiteral("--child"), QStringLiteral("decode-one-thread"), path}},
+                {"ffmpeg default", ffmpeg + toNull},
+                {"ffmpeg -threads 1", ffmpeg + QStringList {QStringLiteral("-threads"), QStringLiteral("1")} + toNull},
             };
-            runAlternating(sides, runs, nullptr);
+            runAlternating(sides, runs);
             printSides(source.label, sides, 1.0, "s ");
             // The same PCM as FFmpeg's single-threaded decode, whatever threads ours used.
             const QByteArray ourMd5 = measure({self, QStringLiteral("--child"), QStringLiteral("md5"), path}).output.trimmed();
@@ -326,31 +355,42 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("\nFirst decoded sample, each side a whole process (open, decode one block or frame, exit); "
-                "in-process: ours from the open call to the first block\n");
+    std::printf("\nFirst decoded sample, each side a whole process (open, decode one block or frame, exit; "
+                "\"engine first\": the engine started as the program starts it, the open once the libraries it loads "
+                "in the background are loaded); in-process: ours from the open call to the first block\n");
     std::printf("%-14s %-18s %11s %10s %8s\n", "file", "side", "median", "spread", "RSS MiB");
     for (const Source& source : kSources) {
         if (!only.isEmpty() && only != QLatin1String(source.name))
             continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(source.name);
         std::vector<Side> sides {
-            {"ours", {self, QStringLiteral("--child"), QStringLiteral("first"), path}, {}, 0, false},
+            {"ours", {self, QStringLiteral("--child"), QStringLiteral("first"), path}},
             {"ffmpeg -threads 1",
              {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
               QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), path, QStringLiteral("-frames:a"),
               QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-             {}, 0, false},
+            },
+            {"ours, engine first", {self, QStringLiteral("--child"), QStringLiteral("first-as-program"), path}},
         };
-        std::vector<double> inProcessMs;
-        std::vector<double> againMs;
-        runAlternating(sides, runs, &inProcessMs, &againMs);
+        runAlternating(sides, runs);
         printSides(source.label, sides, 1000.0, "ms");
-        if (!inProcessMs.empty())
-            std::printf("%-14s %-18s %9.3f ms %10s\n", "", "ours in-process", median(inProcessMs),
-                        qPrintable(spread(inProcessMs)));
-        if (!againMs.empty())
-            std::printf("%-14s %-18s %9.3f ms %10s\n", "", "ours, second open", median(againMs),
-                        qPrintable(spread(againMs)));
+        const Side& cold = sides.front();
+        const Side& asProgram = sides.back();
+        // What a user meets first, then how long the loading takes from the engine's start (an open
+        // sooner waits for the rest), then an open that loads the libraries itself, then one more.
+        const struct {
+            const char* label;
+            std::vector<double> ms;
+        } rows[] = {
+            {"ours in-process, libraries preloaded", printed(asProgram, 0)},
+            {"  preload, from the engine's start", printed(asProgram, 3)},
+            {"ours in-process, cold (open loads them)", printed(cold, 0)},
+            {"ours, second open", printed(cold, 2)},
+        };
+        for (const auto& row : rows) {
+            if (!row.ms.empty())
+                std::printf("%-14s %-40s %9.3f ms %10s\n", "", row.label, median(row.ms), qPrintable(spread(row.ms)));
+        }
         std::fflush(stdout);
         for (const Side& side : sides)
             result |= side.failed ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CdAudio.h"
+#include "platform/audio/FFmpegCalls.h"
 #include "platform/audio/PeakLevels.h"
 #include "platform/audio/ProgramOutput.h"
 #include "platform/audio/RateConvertingOutput.h"
@@ -254,6 +255,9 @@ bool AudioEngine::init(int device, quint32 freq, quint32 /*flags*/, void* /*wind
     if (device < -1)
         return fail(BASS_ERROR_DEVICE);
     std::unique_ptr<AudioOutput> output = AudioOutput::open(device, freq > 0 ? static_cast<int>(freq) : 44100);
+    // Decoding needs no device, so its libraries load whatever the device did; only now, as the
+    // device's own library has loaded on this thread: the two loadings would wait for each other.
+    vlk::platform::PreloadFFmpeg();
     if (!output)
         return fail(BASS_ERROR_DEVICE);
     output->setUpdatePeriod(e.updatePeriod);

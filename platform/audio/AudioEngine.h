@@ -141,7 +141,8 @@ private:
 };
 
 // device -1: the default sound device, 0: no sound. Without a sound device the engine plays into a
-// silent clock, so that playback still runs; decoding never needs a device.
+// silent clock, so that playback still runs; decoding never needs a device. Starts loading the
+// decoding libraries in the background, so that the first file opened need not wait for them.
 bool BASS_Init(int device, quint32 freq, quint32 flags, void* window, const void* classId);
 // Stops and frees every stream and encoder (encoders finish their files).
 bool BASS_Free();

@@ -1,6 +1,8 @@
 // The FFmpeg functions the audio layer calls, each handed on to FFmpeg's own, which is opened at
-// the first call (platform/LazyLibrary.h). A function added to the audio layer is added here too:
+// the first call or by the engine's preload before it (platform/LazyLibrary.h). A function added to the audio layer is added here too:
 // the program does not link FFmpeg, so a missing one fails to link.
+#include "platform/audio/FFmpegCalls.h"
+
 #include "platform/LazyLibrary.h"
 
 extern "C" {
@@ -33,6 +35,16 @@ vlk::platform::LazyLibrary& ffmpeg()
 }
 
 } // namespace
+
+void vlk::platform::PreloadFFmpeg()
+{
+    ffmpeg().Preload();
+}
+
+void vlk::platform::LoadFFmpeg()
+{
+    ffmpeg().Open();
+}
 
 extern "C" {
 

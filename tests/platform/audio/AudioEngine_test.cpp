@@ -10,6 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+extern "C" {
+#include <libavformat/version_major.h>
+#include <libavutil/macros.h>
+}
 
 using namespace audiotest;
 
@@ -440,6 +449,35 @@ TEST(Playback, FreeEndsEveryStreamAndFinishesEveryEncoder)
     EXPECT_TRUE(vlktest::readFileBytes(output) == wavFile(44100, 2, indexedPcm(0, 1000)));
     EngineSession again;
     EXPECT_TRUE(again.ok);
+}
+
+TEST(EngineStart, LoadsTheDecodingLibrariesInTheBackground)
+{
+    // A process of its own, in which nothing has loaded them yet: the first file opened after the
+    // program has started its engine must not wait for them, and nothing before that start loads them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto loaded = [] {
+                // Waits for an opening under way to finish.
+                void* handle = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
+                if (handle)
+                    dlclose(handle);
+                return handle != nullptr;
+            };
+            if (loaded()) {
+                std::fputs("loaded before the engine started", stderr);
+                std::exit(1);
+            }
+            const bool started = BASS_Init(0, 44100, 0, nullptr, nullptr);
+            if (!started || !vlktest::waitUntil(loaded)) {
+                std::fputs(started ? "not loaded after the engine started" : "the engine did not start", stderr);
+                std::exit(1);
+            }
+            BASS_Free();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace
