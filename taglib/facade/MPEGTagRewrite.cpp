@@ -145,6 +145,29 @@ bool walkFrames(const QByteArray& ATag, FrameWalk& AWalk)
     return true;
 }
 
+// ATag with its pictures in front of its other frames, each kind in its own order (readers give
+// frame order no meaning), and AWalk walking it. Every tag we write is so: a text that changes
+// length then moves only the texts behind it within the tag's room, never a cover that is many
+// times that room.
+QByteArray picturesFirst(const QByteArray& ATag, FrameWalk& AWalk)
+{
+    QByteArray pictures;
+    QByteArray others;
+    for (qsizetype i = 0; i < AWalk.Starts.size(); ++i) {
+        const qint64 at = AWalk.Starts.at(i);
+        const qint64 end = i + 1 < AWalk.Starts.size() ? AWalk.Starts.at(i + 1) : AWalk.End;
+        (ATag.mid(at, 4) == "APIC" ? pictures : others).append(ATag.mid(at, end - at));
+    }
+    if (AWalk.Starts.isEmpty() || AWalk.Starts.first() != 10)
+        return ATag;
+    const QByteArray tag = ATag.left(10) + pictures + others + ATag.mid(AWalk.End);
+    FrameWalk walk;
+    if (!walkFrames(tag, walk))
+        return ATag;
+    AWalk = walk;
+    return tag;
+}
+
 // The frames of ATag (ending at AFramesEnd) followed by zeros up to ASize bytes, under a header
 // that says so.
 QByteArray resized(const QByteArray& ATag, qint64 AFramesEnd, qint64 ASize)
@@ -358,6 +381,8 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
     QByteArray oldHead;
     bool fits = false;
     const bool walked = id3v2CacheExists && walkFrames(id3v2Block, newWalk);
+    if (walked)
+        id3v2Block = picturesFirst(id3v2Block, newWalk);
     if (walked && FID3v2Tag->Exists() && audioStart <= LargestTag) {
         oldHead = readRange(source, 0, audioStart, AFilename);
         fits = oldHead.left(6) == id3v2Block.left(6) && walkFrames(oldHead, oldWalk)

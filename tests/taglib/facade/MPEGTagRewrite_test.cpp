@@ -380,6 +380,8 @@ protected:
         facade.SetTitle(ATitle);
         facade.SetArtist(QStringLiteral("Artist"));
         facade.SetComment(QString(ACommentLength, QLatin1Char('c')));
+        if (!m_picture.isEmpty())
+            facade.AddAPICItemToID3v2List(3, QString(), m_picture);
         MemoryStream stream;
         facade.SaveID3v2Cache(stream);
         EXPECT_EQ(stream.bytes().at(3), GetParam() ? 4 : 3) << "the version asked for";
@@ -423,6 +425,8 @@ protected:
     const QByteArray m_audio = mpegFrames(2 * 1024 * 1024);
     const QByteArray m_v1 = id3v1Block("Kept V1");
     QByteArray m_cache;
+    // A cover the cache carries when set.
+    QString m_picture;
 };
 
 // The first save rewrites the file and leaves room behind the tag's frames; every later save whose
@@ -476,6 +480,34 @@ TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
     EXPECT_GE(room(), 4096);
     EXPECT_LT(room(), 8192);
     EXPECT_TRUE(seen().AudioKept);
+}
+
+// A cover many times the room behind the frames (the cache lists it after the texts) does not make
+// every change of a title's length a rewrite: the rewritten tag holds its pictures in front of the
+// texts, so only the texts move within the room.
+TEST_P(MPEGTagRoom, ACoverLargerThanTheRoomStaysWhereItIsWhenTheTitleResizes)
+{
+    m_picture = m_dir.file("cover.jpg");
+    QByteArray cover("\xFF\xD8\xFF\xE0", 4);
+    for (int i = 0; cover.size() < 300 * 1024; ++i)
+        cover.append(char(i * 7 + i / 13));
+    ASSERT_TRUE(vlktest::writeFileBytes(m_picture, cover));
+    save(QStringLiteral("First"));
+    for (const char* title : { "A much longer title than the one of the first save", "Short" }) {
+        SCOPED_TRACE(title);
+        const ino_t before = inodeOf(m_target);
+        const qint64 written = save(QString::fromLatin1(title));
+        EXPECT_EQ(inodeOf(m_target), before) << "written in place";
+        EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
+        const Seen now = seen();
+        EXPECT_EQ(now.Title, QString::fromLatin1(title));
+        EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(title));
+        EXPECT_TRUE(now.AudioKept);
+        TDRVAudioFile facade;
+        ASSERT_TRUE(facade.LoadFromFile(m_target));
+        EXPECT_TRUE(facade.HasPictures());
+        EXPECT_TRUE(vlktest::readFileBytes(m_target).left(facade.AudioStartPosition()).contains(cover.right(64)));
+    }
 }
 
 // A save into the room that fails at any write or flush leaves the old title or the new one, to
