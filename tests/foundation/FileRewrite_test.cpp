@@ -551,16 +551,6 @@ TEST(FileRewriteBeside, WhatCannotBeKeptIsSaidInTheJournal)
     }
 }
 
-namespace {
-
-ino_t inodeOf(const QString& APath)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-} // namespace
-
 using FileRewrite::ApplyInPlaceWhenItFits;
 
 // Original = "0123456789abcdefghij": the ranges stand for audio, the bytes for a tag.
@@ -587,20 +577,20 @@ TEST(FileRewriteInPlace, WritesOnlyTheBytesWhenEveryRangeStays)
         vlktest::TempDir dir;
         const QString target = dir.file(QStringLiteral("a.flac"));
         ASSERT_TRUE(writeFileBytes(target, Original));
-        const ino_t before = inodeOf(target);
+        const ino_t before = vlktest::inodeOf(target);
         QString error;
         ASSERT_TRUE(ApplyInPlaceWhenItFits(target, c.plan, {}, {}, &error)) << c.name << ": " << error.toStdString();
         EXPECT_EQ(readFileBytes(target), c.expected) << c.name;
-        EXPECT_EQ(inodeOf(target) == before, c.inPlace) << c.name;
+        EXPECT_EQ(vlktest::inodeOf(target) == before, c.inPlace) << c.name;
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.flac")}) << c.name;
     }
     // Apply itself always rewrites.
     vlktest::TempDir dir;
     const QString target = dir.file(QStringLiteral("a.flac"));
     ASSERT_TRUE(writeFileBytes(target, Original));
-    const ino_t before = inodeOf(target);
+    const ino_t before = vlktest::inodeOf(target);
     ASSERT_TRUE(FileRewrite::Apply(target, Plan().Copy(0, 5).Add("XY").Copy(7, 13)));
-    EXPECT_NE(inodeOf(target), before);
+    EXPECT_NE(vlktest::inodeOf(target), before);
 }
 
 // Writing in place gives up the whole-or-nothing of the rewrite for the written bytes only: a
@@ -641,7 +631,7 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
         vlktest::TempDir dir;
         const QString target = dir.file(QStringLiteral("a.wav"));
         ASSERT_TRUE(writeFileBytes(target, audio + oldTag + audio));
-        const ino_t before = inodeOf(target);
+        const ino_t before = vlktest::inodeOf(target);
         int writes = 0;
         HookGuard guard([&](Step AStep) {
             if (AStep == Step::Sync)
@@ -665,7 +655,7 @@ TEST(FileRewriteInPlace, AFailurePartWayNeverTouchesTheRanges)
         EXPECT_EQ(after.left(audio.size()), audio) << c.name;
         EXPECT_EQ(after.right(audio.size()), audio) << c.name;
         EXPECT_EQ(after.mid(tagAt, oldTag.size()), c.expectedTag) << c.name;
-        EXPECT_EQ(inodeOf(target), before) << c.name;
+        EXPECT_EQ(vlktest::inodeOf(target), before) << c.name;
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("a.wav")}) << c.name;
     }
 }
@@ -712,9 +702,9 @@ TEST(FileRewriteInPlace, AnOldTagIsNeverTornByAFailure)
         ASSERT_TRUE(writeFileBytes(target, before));
         FileRewrite::Options options;
         options.OldTag = oldTagRange;
-        const ino_t inode = inodeOf(target);
+        const ino_t inode = vlktest::inodeOf(target);
         ASSERT_TRUE(ApplyInPlaceWhenItFits(target, c.plan, options)) << c.name;
-        EXPECT_EQ(inodeOf(target) == inode, c.inPlace) << c.name;
+        EXPECT_EQ(vlktest::inodeOf(target) == inode, c.inPlace) << c.name;
         const QByteArray after = readFileBytes(target);
         for (const Step step : {Step::Write, Step::Sync}) {
             for (int failing = 1;; ++failing) {
@@ -753,10 +743,10 @@ TEST(FileRewriteInPlace, TargetThatCannotBeOpenedIsRewritten)
     const QString target = dir.file(QStringLiteral("a.wv"));
     ASSERT_TRUE(writeFileBytes(target, Original));
     ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    const ino_t before = inodeOf(target);
+    const ino_t before = vlktest::inodeOf(target);
     ASSERT_TRUE(ApplyInPlaceWhenItFits(target, Plan().Copy(0, 19).Add("!")));
     EXPECT_EQ(readFileBytes(target), QByteArray("0123456789abcdefghi!"));
-    EXPECT_NE(inodeOf(target), before);
+    EXPECT_NE(vlktest::inodeOf(target), before);
     EXPECT_EQ(modeBits(target), 0640);
 
     // A refused open falls back to the rewrite, whose own create then fails: nothing changes.
@@ -819,7 +809,7 @@ TEST(FileRewriteSteps, AFailureAtAnyStepLeavesTheOldTagOrTheNew)
         for (int failing = 1; failing <= 3; ++failing) {
             SCOPED_TRACE(testing::Message() << (step == Step::Write ? "write " : "flush ") << failing);
             ASSERT_TRUE(writeFileBytes(target, before));
-            const ino_t inode = inodeOf(target);
+            const ino_t inode = vlktest::inodeOf(target);
             int count = 0;
             QString error;
             Step failedAt = Step::Create;
@@ -829,7 +819,7 @@ TEST(FileRewriteSteps, AFailureAtAnyStepLeavesTheOldTagOrTheNew)
                 saved = FileRewrite::ApplyInSteps(target, steps, 1, {}, &error, &failedAt);
             }
             const QByteArray now = readFileBytes(target);
-            EXPECT_EQ(inodeOf(target), inode);
+            EXPECT_EQ(vlktest::inodeOf(target), inode);
             // Clearing the old tag is tidying up: its failure is not the save's.
             EXPECT_EQ(saved, failing == 3);
             EXPECT_EQ(reads(now), saved || (step == Step::Sync && failing == 2) ? "new" : "old");

@@ -11,11 +11,31 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vlktest {
 
 QString fixturePath(const QString& name)
 {
     return QStringLiteral(VLK_FIXTURES_DIR "/") + name;
+}
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 QByteArray readFileBytes(const QString& path)

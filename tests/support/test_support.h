@@ -20,6 +20,12 @@ QString fixturePath(const QString& name);
 QByteArray readFileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
+// The file's inode number (0 when it cannot be read): a save that replaced the file changed it.
+quint64 inodeOf(const QString& path);
+// The bytes this process has handed to the system to write so far, on any file system: what a
+// rewrite copies inside the kernel counts as well. -1 where the kernel does not say.
+qint64 bytesWritten();
+
 // How long a test waits for another process or thread to finish something: far longer than it ever
 // takes on an idle machine, so that a loaded one only makes the test slower, never red.
 constexpr int kGenerousWaitMs = 60000;

@@ -57,25 +57,7 @@ QByteArray audioOf(const QByteArray& AFile)
     return chain.isEmpty() ? QByteArray() : AFile.mid(chain.last().At + 4 + chain.last().Length);
 }
 
-ino_t inodeOf(const QString& APath)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
-// The bytes this process has handed to the system to write so far, on any file system: what a
-// rewrite copies inside the kernel counts as well.
-qint64 bytesWrittenSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 class FLACLayout : public ::testing::Test {
 protected:
@@ -170,11 +152,11 @@ TEST_F(FLACLayout, ALaterSaveWhoseCommentChangesLengthIsWrittenInPlace)
              "A title a good deal longer than the first one was, and longer still", "Middling title" }) {
         SCOPED_TRACE(title);
         const QString next = cache(QString::fromLatin1(title), m_dir.file("large.jpg"));
-        const ino_t before = inodeOf(m_target);
-        const qint64 writtenBefore = bytesWrittenSoFar();
+        const ino_t before = vlktest::inodeOf(m_target);
+        const qint64 writtenBefore = vlktest::bytesWritten();
         ASSERT_TRUE(applyCache(next));
-        const qint64 written = bytesWrittenSoFar() - writtenBefore;
-        EXPECT_EQ(inodeOf(m_target), before);
+        const qint64 written = vlktest::bytesWritten() - writtenBefore;
+        EXPECT_EQ(vlktest::inodeOf(m_target), before);
         EXPECT_LT(written, 1024 * 1024) << "bytes written by the save";
         EXPECT_GT(written, 0);
         EXPECT_EQ(QFileInfo(m_target).size(), laidOut.size());
@@ -198,9 +180,9 @@ TEST_F(FLACLayout, PaddingBeforeTheCommentsStaysForAChangeInPlaceElsewhere)
     const QStringList paddingFirst { "STREAMINFO", "PADDING", "VORBIS_COMMENT", "PICTURE", "SEEKTABLE" };
     ASSERT_EQ(typesOf(chainOf(vlktest::readFileBytes(m_target))), paddingFirst);
     const QByteArray audio = audioOf(vlktest::readFileBytes(m_target));
-    const ino_t before = inodeOf(m_target);
+    const ino_t before = vlktest::inodeOf(m_target);
     ASSERT_TRUE(applyCache(cache(QStringLiteral("A title a little longer"), m_dir.file("cover.jpg"), 4)));
-    EXPECT_EQ(inodeOf(m_target), before);
+    EXPECT_EQ(vlktest::inodeOf(m_target), before);
     const QByteArray saved = vlktest::readFileBytes(m_target);
     EXPECT_EQ(typesOf(chainOf(saved)), paddingFirst);
     EXPECT_TRUE(audioOf(saved) == audio);
@@ -253,9 +235,9 @@ TEST_P(FLACForeignLayout, TheFirstSaveMovesToOurLayoutAndTheNextIsInPlace)
     EXPECT_EQ(titles(), QStringList(3, QStringLiteral("First title")));
 
     for (const char* title : { "A title a good deal longer than the first one was", "Short" }) {
-        const ino_t before = inodeOf(m_target);
+        const ino_t before = vlktest::inodeOf(m_target);
         ASSERT_TRUE(save(QString::fromLatin1(title)));
-        EXPECT_EQ(inodeOf(m_target), before) << title;
+        EXPECT_EQ(vlktest::inodeOf(m_target), before) << title;
         EXPECT_TRUE(audioOf(vlktest::readFileBytes(m_target)) == audio) << title;
         EXPECT_EQ(titles(), QStringList(3, QString::fromLatin1(title)));
     }
@@ -319,14 +301,14 @@ TEST_P(FLACResizeFailures, LeaveTheOldTagOrTheNew)
             ASSERT_LT(failing, 10);
             QFile::remove(m_target);
             ASSERT_TRUE(vlktest::writeFileBytes(m_target, laidOut));
-            const ino_t before = inodeOf(m_target);
+            const ino_t before = vlktest::inodeOf(m_target);
             const QString next = cache(newTitle, m_dir.file("cover.jpg"));
             int steps = 0;
             FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
             QString error;
             const bool saved = applyCache(next, &error);
             FileRewrite::SetFailureHook({});
-            EXPECT_EQ(inodeOf(m_target), before) << "written in place, failed or not";
+            EXPECT_EQ(vlktest::inodeOf(m_target), before) << "written in place, failed or not";
             EXPECT_TRUE(audioOf(vlktest::readFileBytes(m_target)) == audio);
             if (saved) {
                 EXPECT_EQ(titles(), newTitles);

@@ -100,11 +100,6 @@ std::vector<Kind> kinds()
     };
 }
 
-ino_t inodeOf(const QString& APath)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
 class InPlaceWriters : public ::testing::TestWithParam<Kind> {
 protected:
@@ -243,17 +238,17 @@ TEST_P(InPlaceWriters, OnlyAChangeThatCannotTearTheOldTagIsWrittenInPlace)
     const std::pair<const char*, bool> saves[] = { { "A much longer title for the other save", GetParam().RetitleInPlace },
         { "Short", GetParam().ResizeInPlace }, { "A much longer title for the first save", GetParam().ResizeInPlace } };
     for (const auto& [name, inPlace] : saves) {
-        const ino_t before = inodeOf(m_target);
+        const ino_t before = vlktest::inodeOf(m_target);
         ASSERT_TRUE(apply(QString::fromLatin1(name), "small.jpg")) << name;
-        EXPECT_EQ(inodeOf(m_target) == before, inPlace) << name;
+        EXPECT_EQ(vlktest::inodeOf(m_target) == before, inPlace) << name;
         EXPECT_EQ(audioBytes(), m_audio) << name;
         EXPECT_EQ(decoded(), m_decoded) << name;
         EXPECT_EQ(title(), QString::fromLatin1(name)) << name;
         EXPECT_FALSE(QFile::exists(m_target + "~"));
     }
-    const ino_t before = inodeOf(m_target);
+    const ino_t before = vlktest::inodeOf(m_target);
     ASSERT_TRUE(apply(QStringLiteral("Large"), "large.jpg"));
-    EXPECT_EQ(inodeOf(m_target) == before, !GetParam().Pictures || GetParam().PictureGrowthInPlace);
+    EXPECT_EQ(vlktest::inodeOf(m_target) == before, !GetParam().Pictures || GetParam().PictureGrowthInPlace);
     EXPECT_EQ(audioBytes(), m_audio);
     EXPECT_EQ(decoded(), m_decoded);
     EXPECT_EQ(title(), QStringLiteral("Large"));
@@ -290,7 +285,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 ASSERT_LT(failing, 10);
                 QFile::remove(m_target);
                 ASSERT_TRUE(QFile::copy(laidOut, m_target));
-                const ino_t before = inodeOf(m_target);
+                const ino_t before = vlktest::inodeOf(m_target);
                 const QString next = cache(QString::fromLatin1(newTitle), picture);
                 int steps = 0;
                 FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
@@ -299,7 +294,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                 FileRewrite::SetFailureHook({});
                 // A failed rewrite leaves the file as it was, a failed write in place the same file.
                 if (!saved) {
-                    EXPECT_EQ(inodeOf(m_target), before);
+                    EXPECT_EQ(vlktest::inodeOf(m_target), before);
                 }
                 EXPECT_EQ(audioBytes(), m_audio);
                 EXPECT_EQ(decoded(), m_decoded);
@@ -308,7 +303,7 @@ TEST_P(InPlaceWriters, AWriteThatFailsPartWayLeavesTheAudio)
                     EXPECT_EQ(outsideTitles(), QStringList(GetParam().Readers.size(), QString::fromLatin1(newTitle)));
                     // A tag that keeps its picture and fits the padding was written in place.
                     if (GetParam().ResizeInPlace && (!GetParam().Pictures || std::strcmp(picture, "small.jpg") == 0)) {
-                        EXPECT_EQ(inodeOf(m_target), before);
+                        EXPECT_EQ(vlktest::inodeOf(m_target), before);
                     }
                     break;
                 }
@@ -491,13 +486,13 @@ TEST_P(FLACPictureBlocks, TheFileEndsAsARewriteLeavesIt)
     ASSERT_TRUE(QFile::copy(m_dir.file("laid-out.flac"), inPlace));
     ASSERT_TRUE(QFile::copy(m_dir.file("laid-out.flac"), rewritten));
     ASSERT_TRUE(QFile::setPermissions(rewritten, QFileDevice::ReadOwner));
-    const ino_t before = inodeOf(inPlace);
-    const ino_t rewrittenBefore = inodeOf(rewritten);
+    const ino_t before = vlktest::inodeOf(inPlace);
+    const ino_t rewrittenBefore = vlktest::inodeOf(rewritten);
 
     ASSERT_TRUE(save(inPlace, change.Title, change.Picture, change.Type, change.Description));
     ASSERT_TRUE(save(rewritten, change.Title, change.Picture, change.Type, change.Description));
-    EXPECT_EQ(inodeOf(inPlace) == before, change.InPlace);
-    ASSERT_NE(inodeOf(rewritten), rewrittenBefore) << "the oracle must be a full rewrite";
+    EXPECT_EQ(vlktest::inodeOf(inPlace) == before, change.InPlace);
+    ASSERT_NE(vlktest::inodeOf(rewritten), rewrittenBefore) << "the oracle must be a full rewrite";
     if (change.SameBytes) {
         EXPECT_TRUE(vlktest::readFileBytes(inPlace) == vlktest::readFileBytes(rewritten));
     } else {

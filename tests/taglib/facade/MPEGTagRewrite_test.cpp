@@ -36,12 +36,6 @@ const QByteArray& apev2()
     return bytes;
 }
 
-ino_t inodeOf(const QString& APath)
-{
-    struct stat info { };
-    ::stat(QFile::encodeName(APath).constData(), &info);
-    return info.st_ino;
-}
 
 enum class CacheState { NoName, Missing, Present };
 
@@ -103,7 +97,7 @@ TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
     const QString id3v2Cache = cacheName("track.ID32", c.ID3v2Cache, c.ID3v2CacheBytes);
     const QString lyrics3Cache = cacheName("track.L3", c.Lyrics3Cache, c.Lyrics3CacheBytes);
     const QString id3v1Cache = cacheName("track.ID31", c.ID3v1Cache, c.ID3v1CacheBytes);
-    const ino_t before = inodeOf(target);
+    const ino_t before = vlktest::inodeOf(target);
 
     {
         TDRVAudioFile facade;
@@ -111,7 +105,7 @@ TEST_P(MPEGTagRewrite, WritesTheCachesAndKeepsAudioAndAPEv2)
         facade.ApplyID3AndLyricsTagsToMPEGFile(target, id3v2Cache, lyrics3Cache, id3v1Cache, c.ClearID31);
     }
 
-    EXPECT_EQ(inodeOf(target) != before, c.Rebuilt) << "a rebuild replaces the file, a patch keeps it";
+    EXPECT_EQ(vlktest::inodeOf(target) != before, c.Rebuilt) << "a rebuild replaces the file, a patch keeps it";
     EXPECT_FALSE(QFileInfo::exists(FileRewrite::TemporaryName(target)));
     const QByteArray after = vlktest::readFileBytes(target);
     TDRVAudioFile facade;
@@ -351,18 +345,6 @@ TEST_F(MPEGTagRewriteFile, AbortAndCancelAtTheDiscSpaceQuestionRaiseAndRetryAsks
     EXPECT_EQ(vlktest::readFileBytes(m_target).mid(10, outgrownID3v2.size() - 10), outgrownID3v2.mid(10));
 }
 
-// What this process has handed to the kernel to write so far (copies inside the kernel count too).
-qint64 bytesWritten()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 // A tag cache of version 2.3 or 2.4 (GetParam) with a long comment, so that the frames span sectors.
 class MPEGTagRoom : public ::testing::TestWithParam<bool> {
@@ -396,9 +378,9 @@ protected:
         EXPECT_TRUE(vlktest::writeFileBytes(cache, m_cache));
         TDRVAudioFile facade;
         EXPECT_TRUE(facade.LoadFromFile(m_target));
-        const qint64 before = bytesWritten();
+        const qint64 before = vlktest::bytesWritten();
         facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, cache, QString(), QString(), false);
-        return bytesWritten() - before;
+        return vlktest::bytesWritten() - before;
     }
 
     // The title and the audio and ID3v1 bytes as the facade finds them, and the title mutagen finds.
@@ -442,9 +424,9 @@ TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
     for (const char* title : { "A much longer title than the one of the first save", "Short",
              "A title that is longer still than the much longer title of the second save" }) {
         SCOPED_TRACE(title);
-        const ino_t before = inodeOf(m_target);
+        const ino_t before = vlktest::inodeOf(m_target);
         const qint64 written = save(QString::fromLatin1(title));
-        EXPECT_EQ(inodeOf(m_target), before) << "written in place";
+        EXPECT_EQ(vlktest::inodeOf(m_target), before) << "written in place";
         EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
         const Seen now = seen();
         EXPECT_EQ(now.Title, QString::fromLatin1(title));
@@ -470,13 +452,13 @@ TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
         TDRVAudioFile facade;
         return facade.LoadFromFile(m_target) ? facade.AudioStartPosition() - m_cache.size() : -1;
     };
-    ino_t before = inodeOf(m_target);
+    ino_t before = vlktest::inodeOf(m_target);
     save(QStringLiteral("Big"), 300000);
-    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_NE(vlktest::inodeOf(m_target), before);
     EXPECT_GE(room(), 4096 + m_cache.size() / 32);
-    before = inodeOf(m_target);
+    before = vlktest::inodeOf(m_target);
     save(QStringLiteral("Small again"));
-    EXPECT_NE(inodeOf(m_target), before);
+    EXPECT_NE(vlktest::inodeOf(m_target), before);
     EXPECT_GE(room(), 4096);
     EXPECT_LT(room(), 8192);
     EXPECT_TRUE(seen().AudioKept);
@@ -495,9 +477,9 @@ TEST_P(MPEGTagRoom, ACoverLargerThanTheRoomStaysWhereItIsWhenTheTitleResizes)
     save(QStringLiteral("First"));
     for (const char* title : { "A much longer title than the one of the first save", "Short" }) {
         SCOPED_TRACE(title);
-        const ino_t before = inodeOf(m_target);
+        const ino_t before = vlktest::inodeOf(m_target);
         const qint64 written = save(QString::fromLatin1(title));
-        EXPECT_EQ(inodeOf(m_target), before) << "written in place";
+        EXPECT_EQ(vlktest::inodeOf(m_target), before) << "written in place";
         EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
         const Seen now = seen();
         EXPECT_EQ(now.Title, QString::fromLatin1(title));

@@ -506,24 +506,7 @@ std::string chunkList(const QByteArray& ABytes)
     return list;
 }
 
-ino_t inodeOf(const QString& APath)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
-// Bytes this process has handed to write calls (copies inside the kernel included).
-qint64 bytesWritten()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 // The file with the bodies of its filler chunks cleared: what no reader looks at.
 QByteArray withoutFiller(QByteArray ABytes)
@@ -615,7 +598,7 @@ TEST_F(WAVSaveInPlace, ASecondSaveWritesOnlyTheListIntoTheSameFile)
     const QString path = write(riff(audio));
     TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("First"), QString(300, QLatin1Char('f'))), true);
     ASSERT_TRUE(vlktest::readFileBytes(path) == riff(audio + listOf(QStringLiteral("First"), QString(300, QLatin1Char('f')))));
-    const ino_t inode = inodeOf(path);
+    const ino_t inode = vlktest::inodeOf(path);
     struct Save {
         const char* Name;
         QString Title;
@@ -636,11 +619,11 @@ TEST_F(WAVSaveInPlace, ASecondSaveWritesOnlyTheListIntoTheSameFile)
     QString previous = QStringLiteral("First");
     for (const Save& save : saves) {
         SCOPED_TRACE(save.Name);
-        const qint64 before = bytesWritten();
+        const qint64 before = vlktest::bytesWritten();
         TDRVWAVFile::SaveTag(path, *tagged(save.Title, save.Comment), true);
-        const qint64 written = bytesWritten() - before;
+        const qint64 written = vlktest::bytesWritten() - before;
         EXPECT_LE(written, save.Written) << "the audio is written again";
-        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(vlktest::inodeOf(path), inode);
         const QByteArray after = vlktest::readFileBytes(path);
         EXPECT_TRUE(isWhole(after));
         EXPECT_EQ(audioChunks(after), audioChunks(riff(audio)));
@@ -677,9 +660,9 @@ TEST_F(WAVSaveInPlace, AListInFrontOfOtherChunksBecomesFillerAndTheNewOneGoesLas
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString path = write(c.Before);
-        const ino_t inode = inodeOf(path);
+        const ino_t inode = vlktest::inodeOf(path);
         TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("New")), true);
-        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(vlktest::inodeOf(path), inode);
         const QByteArray expected = c.After.left(4) + ByteEncode::uint32LE(quint32(c.After.size() - 8 + listOf("New").size()))
             + c.After.mid(8) + listOf("New");
         const QByteArray after = vlktest::readFileBytes(path);
@@ -699,13 +682,13 @@ TEST_F(WAVSaveInPlace, TagsOnBothSidesOfTheAudioGoBehindItAtTheFirstSave)
     TDRVWAVFile::SaveTag(path, *tagged(QStringLiteral("First")), true, id3v2);
     const QByteArray first = vlktest::readFileBytes(path);
     EXPECT_TRUE(first == riff(fmt + data + chunk("id3 ", id3v2) + listOf(QStringLiteral("First")))) << chunkList(first);
-    const ino_t inode = inodeOf(path);
+    const ino_t inode = vlktest::inodeOf(path);
     for (const QString& title : { QStringLiteral("Second, longer"), QStringLiteral("Third") }) {
         SCOPED_TRACE(title.toStdString());
-        const qint64 before = bytesWritten();
+        const qint64 before = vlktest::bytesWritten();
         TDRVWAVFile::SaveTag(path, *tagged(title), true, id3v2);
-        EXPECT_LE(bytesWritten() - before, 64 * 1024) << "the audio is written again";
-        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_LE(vlktest::bytesWritten() - before, 64 * 1024) << "the audio is written again";
+        EXPECT_EQ(vlktest::inodeOf(path), inode);
         EXPECT_EQ(titleOf(path), title);
         EXPECT_EQ(audioChunks(vlktest::readFileBytes(path)), audioChunks(first));
     }
@@ -762,7 +745,7 @@ TEST_F(WAVSaveInPlace, EveryStepThatFailsLeavesTheOldTagOrTheNewOneInAWholeFile)
                         QFile file(path);
                         ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(yesterday, QFileDevice::FileModificationTime));
                     }
-                    const ino_t inode = inodeOf(path);
+                    const ino_t inode = vlktest::inodeOf(path);
                     int made = 0;
                     FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++made != failing; });
                     QString error;
@@ -788,7 +771,7 @@ TEST_F(WAVSaveInPlace, EveryStepThatFailsLeavesTheOldTagOrTheNewOneInAWholeFile)
                         EXPECT_EQ(title, newTitle);
                         // (Refused its opening for writing in place, the file is rewritten beside itself.)
                         if (step != FileRewrite::Step::Create || failing > 1) {
-                            EXPECT_EQ(inodeOf(path), inode) << "rewritten beside itself";
+                            EXPECT_EQ(vlktest::inodeOf(path), inode) << "rewritten beside itself";
                         }
                     } else if (title == newTitle) {
                         EXPECT_TRUE(error.contains(QStringLiteral("is saved, but could not be flushed to disc"))) << error.toStdString();
@@ -850,9 +833,9 @@ TEST_F(WAVSaveInPlace, ASaveThatDoesNotFitOnTheDiscLeavesTheFileAsItWas)
         EXPECT_EQ(QDir(disc.path()).entryList(QDir::Files), QStringList({ QStringLiteral("filler"), QStringLiteral("t.wav") }));
 
         ASSERT_TRUE(QFile::remove(filler));
-        const ino_t inode = inodeOf(path);
+        const ino_t inode = vlktest::inodeOf(path);
         TDRVWAVFile::SaveTag(path, *tag, true);
-        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(vlktest::inodeOf(path), inode);
         EXPECT_EQ(titleOf(path), QStringLiteral("New"));
         EXPECT_TRUE(isWhole(vlktest::readFileBytes(path)));
     }
