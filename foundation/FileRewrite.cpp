@@ -209,24 +209,12 @@ bool writePlan(const QString& ATarget, const Plan& APlan, int AOut, const QStrin
     return true;
 }
 
-// The longest name of one entry in a folder, in bytes (of UTF-8, not characters).
-constexpr qsizetype NameMax = NAME_MAX;
-
 // APath with ASuffix behind its name; a name that would then be too long for the file system
-// gives up whole characters at its end to make room.
+// gives up whole characters at its end to make room (the one rule every name we make follows).
 QString withSuffix(const QString& APath, const QString& ASuffix)
 {
     const qsizetype slash = APath.lastIndexOf(QLatin1Char('/'));
-    QByteArray name = QFile::encodeName(APath.mid(slash + 1));
-    const QByteArray suffix = QFile::encodeName(ASuffix);
-    if (name.size() + suffix.size() > NameMax) {
-        qsizetype keep = std::max<qsizetype>(0, NameMax - suffix.size());
-        // Cut in front of a character, never inside one (UTF-8 goes on with bytes 10xxxxxx).
-        while (keep > 0 && (quint8(name.at(keep)) & 0xC0) == 0x80)
-            --keep;
-        name.truncate(keep);
-    }
-    return APath.left(slash + 1) + QFile::decodeName(name + suffix);
+    return APath.left(slash + 1) + TDRVClassHelper::FitFilename(APath.mid(slash + 1), ASuffix);
 }
 
 // Creates the temporary file beside ATarget under a name nothing else has: the "~" name when it
