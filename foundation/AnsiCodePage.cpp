@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -323,26 +325,252 @@ bool isHanWithoutHangul(const QString& reading)
     return han;
 }
 
+// The pages whose readings are weighed by the languages written in them.
+enum class PageFamily { Other, Western, CentralEuropean, Korean, Chinese };
+
+PageFamily familyOfPage(const QString& page)
+{
+    static const struct {
+        const char* page;
+        PageFamily family;
+    } kFamilies[] = {
+        { "CP1252", PageFamily::Western },
+        { "WINDOWS-1252", PageFamily::Western },
+        { "ISO-8859-1", PageFamily::Western },
+        { "ISO-8859-15", PageFamily::Western },
+        { "CP1250", PageFamily::CentralEuropean },
+        { "WINDOWS-1250", PageFamily::CentralEuropean },
+        { "ISO-8859-2", PageFamily::CentralEuropean },
+        { "EUC-KR", PageFamily::Korean },
+        { "CP949", PageFamily::Korean },
+        { "UHC", PageFamily::Korean },
+        { "GB18030", PageFamily::Chinese },
+        { "GBK", PageFamily::Chinese },
+        { "GB2312", PageFamily::Chinese },
+        { "BIG5", PageFamily::Chinese },
+        { "CP950", PageFamily::Chinese },
+        { "BIG5-HKSCS", PageFamily::Chinese },
+        { "EUC-TW", PageFamily::Chinese },
+    };
+    for (const auto& entry : kFamilies) {
+        if (page.compare(QLatin1String(entry.page), Qt::CaseInsensitive) == 0)
+            return entry.family;
+    }
+    return PageFamily::Other;
+}
+
+// The small letters outside ASCII of each language written in the Western and the Central European
+// pages. (Estonian, whose own page is the Baltic one, is left out: its "õ" next to "ö" is what
+// Hungarian's "ő" becomes in the Western page.)
+constexpr std::u32string_view kWesternLanguages[] = {
+    U"àâæçéèêëîïôœùûüÿ", // French
+    U"äöüß", // German
+    U"áéíóúñü", // Spanish, Galician
+    U"áâãàçéêíóôõúü", // Portuguese
+    U"àèéìòóùî", // Italian
+    U"àçèéíïòóúü", // Catalan
+    U"éèêëïöü", // Dutch
+    U"æøåéèêóòô", // Danish, Norwegian
+    U"åäöéü", // Swedish
+    U"åäöšž", // Finnish
+    U"áðéíóúýþæö", // Icelandic
+    U"áéíóú", // Irish
+};
+constexpr std::u32string_view kCentralEuropeanLanguages[] = {
+    U"ąćęłńóśźż", // Polish
+    U"áčďéěíňóřšťúůýž", // Czech
+    U"áäčďéíĺľňóôŕšťúýž", // Slovak
+    U"áéíóöőúüű", // Hungarian
+    U"čćđšž", // Croatian, Serbian, Bosnian, Slovene
+    U"ăâîşţșț", // Romanian
+    U"äöüß", // German
+    U"çë", // Albanian
+};
+
+bool isLatinLetterOutsideAscii(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return !isAscii(c) && (category == QChar::Letter_Lowercase || category == QChar::Letter_Uppercase)
+        && QChar::script(c) == QChar::Script_Latin;
+}
+
+// Whether one of the languages uses every Latin letter outside ASCII of the text.
+template <std::size_t N>
+bool latinLettersFitOneLanguage(const std::vector<char32_t>& text, const std::u32string_view (&languages)[N])
+{
+    std::u32string letters;
+    for (const char32_t c : text) {
+        const char32_t small = QChar::toLower(c);
+        if (isLatinLetterOutsideAscii(c) && letters.find(small) == std::u32string::npos)
+            letters += small;
+    }
+    return std::any_of(std::begin(languages), std::end(languages), [&](std::u32string_view language) {
+        return std::all_of(letters.begin(), letters.end(),
+            [&](char32_t c) { return language.find(c) != std::u32string_view::npos; });
+    });
+}
+
+bool isVowel(char32_t c)
+{
+    return std::u32string_view(U"aeiouyAEIOUY").find(c) != std::u32string_view::npos;
+}
+
+// Western languages put some letters only in some places, where the Central European letters
+// the Western page gives for the same bytes stand anywhere: "ì" and "ù" end Italian and French
+// words ("Promìny" is "Proměny"), Portuguese writes "õ" before "e" ("Szõke" is "Szőke"), French
+// "œ" before "u" or "i" ("œwiat" is "świat"), and the diaeresis "ï" follows a vowel ("Ïaleko" is
+// "Ďaleko").
+bool westernLettersStandInTheirPlaces(const std::vector<char32_t>& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = QChar::toLower(text[i]);
+        const char32_t next = i + 1 < text.size() ? QChar::toLower(text[i + 1]) : U' ';
+        const char32_t previous = i > 0 ? text[i - 1] : U' ';
+        if ((c == U'ì' || c == U'ù') && isLetter(next))
+            return false;
+        if (c == U'õ' && next != U'e')
+            return false;
+        if (c == U'œ' && next != U'u' && next != U'i')
+            return false;
+        if (c == U'ï' && !isVowel(previous))
+            return false;
+    }
+    return true;
+}
+
+constexpr std::u32string_view kCommonHan
+    = U"一丁七万三上下不与且世业东两严个中为主丽么义之乎乐乔九也乡书买了事二于云五些交产亮亲人亿什今仍从他代"
+      U"以们件任仿众伙会传伤伴似但位低体何余佛作你使來依侯保信個們候值傅傷像元兄先光党入全兩八公六兰关兵其具"
+      U"兽内再写军冬冯冰决冷准几凤出分切刘利别到制前力加务动勇動化北区十千半华卖南卢即却历厌原去参又友反发取"
+      U"受变口古只叫可史右叶号吃各合吉同名后向吕吗吧听吴呀告员呢周命和品响哥哦哪哭唐唯唱商啊問啦善喜喝嗎嘴四"
+      U"回因团国图國在地场坐坚城堂士声处夏外多夜够夢大天太夫头女她好如妈妹始姐姑姚姜娘子孔字存孙孟孤学孩學安"
+      U"宋完定实害家容宿寂密寞實对导将將對小少就局居展山岁崔川工左已巴市布师希帝带常帽平年并幸广应府度庭康建"
+      U"开式弟张弦弱强当形彩彭影往待很後徐得從微德心必忆忘快念忽怎怕思性总恋恨情想意愛感愿慢憶應戀成我战戰戴"
+      U"户房所手才打承把护担拉持指接提收改放故教敢数文料新方於无既日旧早时明易星春昨是時晚暖暗曲更書曹曾最會"
+      U"月有朋服望期本术朱朵机权李杏村杜条来杨東松林果柏柔标树样根格桃案桥梁梅梦梨森業樂樣樹機欢歌歡正此步武"
+      U"歲死段母每比毛气氣水永求汗江汤汪沈沒沙没河治泊法注泪洋活流浅济浪海淚深清温湖溫漠漫潘火灯灰灵点為热無"
+      U"然照熊燈爱父爸片牛物特狂狗独狱猪猫王玩玫现現理琴瑰甜生用田由电男画界留當疯病發白百的皇直相看真眼着睛"
+      U"睡知短石研确示社神福离秋种科秘秦程種空突窗立站竟竹笑笛第等答算管类粉系紅紫結給經綠總红约级线终经结给"
+      U"绿缘罗羊美群義老者而耳聞聲聽肉胡能脆脏脚脸自至與舊舞般良色艺节花苏英范茶草荷莲菊菜華萬落葉董蒋蓝蔡藍"
+      U"蘭虫虹虽蜜血行街衣表袁袜被裙裡西要見親见规视觉解言詞詩話誓語說謝變讓计认讨记讲许论设识词诗话该语说诺"
+      U"读谁谎谢谭象质费贺资走赵起越跑跟路跳蹈身車輕车转轮轻边达过运近还这进远连选這通速造進遇過道遠還邊邓那"
+      U"邱邹郑部郭都鄉酒醉里重量金鏡钟钢钱银镜長长門開間關门问间队阳陆陈院除陽随隨难雄集難雨雪雲零雷電需青非"
+      U"面鞋韩音頭顏须顾领题風风飛飞饭馬马高魂魏鱼鸟鸡麼黄黎黑點鼓鼻龙";
+
+constexpr std::u32string_view kCommonHangul
+    = U"가각간갈감갑강같개객거건걸검겁것게겠겨격견결경계고곡곤곧골곱곳공과곽관광괴교구국군굴권귀규그극근글금"
+      U"급기긴길김깊까깨께꼭꽃꾸꿈끄끝끼나날남납낮내냈냐너넘넣네넷녀년념녕노녹논놀농높놓누눈뉴느는늘능니님다"
+      U"단닫달담답당대댁댄더덕던덟데도독돈돌동돼됐되된될두둘뒤드득든듣들듯등디딩따딸때떠떡떤떻또뜻띄라락란람"
+      U"랑래랜랩략량러런럼렇레려력련렬령례로록론롭료루류르른를름리린릴림립마막만많말맛망맞매맥맨맹머먹먼멀멋"
+      U"메며면명몇모목몰몸못묘무문묻물뭐뮤므미민믿밀및밑바박밖반받발밝밤밥방배백밴뱅버번벌범법벗베벨벳벽변별"
+      U"병보복본볼봄봉부북분불붉붙브블비빅빈빛빠빨뿐쁜사산살삶삼상새색생서석섞선설섬섭섯성세센셋셨소속손솔송"
+      U"쇼수숙순술숨쉬쉽스슬습승시식신실싫심십싶싸쌀쌓써쓰씨아악안않알앞애액야약양얘어억언얼엄업없엇었엉에엑"
+      U"엔여역연열염영옆예옛오옥온올옷와완왔왕왜외요욕용우운울움웃워원월웨위유육윤율으은을음응의이익인일읽잃"
+      U"임입있잊자작잔잘잠잡장재쟁저적전절젊점접정제져조족존졸좀종좋죄죠주죽준줄중줘즈즐증지직진질짐집짓짜째"
+      U"쪽찌차착찬찰참창찾채책처천철첫청체쳐초촌최추축춘출춤충취측층치친칠침칭카커컴케코콘크큰클키타탁탄탈태"
+      U"택터테텐토통투트특튼틀티파판팔팝패퍼페편평포폭표품풍프픈플피필핑하학한할함합항해햇했행향허헌험혀혁현"
+      U"혈협형혜호혹혼홉홍화확환활황회획효후훈휘휴흐흔흘흥희흰히힘힙";
+
+static_assert(std::is_sorted(kCommonHan.begin(), kCommonHan.end()));
+static_assert(std::is_sorted(kCommonHangul.begin(), kCommonHangul.end()));
+
+// Korean syllables read in a Chinese page, and Chinese characters in the Korean one, come out as
+// characters picked at random from the page's table, most of them rare; text of the page's own
+// language is mostly written in its common characters. True when more than half of the syllables
+// (for a Korean page) or Han characters (for a Chinese one) are common, or there are none.
+bool cjkCharactersAreCommon(const std::vector<char32_t>& text, PageFamily family)
+{
+    qsizetype common = 0;
+    qsizetype all = 0;
+    for (const char32_t c : text) {
+        const bool counted = family == PageFamily::Korean ? (c >= U'\uAC00' && c <= U'\uD7A3')
+                                                          : QChar::script(c) == QChar::Script_Han;
+        if (!counted)
+            continue;
+        const std::u32string_view list = family == PageFamily::Korean ? kCommonHangul : kCommonHan;
+        ++all;
+        common += std::binary_search(list.begin(), list.end(), c);
+    }
+    return all == 0 || common * 2 > all;
+}
+
+// As many signs outside ASCII as letters: half the text is symbols, as other pages' bytes read in
+// a single-byte page often are ("єм¶№"). Signs alone, with no letter outside ASCII, are
+// punctuation ("¡Hola!").
+bool isHalfSigns(const std::vector<char32_t>& text)
+{
+    const auto signs = std::count_if(text.begin(), text.end(), isSign);
+    const auto letters
+        = std::count_if(text.begin(), text.end(), [](char32_t c) { return !isAscii(c) && isLetter(c); });
+    return letters > 0 && signs >= letters;
+}
+
+// How a page's reading of short text looks: another page's bytes (unreadable characters, letters
+// of two scripts, signs strewn in words, case changing mid-word); at first sight a text, but not
+// of the languages written in the page (half of it symbols, letters no one of them uses together
+// or there, mostly rare characters); or a plausible text.
+enum class Plausibility { None, Weak, Plausible };
+
+Plausibility plausibilityOf(const QString& reading, const QString& page)
+{
+    if (!isPlausibleReading(reading) || (page == QLatin1String("EUC-KR") && isHanWithoutHangul(reading)))
+        return Plausibility::None;
+    const QList<uint> units = reading.toUcs4();
+    const std::vector<char32_t> text(units.begin(), units.end());
+    bool fits = !isHalfSigns(text);
+    switch (familyOfPage(page)) {
+    case PageFamily::Western:
+        fits = fits && latinLettersFitOneLanguage(text, kWesternLanguages)
+            && westernLettersStandInTheirPlaces(text);
+        break;
+    case PageFamily::CentralEuropean:
+        fits = fits && latinLettersFitOneLanguage(text, kCentralEuropeanLanguages);
+        break;
+    case PageFamily::Korean:
+    case PageFamily::Chinese:
+        fits = fits && cjkCharactersAreCommon(text, familyOfPage(page));
+        break;
+    case PageFamily::Other:
+        break;
+    }
+    return fits ? Plausibility::Plausible : Plausibility::Weak;
+}
+
+struct Reading {
+    QString text;
+    Plausibility plausibility = Plausibility::None;
+};
+
 // Text the detector cannot judge read in each candidate page: the user's own first, then the common
-// legacy ones, the detector's guess last; the first plausible reading is taken.
-std::optional<QString> plausibleReading(
+// legacy ones, the detector's guess last. The first of the most plausible readings is taken; the
+// guess, being wild on short text, is never more than weakly plausible, so a page it names whose
+// languages are not weighed here does not outrank a common page's weak reading. None when no
+// reading is even weakly plausible.
+std::optional<Reading> mostPlausibleReading(
     const QByteArray& bytes, const QString& language, const QString& detected)
 {
     QStringList pages = { windowsCodePageOfLanguage(language) };
     for (const char* page : kCommonLegacyCodePages)
         pages << QLatin1String(page);
-    pages << detected;
-    pages.removeAll(QString());
     pages.removeDuplicates();
+    const bool guessIsNew = !detected.isEmpty() && !pages.contains(detected);
+    if (guessIsNew)
+        pages << detected;
+    std::optional<Reading> best;
     for (const QString& page : pages) {
-        QString text;
-        if (!codePageToUnicode(bytes, page, &text) || !isPlausibleReading(text))
+        Reading reading;
+        if (!codePageToUnicode(bytes, page, &reading.text))
             continue;
-        if (page == QLatin1String("EUC-KR") && isHanWithoutHangul(text))
-            continue;
-        return text;
+        reading.plausibility = plausibilityOf(reading.text, page);
+        if (guessIsNew && page == pages.back())
+            reading.plausibility = std::min(reading.plausibility, Plausibility::Weak);
+        if (reading.plausibility != Plausibility::None
+            && (!best || reading.plausibility > best->plausibility))
+            best = std::move(reading);
+        if (best && best->plausibility == Plausibility::Plausible)
+            break;
     }
-    return std::nullopt;
+    return best;
 }
 
 QString decodeWith(QStringConverter::Encoding encoding, const QByteArray& bytes)
@@ -427,14 +655,22 @@ QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    // The detector's answer stands when it had enough text to judge and its page takes the bytes;
-    // otherwise, and when it names no page, each page's reading is weighed.
+    // The detector's answer stands when it had enough text to judge, its page takes the bytes and
+    // no other page reads them more plausibly; otherwise, and when it names no page, each page's
+    // reading is weighed.
     const QString detected = detectedCodePage(bytes);
     if (bytesOutsideAscii(bytes) >= kMinDetectionBytes && !detected.isEmpty()
-        && codePageToUnicode(bytes, detected, &text))
+        && codePageToUnicode(bytes, detected, &text)) {
+        const Plausibility detectedPlausibility = plausibilityOf(text, detected);
+        if (detectedPlausibility != Plausibility::Plausible) {
+            std::optional<Reading> reading = mostPlausibleReading(bytes, language, detected);
+            if (reading && reading->plausibility > detectedPlausibility)
+                return std::move(reading->text);
+        }
         return text;
-    if (std::optional<QString> reading = plausibleReading(bytes, language, detected))
-        return *reading;
+    }
+    if (std::optional<Reading> reading = mostPlausibleReading(bytes, language, detected))
+        return std::move(reading->text);
     if (codePageToUnicode(bytes, windowsCodePageOfLanguage(language), &text))
         return text;
     return ansiToUnicode(bytes);

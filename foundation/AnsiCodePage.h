@@ -30,7 +30,10 @@ bool codePageToUnicode(const QByteArray& bytes, const QString& codePage, QString
 // A text file of unknown encoding: a UTF-8 or UTF-16 byte-order mark; else UTF-16 when every other
 // byte of its start is zero; else UTF-8 when it is valid UTF-8; else the code page a character-set
 // detector finds in it, when it holds enough text outside ASCII to judge; with less, or when the
-// detector names no page that takes the bytes, the first plausible reading (letters of one script,
-// no unreadable characters) among the language's page, the common legacy pages and the detector's
-// guess; else the code page of the language; else Windows-1252, which takes any byte.
+// detector names no page that takes the bytes, or its page's reading is less plausible than another
+// page's, the first most plausible reading (letters of one script, no unreadable characters; at
+// best, text of a language written in the page: letters one language uses together, in their
+// places, common characters rather than rare ones, fewer signs than letters) among the language's
+// page, the common legacy pages and the detector's guess; else the code page of the language; else
+// Windows-1252, which takes any byte.
 QString textOfUnknownEncoding(const QByteArray& bytes, const QString& language);

@@ -415,6 +415,15 @@ TEST_F(CUEFileReaderCases, SheetsInAnyCodePageReadTheSameUnderAnyLocale)
         { "KOI8-R", "ru_RU.KOI8-R", "Алиса", "Album", { "Любэ", "Two" } },
         { "CP1250", "pl_PL.UTF-8", "Artist", "Łódź", { "One", "Two" } },
         { "CP1253", "el_GR.UTF-8", "Βίκυ", "Album", { "Καλημέρα", "Two" } },
+        // Korean syllables whose bytes read as signs in CP1252 and as rare Han in GB18030, and
+        // Central European letters that CP1252 reads as accents of no one language.
+        { "EUC-KR", "ko_KR.UTF-8", "이문세", "광화문", { "옛사랑" } },
+        { "EUC-KR", "ko_KR.UTF-8", "장범준", "흔들리는 꽃들 속에서", { "벚꽃 엔딩" } },
+        { "CP1250", "cs_CZ.UTF-8", "Dvořák", "Album", { "Měsíčku", "Two" } },
+        { "CP1250", "cs_CZ.UTF-8", "Čechomor", "Proměny", { "One", "Two" } },
+        { "CP1250", "hu_HU.UTF-8", "Artist", "Hősök", { "One", "Two" } },
+        { "CP1250", "sk_SK.UTF-8", "Hrdza", "Album", { "Ďaleko", "Two" } },
+        { "CP1250", "pl_PL.UTF-8", "Czesław Niemen", "Album", { "Dziwny jest ten świat" } },
         { "CP1252", "fr_FR.UTF-8", "Artist", "Album", { "Café", "Two" } },
         { "CP1252", "de_DE.UTF-8", "Björk", "Album", { "One", "Two" } },
     };

@@ -111,6 +111,55 @@ TEST(AnsiCodePage, TextOfUnknownEncodingFindsIt)
             "TITLE \"\xCE\xD2\xD4\xB8\xD2\xE2\"\n",
             "C.UTF-8",
             QString::fromUtf8("PERFORMER \"王菲\"\nTITLE \"唱游\"\nTITLE \"红豆\"\nTITLE \"我愿意\"\n") },
+        // Enough bytes for the detector, whose answer is another page's reading: signs and case
+        // changes in CP1252, rare Han from the Korean syllables' bytes in GB18030.
+        { "EUC-KR sheet the detector calls Western under C",
+            "PERFORMER \"\xC0\xCC\xB9\xAE\xBC\xBC\"\nTITLE \"\xB1\xA4\xC8\xAD\xB9\xAE\"\nFILE \"a.wav\" "
+            "WAVE\n"
+            "  TRACK 01 AUDIO\n    TITLE \"\xBF\xBE\xBB\xE7\xB6\xFB\"\n",
+            "C.UTF-8",
+            QString::fromUtf8(
+                "PERFORMER \"이문세\"\nTITLE \"광화문\"\nFILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n"
+                "    TITLE \"옛사랑\"\n") },
+        { "EUC-KR sheet the detector calls Chinese under C",
+            "PERFORMER \"\xC0\xE5\xB9\xFC\xC1\xD8\"\nTITLE \"\xC8\xE7\xB5\xE9\xB8\xAE\xB4\xC2 "
+            "\xB2\xC9\xB5\xE9 "
+            "\xBC\xD3\xBF\xA1\xBC\xAD\"\n  TRACK 01 AUDIO\n    TITLE \"\xBA\xA2\xB2\xC9 \xBF\xA3\xB5\xF9\"\n",
+            "C.UTF-8",
+            QString::fromUtf8("PERFORMER \"장범준\"\nTITLE \"흔들리는 꽃들 속에서\"\n  TRACK 01 AUDIO\n"
+                              "    TITLE \"벚꽃 엔딩\"\n") },
+        { "short EUC-KR not as GB18030 under en_US",
+            "TITLE \"\xC0\xCC\xBC\xD2\xB6\xF3 \xB9\xD9\xB6\xF7\xC0\xCC \xBA\xD0\xB4\xD9\"", "en_US.UTF-8",
+            QString::fromUtf8("TITLE \"이소라 바람이 분다\"") },
+        { "short GB18030 not as EUC-KR syllables", "TITLE \"\xB7\xD6\xBF\xAA\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"分开\"") },
+        // Central European letters that a Western page turns into accents no one language
+        // uses together, or uses elsewhere in a word.
+        { "short CP1250 Czech", "PERFORMER \"Dvo\xF8\xE1k\"\nTITLE \"M\xECs\xED\xE8ku\"\n", "C.UTF-8",
+            QString::fromUtf8("PERFORMER \"Dvořák\"\nTITLE \"Měsíčku\"\n") },
+        { "short CP1250 Czech, a letter mid-word", "TITLE \"\xC8\x65\x63homor: Prom\xECny\"", "en_US.UTF-8",
+            QString::fromUtf8("TITLE \"Čechomor: Proměny\"") },
+        { "short CP1250 Hungarian", "TITLE \"H\xF5s\xF6k\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Hősök\"") },
+        { "short CP1250 Hungarian, one letter", "TITLE \"Sz\xF5ke\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Szőke\"") },
+        { "short CP1250 Polish", "TITLE \"Dziwny jest ten \x9Cwiat\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Dziwny jest ten świat\"") },
+        { "short CP1250 Slovak", "TITLE \"Hrdza: \xCF\x61leko\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Hrdza: Ďaleko\"") },
+        { "short CP1250 Slovak under sk_SK", "TITLE \"M\xE1ria \xC8\xEDrov\xE1\"", "sk_SK.UTF-8",
+            QString::fromUtf8("TITLE \"Mária Čírová\"") },
+        { "short CP1250 Polish under pl_PL", "TITLE \"B\xF3g si\xEA rodzi\"", "pl_PL.UTF-8",
+            QString::fromUtf8("TITLE \"Bóg się rodzi\"") },
+        // Western text keeps its page.
+        { "short CP1252 Portuguese", "TITLE \"Can\xE7\xF5\x65s\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Canções\"") },
+        { "short CP1252 Italian", "TITLE \"Cos\xEC \xE8 la vita, pi\xF9 o meno\"", "C.UTF-8",
+            QString::fromUtf8("TITLE \"Così è la vita, più o meno\"") },
+        { "short CP1252 French",
+            "TITLE \"C\x9Cur na\xEF"
+            "f\"",
+            "C.UTF-8", QString::fromUtf8("TITLE \"Cœur naïf\"") },
         { "short CP1252 inside a word under ja_JP", "Pok\xE9mon", "ja_JP.UTF-8",
             QString::fromUtf8("Pokémon") },
         // Quotes alone read alike in every Windows page: no reading stands out, the user's page reads them.
