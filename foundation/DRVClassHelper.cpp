@@ -306,7 +306,13 @@ QString TDRVClassHelper::FitFilename(const QString& AStem, const QString& AExt, 
     const qsizetype extBytes = AExt.toUtf8().size();
     if (AStem.toUtf8().size() + extBytes <= MaxNameBytes)
         return AStem + AExt;
-    return trimToUtf8Bytes(AStem, std::max<qsizetype>(0, MaxNameBytes - AReserveBytes - extBytes)) + AExt;
+    const QString cut = trimToUtf8Bytes(AStem, std::max<qsizetype>(0, MaxNameBytes - AReserveBytes - extBytes));
+    // A cut at a blank or a dot would leave a name such as "Summer .flac" or "Summer..flac": they
+    // go, unless nothing else is left.
+    QString stem = trimBlanksRight(cut);
+    while (stem.endsWith(u'.'))
+        stem = trimBlanksRight(stem.chopped(1));
+    return (stem.isEmpty() ? cut : stem) + AExt;
 }
 
 qint64 TDRVClassHelper::GetFileSize(const QString& AFilename)

@@ -90,7 +90,8 @@ public:
     // The most a file or folder name may take: Linux file systems count bytes, not characters.
     static constexpr qsizetype MaxNameBytes = 255;
     // AStem + AExt. A name over MaxNameBytes loses the end of AStem, in whole characters, until it
-    // fits with AReserveBytes to spare for a number added later; a name that fits stays as it is.
+    // fits with AReserveBytes to spare for a number added later, and then the blanks and dots left
+    // at the cut; a name that fits stays as it is.
     static QString FitFilename(const QString& AStem, const QString& AExt, qsizetype AReserveBytes = 0);
 
     // 0 when the file cannot be opened.

@@ -282,10 +282,12 @@ TEST(ClassHelperNames, ReplaceIllegalChars)
 }
 
 // A name longer than the file system takes (255 bytes, whatever the characters) loses the end of its
-// stem, in whole characters, with room left for a number; a name that fits stays as it is.
+// stem, in whole characters, with room left for a number; a name that fits stays as it is. Blanks
+// and dots left at the cut go, so a name never ends in " .flac".
 TEST(ClassHelperNames, LongNamesAreShortenedToFitTheFileSystem)
 {
     const QString cyrillic = QString(300, QChar(0x0416));
+    const QString summers = QStringLiteral("\u041B\u0435\u0442\u043E ").repeated(40); // nine bytes a word
     const QString cjk = QString(86, QChar(0x6F22));
     QString emoji;
     for (int i = 0; i < 70; ++i)
@@ -303,6 +305,14 @@ TEST(ClassHelperNames, LongNamesAreShortenedToFitTheFileSystem)
         { "exactly 255 bytes stays", QString(250, u'a'), ".flac", QString(250, u'a') },
         { "one byte over", QString(251, u'a'), ".flac", QString(246, u'a') },
         { "short", "05 - A - B", ".wav", "05 - A - B" },
+        { "short with blanks and dots", "05 - A - B. ", ".wav", "05 - A - B. " },
+        // 20 + 25 words = 245 bytes, a blank last.
+        { "cut after a blank", "01 - Probe Artist - " + summers, ".flac",
+            "01 - Probe Artist - " + summers.left(25 * 5 - 1) },
+        { "cut inside a word", "01 - Probe Artist - " + summers, ".mp3",
+            "01 - Probe Artist - " + summers.left(25 * 5 + 1) },
+        { "cut among blanks and dots", QString(240, u'a') + " . .\t " + QString(20, u'b'), ".flac",
+            QString(240, u'a') },
     };
     vlktest::TempDir dir;
     for (const auto& c : cases) {
