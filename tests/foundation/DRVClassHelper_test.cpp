@@ -184,6 +184,34 @@ TEST(ClassHelperTexts, TimeStampToStr)
         EXPECT_EQ(TDRVClassHelper::TimeStampToStr(c.value), c.text) << c.value;
 }
 
+// Every display of a time to the millisecond rounds to the nearest one, the carry going into the
+// seconds and minutes; truncating would show each of the first five a millisecond less.
+TEST(ClassHelperTexts, FormatTimeMSRoundsToTheNearestMillisecond)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        { 179.9865, "02:59.987" },
+        { 179.98682, "02:59.987" },
+        { 5.002, "00:05.002" },
+        { 2.9999999, "00:03.000" },
+        { 59.9996, "01:00.000" },
+        { 179.9864, "02:59.986" },
+        { 0.0004, "00:00.000" },
+        { 6000.9999, "100:01.000" },
+        { -1, "00:00.000" },
+        { std::nan(""), "00:00.000" },
+        { 1e300, "150000000000000:00.000" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TDRVClassHelper::FormatTimeMS(c.value), c.text) << c.value;
+        // The split-point stamp is the same time with four digits of minutes.
+        EXPECT_EQ(TDRVClassHelper::TimeStampToStr(c.value), TDRVClassHelper::FormatTimeMS(c.value, 4)) << c.value;
+    }
+    EXPECT_EQ(TDRVClassHelper::FormatTimeMS(179.9865, 4), "0002:59.987");
+}
+
 TEST(ClassHelperTexts, GetResultingTimeMS)
 {
     const struct {
