@@ -113,9 +113,9 @@ TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, 
             AMode, &shortened);
         // The tags keep the whole title; only the file name is cut.
         if (shortened)
-            build.Shortened << QStringLiteral("Track %1: its name is too long for the file system, so it was shortened "
-                                          "to %2.")
-                               .arg(track, QFileInfo(name).fileName());
+            build.Shortened << QStringLiteral(
+                "Track %1: its name is too long for the file system, so it was shortened to %2.")
+                                   .arg(track, QFileInfo(name).fileName());
         // Overwriting is allowed for tracks, never for the recording they are cut from.
         if (canonical(name) == source) {
             const QFileInfo info(name);

@@ -162,7 +162,8 @@ std::optional<IndexTime> cueTime(const QString& text)
         if (!ok)
             return std::nullopt;
     }
-    if (values[1] >= 60 || values[2] >= quint64(kFramesPerSecond) || values[0] > kMostFrames / kFramesPerMinute)
+    if (values[1] >= 60 || values[2] >= quint64(kFramesPerSecond)
+        || values[0] > kMostFrames / kFramesPerMinute)
         return std::nullopt;
     if (values[0] * kFramesPerMinute + values[1] * quint64(kFramesPerSecond) + values[2] > kMostFrames)
         return std::nullopt;

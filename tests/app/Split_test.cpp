@@ -488,7 +488,8 @@ TEST_F(Split, ATitleTooLongForTheFileSystemIsPlacedUnderAShortenedName)
     ASSERT_TRUE(makeCountingFlac(source, 2));
     const QString word = QStringLiteral("\u041B\u0435\u0442\u043E"); // nine bytes with its blank
     const QString title = QString(word + u' ').repeated(200).chopped(1);
-    const QString shortenedHeading = QStringLiteral("Some track names were shortened to fit the file system:\n");
+    const QString shortenedHeading
+        = QStringLiteral("Some track names were shortened to fit the file system:\n");
     const QString notSplitHeading = QStringLiteral("Some tracks were not split as asked:\n");
     TVLKMainForm& f = Open(source);
     Row(0, 1, QStringLiteral("Probe Artist"), title);
@@ -515,12 +516,14 @@ TEST_F(Split, ATitleTooLongForTheFileSystemIsPlacedUnderAShortenedName)
         const QString tabbed = QStringLiteral("02 - Art - Tab_here") + QLatin1String(c.ext);
         ASSERT_EQ(entries(out.path()), QStringList({ c.shortened, tabbed }))
             << messages.join(u'\n').toStdString();
-        EXPECT_EQ(mutagenTags(out.file(c.shortened)).section(u'|', 0, 1), title + QStringLiteral("|Probe Artist"));
+        EXPECT_EQ(
+            mutagenTags(out.file(c.shortened)).section(u'|', 0, 1), title + QStringLiteral("|Probe Artist"));
         EXPECT_EQ(mutagenTags(out.file(tabbed)).section(u'|', 0, 0), QStringLiteral("Tab\there"));
         // Every track was split: the summary says only that a name was shortened.
         EXPECT_EQ(messages,
             QStringList { shortenedHeading
-                + QStringLiteral("Track 01: its name is too long for the file system, so it was shortened to %1.")
+                + QStringLiteral(
+                    "Track 01: its name is too long for the file system, so it was shortened to %1.")
                       .arg(c.shortened) });
         EXPECT_FALSE(QFileInfo::exists(folders.userBase() + QStringLiteral("Kept"))) << "nothing had to be kept";
         EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();

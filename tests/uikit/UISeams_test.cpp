@@ -63,7 +63,8 @@ TEST(UISeams, ALongWordWrapsInsideTheRealMessageBox)
     const QString longWord = QString(400, u'9') + QStringLiteral(":00:00");
     const QString path = QStringLiteral("/home/me/Music/Probe_Album/album.cue:");
     const QString text = QStringLiteral("These tracks of ") + path
-        + QStringLiteral(" were left out:\nTrack 02: INDEX 01 ") + longWord + QStringLiteral(" is not a valid time");
+        + QStringLiteral(" were left out:\nTrack 02: INDEX 01 ") + longWord
+        + QStringLiteral(" is not a valid time");
     MessageBoxHandler previous = SetMessageBoxHandler({});
     bool seen = false;
     QElapsedTimer waited;
@@ -91,7 +92,8 @@ TEST(UISeams, ALongWordWrapsInsideTheRealMessageBox)
             QString shown = label->text();
             shown.remove(QChar(0x200B));
             EXPECT_EQ(shown, text);
-            EXPECT_TRUE(label->text().startsWith(QStringLiteral("These tracks of ") + path + " were left out:\n"));
+            EXPECT_TRUE(
+                label->text().startsWith(QStringLiteral("These tracks of ") + path + " were left out:\n"));
             const QRect room = label->contentsRect();
             const QRect laidOut = QFontMetrics(label->font())
                                       .boundingRect(QRect(0, 0, room.width(), 100000),
@@ -103,7 +105,8 @@ TEST(UISeams, ALongWordWrapsInsideTheRealMessageBox)
         box->done(QMessageBox::Ok);
     });
     poll.start();
-    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Caption"), text, QMessageBox::Warning), QMessageBox::Ok);
+    EXPECT_EQ(
+        ShowMessageBox(nullptr, QStringLiteral("Caption"), text, QMessageBox::Warning), QMessageBox::Ok);
     EXPECT_TRUE(seen);
     SetMessageBoxHandler(std::move(previous));
 }
