@@ -113,9 +113,9 @@ TSplitBuild BuildSplitList(TTagEditorFrame& AFrame, const QString& ASourceFile, 
             AMode, &shortened);
         // The tags keep the whole title; only the file name is cut.
         if (shortened)
-            build.Notes << QStringLiteral("Track %1: its name is too long for the file system, so it was shortened "
-                                          "to %2.")
-                               .arg(track, QFileInfo(name).fileName());
+            build.Shortened << QStringLiteral(
+                "Track %1: its name is too long for the file system, so it was shortened to %2.")
+                                   .arg(track, QFileInfo(name).fileName());
         // Overwriting is allowed for tracks, never for the recording they are cut from.
         if (canonical(name) == source) {
             const QFileInfo info(name);
@@ -448,10 +448,16 @@ void SplitActionExecute(TVLKMainForm* AForm)
     // Everything this split put in the private folder goes: caches, job folder, a cancelled
     // run's partial tracks. Its worker has ended.
     QDir(plan.JobFolder).removeRecursively();
-    if (!summary.isEmpty() && end != TSplitEnd::Stopped)
-        vlk::ui::ShowMessageBox(AForm, QApplication::applicationName(),
-            QStringLiteral("Some tracks were not split as asked:\n") + summary.join(QLatin1Char('\n')),
-            QMessageBox::Warning);
+    // Tracks placed under a shortened name were split: they are told apart from those that were not.
+    QStringList parts;
+    if (!summary.isEmpty())
+        parts << QStringLiteral("Some tracks were not split as asked:\n") + summary.join(QLatin1Char('\n'));
+    if (!build.Shortened.isEmpty())
+        parts << QStringLiteral("Some track names were shortened to fit the file system:\n")
+                + build.Shortened.join(QLatin1Char('\n'));
+    if (!parts.isEmpty() && end != TSplitEnd::Stopped)
+        vlk::ui::ShowMessageBox(
+            AForm, QApplication::applicationName(), parts.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     if (runs && end == TSplitEnd::Completed && values.PostAnalyse && MainFormHooks().AnalyseFileList) {
         TToolFileList outputs;
         for (const auto& item : build.Items)

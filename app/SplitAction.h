@@ -25,12 +25,14 @@ struct TMainFormValues;
 QString SplitOutputName(const QString& AFolder, int APosition, const QString& AArtist, const QString& ATitleText,
     TEncoderMode AMode, bool* AShortened = nullptr);
 
-// What one split is made of: the items of the checked rows and what was said about rows that
-// could not become an item or were renamed.
+// What one split is made of: the items of the checked rows, what was said about rows that could
+// not become an item or were renamed, and apart from them the names shortened to fit the file
+// system, whose tracks are split as asked.
 struct TSplitBuild {
     QString JobFolder;
     TSplitCUEItemList Items;
     QStringList Notes;
+    QStringList Shortened;
 };
 
 // Items for the checked rows of AFrame; tag caches and temporary names go into AJobFolder. A row

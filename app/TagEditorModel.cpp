@@ -439,26 +439,7 @@ void TTagEditorModel::UpdateLength(int ARow)
 
 QString TTagEditorModel::TimeText(double ASeconds)
 {
-    // Whole milliseconds first: 5.002 is stored as 5.00199999... and must show ".002".
-    constexpr double kLongest = 9.0e15;
-    const qint64 totalMs = ASeconds > 0 ? std::llround(std::min(ASeconds, kLongest) * 1000.0) : 0;
-    // Built by hand: every visible time cell is formatted on every paint.
-    char16_t buffer[32];
-    int at = 32;
-    const auto put = [&](qint64 AValue, int AMinDigits) {
-        int digits = 0;
-        do {
-            buffer[--at] = char16_t(u'0' + AValue % 10);
-            AValue /= 10;
-            ++digits;
-        } while (AValue > 0 || digits < AMinDigits);
-    };
-    put(totalMs % 1000, 3);
-    buffer[--at] = u'.';
-    put(totalMs / 1000 % 60, 2);
-    buffer[--at] = u':';
-    put(totalMs / 60000, 2);
-    return QString(reinterpret_cast<const QChar*>(buffer + at), 32 - at);
+    return TDRVClassHelper::FormatTimeMS(ASeconds);
 }
 
 QString TTagEditorModel::SecondsText(double ASeconds)

@@ -211,7 +211,6 @@ private:
     void UpdateStartTimeActionExecute();
     void UpdateEndTimeActionExecute();
     double MarkPosition();
-    QString TimeText(double ASeconds) const;
     int PaintWidth() const;
     int PaintHeight() const;
 

@@ -102,14 +102,6 @@ double TVLKMainForm::ColumnOfPosition(double ASeconds) const
     return FZoomed ? peak - ScrollBar1->value() : peak * width / kWavPeakCount;
 }
 
-QString TVLKMainForm::TimeText(double ASeconds) const
-{
-    const double s = std::max(0.0, ASeconds);
-    const double whole = std::floor(s);
-    return TDRVClassHelper::FormatTime(qint64(whole), false)
-        + QStringLiteral(".%1").arg(int((s - whole) * 1000), 3, 10, QLatin1Char('0'));
-}
-
 void TVLKMainForm::StartWaveScan()
 {
     AbortWaveScan();
@@ -189,7 +181,8 @@ void TVLKMainForm::DrawWaveform()
     if (row >= 0) {
         const double s = FTagEditorFrame->GetContentDouble(QStringLiteral("cn_startofs"), row);
         const double e = FTagEditorFrame->GetContentDouble(QStringLiteral("cn_endofs"), row);
-        WaveformTitlePanel->SetCaption(MiscFormat(36, "Track %d: %s - %s", { row + 1, TimeText(s), TimeText(e) }));
+        WaveformTitlePanel->SetCaption(MiscFormat(36, "Track %d: %s - %s",
+            { row + 1, TDRVClassHelper::FormatTimeMS(s), TDRVClassHelper::FormatTimeMS(e) }));
         FStoredMarkerPos = s;
         if (spp > 0) {
             range = true;
@@ -299,7 +292,7 @@ void TVLKMainForm::DrawPlayCursor()
         prefix = MiscText(40, "Playing:");
     else if (FVLKPlayerState == vlkPaused)
         prefix = MiscText(41, "Paused:");
-    PlayingLabel->setText(prefix + QLatin1Char(' ') + TimeText(t));
+    PlayingLabel->setText(prefix + QLatin1Char(' ') + TDRVClassHelper::FormatTimeMS(t));
     if (playing)
         ScrollToPlayPosition(false);
     WFPaintBox->update();
@@ -414,8 +407,10 @@ void TVLKMainForm::WFPaintBoxMouseMove(int AX)
 {
     if (FWAVState != wsReady || SecondsPerPeak() <= 0)
         return;
-    HoverPosLabel->setText(QStringLiteral("%1 %2/%3").arg(MiscText(38, "Position:"), TimeText(PositionAtColumn(AX)),
-        TDRVClassHelper::FormatTime(qint64(FTotalLength), false)));
+    HoverPosLabel->setText(
+        QStringLiteral("%1 %2/%3")
+            .arg(MiscText(38, "Position:"), TDRVClassHelper::FormatTimeMS(PositionAtColumn(AX)),
+                TDRVClassHelper::FormatTime(qint64(FTotalLength), false)));
     HoverPosLabel->setVisible(true);
 }
 

@@ -143,27 +143,31 @@ bool isPlainDecimal(const QString& text)
 }
 
 // "mm:ss:ff" (minutes may pass 99); fewer parts are the leading ones. Anything that is not a plain
-// number, seconds of 60 or more, frames of 75 or more and minutes past what a double holds make the
-// time unreadable.
+// number, seconds of 60 or more, frames of 75 or more and a time past the most frames a double
+// counts exactly (2^53, some 3.8 million years) make the time unreadable, however many digits the
+// numbers are written with: a larger one would be read as some other time.
 std::optional<IndexTime> cueTime(const QString& text)
 {
+    constexpr quint64 kMostFrames = quint64(1) << 53;
+    constexpr quint64 kFramesPerMinute = 60 * quint64(kFramesPerSecond);
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() > 3)
         return std::nullopt;
-    double values[3] = { 0, 0, 0 };
+    quint64 values[3] = { 0, 0, 0 };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (!isPlainDecimal(parts[i]))
             return std::nullopt;
         bool ok = false;
-        values[i] = parts[i].toDouble(&ok);
+        values[i] = parts[i].toULongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
-    if (values[1] >= 60 || values[2] >= kFramesPerSecond)
+    if (values[1] >= 60 || values[2] >= quint64(kFramesPerSecond)
+        || values[0] > kMostFrames / kFramesPerMinute)
         return std::nullopt;
-    const double seconds = values[0] * 60 + values[1] + values[2] / kFramesPerSecond;
-    if (!std::isfinite(seconds))
+    if (values[0] * kFramesPerMinute + values[1] * quint64(kFramesPerSecond) + values[2] > kMostFrames)
         return std::nullopt;
+    const double seconds = double(values[0]) * 60 + double(values[1]) + double(values[2]) / kFramesPerSecond;
     return IndexTime { seconds, text };
 }
 

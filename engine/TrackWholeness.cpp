@@ -1,5 +1,6 @@
 #include "engine/TrackWholeness.h"
 
+#include "foundation/DRVClassHelper.h"
 #include "taglib/formats/musepack/DRVAudioFileMPCFile.h"
 #include "taglib/model/Stream.h"
 
@@ -51,11 +52,7 @@ QString WhyCutShort(const QString& APath, qint64 AFrames, int ARate, int AFrames
 
 QString TimeText(double ASeconds)
 {
-    const qint64 ms = std::llround(std::max(0.0, ASeconds) * 1000);
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return TDRVClassHelper::FormatTimeMS(ASeconds);
 }
 
 QString WhySourceEndsInside(qint64 AEnd, int ARate)

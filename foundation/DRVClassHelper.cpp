@@ -185,20 +185,33 @@ QString TDRVClassHelper::FormatTime(double d, bool IncludeHour)
     return FormatTime(qint64(std::trunc(std::min(d, kLongest))), IncludeHour);
 }
 
+QString TDRVClassHelper::FormatTimeMS(double ASeconds, int AMinuteDigits)
+{
+    // Beyond this the milliseconds no longer fit a 64-bit count; nothing real lasts that long.
+    constexpr double kLongest = 9.0e15;
+    const qint64 totalMs = ASeconds > 0 ? std::llround(std::min(ASeconds, kLongest) * 1000.0) : 0;
+    // Built by hand: every visible time cell of the grid is formatted on every paint.
+    char16_t buffer[32];
+    int at = 32;
+    const auto put = [&](qint64 AValue, int AMinDigits) {
+        int digits = 0;
+        do {
+            buffer[--at] = char16_t(u'0' + AValue % 10);
+            AValue /= 10;
+            ++digits;
+        } while (AValue > 0 || digits < AMinDigits);
+    };
+    put(totalMs % 1000, 3);
+    buffer[--at] = u'.';
+    put(totalMs / 1000 % 60, 2);
+    buffer[--at] = u':';
+    put(totalMs / 60000, std::clamp(AMinuteDigits, 1, 8));
+    return QString(reinterpret_cast<const QChar*>(buffer + at), 32 - at);
+}
+
 QString TDRVClassHelper::TimeStampToStr(double AValue)
 {
-    // Rounded to whole milliseconds before splitting, so that a value read back from a time
-    // stamp (5.002 is 5.00199999...) shows the same text again.
-    constexpr double kLongestSeconds = 1e15;
-    const double seconds = AValue > 0 ? std::min(AValue, kLongestSeconds) : 0.0;
-    const qint64 totalMs = std::llround(seconds * 1000.0);
-    const qint64 minutes = totalMs / 60000;
-    const qint64 wholeSeconds = totalMs / 1000 % 60;
-    const qint64 ms = totalMs % 1000;
-    return QStringLiteral("%1:%2.%3")
-        .arg(minutes, 4, 10, QLatin1Char('0'))
-        .arg(wholeSeconds, 2, 10, QLatin1Char('0'))
-        .arg(ms, 3, 10, QLatin1Char('0'));
+    return FormatTimeMS(AValue, 4);
 }
 
 double TDRVClassHelper::GetResultingTimeMS(const QString& AString)
@@ -306,7 +319,14 @@ QString TDRVClassHelper::FitFilename(const QString& AStem, const QString& AExt, 
     const qsizetype extBytes = AExt.toUtf8().size();
     if (AStem.toUtf8().size() + extBytes <= MaxNameBytes)
         return AStem + AExt;
-    return trimToUtf8Bytes(AStem, std::max<qsizetype>(0, MaxNameBytes - AReserveBytes - extBytes)) + AExt;
+    const QString cut
+        = trimToUtf8Bytes(AStem, std::max<qsizetype>(0, MaxNameBytes - AReserveBytes - extBytes));
+    // A cut at a blank or a dot would leave a name such as "Summer .flac" or "Summer..flac": they
+    // go, unless nothing else is left.
+    QString stem = trimBlanksRight(cut);
+    while (stem.endsWith(u'.'))
+        stem = trimBlanksRight(stem.chopped(1));
+    return (stem.isEmpty() ? cut : stem) + AExt;
 }
 
 qint64 TDRVClassHelper::GetFileSize(const QString& AFilename)

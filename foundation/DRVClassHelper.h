@@ -65,6 +65,11 @@ public:
     // "mm:ss" or "hh:mm:ss"; a negative duration counts as 0.
     static QString FormatTime(qint64 i, bool IncludeHour);
     static QString FormatTime(double d, bool IncludeHour);
+    // The one text of a time to the millisecond, "mm:ss.zzz" with at least AMinuteDigits of
+    // minutes (they count on past an hour). The time is rounded to the nearest millisecond before
+    // it is split, so 5.002 (stored as 5.00199999...) shows ".002" and 2.9999999 shows "00:03.000".
+    // Negative and undefined times show 0.
+    static QString FormatTimeMS(double ASeconds, int AMinuteDigits = 2);
     // "%.4d:%.2d.%.3d" of minutes, seconds and milliseconds of a position in seconds.
     static QString TimeStampToStr(double AValue);
     static double GetResultingTimeMS(const QString& AString);
@@ -90,7 +95,8 @@ public:
     // The most a file or folder name may take: Linux file systems count bytes, not characters.
     static constexpr qsizetype MaxNameBytes = 255;
     // AStem + AExt. A name over MaxNameBytes loses the end of AStem, in whole characters, until it
-    // fits with AReserveBytes to spare for a number added later; a name that fits stays as it is.
+    // fits with AReserveBytes to spare for a number added later, and then the blanks and dots left
+    // at the cut; a name that fits stays as it is.
     static QString FitFilename(const QString& AStem, const QString& AExt, qsizetype AReserveBytes = 0);
 
     // 0 when the file cannot be opened.

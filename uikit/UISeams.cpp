@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -27,9 +33,48 @@ BeepHandler& beepHandler()
     return handler;
 }
 
+// QLabel wraps only between words, so a word wider than the box (a time of 400 digits, a path
+// without blanks) would run past its right edge. Such a word gets a chance to break after each of
+// its characters; the words that fit a line keep theirs.
+QString breakLongWords(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
+{
+    QString result;
+    result.reserve(AText.size());
+    qsizetype at = 0;
+    while (at < AText.size()) {
+        qsizetype end = at;
+        while (end < AText.size() && !AText.at(end).isSpace())
+            ++end;
+        const QString word = AText.mid(at, end - at);
+        if (AMetrics.horizontalAdvance(word) <= AWidth) {
+            result += word;
+        } else {
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+            qsizetype from = 0;
+            for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+                if (from > 0)
+                    result += QChar(0x200B);
+                result += QStringView(word).mid(from, next - from);
+                from = next;
+            }
+        }
+        for (at = end; at < AText.size() && AText.at(at).isSpace(); ++at)
+            result += AText.at(at);
+    }
+    return result;
+}
+
 int realMessageBox(const MessageBoxRequest& r)
 {
-    QMessageBox box(r.icon, r.caption, r.text, r.buttons, r.parent);
+    QMessageBox box(r.icon, r.caption, QString(), r.buttons, r.parent);
+    // Messages carry names from files and sheets: they are never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    // A box whose text wraps is at least half the screen wide, or 500 pixels; a word as wide as
+    // what is left of that beside the icon fits on a line of its own.
+    const QScreen* screen = r.parent ? r.parent->screen() : QGuiApplication::primaryScreen();
+    const int narrowest = screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+    const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setText(breakLongWords(r.text, box.fontMetrics(), std::max(narrowest - 2 * icon, icon)));
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);
     return box.exec();

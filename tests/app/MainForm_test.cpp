@@ -5,6 +5,7 @@
 #include "app/MainFormHooks.h"
 #include "app/SplitAction.h"
 #include "app/TagEditorFrame.h"
+#include "app/TagEditorModel.h"
 #include "app/TrackDialogs.h"
 #include "app/VLKMainForm.h"
 #include "foundation/ACRegistryUnit.h"
@@ -16,6 +17,7 @@
 #include "platform/audio/EncoderOutput.h"
 #include "support/PictureChecks.h"
 #include "support/test_support.h"
+#include "uikit/DRVGradientPanel.h"
 #include "uikit/ElidedLabel.h"
 #include "uikit/UISeams.h"
 #include "uikit/VirtualButtonTree.h"
@@ -1112,6 +1114,39 @@ TEST_F(MainForm, HoverPositionShowsOnlyOnceTheScanHasEnded)
     EXPECT_TRUE(f.HoverPosLabel->text().endsWith(QStringLiteral("/01:00"))) << f.HoverPosLabel->text().toStdString();
     f.WFPaintBoxMouseLeave();
     EXPECT_FALSE(f.HoverPosLabel->isVisibleTo(&f));
+}
+
+// The waveform's header and the grid's Start and End columns show a row's times alike: to the
+// nearest millisecond, carried into the seconds and minutes. Each end here showed a millisecond
+// less in the header than in the grid.
+TEST_F(MainForm, TheWaveformHeaderShowsTheTimesTheGridShows)
+{
+    TVLKMainForm& f = Open();
+    Load(Sources::Get().Burst());
+    const struct {
+        double start;
+        double end;
+        const char* caption;
+    } cases[] = {
+        { 0.0, 2.9999999, "Track 1: 00:00.000 - 00:03.000" },
+        { 2.9999999, 5.002, "Track 2: 00:03.000 - 00:05.002" },
+        { 5.002, 59.9996, "Track 3: 00:05.002 - 01:00.000" },
+        { 59.9996, 179.9865, "Track 4: 01:00.000 - 02:59.987" },
+    };
+    TTagEditorFrame& grid = *f.TagEditorFrame();
+    for (const auto& c : cases)
+        grid.AddSplitItemWithMS(c.start, c.end);
+    const int startColumn = grid.FindColumnByField(QStringLiteral("cn_startofs"));
+    const int endColumn = grid.FindColumnByField(QStringLiteral("cn_endofs"));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        SelectRow(row);
+        EXPECT_EQ(f.WaveformTitlePanel->Caption(), QString::fromLatin1(cases[row].caption));
+        EXPECT_EQ(f.WaveformTitlePanel->Caption(),
+            QStringLiteral("Track %1: %2 - %3")
+                .arg(row + 1)
+                .arg(grid.Model()->DisplayText(row, startColumn), grid.Model()->DisplayText(row, endColumn)));
+    }
 }
 
 } // namespace

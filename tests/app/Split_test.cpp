@@ -476,44 +476,69 @@ TEST_F(Split, TheSourceIsNeverOverwritten)
     EXPECT_TRUE(messages[0].contains(QStringLiteral("01 - A - B (1).flac"))) << messages[0].toStdString();
 }
 
-// A title of 300 Cyrillic letters (about 600 bytes) cannot be a file name: the track is placed
-// under the name cut to fit, its tags keep the whole title, and the summary names the shortened
-// name. A tab in a title becomes "_" in the name, as FAT file systems want.
+// A title of 200 Cyrillic words (about 1800 bytes) cannot be a file name: the track is placed
+// under the name cut to fit, without the blank the cut leaves, its tags keep the whole title, and
+// the summary names the shortened name under its own heading. A tab in a title becomes "_" in the
+// name, as FAT file systems want. A row that was really not split is listed under its heading.
 TEST_F(Split, ATitleTooLongForTheFileSystemIsPlacedUnderAShortenedName)
 {
     for (const char* tool : { "lame", "/usr/bin/python3" })
         VLK_REQUIRE_TOOL(QString::fromLatin1(tool));
     const QString source = src.file(QStringLiteral("two.flac"));
     ASSERT_TRUE(makeCountingFlac(source, 2));
-    const QString title = QString(300, QChar(0x0416));
+    const QString word = QStringLiteral("\u041B\u0435\u0442\u043E"); // nine bytes with its blank
+    const QString title = QString(word + u' ').repeated(200).chopped(1);
+    const QString shortenedHeading
+        = QStringLiteral("Some track names were shortened to fit the file system:\n");
+    const QString notSplitHeading = QStringLiteral("Some tracks were not split as asked:\n");
     TVLKMainForm& f = Open(source);
-    Row(0, 1, QStringLiteral("Art"), title);
+    Row(0, 1, QStringLiteral("Probe Artist"), title);
     Row(1, f.TotalLength(), QStringLiteral("Art"), QStringLiteral("Tab\there"));
-    for (const auto& [mode, ext] : { std::pair { emToFLAC, ".flac" }, std::pair { emToMP3, ".mp3" } }) {
-        SCOPED_TRACE(ext);
-        SelectMode(mode);
+    // 255 bytes less the extension and room for " (1)": 20 bytes of number and artist, then 25
+    // words and a blank for FLAC, and one letter more for MP3.
+    const QString prefix = QStringLiteral("01 - Probe Artist - ");
+    const struct {
+        TEncoderMode mode;
+        const char* ext;
+        QString shortened;
+    } cases[] = {
+        { emToFLAC, ".flac", prefix + title.left(25 * 5 - 1) + QStringLiteral(".flac") },
+        { emToMP3, ".mp3", prefix + title.left(25 * 5 + 1) + QStringLiteral(".mp3") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        SelectMode(c.mode);
         messages.clear();
         for (const QString& e : entries(out.path()))
             QFile::remove(out.file(e));
         f.SplitAction->trigger();
 
-        // 255 bytes less 11 of number and artist, the extension and room for " (1)", in two-byte letters.
-        const qsizetype letters = (255 - 11 - qstrlen(ext) - 4) / 2;
-        const QString shortened = QStringLiteral("01 - Art - ") + title.left(letters) + QLatin1String(ext);
-        const QString tabbed = QStringLiteral("02 - Art - Tab_here") + QLatin1String(ext);
-        ASSERT_EQ(entries(out.path()), QStringList({ shortened, tabbed }))
+        const QString tabbed = QStringLiteral("02 - Art - Tab_here") + QLatin1String(c.ext);
+        ASSERT_EQ(entries(out.path()), QStringList({ c.shortened, tabbed }))
             << messages.join(u'\n').toStdString();
-        EXPECT_EQ(mutagenTags(out.file(shortened)).section(u'|', 0, 1), title + QStringLiteral("|Art"));
+        EXPECT_EQ(
+            mutagenTags(out.file(c.shortened)).section(u'|', 0, 1), title + QStringLiteral("|Probe Artist"));
         EXPECT_EQ(mutagenTags(out.file(tabbed)).section(u'|', 0, 0), QStringLiteral("Tab\there"));
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0].count(QStringLiteral("Track ")), 1) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(
-            QStringLiteral("Track 01: its name is too long for the file system, so it was shortened to %1.")
-                .arg(shortened)))
-            << messages[0].toStdString();
+        // Every track was split: the summary says only that a name was shortened.
+        EXPECT_EQ(messages,
+            QStringList { shortenedHeading
+                + QStringLiteral(
+                    "Track 01: its name is too long for the file system, so it was shortened to %1.")
+                      .arg(c.shortened) });
         EXPECT_FALSE(QFileInfo::exists(folders.userBase() + QStringLiteral("Kept"))) << "nothing had to be kept";
         EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
     }
+
+    // A row without a usable end next to it: each list under its own heading.
+    Row(1.5, 1.5, QStringLiteral("Art"), QStringLiteral("Empty"));
+    messages.clear();
+    f.SplitAction->trigger();
+    EXPECT_EQ(messages,
+        QStringList { notSplitHeading
+            + QStringLiteral("Track 03: skipped, its end is empty or does not lie after its start.\n\n")
+            + shortenedHeading
+            + QStringLiteral("Track 01: its name is too long for the file system, so it was shortened to %1.")
+                  .arg(cases[1].shortened) });
 }
 
 // What cannot be split is said before any work, or listed after it with the others done.

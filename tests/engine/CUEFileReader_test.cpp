@@ -593,26 +593,39 @@ TEST(CUEFileReader, LeftOutTracksSayWhy)
     EXPECT_TRUE(whole->LeftOutTracks().isEmpty());
 }
 
-// Times no audio reaches, and times that are no time, are named as the sheet wrote them; neither
-// the time nor the audio's length may overflow on its way into the message.
+// Times no audio reaches, and times that are no time, are named as the sheet wrote them. A time
+// is valid while its count of frames is a whole number a double holds (2^53 frames, just past
+// 2001599834386 minutes), however many digits it is written with; one past it is no time.
 TEST(CUEFileReader, AbsurdTimesAreNamedAsWritten)
 {
-    // Minutes a double holds, minutes whose seconds pass what a double holds, minutes past it.
     const QByteArray nines300(300, '9'), nines308(308, '9'), nines400(400, '9');
+    const QByteArray zeros30(30, '0');
     const struct {
         QByteArray time;
         double audioLength;
         QString why;
     } cases[] = {
+        { "2001599834386:53:17", 99.5,
+            "INDEX 01 2001599834386:53:17 is at or after the end of the audio (01:39:37)" },
+        { zeros30 + "2:00:00", 99.5,
+            "INDEX 01 " + QString::fromLatin1(zeros30)
+                + "2:00:00 is at or after the end of the audio (01:39:37)" },
+        { "00:" + zeros30 + "59:" + zeros30 + "74", 1,
+            "INDEX 01 00:" + QString::fromLatin1(zeros30) + "59:" + QString::fromLatin1(zeros30)
+                + "74 is at or after the end of the audio (00:01:00)" },
+        { "2001599834386:53:18", 99.5, "INDEX 01 2001599834386:53:18 is not a valid time" },
+        { "2001599834387:00:00", 99.5, "INDEX 01 2001599834387:00:00 is not a valid time" },
+        { "18446744073709551616:00:00", 99.5, "INDEX 01 18446744073709551616:00:00 is not a valid time" },
         { "99999999999999999999999:00:00", 99.5,
-            "INDEX 01 99999999999999999999999:00:00 is at or after the end of the audio (01:39:37)" },
+            "INDEX 01 99999999999999999999999:00:00 is not a valid time" },
         { "99999999999999999999999:59:74", 99.5,
-            "INDEX 01 99999999999999999999999:59:74 is at or after the end of the audio (01:39:37)" },
-        { nines300, 1e300,
-            "INDEX 01 " + QString::fromLatin1(nines300) + " is at or after the end of the audio" },
+            "INDEX 01 99999999999999999999999:59:74 is not a valid time" },
+        { nines300, 1e300, "INDEX 01 " + QString::fromLatin1(nines300) + " is not a valid time" },
         { nines308, 99.5, "INDEX 01 " + QString::fromLatin1(nines308) + " is not a valid time" },
         { nines400 + ":00:00", 99.5,
             "INDEX 01 " + QString::fromLatin1(nines400) + ":00:00 is not a valid time" },
+        { "00:" + nines400 + ":00", 99.5,
+            "INDEX 01 00:" + QString::fromLatin1(nines400) + ":00 is not a valid time" },
         { "-1:00:00", 99.5, "INDEX 01 -1:00:00 is not a valid time" },
         { "aa:bb:cc", 99.5, "INDEX 01 aa:bb:cc is not a valid time" },
         { "00:60:00", 99.5, "INDEX 01 00:60:00 is not a valid time" },

@@ -184,6 +184,34 @@ TEST(ClassHelperTexts, TimeStampToStr)
         EXPECT_EQ(TDRVClassHelper::TimeStampToStr(c.value), c.text) << c.value;
 }
 
+// Every display of a time to the millisecond rounds to the nearest one, the carry going into the
+// seconds and minutes; truncating would show each of the first five a millisecond less.
+TEST(ClassHelperTexts, FormatTimeMSRoundsToTheNearestMillisecond)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        { 179.9865, "02:59.987" },
+        { 179.98682, "02:59.987" },
+        { 5.002, "00:05.002" },
+        { 2.9999999, "00:03.000" },
+        { 59.9996, "01:00.000" },
+        { 179.9864, "02:59.986" },
+        { 0.0004, "00:00.000" },
+        { 6000.9999, "100:01.000" },
+        { -1, "00:00.000" },
+        { std::nan(""), "00:00.000" },
+        { 1e300, "150000000000000:00.000" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TDRVClassHelper::FormatTimeMS(c.value), c.text) << c.value;
+        // The split-point stamp is the same time with four digits of minutes.
+        EXPECT_EQ(TDRVClassHelper::TimeStampToStr(c.value), TDRVClassHelper::FormatTimeMS(c.value, 4)) << c.value;
+    }
+    EXPECT_EQ(TDRVClassHelper::FormatTimeMS(179.9865, 4), "0002:59.987");
+}
+
 TEST(ClassHelperTexts, GetResultingTimeMS)
 {
     const struct {
@@ -282,10 +310,12 @@ TEST(ClassHelperNames, ReplaceIllegalChars)
 }
 
 // A name longer than the file system takes (255 bytes, whatever the characters) loses the end of its
-// stem, in whole characters, with room left for a number; a name that fits stays as it is.
+// stem, in whole characters, with room left for a number; a name that fits stays as it is. Blanks
+// and dots left at the cut go, so a name never ends in " .flac".
 TEST(ClassHelperNames, LongNamesAreShortenedToFitTheFileSystem)
 {
     const QString cyrillic = QString(300, QChar(0x0416));
+    const QString summers = QStringLiteral("\u041B\u0435\u0442\u043E ").repeated(40); // nine bytes a word
     const QString cjk = QString(86, QChar(0x6F22));
     QString emoji;
     for (int i = 0; i < 70; ++i)
@@ -303,6 +333,14 @@ TEST(ClassHelperNames, LongNamesAreShortenedToFitTheFileSystem)
         { "exactly 255 bytes stays", QString(250, u'a'), ".flac", QString(250, u'a') },
         { "one byte over", QString(251, u'a'), ".flac", QString(246, u'a') },
         { "short", "05 - A - B", ".wav", "05 - A - B" },
+        { "short with blanks and dots", "05 - A - B. ", ".wav", "05 - A - B. " },
+        // 20 + 25 words = 245 bytes, a blank last.
+        { "cut after a blank", "01 - Probe Artist - " + summers, ".flac",
+            "01 - Probe Artist - " + summers.left(25 * 5 - 1) },
+        { "cut inside a word", "01 - Probe Artist - " + summers, ".mp3",
+            "01 - Probe Artist - " + summers.left(25 * 5 + 1) },
+        { "cut among blanks and dots", QString(240, u'a') + " . .\t " + QString(20, u'b'), ".flac",
+            QString(240, u'a') },
     };
     vlktest::TempDir dir;
     for (const auto& c : cases) {
