@@ -6,12 +6,15 @@
 //
 //   bench_tag_write FILE CACHE [FILE CACHE ...]   writes each cache's tags into its file, in turn
 //                                                  (an album's tracks, as a split saves them);
-//                                                  exit code 0 when every one was written
+//                                                  exit code 0 when every one was written; a CACHE
+//                                                  "ID32,ID31" hands over an ID3v1 cache beside the
+//                                                  ID3v2 one, as the split does for MP3 tracks
 //   bench_tag_write --idle                         starts and ends: the process's own cost
 
 #include "taglib/facade/CachedTagApplication.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -27,8 +30,9 @@ int main(int argc, char** argv)
     bool allWritten = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         TSaveErrorList errors;
-        const bool ok = TThrededTagUpdateManager::ApplyCachedTags(QFile::decodeName(argv[i]),
-            QFile::decodeName(argv[i + 1]), QString(), QString(), -1, false, true, false, false, &errors);
+        const QStringList caches = QFile::decodeName(argv[i + 1]).split(QLatin1Char(','));
+        const bool ok = TThrededTagUpdateManager::ApplyCachedTags(QFile::decodeName(argv[i]), caches.first(),
+            caches.value(1), QString(), -1, false, true, false, false, &errors);
         if (!ok && !errors.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(errors.first().ExceptionMessage));
         allWritten = allWritten && ok;

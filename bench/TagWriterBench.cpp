@@ -21,7 +21,10 @@
 // - "flac grow" (a FLAC file without padding whose title grows) and "flac rewrite" (a picture added
 //   to a FLAC file without picture or padding) start every run from a fresh copy too;
 // - "flac album": the album name of twelve tracks grows and shrinks in turn, every side in one
-//   process for the twelve files.
+//   process for the twelve files;
+// - "flac 3M": the first track as a ripper leaves it, with 3 MB of padding, saved once by ours;
+// - "mp3 v1 grow": the MP3 file with an ID3v1 tag beside its ID3v2 tag; our side hands over an ID3v1
+//   cache beside the ID3v2 one, as the split does, and mutagen updates the ID3v1 tag it finds.
 // "own" names a working copy our writer saved before, with the padding beside the comments; metaflac
 // moves all padding behind the other blocks and writes them all again, in place, so after its first
 // run its copy is in its own layout. Fresh copies are made and flushed before the clock starts.
@@ -179,6 +182,18 @@ QString makeCache(const QString& path, const Tags& tags, const QString& picture)
     return path;
 }
 
+// The ID3v1 cache the split writes beside the ID3v2 one for an MP3 track.
+QString makeID3v1Cache(const QString& path, const Tags& tags)
+{
+    TDRVAudioFile facade;
+    facade.SetTitle(tags.Title);
+    facade.SetArtist(TagArtist);
+    facade.SetAlbum(tags.Album);
+    facade.SetCurrentTrack(tags.Track);
+    facade.SaveID3v1CacheAsFile(path, false, false);
+    return path;
+}
+
 // Sets the fields our cache carries with mutagen, as a tagger built on it would: load, change, save.
 // The picture already in the file is kept and saved with the rest.
 const char* const MutagenSetFields = R"PY(
@@ -239,6 +254,8 @@ struct Case {
     QString Picture;
     // The track number of the first file (an album's tracks count up from it).
     int FirstTrack = TagTrack;
+    // Our side hands over an ID3v1 cache beside the ID3v2 one, as the split does for MP3.
+    bool WithID3v1 = false;
 };
 
 struct Figures {
@@ -304,6 +321,12 @@ int main(int argc, char** argv)
             "master-" + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex().left(12)) + ".ID32");
         return QFile::exists(name) ? name : makeCache(name, tags, cover);
     };
+    const auto id3v1CacheFor = [&](const Tags& tags) {
+        const QByteArray key = (tags.Title + '\n' + tags.Album + '\n' + QString::number(tags.Track)).toUtf8();
+        const QString name = dir.filePath(
+            "master-" + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex().left(12)) + ".ID31");
+        return QFile::exists(name) ? name : makeID3v1Cache(name, tags);
+    };
     if (!QFile::exists(dir.filePath("src.mp3"))) {
         std::printf("making 60-minute files in %s ...\n", qPrintable(dir.path()));
         std::fflush(stdout);
@@ -336,6 +359,16 @@ int main(int argc, char** argv)
     if (!QFile::exists(dir.filePath("bare.flac"))) {
         QFile::copy(dir.filePath("tight.flac"), dir.filePath("bare.flac"));
         run("metaflac", { "--remove", "--block-type=PICTURE,PADDING", "--dont-use-padding", dir.filePath("bare.flac") });
+    }
+    // The MP3 file with an ID3v1 tag beside its ID3v2 tag, as the split leaves it.
+    if (!QFile::exists(dir.filePath("v1.mp3"))) {
+        QFile::copy(dir.filePath("src.mp3"), dir.filePath("v1.mp3"));
+        const Tags tags { QStringLiteral("Benchmark Title A") };
+        QFile::copy(cacheFor(tags, picture), dir.filePath("once.ID32"));
+        QFile::copy(id3v1CacheFor(tags), dir.filePath("once.ID31"));
+        runChild(writer, { dir.filePath("v1.mp3"), dir.filePath("once.ID32") + "," + dir.filePath("once.ID31") });
+        QFile::remove(dir.filePath("once.ID32"));
+        QFile::remove(dir.filePath("once.ID31"));
     }
     // An album of twelve 5-minute tracks with a 300 KB picture, as the encoder and metaflac leave
     // it ("foreign", padding behind the picture) and as our writer lays it out after one save ("own").
@@ -370,6 +403,18 @@ int main(int argc, char** argv)
                 QFile::remove(cache);
             }
         }
+    }
+    // The first track as a ripper leaves it, with 3 MB of padding (metaflac takes the picture's
+    // room from it), laid out by one save of ours.
+    const QString padded = dir.filePath("padded.flac");
+    if (!QFile::exists(padded)) {
+        run("flac", { "-s", "-f", "--padding=3145728", QStringLiteral("--until=%1").arg(5 * 60 * 44100), wav, "-o", padded });
+        run("metaflac", { "--set-tag=TITLE=Track 1", "--set-tag=ARTIST=" + TagArtist, "--set-tag=ALBUM=" + TagAlbum,
+                            QStringLiteral("--set-tag=TRACKNUMBER=1/%1").arg(TagTotalTracks),
+                            "--import-picture-from=" + smallPicture, padded });
+        QFile::copy(cacheFor({ QStringLiteral("Track 1"), TagAlbum, 1 }, smallPicture), dir.filePath("once.ID32"));
+        runChild(writer, { padded, dir.filePath("once.ID32") });
+        QFile::remove(dir.filePath("once.ID32"));
     }
     const auto mutagen = [&](const QStringList& targets, const Tags& tags) {
         return QStringList { "-c", MutagenSetFields, targets.first(), tags.Title, TagArtist, tags.Album,
@@ -407,7 +452,10 @@ int main(int argc, char** argv)
         { "flac 1st longer", { foreignTracks.first() }, Mode::FreshLonger, "metaflac", metaflac, smallPicture, 1 },
         { "flac 1st shorter", { foreignTracks.first() }, Mode::FreshShorter, "metaflac", metaflac, smallPicture, 1 },
         { "flac album own", ownTracks, Mode::Album, "metaflac", metaflacAlbum, smallPicture, 1 },
+        { "flac 3M longer", { padded }, Mode::Longer, "metaflac", metaflac, smallPicture, 1 },
+        { "flac 3M shorter", { padded }, Mode::Shorter, "metaflac", metaflac, smallPicture, 1 },
         { "mp3 grow", one("src.mp3"), Mode::Longer, python, mutagen, picture },
+        { "mp3 v1 grow", one("v1.mp3"), Mode::Longer, python, mutagen, picture, TagTrack, true },
         { "wav grow", one("src.wav"), Mode::Longer, python, mutagen, picture },
         { "m4a grow", one("src.m4a"), Mode::Longer, python, mutagen, picture },
         { "wv grow", one("src.wv"), Mode::Longer, python, mutagen, picture },
@@ -481,7 +529,14 @@ int main(int argc, char** argv)
                 const QString cache = dir.filePath(QStringLiteral("track%1.ID32").arg(i));
                 QFile::remove(cache);
                 AOk = AOk && QFile::copy(cacheFor(tags(i), c.Picture), cache) && bench::flushFile(cache);
-                pairs << ours.at(i) << cache;
+                if (!c.WithID3v1) {
+                    pairs << ours.at(i) << cache;
+                    continue;
+                }
+                const QString id3v1Cache = dir.filePath(QStringLiteral("track%1.ID31").arg(i));
+                QFile::remove(id3v1Cache);
+                AOk = AOk && QFile::copy(id3v1CacheFor(tags(i)), id3v1Cache) && bench::flushFile(id3v1Cache);
+                pairs << ours.at(i) << cache + "," + id3v1Cache;
             }
             return pairs;
         };

@@ -809,6 +809,53 @@ bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsi
     return true;
 }
 
+bool ApplyPatches(const QString& ATarget, const QList<Patch>& APatches, const Options& AOptions, QString* AError,
+    Step* AFailedAt)
+{
+    QString why;
+    Step step = Step::Create;
+    const auto failed = [&] { return reportFailure(why, step, AError, AFailedAt); };
+    const auto time = AOptions.KeepFileTime ? TDRVClassHelper::GetCreatedFileDate(ATarget) : 0;
+    QFile file(ATarget);
+    if (!openInPlace(ATarget, file)) {
+        why = QStringLiteral("cannot open %1 for writing: %2").arg(ATarget, file.errorString());
+        return failed();
+    }
+    step = Step::Write;
+    for (qint64 size = file.size(); const Patch& patch : APatches) {
+        if (patch.At < 0 || patch.At > size) {
+            why = QStringLiteral("cannot write %1 in place: a change lies outside it").arg(ATarget);
+            return failed();
+        }
+        size = patch.Bytes.isEmpty() ? patch.At : std::max(size, patch.At + patch.Bytes.size());
+    }
+    Writer out(file.handle());
+    for (const Patch& patch : APatches) {
+        if (patch.Bytes.isEmpty()) {
+            // A refused cut fails as a full disc would make a write fail.
+            const bool refused = !allowed(Step::Write);
+            if (refused || ::ftruncate(file.handle(), patch.At) != 0) {
+                why = QStringLiteral("cannot write %1: %2")
+                          .arg(ATarget, refused ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : systemError());
+                return failed();
+            }
+            continue;
+        }
+        out.seek(patch.At);
+        if (!out.write(patch.Bytes.constData(), patch.Bytes.size())) {
+            why = cannotWrite(ATarget, out);
+            return failed();
+        }
+    }
+    step = Step::Sync;
+    if (!allowed(Step::Sync) || ::fdatasync(file.handle()) != 0) {
+        why = QStringLiteral("cannot write %1 to disc").arg(ATarget);
+        return failed();
+    }
+    closeInPlace(ATarget, file, AOptions, time);
+    return true;
+}
+
 QByteArray Placeholder::Header() const
 {
     if (At < 0 || !Filler)

@@ -137,6 +137,14 @@ bool WithinOneSector(qint64 AAt, qint64 ALength);
 bool ApplyInSteps(const QString& ATarget, const QList<QList<Patch>>& ASteps, qsizetype ASwitch,
     const Options& AOptions = {}, QString* AError = nullptr, Step* AFailedAt = nullptr);
 
+// Writes the patches into the target itself and flushes it, as one step: a patch without bytes
+// cuts the target at At, one that reaches past the end lengthens it. Nothing is done to keep a
+// tag whole: for a small tag at the end that the caller puts back the same way when a later step
+// of its save fails. A target that cannot be opened for writing fails at Create with nothing
+// touched; Write when a patch failed (part of it may have landed), Sync when only the flush did.
+bool ApplyPatches(const QString& ATarget, const QList<Patch>& APatches, const Options& AOptions = {},
+    QString* AError = nullptr, Step* AFailedAt = nullptr);
+
 // Called before each step; answering false makes that step fail as the system would (a write then
 // stores only part of its bytes, as on a full disc). An empty hook restores normal work.
 void SetFailureHook(std::function<bool(Step)> AHook);

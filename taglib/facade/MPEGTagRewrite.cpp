@@ -405,14 +405,34 @@ void TDRVAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const QString& AFilename, co
             throw EDRVAudioFile(why); // saved: no "cannot write" in front of it
         throw EDRVAudioFile(QStringLiteral("Cannot write file \"%1\". %2").arg(AFilename, why));
     };
-    // Where the ID3v2 tag is the only one that changes, it goes into its room in steps that never
-    // tear it. A file its owner cannot write is refused at Create with nothing touched: the
-    // rewrite below takes it.
-    if (fits && newTrailing == trailing) {
+    // Where the APEv2 and Lyrics3v2 tags stay as they are, the ID3v2 tag goes into its room in
+    // steps that never tear it. A new ID3v1 tag (or its removal) is written first: when a later
+    // step fails before the ID3v2 tag switched, the old one is put back, so that a reported
+    // failure leaves both old tags or both new ones. A file its owner cannot write is refused at
+    // Create with nothing touched: the rewrite below takes it.
+    const qint64 keptTrailing = trailing.size() - id3v1Size;
+    const QByteArray newID3v1 = newTrailing.mid(keptTrailing);
+    if (fits && newTrailing.left(keptTrailing) == trailing.left(keptTrailing)
+        && (newID3v1.isEmpty() || newID3v1.size() == TDRVID3v1Tag::BlockSize)) {
         const TagWriterSupport::InPlaceSteps steps = stepsIntoRoom(oldHead, oldWalk, id3v2Block, newWalk);
         if (!steps.Steps.isEmpty()) {
-            if (FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, {}, &why, &failedAt))
+            // The ID3v1 tag ends the file: a patch without bytes cuts it off there.
+            const qint64 id3v1At = fileSize - id3v1Size;
+            const bool id3v1Changes = newID3v1 != oldID3v1;
+            bool id3v1Written = !id3v1Changes;
+            if (!id3v1Written) {
+                id3v1Written = FileRewrite::ApplyPatches(AFilename, { { id3v1At, newID3v1 } }, {}, &why, &failedAt);
+                // Not saved when only its flush failed: the old tags go back.
+                if (!id3v1Written && failedAt == FileRewrite::Step::Sync)
+                    failedAt = FileRewrite::Step::Write;
+            }
+            if (id3v1Written && FileRewrite::ApplyInSteps(AFilename, steps.Steps, steps.Switch, {}, &why, &failedAt))
                 return;
+            // Unless the new ID3v2 tag landed (only the flush of its switch failed), the old ID3v1
+            // tag goes back beside the old ID3v2 tag.
+            const bool id3v2Switched = id3v1Written && failedAt == FileRewrite::Step::Sync;
+            if (id3v1Changes && !id3v2Switched && (id3v1Written || failedAt != FileRewrite::Step::Create))
+                FileRewrite::ApplyPatches(AFilename, { { id3v1At, oldID3v1 } });
             if (failedAt != FileRewrite::Step::Create)
                 fail();
             why.clear();

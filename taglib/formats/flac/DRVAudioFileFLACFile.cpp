@@ -130,6 +130,43 @@ bool holdsAt(Stream& AStream, qint64 AAt, const QByteArray& AHead, const QByteAr
     return true;
 }
 
+// Runs of bytes that are not zero closer than this are cleared with one write.
+constexpr qint64 kClearJoin = 4096;
+
+// Appends to APatches the writes that clear whatever is not zero in the ALength bytes at AAt.
+// Padding is left as it is found where it is zero already: a save writes only what an earlier tag
+// (a save that failed part way) left there, never megabytes of a ripper's padding again. False
+// when the bytes cannot be read.
+bool clearRuns(Stream& AStream, qint64 AAt, qint64 ALength, QList<FileRewrite::Patch>& APatches)
+{
+    constexpr qint64 kBlock = 64 * 1024;
+    qint64 runStart = -1;
+    qint64 runEnd = -1;
+    const auto endRun = [&] {
+        if (runStart >= 0)
+            APatches.append({ runStart, QByteArray(runEnd - runStart, '\0') });
+    };
+    for (qint64 done = 0; done < ALength;) {
+        const qint64 want = std::min(kBlock, ALength - done);
+        const QByteArray block = readAt(AStream, AAt + done, want);
+        if (block.size() != want)
+            return false;
+        for (qint64 i = 0; i < want; ++i) {
+            if (block.at(i) == 0)
+                continue;
+            const qint64 at = AAt + done + i;
+            if (runStart < 0 || at - runEnd > kClearJoin) {
+                endRun();
+                runStart = at;
+            }
+            runEnd = at + 1;
+        }
+        done += want;
+    }
+    endRun();
+    return true;
+}
+
 // Where a block of the chain behind STREAMINFO starts (its header).
 struct ChainBlock {
     BlockHeader header;
@@ -149,10 +186,12 @@ struct StepsIntoPadding {
 // behind the old one, so that readers find the old tag or the new one at every moment and never
 // two comment blocks (some readers would show both): the new block and a padding header are
 // written where readers skip them, then one header within one sector switches from the old block
-// to the new one, then the old tag's bytes are cleared. The new block goes to the far end of the
-// padding, so that the old one's bytes and the rest of the padding become one padding block: the
-// next save, longer or shorter, finds all the room on one side. None when the chain holds other
-// than one comment block, no padding beside it has room, or the header to switch straddles sectors.
+// to the new one, then the old tag's bytes are cleared. Padding is written only where it is not
+// zero, however large it is. The new block goes to the far end of the padding, so that the old
+// one's bytes and the rest of the padding become one padding block: the next save, longer or
+// shorter, finds all the room on one side. None when the chain holds other than one comment
+// block, no padding beside it has room, the header to switch straddles sectors, or the padding
+// cannot be read.
 StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& AChain, const QByteArray& AComments)
 {
     qsizetype at = -1;
@@ -206,10 +245,15 @@ StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& ACha
             continue;
         QByteArray body = AComments;
         body += header(kTypePadding | (comment.header.flagsAndType & kLastBlockFlag), over);
-        body += QByteArray(room - newLength - 4, '\0');
         const qint64 bodyEnd = padding.at + 4 + room;
-        steps.Steps = { { { padding.at + 4, body } }, { { padding.at, header(kTypeVorbisComment, newLength) } },
-            { { bodyEnd, QByteArray(commentEnd - bodyEnd, '\0') } } };
+        QList<FileRewrite::Patch> write { { padding.at + 4, body } };
+        QList<FileRewrite::Patch> clear;
+        if (!clearRuns(AStream, padding.at + 4 + body.size(), bodyEnd - (padding.at + 4 + body.size()), write)
+            || !clearRuns(AStream, bodyEnd, commentEnd - bodyEnd, clear))
+            return {};
+        steps.Steps = { write, { { padding.at, header(kTypeVorbisComment, newLength) } } };
+        if (!clear.isEmpty())
+            steps.Steps.append(clear);
         return steps;
     }
     // Padding behind the old block, in the run of padding blocks that follows it: the new block
@@ -222,15 +266,17 @@ StepsIntoPadding stepsIntoPadding(Stream& AStream, const QList<ChainBlock>& ACha
         const qint64 over = newAt - (comment.at + 4);
         if (room < newLength + 4 || over > kMaxBlockLength || !FileRewrite::WithinOneSector(comment.at, 4))
             continue;
-        QByteArray body(newAt - (padding.at + 4), '\0');
-        body += header(kTypeVorbisComment | (padding.header.flagsAndType & kLastBlockFlag), newLength);
-        body += AComments;
+        QList<FileRewrite::Patch> write;
+        if (!clearRuns(AStream, padding.at + 4, newAt - (padding.at + 4), write))
+            return {};
+        write.append({ newAt,
+            header(kTypeVorbisComment | (padding.header.flagsAndType & kLastBlockFlag), newLength) + AComments });
         QList<FileRewrite::Patch> clear;
-        if (oldLength > 0)
-            clear.append({ comment.at + 4, QByteArray(oldLength, '\0') });
+        if (!clearRuns(AStream, comment.at + 4, oldLength, clear))
+            return {};
         for (qsizetype covered = at + 1; covered <= i; ++covered)
             clear.append({ AChain.at(covered).at, QByteArray(4, '\0') });
-        steps.Steps = { { { padding.at + 4, body } }, { { comment.at, header(kTypePadding, over) } }, clear };
+        steps.Steps = { write, { { comment.at, header(kTypePadding, over) } }, clear };
         return steps;
     }
     return {};

@@ -190,6 +190,35 @@ TEST_F(FLACLayout, PaddingBeforeTheCommentsStaysForAChangeInPlaceElsewhere)
     EXPECT_EQ(titles(), QStringList(3, QStringLiteral("A title a little longer")));
 }
 
+// A ripper leaves megabytes of padding behind the comments. A save whose comment grows or shrinks
+// into it writes the comment block and the headers that switch, never the padding again.
+TEST_F(FLACLayout, ARipperSizedPaddingIsNotWrittenAgain)
+{
+    encode(2, { "--padding=3145728" });
+    ASSERT_TRUE(save(QStringLiteral("First title")));
+    const QByteArray laidOut = vlktest::readFileBytes(m_target);
+    qint64 padding = 0;
+    for (const Block& block : chainOf(laidOut))
+        padding += block.Type == "PADDING" ? block.Length : 0;
+    ASSERT_GT(padding, 2 * 1024 * 1024);
+    const QByteArray audio = audioOf(laidOut);
+    for (const char* title : { "A title a good deal longer than the first one was", "Short",
+             "A title a good deal longer than the first one was, and longer still", "Middling title" }) {
+        SCOPED_TRACE(title);
+        const QString next = cache(QString::fromLatin1(title), m_dir.file("cover.jpg"));
+        const ino_t before = vlktest::inodeOf(m_target);
+        const qint64 writtenBefore = vlktest::bytesWritten();
+        ASSERT_TRUE(applyCache(next));
+        const qint64 written = vlktest::bytesWritten() - writtenBefore;
+        EXPECT_EQ(vlktest::inodeOf(m_target), before);
+        EXPECT_LT(written, 256 * 1024) << "bytes written by the save";
+        EXPECT_EQ(QFileInfo(m_target).size(), laidOut.size());
+        EXPECT_TRUE(audioOf(vlktest::readFileBytes(m_target)) == audio);
+        EXPECT_EQ(titles(), QStringList(3, QString::fromLatin1(title)));
+    }
+    EXPECT_EQ(vlktest::runTool("flac", { "-t", "-s", m_target }).exitCode, 0);
+}
+
 // A file in another layout (comments not beside the padding, or no padding) is brought to ours by
 // its first save: comments, then padding with room for the next save, then the pictures and the
 // other blocks. The next save whose comment changes length is then written in place.

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -144,21 +146,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, MPEGTagRewrite,
             CacheState::NoName, {}, CacheState::NoName, {}, false, false, "Old One", "", "" },
         RewriteCase { "missing ID3v2 cache removes the tag", true, false, false, CacheState::Missing, {},
             CacheState::NoName, {}, CacheState::NoName, {}, false, true, "", "", "" },
-        // Two changes to the old tags: one written in place and the other failing would leave a
-        // file with a tag torn, so the file is rebuilt.
-        RewriteCase { "ID3v1 cache beside a new ID3v2 tag rebuilds", true, false, true, CacheState::Present,
-            newID3v2, CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, true,
-            "New One", "", "New V1" },
+        // Both tags change in place: the ID3v1 tag first, put back when the ID3v2 tag fails.
+        RewriteCase { "ID3v1 cache beside a new ID3v2 tag is written in place", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"),
+            false, false, "New One", "", "New V1" },
         RewriteCase { "ID3v1 cache adds a tag in place", true, false, false, CacheState::Present, newID3v2,
             CacheState::NoName, {}, CacheState::Present, id3v1Block("New V1"), false, false, "New One", "",
             "New V1" },
-        RewriteCase { "empty ID3v1 cache removes the tag", true, false, true, CacheState::Present, newID3v2,
-            CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(), false, true, "New One", "", "" },
+        RewriteCase { "empty ID3v1 cache cuts the tag off in place", true, false, true, CacheState::Present,
+            newID3v2, CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(), false, false, "New One", "",
+            "" },
         RewriteCase { "empty ID3v1 cache on a file without one writes nothing", true, false, false,
             CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Present, emptyID3v1Block(),
             false, false, "New One", "", "" },
-        RewriteCase { "clear flag without ID3v1 cache removes the tag", true, false, true,
-            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, true, true,
+        RewriteCase { "clear flag without ID3v1 cache cuts the tag off in place", true, false, true,
+            CacheState::Present, newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, true, false,
             "New One", "", "" },
         RewriteCase { "without clear flag the own ID3v1 tag stays", true, false, true, CacheState::Present,
             newID3v2, CacheState::NoName, {}, CacheState::Missing, {}, false, false, "New One", "",
@@ -370,24 +372,33 @@ protected:
         return stream.bytes();
     }
 
-    // Saves the title; answers what the save handed to the kernel to write.
-    qint64 save(const QString& ATitle, int ACommentLength = 700)
+    // Saves the title, and the ID3v1 cache AID3v1 when given (as the split and the tag windows
+    // save); answers what the save handed to the kernel to write.
+    qint64 save(const QString& ATitle, int ACommentLength = 700, const QByteArray& AID3v1 = {})
     {
         m_cache = cacheWithTitle(ATitle, ACommentLength);
         const QString cache = m_dir.file("track.ID32");
         EXPECT_TRUE(vlktest::writeFileBytes(cache, m_cache));
+        const QString id3v1Cache = AID3v1.isEmpty() ? QString() : m_dir.file("track.ID31");
+        if (!AID3v1.isEmpty()) {
+            EXPECT_TRUE(vlktest::writeFileBytes(id3v1Cache, AID3v1));
+        }
         TDRVAudioFile facade;
         EXPECT_TRUE(facade.LoadFromFile(m_target));
         const qint64 before = vlktest::bytesWritten();
-        facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, cache, QString(), QString(), false);
+        facade.ApplyID3AndLyricsTagsToMPEGFile(m_target, cache, QString(), id3v1Cache, false);
         return vlktest::bytesWritten() - before;
     }
 
-    // The title and the audio and ID3v1 bytes as the facade finds them, and the title mutagen finds.
+    // The titles as the facade and mutagen find them (empty for a tag they do not find), whether
+    // the audio is there byte for byte, and the bytes behind it.
     struct Seen {
         QString Title;
         QString OutsideTitle;
+        QString V1Title;
+        QString OutsideV1Title;
         bool AudioKept = false;
+        QByteArray Tail;
     };
     Seen seen() const
     {
@@ -396,9 +407,29 @@ protected:
         if (!facade.LoadFromFile(m_target))
             return result;
         result.Title = facade.Title();
-        result.AudioKept = vlktest::readFileBytes(m_target).mid(facade.AudioStartPosition()) == m_audio + m_v1;
-        const tagwritertest::ReadTags outside = tagwritertest::readWithMutagen(m_target, QStringLiteral("id3"));
-        result.OutsideTitle = outside.Error.isEmpty() ? outside.value("tit2") : "mutagen failed: " + outside.Error;
+        result.V1Title = facade.ID3v1Tag().Exists() ? facade.ID3v1Tag().GetContentByKey("Title") : QString();
+        const QByteArray bytes = vlktest::readFileBytes(m_target);
+        result.AudioKept = bytes.mid(facade.AudioStartPosition(), m_audio.size()) == m_audio;
+        result.Tail = bytes.mid(facade.AudioStartPosition() + m_audio.size());
+        // ID3v2 and ID3v1 apart: mutagen's own reading fills the ID3v2 tag's gaps from the ID3v1 tag.
+        static const char* const script = R"PY(
+import json, sys
+from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1
+path = sys.argv[1]
+try:
+    v2 = ID3(path, load_v1=False).get('TIT2')
+except ID3NoHeaderError:
+    v2 = None
+with open(path, 'rb') as f:
+    f.seek(-128, 2)
+    v1 = ParseID3v1(f.read(128)) or {}
+print(json.dumps({'v2': str(v2) if v2 else '', 'v1': str(v1['TIT2']) if 'TIT2' in v1 else ''}))
+)PY";
+        const vlktest::ToolResult outside = vlktest::runTool("/usr/bin/python3", { "-c", script, m_target });
+        const QJsonObject titles = QJsonDocument::fromJson(outside.out).object();
+        result.OutsideTitle = outside.exitCode == 0 ? titles.value("v2").toString()
+                                                    : "mutagen failed: " + QString::fromUtf8(outside.err);
+        result.OutsideV1Title = titles.value("v1").toString();
         return result;
     }
 
@@ -431,7 +462,8 @@ TEST_P(MPEGTagRoom, SavesThatFitTheRoomTheFirstSaveLeftAreWrittenInPlace)
         const Seen now = seen();
         EXPECT_EQ(now.Title, QString::fromLatin1(title));
         EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(title));
-        EXPECT_TRUE(now.AudioKept) << "audio and ID3v1 tag byte for byte";
+        EXPECT_TRUE(now.AudioKept) << "audio byte for byte";
+        EXPECT_EQ(now.Tail, m_v1) << "the ID3v1 tag byte for byte";
         TDRVAudioFile facade;
         ASSERT_TRUE(facade.LoadFromFile(m_target));
         EXPECT_EQ(facade.Artist(), QStringLiteral("Artist"));
@@ -485,6 +517,7 @@ TEST_P(MPEGTagRoom, ACoverLargerThanTheRoomStaysWhereItIsWhenTheTitleResizes)
         EXPECT_EQ(now.Title, QString::fromLatin1(title));
         EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(title));
         EXPECT_TRUE(now.AudioKept);
+        EXPECT_EQ(now.Tail, m_v1);
         TDRVAudioFile facade;
         ASSERT_TRUE(facade.LoadFromFile(m_target));
         EXPECT_TRUE(facade.HasPictures());
@@ -517,6 +550,7 @@ TEST_P(MPEGTagRoom, ASaveThatFailsPartWayLeavesTheOldTagOrTheNewOne)
                 FileRewrite::SetFailureHook({});
                 const Seen now = seen();
                 EXPECT_TRUE(now.AudioKept);
+                EXPECT_EQ(now.Tail, m_v1);
                 EXPECT_EQ(now.OutsideTitle, now.Title);
                 if (saved) {
                     EXPECT_EQ(now.Title, QString::fromLatin1(title));
@@ -526,6 +560,105 @@ TEST_P(MPEGTagRoom, ASaveThatFailsPartWayLeavesTheOldTagOrTheNewOne)
                     << now.Title.toStdString();
                 save(QStringLiteral("Mended"));
                 EXPECT_EQ(seen().Title, QStringLiteral("Mended"));
+            }
+        }
+    }
+}
+
+// The split and the tag windows hand over an ID3v1 cache beside the ID3v2 one. A save whose ID3v2
+// tag fits its room writes the ID3v1 tag in place too, whether it changes, goes (an emptied ID3v1
+// cache) or comes back: the same file, without the audio.
+TEST_P(MPEGTagRoom, SavesWithAnID3v1CacheAreWrittenInPlaceToo)
+{
+    save(QStringLiteral("First"), 700, id3v1Block("First"));
+    const struct {
+        const char* Title;
+        QByteArray ID3v1Cache;
+        QByteArray ID3v1; // what the file ends with afterwards
+        const char* V1Title;
+    } saves[] = {
+        { "A much longer title than the one of the first save", id3v1Block("A much longer title"),
+            id3v1Block("A much longer title"), "A much longer title" },
+        { "Short", emptyID3v1Block(), {}, "" },
+        { "A title that comes back with its ID3v1 tag", id3v1Block("Back"), id3v1Block("Back"), "Back" },
+        { "A title beside an ID3v1 tag that stays as it is", id3v1Block("Back"), id3v1Block("Back"), "Back" },
+    };
+    for (const auto& next : saves) {
+        SCOPED_TRACE(next.Title);
+        const ino_t before = vlktest::inodeOf(m_target);
+        const qint64 written = save(QString::fromLatin1(next.Title), 700, next.ID3v1Cache);
+        EXPECT_EQ(vlktest::inodeOf(m_target), before) << "written in place";
+        EXPECT_LT(written, 1024 * 1024) << "the audio is not written again";
+        const Seen now = seen();
+        EXPECT_EQ(now.Title, QString::fromLatin1(next.Title));
+        EXPECT_EQ(now.OutsideTitle, QString::fromLatin1(next.Title));
+        EXPECT_EQ(now.V1Title, QString::fromLatin1(next.V1Title));
+        EXPECT_EQ(now.OutsideV1Title, QString::fromLatin1(next.V1Title));
+        EXPECT_TRUE(now.AudioKept);
+        EXPECT_EQ(now.Tail, next.ID3v1);
+    }
+}
+
+// A save of both tags that fails at any write or flush leaves both old tags or both new ones, to
+// our reader and to mutagen alike: the ID3v1 tag goes first, and a failure behind it puts the old
+// one back (or cuts an added one off, or puts back a removed one). The next save mends the file.
+TEST_P(MPEGTagRoom, ASaveOfBothTagsThatFailsPartWayLeavesTheOldTagsOrTheNewOnes)
+{
+    const struct {
+        const char* Name;
+        QByteArray OldID3v1; // empty: the file has none
+        const char* Title;
+        QByteArray ID3v1Cache;
+        QByteArray NewID3v1;
+    } cases[] = {
+        { "changed", id3v1Block("Old V1"), "A much longer title than the one of the first save",
+            id3v1Block("New V1"), id3v1Block("New V1") },
+        { "removed", id3v1Block("Old V1"), "Short", emptyID3v1Block(), {} },
+        { "added", {}, "Short", id3v1Block("New V1"), id3v1Block("New V1") },
+    };
+    const QString oldTitle = QStringLiteral("The title of the first save");
+    const auto v1TitleOf = [](const QByteArray& ABlock) {
+        return ABlock.isEmpty() ? QString() : QString::fromLatin1(ABlock.mid(3, 30)).remove(QChar(0));
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(vlktest::writeFileBytes(m_target, m_audio));
+        save(oldTitle, 700, c.OldID3v1.isEmpty() ? emptyID3v1Block() : c.OldID3v1);
+        const QByteArray laidOut = vlktest::readFileBytes(m_target);
+        ASSERT_EQ(seen().Tail, c.OldID3v1);
+        const QString newTitle = QString::fromLatin1(c.Title);
+        for (const FileRewrite::Step step : { FileRewrite::Step::Write, FileRewrite::Step::Sync }) {
+            for (int failing = 1;; ++failing) {
+                SCOPED_TRACE(testing::Message() << c.Name << (step == FileRewrite::Step::Write ? ", write " : ", flush ")
+                                                << failing);
+                ASSERT_LT(failing, 12);
+                ASSERT_TRUE(vlktest::writeFileBytes(m_target, laidOut));
+                const ino_t before = vlktest::inodeOf(m_target);
+                int steps = 0;
+                FileRewrite::SetFailureHook([&](FileRewrite::Step AStep) { return AStep != step || ++steps != failing; });
+                bool saved = true;
+                try {
+                    save(newTitle, 700, c.ID3v1Cache);
+                } catch (const EVLKException&) {
+                    saved = false;
+                }
+                FileRewrite::SetFailureHook({});
+                EXPECT_EQ(vlktest::inodeOf(m_target), before) << "written in place, failed or not";
+                const Seen now = seen();
+                EXPECT_TRUE(now.AudioKept);
+                EXPECT_EQ(now.OutsideTitle, now.Title);
+                EXPECT_EQ(now.OutsideV1Title, now.V1Title);
+                const bool isNew = now.Title == newTitle && now.Tail == c.NewID3v1 && now.V1Title == v1TitleOf(c.NewID3v1);
+                const bool isOld = now.Title == oldTitle && now.Tail == c.OldID3v1 && now.V1Title == v1TitleOf(c.OldID3v1);
+                if (saved) {
+                    EXPECT_TRUE(isNew) << now.Title.toStdString() << " / " << now.V1Title.toStdString();
+                    break;
+                }
+                EXPECT_TRUE(isOld || isNew) << now.Title.toStdString() << " / " << now.V1Title.toStdString();
+                save(QStringLiteral("Mended"), 700, id3v1Block("Mended"));
+                TDRVAudioFile mended;
+                ASSERT_TRUE(mended.LoadFromFile(m_target));
+                EXPECT_EQ(mended.Title(), QStringLiteral("Mended"));
+                EXPECT_EQ(mended.ID3v1Tag().GetContentByKey("Title"), QStringLiteral("Mended"));
             }
         }
     }
