@@ -167,13 +167,14 @@ StandInProgram::~StandInProgram()
     qputenv("PATH", m_path);
 }
 
-QByteArray neverExitsAfterwards(const QString& ANotes)
+QByteArray neverExitsAfterwards(const QString& ANotes, qint64 AWatched)
 {
     // $PPID keeps its value in the subshell: both wait for the process that started the script.
-    const QByteArray notes = QFile::encodeName(ANotes);
-    return "( exec >/dev/null 2>&1; while kill -0 $PPID; do sleep 1; done ) &\n"
-           "echo \"$$ $!\" >> '" + notes + "'\n"
-        + kWaitWhileTheCallerLives;
+    const QByteArray watched = AWatched > 0 ? QByteArray::number(AWatched) : QByteArray("$PPID");
+    const QByteArray wait = "while kill -0 " + watched + "; do sleep 1; done";
+    return "( exec >/dev/null 2>&1; " + wait + " ) &\n"
+           "echo \"$$ $!\" >> '" + QFile::encodeName(ANotes) + "'\n"
+           "exec >/dev/null 2>&1\n" + wait + "\n";
 }
 
 QStringList stillRunning(const QString& ANotes)

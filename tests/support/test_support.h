@@ -131,8 +131,9 @@ private:
 
 // The end of a stand-in encoder's script for one that never exits once its work is done: it
 // starts a program of its own, adds a line "<its id> <that program's id>" to ANotes and waits,
-// as that program does, while the process that started it lives (see kWaitWhileTheCallerLives).
-QByteArray neverExitsAfterwards(const QString& ANotes);
+// as that program does, while the process that started it lives (see kWaitWhileTheCallerLives),
+// or while AWatched lives when given.
+QByteArray neverExitsAfterwards(const QString& ANotes, qint64 AWatched = 0);
 // The ids that ANotes lists whose processes still run (one that has ended but is not yet reaped
 // has ended).
 QStringList stillRunning(const QString& ANotes);
