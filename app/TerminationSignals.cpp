@@ -2,6 +2,7 @@
 
 #include "app/VLKMainForm.h"
 #include "foundation/VLKGlobal.h"
+#include "platform/audio/ProgramOutput.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,6 +33,15 @@ void onTerminationSignal(int ASignal)
     errno = savedErrno;
 }
 
+// A second signal while the clean-up runs: the program ends at once, by the signal's default
+// action, and the encoder programs it started end with it.
+void onSecondTerminationSignal(int ASignal)
+{
+    ProgramOutput::endAll();
+    std::signal(ASignal, SIG_DFL);
+    std::raise(ASignal); // delivered as this handler returns
+}
+
 } // namespace
 
 bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSignal)
@@ -45,7 +55,7 @@ bool WatchTerminationSignals(QObject* AContext, std::function<void(int)> AOnSign
             return;
         notifier->setEnabled(false);
         for (const int s : kSignals)
-            std::signal(s, SIG_DFL);
+            std::signal(s, onSecondTerminationSignal);
         AOnSignal(number);
     });
     struct sigaction action = {};
@@ -66,7 +76,11 @@ bool EndOnTerminationSignals(TVLKMainForm& AWindow)
         // The window's close would otherwise quit with 0 when a job's wait delivers that quit
         // after the exit below.
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        AWindow.CloseWithoutQuestions([ASignal] { QCoreApplication::exit(128 + ASignal); });
+        AWindow.CloseWithoutQuestions([ASignal] {
+            // The jobs have been stopped; an encoder program one left behind must not outlive us.
+            ProgramOutput::endAll();
+            QCoreApplication::exit(128 + ASignal);
+        });
     });
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/VLKException.h"
 #include "foundation/VLKGlobal.h"
 #include "online/PluginController.h"
+#include "platform/audio/ProgramOutput.h"
 #include "uikit/UISeams.h"
 
 #include <QDesktopServices>
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
             form.show();
             code = app.exec();
         }
+        // A job that did not stop in time may still run an encoder program: it ends with us.
+        ProgramOutput::endAll();
         run.setExitCode(code);
         return code;
     } catch (const EVLKException& e) {

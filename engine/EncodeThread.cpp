@@ -267,7 +267,7 @@ void TEncodeThread::Terminate()
 {
     {
         const std::lock_guard lock(FPauseMutex);
-        FTerminated.store(true);
+        FTerminated->store(true);
     }
     FPauseChanged.notify_all();
 }
@@ -276,8 +276,8 @@ void TEncodeThread::Terminate()
 bool TEncodeThread::WaitWhilePaused()
 {
     std::unique_lock lock(FPauseMutex);
-    FPauseChanged.wait(lock, [this] { return !FIsPaused.load() || FTerminated.load(); });
-    return !FTerminated.load();
+    FPauseChanged.wait(lock, [this] { return !FIsPaused.load() || FTerminated->load(); });
+    return !FTerminated->load();
 }
 
 void TEncodeThread::SetEncoderOperation(TEncoderOperation AOperation, bool AIsTrackGain)
@@ -453,7 +453,7 @@ quint32 TEncodeThread::StartEncoder(SourceStream& ASource, const QString& ADesti
         if (rate != ASource.Rate)
             AddToLog(QStringLiteral("Sample rate converted from %1 to %2 Hz for the encoder").arg(ASource.Rate).arg(rate));
         encoder = BASS_Encode_Start(ASource.Channel, command, BASS_UNICODE,
-                                    rate == ASource.Rate ? 0u : static_cast<quint32>(rate));
+                                    rate == ASource.Rate ? 0u : static_cast<quint32>(rate), FTerminated);
     } else {
         encoder = BASS_Encode_Start(ASource.Channel, ADestination, BASS_UNICODE | BASS_ENCODE_PCM, nullptr, nullptr);
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     void Unpause();
     void Terminate();
     bool IsPaused() const { return FIsPaused.load(); }
-    bool Terminated() const { return FTerminated.load(); }
+    bool Terminated() const { return FTerminated->load(); }
 
     // Called on the worker's thread whenever the progress changes.
     void SetThreadMethod(std::function<void()> AMethod) { FThreadMethod = std::move(AMethod); }
@@ -126,5 +127,6 @@ private:
     std::mutex FPauseMutex;
     std::condition_variable FPauseChanged;
     std::atomic<bool> FIsPaused{false};
-    std::atomic<bool> FTerminated{false};
+    // Shared with the encoder programs the run starts, whose waits end when it is set.
+    const std::shared_ptr<std::atomic<bool>> FTerminated = std::make_shared<std::atomic<bool>>(false);
 };

@@ -670,12 +670,13 @@ quint32 AudioEngine::encodeStart(quint32 channelHandle, const QString& commandLi
     return encodeStart(channelHandle, splitCommandLine(commandLine), flags, encoderRate);
 }
 
-quint32 AudioEngine::encodeStart(quint32 channelHandle, const QStringList& command, quint32 flags, quint32 encoderRate)
+quint32 AudioEngine::encodeStart(quint32 channelHandle, const QStringList& command, quint32 flags, quint32 encoderRate,
+                                 EncoderStopRequest stop)
 {
     if (flags & BASS_ENCODE_PCM)
         return failWith<quint32>(BASS_ERROR_ILLPARAM, 0);
-    return attachEncoder(channelHandle, flags, encoderRate, [&command](int rate, int channels, int sampleBytes) {
-        return std::unique_ptr<EncoderOutput>(ProgramOutput::start(command, rate, channels, sampleBytes));
+    return attachEncoder(channelHandle, flags, encoderRate, [&command, &stop](int rate, int channels, int sampleBytes) {
+        return std::unique_ptr<EncoderOutput>(ProgramOutput::start(command, rate, channels, sampleBytes, stop));
     });
 }
 

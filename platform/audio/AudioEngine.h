@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/EncoderOutput.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -75,7 +77,6 @@ struct BASS_CD_INFO {
 };
 
 struct AudioEngineState;
-class EncoderOutput;
 
 // The engine behind the calls below: each call is the method of the same name on instance(), the
 // one engine of the process. Every method may come from any thread; the error of the last call on
@@ -113,7 +114,8 @@ public:
     bool channelGetInfo(quint32 handle, BASS_CHANNELINFO* info);
     quint32 encodeStart(quint32 channel, const QString& commandLine, quint32 flags, const void* proc, void* user,
                         quint32 rate = 0);
-    quint32 encodeStart(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0);
+    quint32 encodeStart(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0,
+                        EncoderStopRequest stop = {});
     bool encodeSetChannel(quint32 encoder, quint32 channel);
     bool encodeSetPaused(quint32 handle, bool paused);
     bool encodeWrite(quint32 handle, const void* buffer, quint32 length);
@@ -202,8 +204,10 @@ quint32 BASS_Encode_Start(quint32 channel, const QString& commandLine, quint32 f
 quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, quint32 flags, quint32 rate);
 // The same with the program and its arguments one by one (not for BASS_ENCODE_PCM): no quoting
 // stands between a path and the program. The encoder's WAV data is at rate (0: the channel's
-// own), converted on the way.
-quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0);
+// own), converted on the way. Once stop is set, no wait for the program lasts: it is killed,
+// with whatever it started, and its stop fails.
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate = 0,
+                          EncoderStopRequest stop = {});
 // Moves an encoder to another channel with the same rate and channel count.
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel);
 // An encoder handle, or a channel for all its encoders.

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioEngine.h"
 
+#include <utility>
+
 // The calls as the rest of the program makes them: a thin layer over the one engine.
 
 bool BASS_Init(int device, quint32 freq, quint32 flags, void* window, const void* classId)
@@ -127,9 +129,10 @@ quint32 BASS_Encode_StartAtRate(quint32 channel, const QString& commandLine, qui
     return AudioEngine::instance().encodeStart(channel, commandLine, flags, nullptr, nullptr, rate);
 }
 
-quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate)
+quint32 BASS_Encode_Start(quint32 channel, const QStringList& command, quint32 flags, quint32 rate,
+                          EncoderStopRequest stop)
 {
-    return AudioEngine::instance().encodeStart(channel, command, flags, rate);
+    return AudioEngine::instance().encodeStart(channel, command, flags, rate, std::move(stop));
 }
 
 bool BASS_Encode_SetChannel(quint32 encoder, quint32 channel)

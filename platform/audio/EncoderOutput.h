@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // The header of a PCM WAV file: 44 bytes for 16-bit samples, an extensible format (68 bytes) for
@@ -12,6 +13,10 @@
 QByteArray makeWavHeader(int sampleRate, int channels, quint32 dataBytes, int bytesPerSample = 2);
 
 constexpr quint32 kUnknownWavDataSize = 0xFFFFFFFFu;
+
+// Set, from any thread, by whoever runs the job an encoder works for, to stop it: an output then
+// ends every wait at once and gives up its file. Null where nobody stops.
+using EncoderStopRequest = std::shared_ptr<const std::atomic<bool>>;
 
 // Where an encoder sends the audio of its channel.
 class EncoderOutput {

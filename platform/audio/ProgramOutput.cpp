@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -22,9 +23,44 @@ namespace {
 
 // A program that takes no audio for this long while still running is taken to be hung.
 constexpr int kWriteStallMs = 60000;
-constexpr int kPollStepMs = 200;
+// How often a wait for a program that takes no audio looks for a stop request.
+constexpr int kPollStepMs = 20;
 constexpr int kPipeBytes = 1024 * 1024;
 constexpr int kBatchWaitMs = 50;
+
+// The process groups of the programs running, by their leader's id; 0 is a free slot. Plain
+// atomics, so that a signal handler may read them. A program that finds no free slot still runs,
+// only out of endAll's reach; a slot is freed before its leader is reaped, while the group's id
+// is still its own.
+constexpr int kGroupSlots = 64;
+std::atomic<pid_t> gGroups[kGroupSlots];
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void trackGroup(pid_t group)
+{
+    for (auto& slot : gGroups) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, group))
+            return;
+    }
+}
+
+void untrackGroup(pid_t group)
+{
+    for (auto& slot : gGroups) {
+        pid_t mine = group;
+        if (slot.compare_exchange_strong(mine, 0))
+            return;
+    }
+}
+
+// Ends the group of a program not yet reaped: its leader, and whatever it started that is left.
+void endGroup(pid_t group)
+{
+    untrackGroup(group);
+    ::kill(-group, SIGKILL);
+}
 
 void ignoreBrokenPipes()
 {
@@ -70,15 +106,15 @@ QString withoutTerminalCodes(const QString& text)
 }
 
 std::unique_ptr<ProgramOutput> ProgramOutput::start(const QString& commandLine, int sampleRate, int channels,
-                                                    int bytesPerSample)
+                                                    int bytesPerSample, EncoderStopRequest stop)
 {
-    return start(splitCommandLine(commandLine), sampleRate, channels, bytesPerSample);
+    return start(splitCommandLine(commandLine), sampleRate, channels, bytesPerSample, std::move(stop));
 }
 
 std::unique_ptr<ProgramOutput> ProgramOutput::start(const QStringList& parts, int sampleRate, int channels,
-                                                    int bytesPerSample)
+                                                    int bytesPerSample, EncoderStopRequest stop)
 {
-    if (parts.isEmpty() || parts.first().isEmpty())
+    if (parts.isEmpty() || parts.first().isEmpty() || gEnding.load())
         return nullptr;
     ignoreBrokenPipes();
 
@@ -105,15 +141,30 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QStringList& parts, in
     // Progress on standard output has no reader; standard error is kept for a failure's message.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
+    // A group of its own, which is ended with the program: what it starts cannot outlive it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const bool searchPath = !encoded.front().contains('/');
-    const int spawned = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                                   : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                                   : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[0]);
     close(errorEnds[1]);
-    if (spawned != 0) {
+    if (spawned == 0) {
+        trackGroup(pid);
+        // endAll came between the look above and the tracking: it did not see this group.
+        if (gEnding.load()) {
+            endGroup(pid);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    if (spawned != 0 || gEnding.load()) {
         close(pipeEnds[1]);
         close(errorEnds[0]);
         return nullptr;
@@ -121,6 +172,7 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QStringList& parts, in
 
     std::unique_ptr<ProgramOutput> output(new ProgramOutput);
     output->m_pid = pid;
+    output->m_stop = std::move(stop);
     output->m_input = pipeEnds[1];
     output->m_errors = errorEnds[0];
     fcntl(output->m_input, F_SETFL, fcntl(output->m_input, F_GETFL) | O_NONBLOCK);
@@ -205,7 +257,7 @@ bool ProgramOutput::write(const char* data, qint64 bytes)
             pollfd ready[2] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}};
             poll(ready, m_errors >= 0 ? 2 : 1, kPollStepMs);
             drainErrors();
-            if (reap(false, 0) || stalled.elapsed() > kWriteStallMs) {
+            if (stopRequested() || reap(false, 0) || stalled.elapsed() > kWriteStallMs) {
                 kill();
                 break;
             }
@@ -245,7 +297,7 @@ bool ProgramOutput::finish(int exitWaitMs)
     // a program that closes its input or exits instead shows as having lost audio.
     QElapsedTimer draining;
     draining.start();
-    while (m_input >= 0) {
+    while (m_input >= 0 && !stopRequested()) {
         int unread = 0;
         if (ioctl(m_input, FIONREAD, &unread) != 0 || unread == 0)
             break;
@@ -262,11 +314,26 @@ bool ProgramOutput::finish(int exitWaitMs)
         close(m_input);
         m_input = -1;
     }
-    if (!m_exited && m_pid > 0 && !reap(true, exitWaitMs)) {
+    if (!m_exited && m_pid > 0 && (stopRequested() || !reap(true, exitWaitMs))) {
         kill();
         m_succeeded = false;
     }
     return m_succeeded && !m_lostAudio;
+}
+
+bool ProgramOutput::stopRequested() const
+{
+    return gEnding.load() || (m_stop && m_stop->load());
+}
+
+void ProgramOutput::endAll()
+{
+    gEnding.store(true);
+    for (auto& slot : gGroups) {
+        const pid_t group = slot.load();
+        if (group > 0)
+            ::kill(-group, SIGKILL);
+    }
 }
 
 bool ProgramOutput::isRunning()
@@ -278,7 +345,8 @@ bool ProgramOutput::isRunning()
     return m_input >= 0 && !reap(false, 0);
 }
 
-// True once the program has exited (and its status is kept); waits up to waitMs when asked.
+// True once the program has exited (and its status is kept); waits up to waitMs when asked, and
+// not at all once a stop is requested.
 bool ProgramOutput::reap(bool wait, int waitMs)
 {
     if (m_exited || m_pid <= 0)
@@ -287,20 +355,27 @@ bool ProgramOutput::reap(bool wait, int waitMs)
     timer.start();
     while (true) {
         drainErrors();
-        int status = 0;
-        const pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
+        // Looked at without reaping: what the program left running in its group is ended first,
+        // while the group's id cannot yet go to another.
+        siginfo_t info {};
+        const int looked = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (looked == 0 && info.si_pid == m_pid) {
+            endGroup(m_pid);
+            int status = 0;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
             drainErrors();
             m_exited = true;
             m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             return true;
         }
-        if (done < 0 && errno != EINTR) {
+        if (looked < 0 && errno != EINTR) {
+            untrackGroup(m_pid);
             m_exited = true; // not our child any more; nothing left to wait for
             m_succeeded = false;
             return true;
         }
-        if (!wait || timer.elapsed() >= waitMs)
+        if (!wait || timer.elapsed() >= waitMs || stopRequested())
             return false;
         usleep(5000);
     }
@@ -309,7 +384,7 @@ bool ProgramOutput::reap(bool wait, int waitMs)
 void ProgramOutput::kill()
 {
     if (m_pid > 0 && !m_exited) {
-        ::kill(m_pid, SIGKILL);
+        endGroup(m_pid);
         int status = 0;
         while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }

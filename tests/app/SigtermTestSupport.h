@@ -16,15 +16,16 @@
 #include <functional>
 #include <unistd.h>
 
-// A desktop's logout during a long job. In a child process (a quit cannot be taken back in this
-// one): AWindow answers SIGTERM as the program does, AStart starts the job from the program's
-// event loop and, once AUnderWay says the job works, the process sends itself SIGTERM. Passes
-// when the event loop ended with 128 + SIGTERM without waiting for the job, whose counterpart
-// never ends on its own (the program promises a second; the bound is kPromptMs, so that a busy
-// machine meets it), and ALeftOver then finds nothing of the job.
+// A desktop's logout during a long job (or Ctrl+C, with ASignal SIGINT). In a child process (a
+// quit cannot be taken back in this one): AWindow answers ASignal as the program does, AStart
+// starts the job from the program's event loop and, once AUnderWay says the job works, the
+// process sends itself ASignal. Passes when the event loop ended with 128 + ASignal without
+// waiting for the job, whose counterpart never ends on its own (the program promises a second;
+// the bound is kPromptMs, so that a busy machine meets it), and ALeftOver then finds nothing of
+// the job.
 inline void ExpectSigtermEndsTheJobWithoutWaitingForIt(const std::function<TVLKMainForm&()>& AWindow,
     const std::function<void(TVLKMainForm&)>& AStart, const std::function<bool()>& AUnderWay,
-    const std::function<QStringList()>& ALeftOver)
+    const std::function<QStringList()>& ALeftOver, int ASignal = SIGTERM)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -39,7 +40,7 @@ inline void ExpectSigtermEndsTheJobWithoutWaitingForIt(const std::function<TVLKM
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 if (sentAt < 0 && AUnderWay()) {
                     sentAt = clock.elapsed();
-                    ::kill(::getpid(), SIGTERM);
+                    ::kill(::getpid(), ASignal);
                 }
             });
             poll.start(5);
@@ -50,7 +51,7 @@ inline void ExpectSigtermEndsTheJobWithoutWaitingForIt(const std::function<TVLKM
             std::fprintf(stderr, "signal sent: %s; the loop ended with %d after %lld ms; left over: %s\n",
                 sentAt >= 0 ? "yes" : "no", code, static_cast<long long>(took), qPrintable(left.join(u' ')));
             std::fflush(stderr);
-            std::_Exit(sentAt >= 0 && code == 128 + SIGTERM && took < vlktest::kPromptMs && left.isEmpty() ? 0 : 1);
+            std::_Exit(sentAt >= 0 && code == 128 + ASignal && took < vlktest::kPromptMs && left.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -759,6 +759,91 @@ TEST_F(Split, SigtermDuringASplitEndsTheProgramWithoutWaitingForIt)
         [this] { return entries(out.path()) + leftInPrivateFolder(); });
 }
 
+// A lame that never exits once it has written its track, having started a program of its own; a
+// line of Notes() for each encoder that has begun to wait. Made where it is used: a death test's
+// child finds the real encoder on the path it inherits.
+class HungLame {
+public:
+    HungLame()
+        : FReal(QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))))
+        , FStandIn(QStringLiteral("lame"), "'" + FReal + "' \"$@\"\n" + vlktest::neverExitsAfterwards(Notes()))
+    {
+    }
+    bool Installed() const { return !FReal.isEmpty() && FStandIn.installed(); }
+    QString Notes() const { return FNotes.file(QStringLiteral("hung")); }
+    // The processes of the hung encoders still running once they have had time to end; they are
+    // ended then, so that a failure leaves nothing running (a death test's parent would wait for
+    // them, as they hold its pipe).
+    QStringList StillRunning() const
+    {
+        vlktest::waitUntil([this] { return vlktest::stillRunning(Notes()).isEmpty(); }, vlktest::kPromptMs);
+        const QStringList running = vlktest::stillRunning(Notes());
+        for (const QString& id : running)
+            ::kill(pid_t(id.toInt()), SIGKILL);
+        return running;
+    }
+
+private:
+    vlktest::TempDir FNotes;
+    QByteArray FReal;
+    vlktest::StandInProgram FStandIn;
+};
+
+// Cancel's Yes while the split waits for an encoder that never exits ends the split at once, ends
+// the encoder with what it started and leaves no track and no temporary file.
+TEST_F(Split, CancelWhileAnEncoderHangsEndsAtOnceAndLeavesNothing)
+{
+    VLK_REQUIRE_TOOL(QStringLiteral("lame"));
+    ASSERT_FALSE(album().source.isEmpty());
+    const HungLame hung;
+    ASSERT_TRUE(hung.Installed());
+    TVLKMainForm& f = OpenAlbumOfTwo();
+    SelectMode(emToMP3);
+    bool clicked = false;
+    QElapsedTimer clock;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TTranscodeProgressForm*>(QApplication::activeModalWidget());
+        if (dialog && !clicked && vlktest::linesIn(hung.Notes()) == 1) {
+            clicked = true;
+            clock.start();
+            dialog->CancelButton->click();
+        }
+    });
+    poll.start(2);
+    f.SplitAction->trigger();
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(clock.elapsed(), vlktest::kPromptMs);
+    EXPECT_EQ(hung.StillRunning(), QStringList());
+    EXPECT_EQ(vlktest::linesIn(hung.Notes()), 1) << "a second track was begun";
+    EXPECT_TRUE(entries(out.path()).isEmpty()) << entries(out.path()).join(u' ').toStdString();
+    EXPECT_TRUE(leftInPrivateFolder().isEmpty()) << leftInPrivateFolder().join(u' ').toStdString();
+    EXPECT_TRUE(f.SplitAction->isEnabled());
+}
+
+// A logout or Ctrl+C while the split waits for an encoder that never exits ends the program at
+// once, and no process of the split outlives it.
+TEST_F(Split, SigtermAndSigintWhileAnEncoderHangsEndTheProgramAndTheEncoder)
+{
+    VLK_REQUIRE_TOOL(QStringLiteral("lame"));
+    ASSERT_FALSE(album().source.isEmpty());
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        std::optional<HungLame> hung;
+        ExpectSigtermEndsTheJobWithoutWaitingForIt(
+            [this, &hung]() -> TVLKMainForm& {
+                hung.emplace();
+                TVLKMainForm& f = OpenAlbumOfTwo();
+                SelectMode(emToMP3);
+                return f;
+            },
+            [](TVLKMainForm& AWindow) { AWindow.SplitAction->trigger(); },
+            [&hung] { return hung && vlktest::linesIn(hung->Notes()) == 1; },
+            [this, &hung] { return entries(out.path()) + leftInPrivateFolder() + hung->StillRunning(); }, signal);
+    }
+}
+
 // A flac that ends slowly: the real encoder, then a second's pause before it exits, after which
 // it notes when the folder it wrote into has gone, as a clean-up under a live encoder does.
 class SlowEndingFlac {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,32 @@ TEST(SplitThreads, TerminateEndsTheRunAndLateRequestsAreHarmless)
     run.PauseThread();
     EXPECT_TRUE(run.Finished());
     running.reset(); // the wait thread goes with the worker it shares
+}
+
+// An encoder that never exits once it has written its track, having started a program of its
+// own: a stop while the run waits for it ends the run at once and ends the encoder with what it
+// started.
+TEST(SplitThreads, TerminateWhileAnEncoderHangsEndsItAndTheRunAtOnce)
+{
+    VLK_REQUIRE_PROGRAMS(QStringLiteral("lame"));
+    vlktest::TempDir folder;
+    const QString notes = folder.file(QStringLiteral("hung"));
+    const QByteArray lame = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame")));
+    const vlktest::StandInProgram hung(QStringLiteral("lame"), "'" + lame + "' \"$@\"\n" + vlktest::neverExitsAfterwards(notes));
+    ASSERT_TRUE(hung.installed());
+    auto running = startSplit(audiotest::sourceFile(QStringLiteral("wav")), twelveTracks(), paramsFor(emToMP3),
+                              folder.file(QStringLiteral("out")));
+    TEncodeWaitThread& run = *running->run;
+    ASSERT_TRUE(vlktest::waitUntil([&notes] { return vlktest::linesIn(notes) == 1; }));
+    QElapsedTimer timer;
+    timer.start();
+    run.TerminateThread();
+    EXPECT_TRUE(vlktest::waitUntil([&run] { return run.Finished(); }));
+    EXPECT_LT(timer.elapsed(), vlktest::kPromptMs);
+    EXPECT_TRUE(vlktest::waitUntil([&notes] { return vlktest::stillRunning(notes).isEmpty(); }, vlktest::kPromptMs))
+        << "still running: " << vlktest::stillRunning(notes).join(u' ').toStdString();
+    EXPECT_EQ(vlktest::linesIn(notes), 1) << "a second track was begun";
+    EXPECT_TRUE(run.CompletedTracks().empty());
 }
 
 // The run decodes its own copy: the source deleted while it runs changes nothing.

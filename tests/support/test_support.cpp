@@ -167,4 +167,34 @@ StandInProgram::~StandInProgram()
     qputenv("PATH", m_path);
 }
 
+QByteArray neverExitsAfterwards(const QString& ANotes, qint64 AWatched)
+{
+    // $PPID keeps its value in the subshell: both wait for the process that started the script.
+    const QByteArray watched = AWatched > 0 ? QByteArray::number(AWatched) : QByteArray("$PPID");
+    const QByteArray wait = "while kill -0 " + watched + "; do sleep 1; done";
+    return "( exec >/dev/null 2>&1; " + wait + " ) &\n"
+           "echo \"$$ $!\" >> '" + QFile::encodeName(ANotes) + "'\n"
+           "exec >/dev/null 2>&1\n" + wait + "\n";
+}
+
+QStringList stillRunning(const QString& ANotes)
+{
+    QStringList running;
+    for (const QByteArray& id : readFileBytes(ANotes).simplified().split(' ')) {
+        if (id.isEmpty())
+            continue;
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(id)));
+        // The state follows the parenthesised command: Z and X have ended.
+        const int close = stat.lastIndexOf(')');
+        if (close >= 0 && stat.size() > close + 2 && stat[close + 2] != 'Z' && stat[close + 2] != 'X')
+            running << QString::fromLatin1(id);
+    }
+    return running;
+}
+
+int linesIn(const QString& ANotes)
+{
+    return int(readFileBytes(ANotes).count('\n'));
+}
+
 } // namespace vlktest

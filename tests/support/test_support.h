@@ -129,6 +129,17 @@ private:
     bool m_installed = false;
 };
 
+// The end of a stand-in encoder's script for one that never exits once its work is done: it
+// starts a program of its own, adds a line "<its id> <that program's id>" to ANotes and waits,
+// as that program does, while the process that started it lives (see kWaitWhileTheCallerLives),
+// or while AWatched lives when given.
+QByteArray neverExitsAfterwards(const QString& ANotes, qint64 AWatched = 0);
+// The ids that ANotes lists whose processes still run (one that has ended but is not yet reaped
+// has ended).
+QStringList stillRunning(const QString& ANotes);
+// How many lines ANotes holds: how many such stand-ins have begun to wait.
+int linesIn(const QString& ANotes);
+
 } // namespace vlktest
 
 // Leaves the test when an outside program it needs is missing: a skip on a developer's machine, a

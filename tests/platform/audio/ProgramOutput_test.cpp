@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 using namespace audiotest;
 
 namespace {
@@ -114,16 +118,56 @@ TEST_F(ProgramEncoder, MissingProgramGivesNoEncoder)
     EXPECT_EQ(BASS_Encode_IsActive(channel), BASS_ACTIVE_STOPPED);
 }
 
-// A program that never exits does not hold the stop forever: it is killed after the bound.
-TEST(ProgramOutputBound, ProgramStillRunningAfterTheBoundIsKilledAndFails)
+// An encoder that never exits, having started a program of its own, is ended with everything it
+// started: after the bound when nobody stops it, and at once on a stop request, whether it is
+// awaited after its input has ended or takes no audio at all.
+TEST(ProgramOutputBound, AnEncoderThatNeverExitsIsEndedWithWhatItStarted)
 {
-    auto output = ProgramOutput::start(QStringLiteral("sleep 30"), 44100, 2);
-    ASSERT_NE(output, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(output->finish(300));
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_FALSE(output->isRunning());
+    constexpr int kWaitForever = ProgramOutput::kDefaultExitWaitMs;
+    const struct {
+        const char* when;
+        QByteArray work; // before it begins to wait
+        bool stopped;
+        qint64 audioBytes;
+        int exitWaitMs;
+    } cases[] = {
+        {"after the bound", {}, false, 0, 300},
+        {"on a stop while it is awaited", "cat > /dev/null\n", true, 0, kWaitForever},
+        {"on a stop while it takes no audio", {}, true, 16 * 1024 * 1024, kWaitForever},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        vlktest::TempDir folder;
+        const QString notes = folder.file(QStringLiteral("hung"));
+        const QString script = folder.file(QStringLiteral("hung-encoder.sh"));
+        ASSERT_TRUE(vlktest::writeFileBytes(script, c.work + vlktest::neverExitsAfterwards(notes)));
+        const auto stop = std::make_shared<std::atomic<bool>>(false);
+        QElapsedTimer timer;
+        timer.start();
+        auto output = ProgramOutput::start(QStringList{QStringLiteral("sh"), script}, 44100, 2, 2,
+                                           c.stopped ? stop : nullptr);
+        ASSERT_NE(output, nullptr);
+        std::thread stopper;
+        if (c.stopped) {
+            stopper = std::thread([&notes, &stop] {
+                vlktest::waitUntil([&notes] { return vlktest::linesIn(notes) == 1; });
+                stop->store(true);
+            });
+        } else {
+            // It never reads its input, so that it has surely begun to wait when its input ends.
+            ASSERT_TRUE(vlktest::waitUntil([&notes] { return vlktest::linesIn(notes) == 1; }));
+        }
+        const QByteArray audio(c.audioBytes, '\0');
+        EXPECT_EQ(output->write(audio.constData(), audio.size()), audio.isEmpty());
+        EXPECT_FALSE(output->finish(c.exitWaitMs));
+        EXPECT_LT(timer.elapsed(), vlktest::kPromptMs);
+        if (stopper.joinable())
+            stopper.join();
+        EXPECT_FALSE(output->isRunning());
+        EXPECT_EQ(vlktest::linesIn(notes), 1) << "it was ended before it began to wait";
+        EXPECT_TRUE(vlktest::waitUntil([&notes] { return vlktest::stillRunning(notes).isEmpty(); }, vlktest::kPromptMs))
+            << "still running: " << vlktest::stillRunning(notes).join(u' ').toStdString();
+    }
 }
 
 // The encoders the program runs, fed through the engine as the split feeds them. Each must accept
