@@ -141,6 +141,9 @@ std::unique_ptr<ProgramOutput> ProgramOutput::start(const QStringList& parts, in
     // Progress on standard output has no reader; standard error is kept for a failure's message.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
+    // Nothing else of ours: a descriptor a library left inheritable (a file, a pipe someone reads
+    // to its end) would be held open by the encoder and by whatever it starts, for as long as they run.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // A group of its own, which is ended with the program: what it starts cannot outlive it.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace audiotest;
 
 namespace {
@@ -109,6 +111,27 @@ TEST_F(ProgramEncoder, WhatAFailedProgramSaidIsPlainText)
     readToEnd(channel);
     EXPECT_FALSE(BASS_Encode_Stop(channel));
     EXPECT_EQ(BASS_ErrorGetDetail(), QStringLiteral("Encoder 1.0\nERROR: Rate not supported!\ndone"));
+}
+
+// The encoder gets its three standard streams and nothing else of ours: a descriptor it inherited
+// (a source file, a pipe a parent reads to its end) would be held open for as long as it runs.
+TEST_F(ProgramEncoder, ProgramInheritsOnlyItsStandardStreams)
+{
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0); // not close-on-exec, as a library's descriptor may be
+    // The listing goes to standard error, which a failed stop hands back.
+    ASSERT_NE(BASS_Encode_Start(channel, QStringLiteral("sh -c \"cat > /dev/null; ls /proc/self/fd >&2; exit 1\""), 0,
+                                nullptr, nullptr),
+              0u);
+    readToEnd(channel);
+    EXPECT_FALSE(BASS_Encode_Stop(channel));
+    close(leaked[0]);
+    close(leaked[1]);
+    QStringList descriptors = BASS_ErrorGetDetail().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    descriptors.sort();
+    // 0 to 2, and the folder ls itself opened to list them.
+    EXPECT_EQ(descriptors, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}))
+        << descriptors.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ProgramEncoder, MissingProgramGivesNoEncoder)
