@@ -36,4 +36,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Qt's own start-up allocations are not ours to chase.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Each entry's time limit is set where it is defined (VLK_TEST_TIMEOUT in CMakeLists.txt).
+ctest --output-on-failure --parallel "$(nproc)"

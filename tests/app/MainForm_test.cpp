@@ -58,7 +58,15 @@ public:
     bool Ready() const { return FReady; }
     QString Burst() const { return FDir.file(QStringLiteral("burst.flac")); }
     QString Short() const { return FDir.file(QStringLiteral("short.flac")); }
-    QString Long() const { return FDir.file(QStringLiteral("long.flac")); }
+    // Three and a half hours take long to encode: made for the cases that open it, not for every
+    // run of the program (ctest runs it as several shards).
+    QString Long()
+    {
+        const QString path = FDir.file(QStringLiteral("long.flac"));
+        if (FReady && !QFile::exists(path) && !make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=12600"), path))
+            QFile::remove(path);
+        return path;
+    }
     QString Sheet() const { return FDir.file(QStringLiteral("three.cue")); }
     QString Dir() const { return FDir.path(); }
 
@@ -69,8 +77,7 @@ private:
             return;
         FReady = make(QStringLiteral("aevalsrc='if(between(t,100,100.01),1,0)|if(between(t,100,100.01),1,0)':s=44100:d=200"),
                      Burst())
-            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=60"), Short())
-            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=12600"), Long());
+            && make(QStringLiteral("anullsrc=r=44100:cl=stereo:d=60"), Short());
         vlktest::writeFileBytes(Sheet(),
             "TITLE \"Burst\"\r\nFILE \"burst.flac\" WAVE\r\n"
             "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"

@@ -111,11 +111,8 @@ protected:
         ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440" }));
         m_target = m_dir.file(QStringLiteral("track.") + GetParam().Extension());
         ASSERT_TRUE(GetParam().Make(wav, m_target));
-        ASSERT_TRUE(run("ffmpeg",
-            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", m_dir.file("small.jpg") }));
-        ASSERT_TRUE(run("ffmpeg",
-            { "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=400x400,geq=random(1)*255:128:128", "-frames:v",
-                "1", "-q:v", "1", m_dir.file("large.jpg") }));
+        ASSERT_TRUE(writePicture(QStringLiteral("color=red:s=16x16"), m_dir.file("small.jpg")));
+        ASSERT_TRUE(writePicture(QStringLiteral("nullsrc=s=400x400,geq=random(1)*255:128:128"), m_dir.file("large.jpg"), 1));
         // The first save lays the file out: a tag where the later ones go.
         ASSERT_TRUE(apply("A much longer title for the first save", "small.jpg"));
         m_decoded = decoded();
@@ -452,9 +449,7 @@ protected:
         const QString wav = m_dir.file("source.wav");
         ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440" }));
         ASSERT_TRUE(run("flac", { "-s", "-f", wav, "-o", m_dir.file("laid-out.flac") }));
-        ASSERT_TRUE(run("ffmpeg",
-            { "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=96x96,geq=random(1)*255:128:128", "-frames:v",
-                "1", "-q:v", "1", m_dir.file("cover.jpg") }));
+        ASSERT_TRUE(writePicture(QStringLiteral("nullsrc=s=96x96,geq=random(1)*255:128:128"), m_dir.file("cover.jpg"), 1));
         // The same picture with one byte of its image data changed: same size, same geometry.
         QByteArray changed = vlktest::readFileBytes(m_dir.file("cover.jpg"));
         ASSERT_GT(changed.size(), 100);

@@ -163,8 +163,7 @@ protected:
         m_wav = m_dir.file("in.wav");
         ASSERT_TRUE(run("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "2", "sine", "440" }));
         m_cover = m_dir.file("cover.jpg");
-        ASSERT_TRUE(run("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1",
-            m_cover }));
+        ASSERT_TRUE(writePicture(QStringLiteral("color=red:s=16x16"), m_cover));
     }
 
     QString makeSource(const Kind& AKind)

@@ -7,18 +7,87 @@
 #include "taglib/facade/DRVAudioFile.h"
 #include "taglib/model/ByteView.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 namespace tagwritertest {
 
 inline bool run(const QString& AProgram, const QStringList& AArgs)
 {
     return vlktest::runTool(AProgram, AArgs).exitCode == 0;
+}
+
+// A picture that ffmpeg draws from a lavfi source (as "-q:v AQuality" when one is given), written
+// to ATarget. Each is drawn once per program and copied from then on: starting ffmpeg for every
+// case cost more than most cases.
+inline bool writePicture(const QString& ASource, const QString& ATarget, int AQuality = 0)
+{
+    static std::mutex lock;
+    static QHash<QString, QByteArray> drawn;
+    static vlktest::TempDir folder;
+    const QString suffix = QFileInfo(ATarget).suffix();
+    QByteArray bytes;
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        const QString key = QStringLiteral("%1 %2 %3").arg(ASource, suffix).arg(AQuality);
+        auto it = drawn.constFind(key);
+        if (it == drawn.constEnd()) {
+            const QString path = folder.file(QStringLiteral("%1.%2").arg(drawn.size()).arg(suffix));
+            QStringList args { "-v", "error", "-y", "-f", "lavfi", "-i", ASource, "-frames:v", "1" };
+            if (AQuality > 0)
+                args += { "-q:v", QString::number(AQuality) };
+            if (!run(QStringLiteral("ffmpeg"), args + QStringList { path }))
+                return false;
+            it = drawn.insert(key, vlktest::readFileBytes(path));
+        }
+        bytes = it.value();
+    }
+    return !bytes.isEmpty() && vlktest::writeFileBytes(ATarget, bytes);
+}
+
+// The outside readers below start a program for each read, which dominates a save sweep that
+// reads the file after every injected failure. They answer the same for the same bytes under the
+// same file name extension, so a successful answer is kept by the file's content: a state that
+// comes round again (a failed rewrite leaves the file as it was) is read once. An empty key (the
+// file cannot be read, or is too large to hash quickly: a sparse file past 4 GiB) keeps nothing.
+inline QByteArray readerKey(const QString& APath, const QString& AReader)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result() + '/' + QFileInfo(APath).suffix().toUtf8() + '/' + AReader.toUtf8();
+}
+
+template <class T, class Read>
+T readOnce(const QString& APath, const QString& AReader, Read ARead, bool (*AKeep)(const T&))
+{
+    static std::mutex lock;
+    static QHash<QByteArray, T> known;
+    const QByteArray key = readerKey(APath, AReader);
+    if (!key.isEmpty()) {
+        const std::lock_guard<std::mutex> held(lock);
+        const auto it = known.constFind(key);
+        if (it != known.constEnd())
+            return it.value();
+    }
+    T result = ARead();
+    if (!key.isEmpty() && AKeep(result)) {
+        const std::lock_guard<std::mutex> held(lock);
+        known.insert(key, result);
+    }
+    return result;
 }
 
 // No Monkey's Audio encoder is packaged: a header for 8 s of 44.1 kHz stereo with a seek table,
@@ -53,8 +122,7 @@ inline QString writeCache(const vlktest::TempDir& ADir, const QString& AName = Q
 {
     const QString cover = ADir.file(QStringLiteral("cover.jpg"));
     if (!QFile::exists(cover))
-        run(QStringLiteral("ffmpeg"),
-            { "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", cover });
+        writePicture(QStringLiteral("color=red:s=16x16"), cover);
     TDRVAudioFile facade;
     facade.SetTitle(cacheTitle());
     facade.SetArtist(QStringLiteral("Cache Artist"));
@@ -86,7 +154,7 @@ struct ReadTags {
     }
 };
 
-inline ReadTags readWithMutagen(const QString& APath, const QString& AReader)
+inline ReadTags readWithMutagenNow(const QString& APath, const QString& AReader)
 {
     static const char* const script = R"PY(
 import json, sys
@@ -157,8 +225,19 @@ print(json.dumps({'tags': tags, 'pictures': pics}))
     return result;
 }
 
+inline bool readTagsKept(const ReadTags& ATags)
+{
+    return ATags.Error.isEmpty();
+}
+
+inline ReadTags readWithMutagen(const QString& APath, const QString& AReader)
+{
+    return readOnce<ReadTags>(APath, QStringLiteral("mutagen ") + AReader,
+        [&] { return readWithMutagenNow(APath, AReader); }, readTagsKept);
+}
+
 // mutagen has no INFO reader: ffprobe's format tags, keys lower-cased.
-inline ReadTags readWithFFprobe(const QString& APath)
+inline ReadTags readWithFFprobeNow(const QString& APath)
 {
     ReadTags result;
     const auto r = vlktest::runTool(
@@ -174,11 +253,26 @@ inline ReadTags readWithFFprobe(const QString& APath)
     return result;
 }
 
+inline ReadTags readWithFFprobe(const QString& APath)
+{
+    return readOnce<ReadTags>(APath, QStringLiteral("ffprobe"), [&] { return readWithFFprobeNow(APath); }, readTagsKept);
+}
+
+inline bool audioMD5Kept(const QByteArray& AMD5)
+{
+    return !AMD5.startsWith("ffmpeg failed");
+}
+
+// The MD5 of the samples ffmpeg decodes from the file.
 inline QByteArray audioMD5(const QString& APath)
 {
-    const auto r = vlktest::runTool(
-        QStringLiteral("ffmpeg"), { "-v", "error", "-i", APath, "-map", "0:a", "-f", "md5", "-" });
-    return r.exitCode == 0 ? r.out.trimmed() : QByteArray("ffmpeg failed: ") + r.err;
+    return readOnce<QByteArray>(APath, QStringLiteral("ffmpeg md5"),
+        [&] {
+            const auto r = vlktest::runTool(
+                QStringLiteral("ffmpeg"), { "-v", "error", "-i", APath, "-map", "0:a", "-f", "md5", "-" });
+            return r.exitCode == 0 ? r.out.trimmed() : QByteArray("ffmpeg failed: ") + r.err;
+        },
+        audioMD5Kept);
 }
 
 } // namespace tagwritertest
