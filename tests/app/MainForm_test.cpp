@@ -828,6 +828,7 @@ TEST_F(CrashReports, AnExceptionIsShownAndItsStackWritten)
 TEST_F(CrashReports, TerminateWritesTheFileAndEnds)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_DEATH(
         {
             vlk::crash::InstallFatalHandlers();
