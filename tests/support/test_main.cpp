@@ -44,7 +44,11 @@ public:
         }
         m_folder = pattern;
         m_owner = ::getpid();
+        // Open to every user as the system's temporary folder is: a test's child that runs as
+        // another user makes and reads its files there too.
         std::filesystem::create_directory(temp());
+        ::chmod(m_folder.c_str(), 0755);
+        ::chmod(temp().c_str(), 01777);
         ::setenv(kRunFolderVariable, m_folder.c_str(), 1);
         ::setenv("TMPDIR", temp().c_str(), 1);
         // Qt's runtime folder defaults to one in the temporary folder; it is no file of a test.
