@@ -58,8 +58,8 @@ struct NamedFiles {
 
 const NamedFiles& namedFiles()
 {
-    static NamedFiles* made = new NamedFiles;
-    return *made;
+    static const NamedFiles made;
+    return made;
 }
 
 void saveLook(QWidget& AWidget, const QString& AName)

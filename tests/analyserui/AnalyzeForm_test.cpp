@@ -110,8 +110,8 @@ struct Audio {
 
 const Audio& audio()
 {
-    static Audio* made = new Audio;
-    return *made;
+    static const Audio made;
+    return made;
 }
 
 #define NEED_AUDIO()                                                                                         \
@@ -594,6 +594,7 @@ TEST_F(AnalyzeForm, CancelOnTheThirdOfFiveLeavesEveryRowUnscanned)
 TEST_F(AnalyzeForm, QuittingDuringAScanNeitherHangsNorLeavesTheWorkerRunning)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_EXIT(
         {
             alarm(vlktest::kHangGuardSeconds); // a hang ends the child with SIGALRM

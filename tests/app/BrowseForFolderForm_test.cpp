@@ -16,7 +16,7 @@ namespace {
 // Waits until the picker has selected a folder (it expands level by level as folders load).
 bool waitForSelection(TBrowseForFolderForm& AForm, const QString& AExpected)
 {
-    return QTest::qWaitFor([&] { return AForm.SelectedPath() == AExpected; }, 10000);
+    return QTest::qWaitFor([&] { return AForm.SelectedPath() == AExpected; }, vlktest::kGenerousWaitMs);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ TEST(BrowseForFolderForm, NewFolderIsNumberedWhenTakenAndOpenedForRenaming)
     EXPECT_EQ(line->text(), QStringLiteral("New Folder (2)"));
     line->setText(QStringLiteral("Renamed"));
     QTest::keyClick(line, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dir.path() + QStringLiteral("/Renamed")).isDir(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dir.path() + QStringLiteral("/Renamed")).isDir(); }, vlktest::kGenerousWaitMs));
 }
 
 TEST(BrowseForFolderForm, UnreadableFolderIsShownButNotEntered)

@@ -175,8 +175,20 @@ protected:
             tree->model()->index(ARow, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         settle();
     }
-    // Waits up to AMs for the player's position to pass ASeconds.
-    static void wait(int AMs) { QTest::qWait(AMs); }
+    // Plays from where the player stands until it has played ASeconds more, with the event loop
+    // running; true when the position got there no faster than time passed (the device's buffer
+    // may run a little ahead). A loaded machine only makes it take longer.
+    bool playsOnFor(double ASeconds) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const double from = form->PlayPosition();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->PlayPosition() >= from + ASeconds; }, vlktest::kGenerousWaitMs))
+            << "the position stays at " << form->PlayPosition();
+        const double moved = form->PlayPosition() - from;
+        EXPECT_LE(moved, clock.elapsed() / 1000.0 + 0.3) << "the position runs ahead of time";
+        return moved >= ASeconds && moved <= clock.elapsed() / 1000.0 + 0.3;
+    }
 
     UserFolders folders;
     std::unique_ptr<ApplicationLifetime> lifetime;
@@ -607,14 +619,14 @@ TEST_F(MainForm, PlayerPlaysPausesSeeksAndStops)
     Load(Sources::Get().Burst());
     f.PlayAction->trigger();
     ASSERT_EQ(f.PlayerState(), vlkPlaying);
-    wait(1000);
-    EXPECT_NEAR(f.PlayPosition(), 1.0, 0.3);
+    EXPECT_TRUE(playsOnFor(1.0));
 
     f.PauseAction->trigger();
     f.UpdatePlayerState();
     EXPECT_EQ(f.PlayerState(), vlkPaused);
     const double held = f.PlayPosition();
-    wait(400);
+    // Nothing to wait for: a paused player must not move while time passes.
+    QTest::qWait(400);
     EXPECT_NEAR(f.PlayPosition(), held, 0.02);
     QTest::keyClick(&f, Qt::Key_Space, Qt::ControlModifier);
     f.UpdatePlayerState();
@@ -652,8 +664,8 @@ TEST_F(MainForm, LongSourcePlaysPastTwoGigabytes)
     EXPECT_NEAR(f.TotalLength(), 12600, 0.001);
     f.PlayFrom(false, 3 * 3600 + 25 * 60);
     f.PlayAction->trigger();
-    wait(300);
-    EXPECT_NEAR(f.PlayPosition(), 12300, 1.0);
+    EXPECT_NEAR(f.PlayPosition(), 12300, 0.3);
+    EXPECT_TRUE(playsOnFor(0.3));
     f.StopAction->trigger();
 }
 
@@ -837,6 +849,7 @@ TEST_F(CrashReports, AnExceptionIsShownAndItsStackWritten)
 TEST_F(CrashReports, TerminateWritesTheFileAndEnds)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_DEATH(
         {
             vlk::crash::InstallFatalHandlers();

@@ -18,19 +18,17 @@ namespace proptest {
 // outside programs are missing (the test then skips, or fails under VLK_REQUIRE_TOOLS=1).
 inline QString fixtureFolder()
 {
-    static vlktest::TempDir* dir = nullptr;
-    static bool made = false;
-    if (!dir) {
-        dir = new vlktest::TempDir;
-        if (vlktest::missingTools({ QStringLiteral("ffmpeg"), QStringLiteral("ffprobe") }).isEmpty()) {
-            const vlktest::ToolResult r = vlktest::runTool(QStringLiteral("/usr/bin/python3"),
-                { QStringLiteral(VLK_SOURCE_DIR "/tests/app/make_property_fixtures.py"), dir->path() });
-            made = r.exitCode == 0;
-            if (!made)
-                ADD_FAILURE() << r.err.constData();
-        }
-    }
-    return made ? dir->path() + QLatin1Char('/') : QString();
+    static const vlktest::TempDir dir;
+    static const bool made = [] {
+        if (!vlktest::missingTools({ QStringLiteral("ffmpeg"), QStringLiteral("ffprobe") }).isEmpty())
+            return false;
+        const vlktest::ToolResult r = vlktest::runTool(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral(VLK_SOURCE_DIR "/tests/app/make_property_fixtures.py"), dir.path() });
+        if (r.exitCode != 0)
+            ADD_FAILURE() << r.err.constData();
+        return r.exitCode == 0;
+    }();
+    return made ? dir.path() + QLatin1Char('/') : QString();
 }
 
 #define PROPTEST_REQUIRE_FIXTURES(folder)                                                                          \

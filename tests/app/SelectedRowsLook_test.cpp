@@ -16,11 +16,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <optional>
 
 
 namespace {
@@ -53,24 +57,57 @@ const RowState kRowStates[] = {
     { "hovered", false, false, true },
 };
 
-// A tree still loading its folders moves its rows: wait until the row stays in view.
-void waitUntilSteady(QAbstractItemView& AView, const QModelIndex& AIndex)
+// Until the row has stayed in view and in its place for a while: a tree still sorting what it
+// loaded moves its rows, and a row that moves between the mouse and the picture shows no state.
+void waitUntilSteady(QAbstractItemView& AView, const QPersistentModelIndex& AIndex)
 {
-    int steady = 0;
-    for (int i = 0; i < 250 && steady < 5; ++i) {
-        AView.scrollTo(AIndex);
-        QTest::qWait(20);
-        steady = AView.viewport()->rect().contains(AView.visualRect(AIndex)) ? steady + 1 : 0;
-    }
-    ASSERT_GE(steady, 5) << "the row stays in view";
+    QRect last;
+    int still = 0;
+    const bool steady = QTest::qWaitFor([&] {
+        const QRect now = AView.visualRect(AIndex);
+        if (!AView.viewport()->rect().contains(now)) {
+            AView.scrollTo(AIndex);
+            still = 0;
+            return false;
+        }
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 10;
+    }, vlktest::kGenerousWaitMs);
+    ASSERT_TRUE(steady) << "the row stays in view and in its place";
 }
 
+// Where the view was last told the mouse rests: a move of the mouse reaches the view as a hover
+// event through the event loop.
+class HoverSeen final : public QObject {
+public:
+    explicit HoverSeen(QWidget& AViewport) : m_viewport(AViewport) { AViewport.installEventFilter(this); }
+    ~HoverSeen() override { m_viewport.removeEventFilter(this); }
+    std::optional<QPoint> at;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::HoverEnter || AEvent->type() == QEvent::HoverMove)
+            at = static_cast<QHoverEvent*>(AEvent)->position().toPoint();
+        else if (AEvent->type() == QEvent::HoverLeave)
+            at.reset();
+        return false;
+    }
+
+private:
+    QWidget& m_viewport;
+};
+
 // A picture of the view with AIndex's row in AState; the clicked state comes from a real click.
-QImage showInState(QAbstractItemView& AView, const QModelIndex& AIndex, const RowState& AState, bool AClick)
+QImage showInState(QAbstractItemView& AView, const QPersistentModelIndex& AIndex, const RowState& AState, bool AClick,
+    const HoverSeen& AHover)
 {
     QWidget* viewport = AView.viewport();
+    const auto onTheRow = [&] { return AHover.at && AView.indexAt(*AHover.at) == AIndex; };
     // The mouse leaves the row, and the row its selection and focus.
     QTest::mouseMove(AView.window(), QPoint(AView.window()->width() - 1, AView.window()->height() - 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !onTheRow(); }, vlktest::kGenerousWaitMs)) << "the mouse leaves the row";
     AView.selectionModel()->clearSelection();
     AView.selectionModel()->setCurrentIndex(AIndex, QItemSelectionModel::NoUpdate);
     AView.clearFocus();
@@ -86,7 +123,10 @@ QImage showInState(QAbstractItemView& AView, const QModelIndex& AIndex, const Ro
         if (AState.hovered)
             QTest::mouseMove(viewport, centre);
     }
-    QApplication::processEvents();
+    if (AState.hovered) {
+        EXPECT_TRUE(QTest::qWaitFor(onTheRow, vlktest::kGenerousWaitMs)) << "the view learns that the mouse rests on the row";
+    }
+    EXPECT_EQ(AView.visualRect(AIndex).center(), centre) << "the row stays in its place";
     EXPECT_EQ(AView.selectionModel()->isSelected(AIndex), AState.selected);
     EXPECT_EQ(AView.hasFocus() && AView.currentIndex() == AIndex, AState.focused);
     return viewport->grab().toImage();
@@ -94,14 +134,16 @@ QImage showInState(QAbstractItemView& AView, const QModelIndex& AIndex, const Ro
 
 // Shows the row of AIndex in every state, and the clicked row, and checks its text against what
 // is behind it.
-void expectReadableInEveryState(QAbstractItemView& AView, const QModelIndex& AIndex, const QString& AName)
+void expectReadableInEveryState(QAbstractItemView& AView, const QPersistentModelIndex& AIndex, const QString& AName)
 {
     ASSERT_TRUE(AIndex.isValid());
     QWidget* window = AView.window();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Focus reaches a view only in the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, vlktest::kGenerousWaitMs));
     waitUntilSteady(AView, AIndex);
+    const HoverSeen hover(*AView.viewport());
     const double ratio = window->devicePixelRatioF();
     QColor plain;
     const RowState clicked { "clicked", true, true, true };
@@ -111,7 +153,7 @@ void expectReadableInEveryState(QAbstractItemView& AView, const QModelIndex& AIn
     states.emplace_back(clicked, true);
     for (const auto& [state, click] : states) {
         SCOPED_TRACE(std::string(state.name) + " at scale " + std::to_string(ratio));
-        const QImage shot = showInState(AView, AIndex, state, click);
+        const QImage shot = showInState(AView, AIndex, state, click, hover);
         proptest::saveScreenshot(*window, QStringLiteral("row-%1-%2-%3").arg(AName, QLatin1String(state.name)).arg(ratio));
         const vlktest::TextContrast found = vlktest::textContrast(shot, textArea(AView, AIndex, shot.devicePixelRatio()));
         EXPECT_GE(found.inkPixels, 10) << "the row's text shows";
@@ -225,9 +267,28 @@ TEST_F(SelectedRowsChild, FolderTree)
     vlktest::TempDir dir;
     const QString deep = dir.path() + QStringLiteral("/Music/Classical");
     ASSERT_TRUE(QDir().mkpath(deep));
+    QStringList loaded;
     TBrowseForFolderForm form;
+    // The tree lists the temporary folder, where other programs make and remove folders at any
+    // time: the rows above the one shown would move under the mouse. What it listed stays put.
+    form.Model()->setOption(QFileSystemModel::DontWatchForChanges);
+    QObject::connect(form.Model(), &QFileSystemModel::directoryLoaded, &form,
+        [&loaded](const QString& APath) { loaded.append(QDir::cleanPath(APath)); });
     form.BrowseTo(deep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.SelectedPath() == deep; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.SelectedPath() == deep; }, vlktest::kGenerousWaitMs));
+    // Every folder on the way is listed whole, else its rows still come in above the one shown.
+    QStringList onTheWay;
+    for (QString folder = QFileInfo(deep).path(); !onTheWay.contains(folder); folder = QFileInfo(folder).path())
+        onTheWay.append(folder);
+    const auto notLoaded = [&] {
+        QStringList missing;
+        for (const QString& folder : std::as_const(onTheWay))
+            if (!loaded.contains(folder))
+                missing.append(folder);
+        return missing;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notLoaded().isEmpty(); }, vlktest::kGenerousWaitMs))
+        << "not loaded: " << notLoaded().join(QStringLiteral(", ")).toStdString();
     expectReadableInEveryState(*form.VET(), form.VET()->currentIndex(), QStringLiteral("folder-tree"));
 }
 

@@ -28,6 +28,7 @@ inline void ExpectSigtermEndsTheJobWithoutWaitingForIt(const std::function<TVLKM
     const std::function<QStringList()>& ALeftOver, int ASignal = SIGTERM)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_EXIT(
         {
             alarm(vlktest::kHangGuardSeconds); // a hang ends the child with SIGALRM

@@ -931,6 +931,7 @@ TEST_F(SplitDeathTest, QuittingWhileACancelledSplitEndsNeitherHangsNorCleansUnde
 {
     ASSERT_FALSE(album().source.isEmpty());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_EXIT(
         {
             alarm(vlktest::kHangGuardSeconds);

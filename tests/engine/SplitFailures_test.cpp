@@ -286,6 +286,7 @@ TEST(SplitFailuresDeathTest, AFullDiscFailsTheTracksThatDoNotFit)
         fflush(stderr);
         _exit(ok ? 0 : 1);
     };
+    const vlktest::ChildTempFolder childTemp;
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 

@@ -152,6 +152,16 @@ void runInScreenChild(const QString& filter, int width, int height, double ratio
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/vlk-test-XXXXXX")) {}
 
+ChildTempFolder::ChildTempFolder() : m_previous(qgetenv("TMPDIR"))
+{
+    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+}
+
+ChildTempFolder::~ChildTempFolder()
+{
+    qputenv("TMPDIR", m_previous);
+}
+
 StandInProgram::StandInProgram(const QString& AName, const QByteArray& AScript)
     : m_path(qgetenv("PATH"))
 {

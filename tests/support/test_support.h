@@ -94,7 +94,9 @@ template <typename T> T& control(const QObject& window, const char* name)
     return *found;
 }
 
-// A fresh temporary folder removed with the object.
+// A fresh temporary folder removed with the object: the one way a test makes one. It lives in
+// the run's own temporary folder, which the run checks at its end: a folder whose object never
+// ends (one made with new, or in a child process that leaves by _exit) fails the run.
 class TempDir {
 public:
     TempDir();
@@ -103,6 +105,21 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The temporary folder of the child processes a test starts while the object lives: TMPDIR points
+// into a TempDir of this process, which goes with the object. A death test's child ends by _exit,
+// an alarm or a signal, past every destructor of its own; what it made goes with its parent's.
+class ChildTempFolder {
+public:
+    ChildTempFolder();
+    ~ChildTempFolder();
+    ChildTempFolder(const ChildTempFolder&) = delete;
+    ChildTempFolder& operator=(const ChildTempFolder&) = delete;
+
+private:
+    TempDir m_dir;
+    QByteArray m_previous;
 };
 
 // Carries a long job on the calling thread, as a test may: what the job posts runs at once.
