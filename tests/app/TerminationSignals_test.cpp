@@ -32,6 +32,8 @@ void closeDescriptorsOnStart()
 TEST(TerminationSignalsDeathTest, ASecondSignalEndsTheProgramAndItsEncoders)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child, killed by its signal, leaves what it made; it makes it in this folder.
+    const vlktest::ChildTempFolder childTemp;
     // The child runs this test again from its start: it works in the parent's folder, which the
     // parent looks into once the child has gone.
     static constexpr char kFolder[] = "VLK_TEST_SECOND_SIGNAL_FOLDER";
