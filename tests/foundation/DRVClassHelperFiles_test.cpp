@@ -75,6 +75,9 @@ TEST(ClassHelperFolders, FolderOperations)
     vlktest::TempDir dir;
     ScopedEnvironment env;
     env.set("XDG_DATA_HOME", dir.file("xdg").toLocal8Bit());
+    // A file on another disc than the home folder goes to that disc's own trash: the home is put
+    // beside the files, so that a temporary folder on a disc of its own (tmpfs) tests the same.
+    env.set("HOME", dir.path().toLocal8Bit());
     touch(dir.file("album/a.mp3"));
     touch(dir.file("album/cd2/b.mp3"));
     touch(dir.file("target/keep.txt"));
@@ -119,6 +122,7 @@ TEST(ClassHelperFolders, RecycleBin)
     vlktest::TempDir dir;
     ScopedEnvironment env;
     env.set("XDG_DATA_HOME", dir.file("xdg").toLocal8Bit());
+    env.set("HOME", dir.path().toLocal8Bit()); // as above
     touch(dir.file("a.mp3"));
     touch(dir.file("b.mp3"));
     touch(dir.file("c.mp3"));
